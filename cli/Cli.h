@@ -1,0 +1,67 @@
+#pragma once
+// The command-line tool: its command table, the terminal host and the helpers every command uses.
+
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+
+// A usage error: exit status 2 with a one-line message and the usage.
+struct UsageError {
+  std::string message;
+};
+
+struct CliCommand {
+  std::string name;
+  int order;             // place in the help listing
+  std::string synopsis;  // "export-tile STYLE TILE OUT"
+  std::string summary;   // one German line for the listing
+  int (*run)(const std::vector<std::string>& args);  // the arguments after the command name
+};
+
+// Adds a command to the table; each command file holds one static registrar per command.
+struct CommandRegistrar {
+  explicit CommandRegistrar(CliCommand command);
+};
+const std::vector<CliCommand>& Commands();
+const CliCommand* FindCommand(const std::string& name);
+
+// Boxes become lines: "Information: TEXT" on stdout, "Fehler: TEXT" on stderr (a carriage
+// return in TEXT as a line break); the progress window a bar on stderr when that is a terminal.
+class TerminalHost : public Host {
+ public:
+  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
+             Answer defaultAnswer) override;
+  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) override;
+  void ShowProgress(const std::string& caption, int maximum) override;
+  void ResetProgress(const std::string& caption, int maximum) override;
+  void StepProgress() override;
+  void CloseProgress() override;
+  void ProcessMessages() override;
+
+  int ErrorCount() const { return errors_; }
+  int InformationCount() const { return informations_; }
+
+ private:
+  void DrawBar();
+  int errors_ = 0;
+  int informations_ = 0;
+  bool barShown_ = false;
+  std::string caption_;
+  int maximum_ = 0;
+  int position_ = 0;
+};
+
+TerminalHost& Terminal();
+
+// Argument checks that end in a usage error.
+void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t maximum);
+int ParseWholeNumber(const std::string& text, int lowest, int highest, const std::string& what);
+int ParseTile(const std::string& text);     // 1..991
+int ParsePalette(const std::string& text);  // 1..640
+
+// Creates the store and loads STYLE; false when the load reported an error box.
+bool LoadStyleForCommand(const std::string& path);
+// Saves STYLE when nothing has reported an error so far; the exit status of the command.
+int SaveAfterCommand(const std::string& path);

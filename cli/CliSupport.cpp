@@ -1,0 +1,122 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/Cli.h"
+#include "files/UFiles.h"
+#include "store/UGlob.h"
+
+namespace {
+
+std::vector<CliCommand>& Table() {
+  static std::vector<CliCommand> table;
+  return table;
+}
+
+std::string LineBreaks(std::string text) {
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return text;
+}
+
+}  // namespace
+
+CommandRegistrar::CommandRegistrar(CliCommand command) {
+  auto& table = Table();
+  auto at = std::find_if(table.begin(), table.end(), [&](const CliCommand& c) { return c.order > command.order; });
+  table.insert(at, std::move(command));
+}
+
+const std::vector<CliCommand>& Commands() { return Table(); }
+
+const CliCommand* FindCommand(const std::string& name) {
+  for (const auto& c : Table())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+TerminalHost& Terminal() {
+  static TerminalHost host;
+  return host;
+}
+
+void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::string& text) {
+  if (barShown_) std::fputc('\n', stderr), barShown_ = false;
+  if (kind == MessageKind::Information) {
+    ++informations_;
+    std::printf("Information: %s\n", LineBreaks(text).c_str());
+    std::fflush(stdout);
+  } else {
+    ++errors_;
+    std::fprintf(stderr, "Fehler: %s\n", LineBreaks(text).c_str());
+  }
+}
+
+Answer TerminalHost::Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer defaultAnswer) {
+  return defaultAnswer;
+}
+
+std::optional<FileDialogResult> TerminalHost::RunFileDialog(const FileDialogSpec&) { return std::nullopt; }
+
+void TerminalHost::ShowProgress(const std::string& caption, int maximum) {
+  caption_ = caption;
+  maximum_ = maximum;
+  position_ = 0;
+  DrawBar();
+}
+
+void TerminalHost::ResetProgress(const std::string& caption, int maximum) { ShowProgress(caption, maximum); }
+
+void TerminalHost::StepProgress() {
+  ++position_;
+  DrawBar();
+}
+
+void TerminalHost::CloseProgress() {
+  if (barShown_) std::fputs("\r\033[K", stderr);
+  barShown_ = false;
+}
+
+void TerminalHost::ProcessMessages() {}
+
+void TerminalHost::DrawBar() {
+  if (!isatty(STDERR_FILENO)) return;
+  constexpr int width = 30;
+  int filled = maximum_ > 0 ? std::clamp(position_ * width / maximum_, 0, width) : 0;
+  std::fprintf(stderr, "\r%-28s [%s%s]", caption_.c_str(), std::string(filled, '#').c_str(),
+               std::string(width - filled, ' ').c_str());
+  barShown_ = true;
+}
+
+void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t maximum) {
+  if (args.size() < minimum) throw UsageError{"zu wenige Argumente"};
+  if (args.size() > maximum) throw UsageError{"zu viele Argumente"};
+}
+
+int ParseWholeNumber(const std::string& text, int lowest, int highest, const std::string& what) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = i < text.size() && std::all_of(text.begin() + static_cast<long>(i), text.end(), [](char c) {
+                  return c >= '0' && c <= '9';
+                });
+  long long value = 0;
+  if (digits && text.size() - i <= 12) value = std::stoll(text);
+  if (!digits || text.size() - i > 12 || value < lowest || value > highest)
+    throw UsageError{what + " muss eine ganze Zahl von " + std::to_string(lowest) + " bis " +
+                     std::to_string(highest) + " sein: " + text};
+  return static_cast<int>(value);
+}
+
+int ParseTile(const std::string& text) { return ParseWholeNumber(text, 1, MaxTiles, "TILE"); }
+
+int ParsePalette(const std::string& text) { return ParseWholeNumber(text, 1, MaxPalettes, "PALETTE"); }
+
+bool LoadStyleForCommand(const std::string& path) {
+  CreateStoreTables();
+  return LoadStyleFile(path) && Terminal().ErrorCount() == 0;
+}
+
+int SaveAfterCommand(const std::string& path) {
+  if (Terminal().ErrorCount() > 0) return 1;
+  return SaveStyleFile(path) ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "platform/Errors.h"
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out, "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n       tilewerk-cli --help | help [BEFEHL]\n\nBefehle:\n");
+  for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.synopsis.c_str(), c.summary.c_str());
+}
+
+int Help(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  const CliCommand* c = FindCommand(args[0]);
+  if (!c || args.size() > 1) throw UsageError{"Unbekannter Befehl: " + args[0]};
+  std::printf("Aufruf: tilewerk-cli %s\n%s\n", c->synopsis.c_str(), c->summary.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  InstallHost(&Terminal());
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fprintf(stderr, "tilewerk-cli: kein Befehl angegeben\n");
+    PrintUsage(stderr);
+    return 2;
+  }
+  std::string name = args[0];
+  args.erase(args.begin());
+  try {
+    if (name == "--help" || name == "-h" || name == "help") return Help(args);
+    const CliCommand* command = FindCommand(name);
+    if (!command) throw UsageError{"Unbekannter Befehl: " + name};
+    return command->run(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
+    PrintUsage(stderr);
+    return 2;
+  } catch (const Failure& e) {
+    // The editor's default error report.
+    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk", DefaultReportText(e.what()));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk", "Zu wenig Arbeitsspeicher.");
+    return 1;
+  }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The style file reader and writer, and JASC text palettes. Each operation reports its own
+// failures in an error box and returns normally.
+
+#include <string>
+
+#include "store/UGlob.h"
+
+// Reads the style file into the store; StyleFileName becomes path, also after a failure.
+// Returns false when it reported a failure.
+bool LoadStyleFile(const std::string& path);
+
+// Writes the store back into the style file, keeping the previous file as the backup.
+// Returns false when it reported a failure.
+bool SaveStyleFile(const std::string& path);
+
+// Writes one palette as a JASC text palette file.
+void SaveJascPalette(const std::string& fileName, const TPalette& palette);
+// Reads a JASC text palette file into one palette, entry by entry.
+void LoadJascPalette(const std::string& fileName, TPalette& palette);

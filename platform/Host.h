@@ -1,0 +1,94 @@
+#pragma once
+// The one seam between the core and the desktop: message boxes, file dialogs, the progress window
+// and the event loop. The editor installs a Qt host, the command-line tool a terminal host and the
+// tests a recording host.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class MessageKind { Error, Information, Stop };
+
+enum class Answer { Ok, Yes, No, Cancel };
+
+struct FilterEntry {
+  std::string caption;  // "Bitmaps"
+  std::string pattern;  // "*.bmp"
+};
+
+struct FileDialogSpec {
+  std::string name;  // which dialog ("ODTex", "SDPal", ...): each keeps its own last path
+  bool save = false;
+  std::string title;
+  std::vector<FilterEntry> filter;
+  std::string defaultExt;  // without the dot; empty for none
+  bool pathMustExist = true;
+  bool fileMustExist = false;
+  bool overwritePrompt = false;
+  bool multiSelect = false;
+};
+
+struct FileDialogResult {
+  std::vector<std::string> paths;  // one path unless the dialog allowed several
+  int filterIndex = 1;             // counted from 1
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // A modal box with one button "OK".
+  virtual void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) = 0;
+  // A modal question; buttons lists the answers offered, defaultAnswer is preselected.
+  virtual Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
+                     Answer defaultAnswer) = 0;
+  // Runs a file dialog; no value when the user cancelled.
+  virtual std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) = 0;
+
+  virtual void ShowProgress(const std::string& caption, int maximum) = 0;
+  virtual void ResetProgress(const std::string& caption, int maximum) = 0;
+  virtual void StepProgress() = 0;
+  virtual void CloseProgress() = 0;
+  // Lets the event loop process all pending messages once.
+  virtual void ProcessMessages() = 0;
+};
+
+// Installs the host the core talks to; the caller keeps it alive while it is installed.
+void InstallHost(Host* host);
+Host& CurrentHost();
+
+// Error box: caption "Fehler", error icon, button "OK".
+void ErrorBox(const std::string& text);
+// Information box: caption "Information", information icon, button "OK".
+void InformationBox(const std::string& text);
+
+// The progress window. ShowProgress and ResetProgress process pending messages once, so that the
+// window is painted before the work goes on; StepProgress does not.
+void ShowProgress(const std::string& caption, int maximum);
+void ResetProgress(const std::string& caption, int maximum);
+void StepProgress();
+void CloseProgress();
+void ProcessMessages();
+
+// Closes the progress window when a scope is left, also by a failure, so that the window never
+// outlives the operation that showed it.
+class ProgressGuard {
+ public:
+  ProgressGuard(const std::string& caption, int maximum) { ShowProgress(caption, maximum); }
+  ~ProgressGuard() { Close(); }
+  ProgressGuard(const ProgressGuard&) = delete;
+  ProgressGuard& operator=(const ProgressGuard&) = delete;
+  void Close() {
+    if (open_) {
+      open_ = false;
+      CloseProgress();
+    }
+  }
+
+ private:
+  bool open_ = true;
+};
+
+// The text of the application's default error report: the message, with a full stop added when
+// its last character comes after "." in the character set.
+std::string DefaultReportText(const std::string& message);

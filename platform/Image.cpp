@@ -1,0 +1,188 @@
+#include "platform/Image.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ValidDepth(int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TBitMasks DefaultMasks(int bitsPerPixel) {
+  if (bitsPerPixel == 16) return {0x7C00, 0x03E0, 0x001F, 0};
+  if (bitsPerPixel == 32) return {0xFF0000, 0x00FF00, 0x0000FF, 0};
+  return {};
+}
+
+// A channel value v of a mask widened to 0..255 as round(v * 255 / max).
+uint8_t ExpandChannel(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = std::countr_zero(mask);
+  uint64_t max = mask >> shift;
+  uint64_t v = (pixel & mask) >> shift;
+  return static_cast<uint8_t>((v * 255 + max / 2) / max);
+}
+
+uint32_t NarrowChannel(uint8_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = std::countr_zero(mask);
+  uint64_t max = mask >> shift;
+  return static_cast<uint32_t>((value * max + 127) / 255) << shift;
+}
+
+int ColourDistance(TRgb a, TRgb b) {
+  return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+}  // namespace
+
+TImage::TImage(int width, int height, int bitsPerPixel) {
+  SetPixelFormat(bitsPerPixel);
+  SetSize(width, height);
+}
+
+void TImage::SetSize(int width, int height) {
+  if (width < 0 || height < 0) throw ImageError("Ungültige Bildgröße");
+  width_ = width;
+  height_ = height;
+  rowBytes_ = static_cast<int>((static_cast<int64_t>(width) * bitsPerPixel_ + 7) / 8);
+  pixels_.assign(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height), 0);
+}
+
+void TImage::SetPixelFormat(int bitsPerPixel) {
+  if (!ValidDepth(bitsPerPixel)) throw ImageError("Ungültiges Pixelformat");
+  bitsPerPixel_ = bitsPerPixel;
+  masks_ = DefaultMasks(bitsPerPixel);
+  if (bitsPerPixel > 8) colourTable_.clear();
+  SetSize(width_, height_);
+}
+
+void TImage::SetColourTable(std::vector<TRgb> table) { colourTable_ = std::move(table); }
+
+void TImage::SetMasks(const TBitMasks& masks) { masks_ = masks; }
+
+uint8_t* TImage::Row(int y) {
+  if (y < 0 || y >= height_) throw RowIndexError();
+  return pixels_.data() + static_cast<size_t>(y) * rowBytes_;
+}
+
+const uint8_t* TImage::Row(int y) const {
+  if (y < 0 || y >= height_) throw RowIndexError();
+  return pixels_.data() + static_cast<size_t>(y) * rowBytes_;
+}
+
+TRgb TImage::PixelColour(int x, int y) const {
+  const uint8_t* row = Row(y);
+  switch (bitsPerPixel_) {
+    case 24:
+      return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    case 32:
+    case 16: {
+      uint32_t v = 0;
+      int bytes = bitsPerPixel_ / 8;
+      for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(row[bytes * x + i]) << (8 * i);
+      return {ExpandChannel(v, masks_.blue), ExpandChannel(v, masks_.green), ExpandChannel(v, masks_.red)};
+    }
+    default: {
+      int bit = x * bitsPerPixel_;
+      int index = (row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & ((1 << bitsPerPixel_) - 1);
+      if (static_cast<size_t>(index) >= colourTable_.size()) return {};
+      return colourTable_[static_cast<size_t>(index)];
+    }
+  }
+}
+
+void TImage::SetPixelColour(int x, int y, TRgb colour) {
+  uint8_t* row = Row(y);
+  switch (bitsPerPixel_) {
+    case 24:
+      row[3 * x] = colour.blue;
+      row[3 * x + 1] = colour.green;
+      row[3 * x + 2] = colour.red;
+      return;
+    case 32:
+    case 16: {
+      uint32_t v = NarrowChannel(colour.blue, masks_.blue) | NarrowChannel(colour.green, masks_.green) |
+                   NarrowChannel(colour.red, masks_.red);
+      int bytes = bitsPerPixel_ / 8;
+      for (int i = 0; i < bytes; ++i) row[bytes * x + i] = static_cast<uint8_t>(v >> (8 * i));
+      return;
+    }
+    default: {
+      int best = 0;
+      int bestDistance = 1000;
+      for (size_t i = 0; i < colourTable_.size(); ++i) {
+        int d = ColourDistance(colour, colourTable_[i]);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = static_cast<int>(i);
+        }
+      }
+      int bit = x * bitsPerPixel_;
+      int shift = 8 - bitsPerPixel_ - bit % 8;
+      uint8_t mask = static_cast<uint8_t>(((1 << bitsPerPixel_) - 1) << shift);
+      row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | ((best << shift) & mask));
+    }
+  }
+}
+
+void TImage::Fill(TRgb colour) {
+  if (width_ == 0 || height_ == 0) return;
+  for (int x = 0; x < width_; ++x) SetPixelColour(x, 0, colour);
+  for (int y = 1; y < height_; ++y) std::memcpy(Row(y), Row(0), static_cast<size_t>(rowBytes_));
+}
+
+void TImage::Draw(const TImage& source, int x, int y) {
+  int x0 = std::max(0, x), y0 = std::max(0, y);
+  int x1 = std::min(width_, x + source.width_), y1 = std::min(height_, y + source.height_);
+  if (x0 >= x1 || y0 >= y1) return;
+  bool sameRgb = bitsPerPixel_ == 24 && source.bitsPerPixel_ == 24;
+  for (int ty = y0; ty < y1; ++ty) {
+    if (sameRgb) {
+      std::memcpy(Row(ty) + 3 * x0, source.Row(ty - y) + 3 * (x0 - x), static_cast<size_t>(3 * (x1 - x0)));
+    } else {
+      for (int tx = x0; tx < x1; ++tx) SetPixelColour(tx, ty, source.PixelColour(tx - x, ty - y));
+    }
+  }
+}
+
+void TImage::StretchDraw(const TImage& source, int left, int top, int right, int bottom) {
+  if (right <= left || bottom <= top || source.width_ == 0 || source.height_ == 0) return;
+  int w = right - left, h = bottom - top;
+  for (int ty = std::max(0, top); ty < std::min(height_, bottom); ++ty) {
+    int sy = static_cast<int>(static_cast<int64_t>(ty - top) * source.height_ / h);
+    for (int tx = std::max(0, left); tx < std::min(width_, right); ++tx) {
+      int sx = static_cast<int>(static_cast<int64_t>(tx - left) * source.width_ / w);
+      SetPixelColour(tx, ty, source.PixelColour(sx, sy));
+    }
+  }
+}
+
+void TImage::ConvertTo24() {
+  if (bitsPerPixel_ == 24) return;
+  TImage converted(width_, height_, 24);
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* out = converted.Row(y);
+    for (int x = 0; x < width_; ++x) {
+      TRgb c = PixelColour(x, y);
+      out[3 * x] = c.blue;
+      out[3 * x + 1] = c.green;
+      out[3 * x + 2] = c.red;
+    }
+  }
+  *this = std::move(converted);
+}

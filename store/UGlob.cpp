@@ -1,0 +1,35 @@
+#include "store/UGlob.h"
+
+#include "platform/Errors.h"
+
+TStyleStore Store;
+
+void CreateStoreTables() {
+  Store.Palettes = std::make_unique_for_overwrite<std::array<TPalette, MaxPalettes>>();
+  Store.Tiles = std::make_unique_for_overwrite<std::array<TTile, MaxTiles>>();
+}
+
+void ReleaseStoreTables() {
+  Store.Palettes.reset();
+  Store.Tiles.reset();
+}
+
+void ResetStore() {
+  ReleaseStoreTables();
+  Store.PalIndex.fill(0);
+  Store.PalBase.fill(0);
+  Store.StyleFileName.clear();
+  Store.PaletteCount = 0;
+}
+
+TTile& TileOf(int64_t n) {
+  CheckRange(n, 1, MaxTiles);
+  return (*Store.Tiles)[static_cast<size_t>(n - 1)];
+}
+
+TPalette& PaletteOf(int64_t p) {
+  CheckRange(p, 1, MaxPalettes);
+  return (*Store.Palettes)[static_cast<size_t>(p - 1)];
+}
+
+uint16_t& PalIndexOf(int64_t n) { return CheckedAt(Store.PalIndex, n); }

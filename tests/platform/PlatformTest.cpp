@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "platform/Host.h"
+#include "platform/NumberText.h"
+#include "support/StyleBuilder.h"
+
+TEST(FileErrorText, MapsSystemErrorsToGermanTexts) {
+  struct Case {
+    int error;
+    const char* text;
+  } cases[] = {
+      {ENOENT, "Datei nicht gefunden"},       {ENOTDIR, "Datei nicht gefunden"},
+      {EACCES, "Dateizugriff verweigert"},    {EPERM, "Dateizugriff verweigert"},
+      {EROFS, "Dateizugriff verweigert"},     {EMFILE, "Zu viele geöffnete Dateien"},
+      {ENFILE, "Zu viele geöffnete Dateien"}, {ENOSPC, "Zu wenig Speicherplatz"},
+      {EDQUOT, "Zu wenig Speicherplatz"},     {ENAMETOOLONG, "Ungültiger Dateiname"},
+      {EINVAL, "Ungültiger Dateiname"},       {EIO, "E/A-Fehler 5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text) << c.error;
+}
+
+TEST(CheckedArithmetic, RaisesTheDocumentedErrors) {
+  EXPECT_EQ(CheckedAdd(2147483000, 647), 2147483647);
+  try {
+    CheckedAdd(2147483647, 1);
+    FAIL();
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "Integerüberlauf");
+  }
+  std::array<int, 3> table{};
+  EXPECT_NO_THROW(CheckedAt(table, 2));
+  EXPECT_THROW(CheckedAt(table, 3), RangeError);
+  EXPECT_THROW(CheckedAt(table, -1), RangeError);
+}
+
+TEST(FileNames, ExtensionsTreatBothSlashesAsFolderSeparators) {
+  struct Case {
+    const char* path;
+    const char* ext;
+    const char* changed;
+  } cases[] = {
+      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"},
+      {"/a/b.d/x", "", "/a/b.d/x.ST$"},
+      {"c:\\b.d\\x", "", "c:\\b.d\\x.ST$"},
+      {"x.tar.sty", ".sty", "x.tar.ST$"},
+      {"noext", "", "noext.ST$"},
+      {"/a/.hidden", ".hidden", "/a/.ST$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(ChangeFileExt(c.path, ".ST$"), c.changed) << c.path;
+  }
+  EXPECT_EQ(UpperCase("a.Pal"), "A.PAL");
+}
+
+TEST(StrToInt, AcceptsBlanksSignAndDigitsOnly) {
+  EXPECT_EQ(StrToInt("255"), 255);
+  EXPECT_EQ(StrToInt("  -1"), -1);
+  EXPECT_EQ(StrToInt("+7"), 7);
+  EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+  for (const char* bad : {"", " ", "1 ", "\t1", "0x10", "2147483648", "1a", "+", "99999999999999999999"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' ist kein gültiger Integerwert");
+    }
+  }
+}
+
+TEST(BinaryFile, CountsShortReadsAndReportsMissingFiles) {
+  TempDir dir;
+  WriteFileBytes(dir.File("f"), Bytes(100000, 7));
+  BinaryFile f = BinaryFile::OpenExisting(dir.File("f"));
+  std::vector<uint8_t> buf(70000);
+  EXPECT_EQ(f.Read(buf.data(), 256), 256);
+  f.Seek(99900);
+  EXPECT_FALSE(f.Eof());
+  EXPECT_EQ(f.Read(buf.data(), 256), 100);
+  EXPECT_TRUE(f.Eof());
+  f.Seek(10);
+  EXPECT_EQ(f.Read(buf.data(), 70000), 70000);
+  EXPECT_EQ(f.Position(), 70010);
+  try {
+    BinaryFile::OpenExisting(dir.File("missing"));
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "Datei nicht gefunden");
+  }
+}
+
+TEST(DefaultReport, AddsAFullStopAfterLettersOnly) {
+  EXPECT_EQ(DefaultReportText("Fehler bei Bereichsprüfung"), "Fehler bei Bereichsprüfung.");
+  EXPECT_EQ(DefaultReportText("Integerüberlauf"), "Integerüberlauf.");
+  EXPECT_EQ(DefaultReportText("Falsche Dateiendung!"), "Falsche Dateiendung!");
+  EXPECT_EQ(DefaultReportText("Ende."), "Ende.");
+}

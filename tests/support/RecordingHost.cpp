@@ -1,0 +1,62 @@
+#include "support/RecordingHost.h"
+
+#include <gtest/gtest.h>
+
+RecordingHost::RecordingHost() { InstallHost(this); }
+
+RecordingHost::~RecordingHost() { InstallHost(nullptr); }
+
+void RecordingHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+  messages.push_back({kind, caption, text});
+}
+
+Answer RecordingHost::Ask(const std::string&, const std::string& text, const std::vector<Answer>&,
+                          Answer defaultAnswer) {
+  questions.push_back(text);
+  if (questionAnswers.empty()) return defaultAnswer;
+  Answer a = questionAnswers.front();
+  questionAnswers.pop_front();
+  return a;
+}
+
+std::optional<FileDialogResult> RecordingHost::RunFileDialog(const FileDialogSpec& spec) {
+  dialogs.push_back(spec);
+  if (dialogAnswers.empty()) {
+    ADD_FAILURE() << "unexpected file dialog " << spec.name;
+    return std::nullopt;
+  }
+  auto a = dialogAnswers.front();
+  dialogAnswers.pop_front();
+  return a;
+}
+
+void RecordingHost::ShowProgress(const std::string& caption, int maximum) {
+  EXPECT_FALSE(progressShown) << "progress window shown twice";
+  progressShown = true;
+  progress.push_back("Show " + caption + " " + std::to_string(maximum));
+}
+
+void RecordingHost::ResetProgress(const std::string& caption, int maximum) {
+  EXPECT_TRUE(progressShown) << "reset without a progress window";
+  progress.push_back("Reset " + caption + " " + std::to_string(maximum));
+}
+
+void RecordingHost::StepProgress() {
+  EXPECT_TRUE(progressShown) << "step without a progress window";
+  ++steps;
+  progress.push_back("Step");
+}
+
+void RecordingHost::CloseProgress() {
+  progressShown = false;
+  progress.push_back("Close");
+}
+
+void RecordingHost::ProcessMessages() { progress.push_back("Process"); }
+
+std::vector<std::string> RecordingHost::Texts(MessageKind kind) const {
+  std::vector<std::string> out;
+  for (const auto& m : messages)
+    if (m.kind == kind) out.push_back(m.text);
+  return out;
+}

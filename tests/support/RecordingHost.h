@@ -1,0 +1,56 @@
+#pragma once
+// A host for tests: records every box and progress call, and answers questions and file dialogs
+// from a script ("the user cancelled" is an empty answer). Installs itself while it lives.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+
+struct RecordedMessage {
+  MessageKind kind;
+  std::string caption;
+  std::string text;
+};
+
+class RecordingHost : public Host {
+ public:
+  RecordingHost();
+  ~RecordingHost() override;
+
+  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
+             Answer defaultAnswer) override;
+  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) override;
+  void ShowProgress(const std::string& caption, int maximum) override;
+  void ResetProgress(const std::string& caption, int maximum) override;
+  void StepProgress() override;
+  void CloseProgress() override;
+  void ProcessMessages() override;
+
+  // Script: the next file dialog returns these paths (no value: cancelled).
+  void AnswerDialog(std::optional<FileDialogResult> result) { dialogAnswers.push_back(std::move(result)); }
+  void AnswerDialog(const std::string& path, int filterIndex = 1) {
+    dialogAnswers.push_back(FileDialogResult{{path}, filterIndex});
+  }
+  void AnswerQuestion(Answer answer) { questionAnswers.push_back(answer); }
+
+  // Texts of the boxes of one kind, in order.
+  std::vector<std::string> Texts(MessageKind kind) const;
+  std::vector<std::string> Errors() const { return Texts(MessageKind::Error); }
+  std::vector<std::string> Informations() const { return Texts(MessageKind::Information); }
+
+  std::vector<RecordedMessage> messages;
+  std::vector<std::string> questions;
+  std::vector<FileDialogSpec> dialogs;
+  // Progress calls as lines: "Show Lade Texturdatei... 3", "Step", "Reset ... 64", "Close", and
+  // "Process" for every pass of the event loop.
+  std::vector<std::string> progress;
+  bool progressShown = false;
+  int steps = 0;
+
+  std::deque<std::optional<FileDialogResult>> dialogAnswers;
+  std::deque<Answer> questionAnswers;
+};
