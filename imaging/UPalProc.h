@@ -1,0 +1,26 @@
+#pragma once
+// Colour matching: true-colour images onto 256-entry palettes.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+#include "store/UGlob.h"
+
+// Replaces every pixel of the image's top-left 64x64 by the nearest palette entry (lowest entry
+// among equals) and writes the indices into the tile. The image ends at 24 bits per pixel.
+void RemapToPalette(TImage& image, TPalette palette, TTile& tile);
+
+// Imports the image as tile n onto the palette in use that shows it with the least change, sets
+// the tile's PalIndex entry and reports the change in an information box.
+void ImportBestPalette(TImage& image, int32_t n);
+
+// Imports a batch of images into the target tiles (Targets[1..30], entry 0 unused) with one new
+// palette mixed for all of them, appended after the palettes in use.
+void ImportMixedPalette(const std::vector<std::string>& paths, std::array<int32_t, 31> targets);
+
+// The change figure: a number in general format with 4 significant digits and the given
+// decimal separator ("0,3906", "50", "99,61").
+std::string FormatChangeFigure(double value, char decimalSeparator);

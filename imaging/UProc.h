@@ -1,0 +1,25 @@
+#pragma once
+// Drawing tiles and palettes from the store, and moving tile indices and palettes between images
+// and the store without colour matching.
+
+#include <cstdint>
+
+#include "platform/Image.h"
+#include "store/UGlob.h"
+
+// Draws tile n (1..991) in the palette its PalIndex entry names onto target's top-left corner;
+// fills target black for n outside 1..991. Raises the range error, drawing nothing, when the
+// entry is 640 or more.
+void RenderTile(TImage& target, int32_t n);
+// Draws palette n (1..640) as 256 colour columns, 20 rows high; fills target fuchsia outside.
+void RenderPalette(TImage& target, int32_t n);
+
+// Takes the top-left 64x64 pixel bytes of an image as a tile's indices.
+void CopyTileIndices(const TImage& image, TTile& tile);
+// Brings the image to 8 bits per pixel and takes its colour table into the palette; reports a
+// failure itself ("Fehler beim Konvertieren der Palette: ...").
+void ReadBitmapPalette(TImage& image, TPalette& palette);
+// Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c.
+void PaletteToSwatch(TImage& image, const TPalette& palette);
+// Reads a 16x16 swatch back into a palette.
+void SwatchToPalette(TImage& image, TPalette& palette);
