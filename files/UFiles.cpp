@@ -43,11 +43,32 @@ int RowsBeforeOverflow(int32_t position, int rowBytes) {
   return std::max(1, static_cast<int>(std::min<int64_t>((INT32_MAX - position) / rowBytes, INT_MAX)));
 }
 
+// The 64 pages that TILE rows are read into. It counts as cleared to zero when taken, so that tiles
+// of pages this load does not fill come out black and never show what an earlier load left
+// behind. Every TILE chunk fills it from its first row on, so what the load wrote is always one
+// stretch from the start; only the rest is zeroed, after the chunk phase, which leaves the same
+// bytes as clearing everything first without writing most of four megabytes twice.
+class PageBuffer {
+ public:
+  PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
+  uint8_t* Row(int row) { return bytes_.get() + static_cast<size_t>(row) * kRowBytes; }
+  const uint8_t* Page(int page) const { return bytes_.get() + static_cast<size_t>(page) * StylePageBytes; }
+  void NoteWritten(const uint8_t* from, int count) {
+    filled_ = std::max(filled_, static_cast<size_t>(from - bytes_.get()) + static_cast<size_t>(count));
+  }
+  void ClearUnwritten() { std::fill(bytes_.get() + filled_, bytes_.get() + kSize, 0); }
+
+ private:
+  static constexpr size_t kSize = static_cast<size_t>(kBufferPages) * StylePageBytes;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t filled_ = 0;
+};
+
 // One load's reading state. The file is read in large blocks wherever that leaves the store, the
 // page buffer and every message exactly as reading row by row would.
 class StyleReader {
  public:
-  StyleReader(const std::string& path, uint8_t* pageBuffer)
+  StyleReader(const std::string& path, PageBuffer& pageBuffer)
       : file_(BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
         scratch_(std::make_unique<uint8_t[]>(StylePageBytes)) {}
@@ -95,14 +116,16 @@ class StyleReader {
       uint8_t* into;
       if (row < kBufferRows) {
         rows = std::min(rows, kBufferRows - row);
-        into = pages_ + static_cast<size_t>(row) * kRowBytes;
+        into = pages_.Row(row);
       } else {
         rows = std::min(rows, kRowsPerPage);
         into = scratch_.get();
       }
       if (endReachable) rows = std::min(rows, rowsLeft);
       int bytes = rows * kRowBytes;
-      if (file_.Read(into, bytes) < bytes) throw ReadFailure("TILE");
+      int got = file_.Read(into, bytes);
+      if (into != scratch_.get()) pages_.NoteWritten(into, got);
+      if (got < bytes) throw ReadFailure("TILE");
       position_ = CheckedAdd(position_, bytes);
       row += rows;
       rowsLeft -= rows;
@@ -112,25 +135,41 @@ class StyleReader {
     haveTiles_ = true;
   }
 
-  // Whole pages are read at once; each row is then counted and stored as if read alone, so that a
-  // cut page stores its complete rows and an 11th page fails on its first row.
+  // Whole pages are read at once. Each row still counts as if it had been read alone: a cut page
+  // stores its complete rows, the position is counted row by row, and an 11th page fails on its
+  // first row before anything of it is stored.
   void ReadPalettes() {
-    auto& palettes = *Store.Palettes;
     int base = 0;
     do {
       int got = file_.Read(scratch_.get(), StylePageBytes);
-      for (int e = 0; e < kRowsPerPage; ++e) {
-        if (got < (e + 1) * kRowBytes) throw ReadFailure("PPAL");
+      int complete = std::min(got / kRowBytes, kRowsPerPage);
+      int countable = (INT32_MAX - position_) / kRowBytes;
+      int storable = base < MaxPalettes ? kRowsPerPage : 0;
+      int rows = std::min({complete, countable, storable});
+      StorePaletteRows(scratch_.get(), base, rows);
+      position_ += rows * kRowBytes;
+      if (rows < kRowsPerPage) {
+        // The first failing row fails its checks in the order of reading, counting, storing.
+        if (rows == complete) throw ReadFailure("PPAL");
         position_ = CheckedAdd(position_, kRowBytes);
-        const uint8_t* row = scratch_.get() + e * kRowBytes;
-        for (int c = 0; c < PalettesPerPage; ++c)
-          std::memcpy(CheckedAt(palettes, base + c).data() + 4 * e, row + 4 * c, 4);
+        CheckedAt(*Store.Palettes, base);
       }
       base += PalettesPerPage;
     } while (position_ != chunkEnd_);
     Store.PaletteCount = base;
     StepProgress();
     havePalettes_ = true;
+  }
+
+  // Rows 0..rows-1 of a PPAL page into the palettes base..base+63, palette by palette, so that the
+  // writes run along each palette instead of jumping a kilobyte at every entry.
+  static void StorePaletteRows(const uint8_t* page, int base, int rows) {
+    if (rows == 0) return;
+    for (int c = 0; c < PalettesPerPage; ++c) {
+      uint8_t* palette = CheckedAt(*Store.Palettes, base + c).data();
+      const uint8_t* column = page + 4 * c;
+      for (int e = 0; e < rows; ++e) std::memcpy(palette + 4 * e, column + e * kRowBytes, 4);
+    }
   }
 
   // A PALB chunk of another size than 16 gives its first bytes (the rest of PalBase zero), and
@@ -169,7 +208,7 @@ class StyleReader {
   }
 
   BinaryFile file_;
-  uint8_t* pages_;
+  PageBuffer& pages_;
   std::unique_ptr<uint8_t[]> scratch_;  // palette pages and dropped tile rows
   int32_t position_ = 0;
   int32_t chunkEnd_ = 0;
@@ -177,14 +216,14 @@ class StyleReader {
 };
 
 // Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store.
-void MakeTiles(const uint8_t* pages) {
+void MakeTiles(const PageBuffer& pages) {
   ResetProgress("Erzeuge Texturen...", kBufferPages);
   for (int p = 0; p < kBufferPages; ++p) {
     for (int q = 0; q < 16; ++q) {
       int t = 16 * p + q;
       if (t == 0) continue;
       if (t > MaxTiles) return;
-      TransposeTileFromPage(pages + static_cast<size_t>(p) * StylePageBytes, q, TileOf(t));
+      TransposeTileFromPage(pages.Page(p), q, TileOf(t));
     }
     StepProgress();
   }
@@ -202,15 +241,13 @@ void TrimPaletteCount() {
 
 bool LoadStyleFile(const std::string& path) {
   assert(Store.Palettes && Store.Tiles);
-  // Cleared, so that tiles of pages this load does not fill come out black and never show what
-  // an earlier load left behind.
-  auto pages = std::make_unique<uint8_t[]>(static_cast<size_t>(kBufferPages) * StylePageBytes);
+  auto pages = std::make_unique<PageBuffer>();
   ProgressGuard progress("Lade Texturdatei...", 3);
   for (auto& palette : *Store.Palettes) palette.fill(0);
 
   bool loaded = true;
   try {
-    StyleReader reader(path, pages.get());
+    StyleReader reader(path, *pages);
     reader.ReadChunks();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the box appears.
@@ -218,7 +255,8 @@ bool LoadStyleFile(const std::string& path) {
     loaded = false;
   }
 
-  MakeTiles(pages.get());
+  pages->ClearUnwritten();
+  MakeTiles(*pages);
   TrimPaletteCount();
   progress.Close();
   pages.reset();
