@@ -19,10 +19,7 @@ void Put32(Bytes& b, uint32_t v) {
 }  // namespace
 
 BmpBuilder::BmpBuilder(int width, int height, int bitsPerPixel)
-    : width_(width), height_(height), bitsPerPixel_(bitsPerPixel) {
-  size_t rowBytes = width > 0 ? (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8 : 0;
-  rows_.assign(static_cast<size_t>(std::abs(height)), Bytes(rowBytes, 0));
-}
+    : width_(width), height_(height), bitsPerPixel_(bitsPerPixel) {}
 
 BmpBuilder& BmpBuilder::Header(int size) {
   headerSize_ = size;
@@ -62,6 +59,11 @@ BmpBuilder& BmpBuilder::Data(Bytes data) {
 }
 
 BmpBuilder& BmpBuilder::Pixel(int x, int y, uint32_t value) {
+  if (rows_.empty()) {
+    // Taken only when pixels are set, so that huge sizes with short data stay cheap.
+    size_t rowBytes = (static_cast<size_t>(std::max(width_, 0)) * static_cast<size_t>(bitsPerPixel_) + 7) / 8;
+    rows_.assign(static_cast<size_t>(std::abs(height_)), Bytes(rowBytes, 0));
+  }
   Bytes& row = rows_.at(static_cast<size_t>(y));
   int bpp = bitsPerPixel_;
   if (bpp < 8) {
@@ -125,6 +127,7 @@ Bytes BmpBuilder::Build() const {
     pixels = *data_;
   } else {
     size_t stride = (static_cast<size_t>(std::max(width_, 0)) * static_cast<size_t>(bitsPerPixel_) + 31) / 32 * 4;
+    if (rows_.empty()) pixels.assign(stride * static_cast<size_t>(std::abs(height_)), 0);
     for (size_t i = 0; i < rows_.size(); ++i) {
       const Bytes& row = height_ < 0 ? rows_[i] : rows_[rows_.size() - 1 - i];
       pixels.insert(pixels.end(), row.begin(), row.end());

@@ -51,7 +51,7 @@ class BmpBuilder {
   std::optional<TBitMasks> masks_;
   int gap_ = 0;
   std::optional<uint32_t> dataOffsetField_;
-  std::vector<Bytes> rows_;  // top row first, without padding
+  std::vector<Bytes> rows_;  // top row first, without padding; empty until a pixel is set
   std::optional<Bytes> data_;
 };
 
