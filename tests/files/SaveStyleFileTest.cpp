@@ -457,6 +457,21 @@ TEST_F(SaveStyleFileTest, BackupIsACopyWhereLinksAreRefused) {
   EXPECT_EQ(ReadFileBytes(style), old);
 }
 
+TEST_F(SaveStyleFileTest, BackupCopyThatRunsOutOfSpaceLeavesNoHalfCopy) {
+  Bytes old = FullStyle();
+  WriteFileBytes(style, old);
+  FillStore(40);
+  FileFaults faults;
+  faults.failLink = 1;
+  faults.errorNumber = EPERM;
+  faults.spaceLeft = static_cast<int64_t>(old.size()) + 1000;  // the new file fits, the copy does not
+  ScopedFileFaults plan(faults);
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + "Zu wenig Speicherplatz"});
+  ExpectUntouched(old, "copy");
+  EXPECT_FALSE(fs::exists(backup));
+}
+
 // A process killed at any point of the save leaves the style file complete: old or new.
 TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
   Bytes old = FullStyle();
