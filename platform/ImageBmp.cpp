@@ -170,7 +170,8 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
       tableStart += maskBytes;
     }
     layout.masks = {Get32(masks), Get32(masks + 4), Get32(masks + 8), 0};
-    if (compression == kAlphaBitFields || headerSize >= 56) layout.masks.alpha = Get32(masks + 12);
+    bool alphaMask = headerSize == 40 ? compression == kAlphaBitFields : headerSize >= 56;
+    if (alphaMask) layout.masks.alpha = Get32(masks + 12);
     CheckMasks(layout.masks, bpp);
   } else if (bpp == 16) {
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -250,7 +251,8 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage&
     i += 2;
     if (count > 0) {
       int64_t end = std::min<int64_t>(x + count, width);  // the part beyond the edge is cut off
-      for (unsigned k = 0; x < end; ++k) put(rle8 || !(k & 1) ? value >> (rle8 ? 0 : 4) : value & 0xF);
+      // At 4 bits the run alternates the byte's high and low halves.
+      for (unsigned k = 0; x < end; ++k) put(rle8 ? value : (k & 1 ? value & 0xF : value >> 4));
     } else if (value == 0) {
       x = 0;
       nextRows(1);
