@@ -264,6 +264,14 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
        "Ungültige Bitmap: Datei zu kurz, die komprimierten Bilddaten sind unvollständig"},
       {"RLE without data", [] { return BmpBuilder(4, 2, 8).Compression(1).Data({}).Build(); },
        "Ungültige Bitmap: Datei zu kurz, die Bilddaten fehlen"},
+      {"empty file", [] { return Bytes{}; }, "Ungültige Bitmap: Datei zu kurz, der Dateikopf ist unvollständig"},
+      {"cut in the information header",
+       [] {
+         Bytes b = BmpBuilder(1, 1, 24).Build();
+         b.resize(14 + 30);
+         return b;
+       },
+       "Ungültige Bitmap: Datei zu kurz, der Informationskopf ist unvollständig"},
       {"cut in the table",
        [] {
          Bytes b = BmpBuilder(1, 1, 8).Table(DistinctColours(256)).Build();
@@ -277,7 +285,7 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
          b.resize(14 + 40 + 6);
          return b;
        },
-       "Ungültige Bitmap: Datei zu kurz, die Farbmasken ist unvollständig"},
+       "Ungültige Bitmap: Datei zu kurz, die Farbmasken sind unvollständig"},
   };
   TempDir dir;
   for (const auto& c : cases) EXPECT_EQ(RefusalOf(dir, c.file()), c.message) << c.name;
