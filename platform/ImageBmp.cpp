@@ -365,10 +365,19 @@ void TImage::SaveToFile(const std::string& path) const {
   }
 
   // A new file beside the target replaces it only when complete, so a full disk leaves the old
-  // file as it was.
-  std::string temporary = path + ".tw$";
-  BinaryFile file = BinaryFile::Create(temporary);
+  // file as it was. A link is followed, so that the file it names gets the new picture.
+  std::string target = ResolveSymlinks(path);
+  std::string temporary = target + ".tw$";
+  DeleteFile(temporary);  // left behind by a run that was stopped midway
+  BinaryFile file = BinaryFile::CreateNew(temporary);
   try {
+    if (FileExists(target)) {
+      try {
+        file.TakePermissionsOf(BinaryFile::OpenForReading(target));
+      } catch (const FileError&) {
+        // An unreadable old file keeps nothing to hand on; the rename decides whether we may replace it.
+      }
+    }
     std::vector<uint8_t> buffer;
     buffer.reserve(1 << 20);
     buffer.insert(buffer.end(), head.begin(), head.end());
@@ -403,7 +412,7 @@ void TImage::SaveToFile(const std::string& path) const {
     throw;
   }
   try {
-    RenameFileReplace(temporary, path);
+    RenameFileReplace(temporary, target);
   } catch (...) {
     DeleteFile(temporary);
     throw;
