@@ -35,6 +35,10 @@ BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique<uint8_t[]>(kR
 
 BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile(RetryOpen(path, O_RDWR)); }
 
+BinaryFile BinaryFile::OpenForReading(const std::string& path) {
+  return BinaryFile(RetryOpen(path, O_RDONLY));
+}
+
 BinaryFile BinaryFile::Create(const std::string& path) {
   return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
 }

@@ -10,6 +10,8 @@ class BinaryFile {
  public:
   // Opens an existing file for reading and writing.
   static BinaryFile OpenExisting(const std::string& path);
+  // Opens an existing file for reading only (a write-protected picture loads as well).
+  static BinaryFile OpenForReading(const std::string& path);
   // Creates a file for reading and writing, replacing one of the same name.
   static BinaryFile Create(const std::string& path);
 

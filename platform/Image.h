@@ -91,5 +91,9 @@ class TImage {
   TBitMasks masks_;
 };
 
-// The fixed 256-colour halftone palette used by ConvertTo8.
+// The fixed 256-colour halftone palette used by ConvertTo8: a 6x6x6 colour cube (entry
+// 36 * r + 6 * g + b has the levels 51 * r, 51 * g, 51 * b) followed by 40 greys between the cube's.
 const std::vector<TRgb>& HalftonePalette();
+// The index of the halftone colour nearest to colour (the sum of the absolute differences of red,
+// green and blue; among equal distances the lowest index).
+uint8_t NearestHalftoneIndex(TRgb colour);
