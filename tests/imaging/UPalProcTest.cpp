@@ -11,8 +11,10 @@
 #include "imaging/UPalProc.h"
 #include "imaging/UPalProcKernels.h"
 #include "platform/Host.h"
+#include "support/BmpBuilder.h"
 #include "support/PlainColour.h"
 #include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
 
 namespace {
 
@@ -619,4 +621,41 @@ TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
     ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
     EXPECT_EQ(host.progress, fastProgress);
   }
+}
+
+TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
+  TempDir dir;
+  // An 8-bit image (its table colours count, not its indices) and a 24-bit one.
+  BmpBuilder indexed(64, 64, 8);
+  indexed.Table({{0, 0, 0}, {10, 200, 30}, {200, 10, 30}});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) indexed.Pixel(x, y, x < 16 ? 2 : 1);
+  indexed.WriteTo(dir.File("indexed.bmp"));
+  BmpBuilder rgb(70, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 70; ++x) rgb.Pixel(x, y, y < 8 ? 0x1E0AC8 : 0x000000);
+  rgb.WriteTo(dir.File("rgb.bmp"));
+  const std::vector<std::string> paths = {dir.File("rgb.bmp"), dir.File("indexed.bmp")};
+
+  const auto start = Snapshot::Take();
+  ImportMixedPalette(paths, Targets({20, 21}));
+  const auto fromFiles = Snapshot::Take();
+  EXPECT_EQ(Store.PaletteCount, 1);
+  EXPECT_EQ(PaletteOf(1)[4 + 2], 0x1E);  // rgb.bmp's first colour leads; the 8-bit red joins it
+  EXPECT_EQ(At(TileOf(21), 0, 0), 1);
+  EXPECT_EQ(At(TileOf(20), 0, 63), 0);  // black gathered as colour 2, yet entry 0 wins
+
+  start.Restore();
+  std::vector<TImage> images(2);
+  for (size_t i = 0; i < 2; ++i) images[i].LoadFromFile(paths[i]);
+  ImportMixedImages(images.size(), FromMemory(images), Targets({20, 21}));
+  EXPECT_TRUE(Snapshot::Take() == fromFiles);
+
+  start.Restore();
+  EXPECT_EQ(FailureOf([&] {
+              ImportMixedPalette({paths[0], dir.File("missing.bmp")}, Targets({1, 2}));
+            }),
+            "Datei nicht gefunden");
+  EXPECT_TRUE(Snapshot::Take() == start);
+  EXPECT_FALSE(host.progressShown);
 }
