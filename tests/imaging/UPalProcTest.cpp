@@ -246,18 +246,21 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
   SetPalettes({MakePalette({Grey(255)}, Grey(0))});
   TImage image = ImageOf([](int x, int y) { return x == 5 && y == 9 ? Grey(255) : Grey(0); });
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  for (const char* name : {"C", "de_DE.UTF-8"}) {
-    if (!std::setlocale(LC_ALL, name)) {
-      std::printf("[  SKIPPED ] locale %s is missing (scripts/setup generates it)\n", name);
+  struct Case {
+    const char* locale;
+    const char* figure;
+  } cases[] = {{"C", "0.3906"}, {"de_DE.UTF-8", "0,3906"}};
+  for (const auto& c : cases) {
+    if (!std::setlocale(LC_ALL, c.locale)) {
+      std::printf("[  SKIPPED ] locale %s is missing (scripts/setup generates it)\n", c.locale);
       continue;
     }
     host.messages.clear();
     TImage copy = image;
     ImportBestPalette(copy, 3);
-    std::string figure = std::localeconv()->decimal_point[0] == ',' ? "0,3906" : "0.3906";
-    EXPECT_EQ(host.Informations(),
-              std::vector<std::string>{"Bei der Übertragung wurde das Bild um " + figure + "% verändert."})
-        << name;
+    EXPECT_EQ(host.Informations(), std::vector<std::string>{"Bei der Übertragung wurde das Bild um " +
+                                                            std::string(c.figure) + "% verändert."})
+        << c.locale;
   }
   std::setlocale(LC_ALL, saved.c_str());
   // Entry 0 holds the white exactly but is no candidate; the pixel takes entry 1, black 0.
