@@ -107,6 +107,9 @@ void ScoreAllPlain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PlainPaletteCosts(image));
 }
 void ScoreAllFast(benchmark::State& state) {
+  // Argument 0: the SSE2 search that processors without AVX2 run.
+  const bool previous = SetSearchAvx2(state.range(0) == 1);
+  state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
@@ -116,9 +119,10 @@ void ScoreAllFast(benchmark::State& state) {
     for (int p = 1; p <= MaxPalettes; ++p) total += PaletteCost(gathered, PaletteOf(p));
     benchmark::DoNotOptimize(total);
   }
+  SetSearchAvx2(previous);
 }
 BENCHMARK(ScoreAllPlain)->Name("ScoreAllPalettes/plain")->Unit(benchmark::kMillisecond);
-BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // ImportMixedPalette: 30 images of 300 colours each, some 9000 distinct colours in all, so that
 // the table fills at 1024 and the reduction runs many passes.

@@ -34,7 +34,14 @@ std::array<PackedColour, 4096> ReadScanPixels(TImage& image) {
 
 namespace {
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+bool DetectAvx2() {
+  // This may run before the run-time library has looked at the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool cpuHasAvx2 = DetectAvx2();
+bool useAvx2 = cpuHasAvx2;
 
 constexpr int kScaleAvx2 = 16;
 constexpr int kScaleSse2 = 32;
@@ -111,17 +118,23 @@ int32_t NearestSse2(const SearchPalette& palette, const PackedColour* colours, i
 
 }  // namespace
 
-bool SearchUsesAvx2() { return kAvx2; }
+bool SearchUsesAvx2() { return useAvx2; }
+
+bool SetSearchAvx2(bool wanted) {
+  bool previous = useAvx2;
+  useAvx2 = wanted && cpuHasAvx2;
+  return previous;
+}
 
 void PrepareSearch(const std::array<PackedColour, 256>& colours, bool skipEntry0, SearchPalette& out) {
-  int scale = kAvx2 ? kScaleAvx2 : kScaleSse2;
+  int scale = useAvx2 ? kScaleAvx2 : kScaleSse2;
   for (int e = 0; e < 256; ++e) {
     out.blue[e] = static_cast<int16_t>(BlueOf(colours[e]) * scale);
     out.green[e] = static_cast<int16_t>(GreenOf(colours[e]) * scale);
     out.red[e] = static_cast<int16_t>(RedOf(colours[e]) * scale);
   }
   if (skipEntry0) {
-    if (kAvx2) {
+    if (useAvx2) {
       out.blue[0] = -16000;  // key at least 16000, at most 28255
     } else {
       out.blue[0] = out.green[0] = out.red[0] = -8200;  // key at least 24600 (saturating)
@@ -137,8 +150,8 @@ void PrepareSearch(const TPalette& palette, bool skipEntry0, SearchPalette& out)
 
 int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
                        int32_t stopAt) {
-  return kAvx2 ? NearestAvx2(palette, colours, count, entries, stopAt)
-               : NearestSse2(palette, colours, count, entries, stopAt);
+  return useAvx2 ? NearestAvx2(palette, colours, count, entries, stopAt)
+                 : NearestSse2(palette, colours, count, entries, stopAt);
 }
 
 // ---------------------------------------------------------------------------------------------

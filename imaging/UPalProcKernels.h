@@ -51,8 +51,12 @@ void PrepareSearch(const TPalette& palette, bool skipEntry0, SearchPalette& out)
 int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
                        int32_t stopAt = INT32_MAX);
 
-// Whether the vector searches run with AVX2 on this processor (for the benchmark's notes).
+// Whether the vector searches run with AVX2: by default where the processor has it.
 bool SearchUsesAvx2();
+// Chooses the AVX2 search (where the processor has it) or the SSE2 one every x86-64 processor
+// runs, so that tests and benchmarks reach both; returns the previous choice. Palettes prepared
+// before a change must be prepared again.
+bool SetSearchAvx2(bool wanted);
 
 // Colours numbered in ascending order, searched for the lowest number whose colour matches a
 // given one within the tolerance (every component differs by at most the tolerance). A grid of

@@ -125,6 +125,16 @@ class ColourStore : public ::testing::Test {
   RecordingHost host;
 };
 
+// Runs a check with the AVX2 search (where the processor has it) and with the SSE2 search.
+void WithBothSearches(const std::function<void()>& check) {
+  for (bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "AVX2 search" : "SSE2 search");
+    bool previous = SetSearchAvx2(avx2);
+    check();
+    SetSearchAvx2(previous);
+  }
+}
+
 std::function<void(size_t, TImage&)> FromMemory(const std::vector<TImage>& images) {
   return [&images](size_t i, TImage& image) { image = images.at(i); };
 }
@@ -141,28 +151,30 @@ std::array<int32_t, 31> Targets(std::vector<int32_t> list) {
 // Nearest-colour remapping
 
 TEST(RemapToPalette, TakesTheNearestEntryAndTheLowestAmongEquals) {
-  // Entry 0 black, 1 and 2 the same red, 3 and 4 at equal distance from grey 100, 5 black again.
-  TPalette palette =
-      MakePalette({Grey(0), Rgb(200, 0, 0), Rgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
-  struct Case {
-    TRgb pixel;
-    uint8_t entry;
-  } cases[] = {
-      {Rgb(200, 0, 0), 1},  // exact, repeated: the lowest
-      {Rgb(190, 5, 5), 1},  // nearest of a repeated colour
-      {Grey(100), 3},       // tie between 3 and 4
-      {Grey(0), 0},         // black entry 0 wins over the later black entries
-      {Grey(255), 6},       // nearest
-      {Grey(61), 7},        // the first of the many entries holding grey 60
-      {Rgb(0, 255, 0), 0},  // black entry 0 (255 away) is nearer than grey 60 (315 away)
-  };
-  TImage image = ImageOf([&](int x, int y) { return cases[(x + 3 * y) % std::size(cases)].pixel; });
-  TTile tile;
-  tile.fill(0xEE);
-  RemapToPalette(image, palette, tile);
-  for (int x = 0; x < 64; ++x)
-    for (int y = 0; y < 64; ++y)
-      ASSERT_EQ(At(tile, x, y), cases[(x + 3 * y) % std::size(cases)].entry) << x << "," << y;
+  WithBothSearches([&] {
+    // Entry 0 black, 1 and 2 the same red, 3 and 4 at equal distance from grey 100, 5 black again.
+    TPalette palette =
+        MakePalette({Grey(0), Rgb(200, 0, 0), Rgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
+    struct Case {
+      TRgb pixel;
+      uint8_t entry;
+    } cases[] = {
+        {Rgb(200, 0, 0), 1},  // exact, repeated: the lowest
+        {Rgb(190, 5, 5), 1},  // nearest of a repeated colour
+        {Grey(100), 3},       // tie between 3 and 4
+        {Grey(0), 0},         // black entry 0 wins over the later black entries
+        {Grey(255), 6},       // nearest
+        {Grey(61), 7},        // the first of the many entries holding grey 60
+        {Rgb(0, 255, 0), 0},  // black entry 0 (255 away) is nearer than grey 60 (315 away)
+    };
+    TImage image = ImageOf([&](int x, int y) { return cases[(x + 3 * y) % std::size(cases)].pixel; });
+    TTile tile;
+    tile.fill(0xEE);
+    RemapToPalette(image, palette, tile);
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 64; ++y)
+        ASSERT_EQ(At(tile, x, y), cases[(x + 3 * y) % std::size(cases)].entry) << x << "," << y;
+  });
 }
 
 TEST(RemapToPalette, ReadsTheTopLeftSquareColumnByColumnAndConvertsTheImage) {
@@ -207,17 +219,19 @@ TEST(RemapToPalette, RefusesShortAndNarrowImagesBeforeTouchingTheTile) {
 }
 
 TEST(RemapToPalette, EqualsThePlainSearchOnRandomAndTieHeavyInput) {
-  std::mt19937 rng(11);
-  for (int round = 0; round < 24; ++round) {
-    bool ties = round % 2 == 1;
-    TPalette palette = RandomPalette(rng, ties);
-    TImage image = RandomImage(rng, ties, round < 8 ? 4096 : 40);
-    TImage copy = image;
-    TTile fast, plain;
-    RemapToPalette(image, palette, fast);
-    PlainRemapToPalette(copy, palette, plain);
-    ASSERT_TRUE(fast == plain) << "round " << round;
-  }
+  WithBothSearches([&] {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 24; ++round) {
+      bool ties = round % 2 == 1;
+      TPalette palette = RandomPalette(rng, ties);
+      TImage image = RandomImage(rng, ties, round < 8 ? 4096 : 40);
+      TImage copy = image;
+      TTile fast, plain;
+      RemapToPalette(image, palette, fast);
+      PlainRemapToPalette(copy, palette, plain);
+      ASSERT_TRUE(fast == plain) << "round " << round;
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,37 +295,39 @@ TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
 }
 
 TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
-  const TRgb a = Rgb(200, 10, 10), b = Rgb(10, 200, 10);
-  TImage image = ImageOf([&](int x, int) { return x < 32 ? a : b; });
-  struct Case {
-    const char* what;
-    std::vector<TPalette> palettes;
-    int chosen;
-  } cases[] = {
-      {"first of two equal costs",
-       {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, Rgb(10, 190, 10)}),
-        MakePalette({Grey(0), Rgb(10, 190, 10), a}), MakePalette({Grey(0), a}, Grey(100))},
-       2},
-      {"first of cost 0",
-       {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, b}), MakePalette({Grey(0), b, a}),
-        MakePalette({Grey(0), a, b})},
-       2},
-      {"colour only in entry 0", {MakePalette({a, b}, Grey(0)), MakePalette({a, b, a}, Grey(0))}, 2},
-  };
-  for (const auto& c : cases) {
-    SetPalettes(c.palettes);
-    host.progress.clear();
-    TImage copy = image;
-    ImportBestPalette(copy, 991);
-    EXPECT_EQ(Store.PalIndex[991], c.chosen - 1) << c.what;
-    // Every palette counts on the bar, also those after the choice is settled.
-    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "Step"), std::ssize(c.palettes)) << c.what;
-  }
-  // Ties inside the chosen palette: entries 3 and 4 equally near to colour b.
-  SetPalettes({MakePalette({Grey(0), a, Grey(255), Rgb(10, 195, 10), Rgb(10, 205, 10)}, Grey(255))});
-  ImportBestPalette(image, 1);
-  EXPECT_EQ(At(TileOf(1), 0, 0), 1);
-  EXPECT_EQ(At(TileOf(1), 40, 0), 3);
+  WithBothSearches([&] {
+    const TRgb a = Rgb(200, 10, 10), b = Rgb(10, 200, 10);
+    TImage image = ImageOf([&](int x, int) { return x < 32 ? a : b; });
+    struct Case {
+      const char* what;
+      std::vector<TPalette> palettes;
+      int chosen;
+    } cases[] = {
+        {"first of two equal costs",
+         {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, Rgb(10, 190, 10)}),
+          MakePalette({Grey(0), Rgb(10, 190, 10), a}), MakePalette({Grey(0), a}, Grey(100))},
+         2},
+        {"first of cost 0",
+         {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, b}), MakePalette({Grey(0), b, a}),
+          MakePalette({Grey(0), a, b})},
+         2},
+        {"colour only in entry 0", {MakePalette({a, b}, Grey(0)), MakePalette({a, b, a}, Grey(0))}, 2},
+    };
+    for (const auto& c : cases) {
+      SetPalettes(c.palettes);
+      host.progress.clear();
+      TImage copy = image;
+      ImportBestPalette(copy, 991);
+      EXPECT_EQ(Store.PalIndex[991], c.chosen - 1) << c.what;
+      // Every palette counts on the bar, also those after the choice is settled.
+      EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "Step"), std::ssize(c.palettes)) << c.what;
+    }
+    // Ties inside the chosen palette: entries 3 and 4 equally near to colour b.
+    SetPalettes({MakePalette({Grey(0), a, Grey(255), Rgb(10, 195, 10), Rgb(10, 205, 10)}, Grey(255))});
+    ImportBestPalette(image, 1);
+    EXPECT_EQ(At(TileOf(1), 0, 0), 1);
+    EXPECT_EQ(At(TileOf(1), 40, 0), 3);
+  });
 }
 
 TEST_F(ColourStore, BestSearchGathersWithinTwoAndFoldsAFullTableIntoItsNearest) {
@@ -368,49 +384,51 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
 }
 
 TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
-  std::mt19937 rng(5);
-  for (int round = 0; round < 12; ++round) {
-    bool ties = round % 2 == 1;
-    std::vector<TPalette> palettes;
-    int count = round == 0 ? 640 : 1 + static_cast<int>(rng() % 60);
-    for (int p = 0; p < count; ++p) palettes.push_back(RandomPalette(rng, ties));
-    TImage image = RandomImage(rng, ties, round < 4 ? 4096 : 1 + static_cast<int>(rng() % 300));
-    TImage probe = image;
-    const GatheredImage gathered = GatherImageColours(probe);
-    if (round % 3 == 2) {
-      // Two palettes that hold every image colour: the first of them ends the choice.
-      TPalette fit = MakePalette({}, Grey(77));
-      for (int j = 1; j <= gathered.n; ++j) {
-        fit[4 * j] = static_cast<uint8_t>(BlueOf(gathered.colours[j]));
-        fit[4 * j + 1] = static_cast<uint8_t>(GreenOf(gathered.colours[j]));
-        fit[4 * j + 2] = static_cast<uint8_t>(RedOf(gathered.colours[j]));
+  WithBothSearches([&] {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 12; ++round) {
+      bool ties = round % 2 == 1;
+      std::vector<TPalette> palettes;
+      int count = round == 0 ? 640 : 1 + static_cast<int>(rng() % 60);
+      for (int p = 0; p < count; ++p) palettes.push_back(RandomPalette(rng, ties));
+      TImage image = RandomImage(rng, ties, round < 4 ? 4096 : 1 + static_cast<int>(rng() % 300));
+      TImage probe = image;
+      const GatheredImage gathered = GatherImageColours(probe);
+      if (round % 3 == 2) {
+        // Two palettes that hold every image colour: the first of them ends the choice.
+        TPalette fit = MakePalette({}, Grey(77));
+        for (int j = 1; j <= gathered.n; ++j) {
+          fit[4 * j] = static_cast<uint8_t>(BlueOf(gathered.colours[j]));
+          fit[4 * j + 1] = static_cast<uint8_t>(GreenOf(gathered.colours[j]));
+          fit[4 * j + 2] = static_cast<uint8_t>(RedOf(gathered.colours[j]));
+        }
+        palettes.insert(palettes.begin() + static_cast<long>(rng() % palettes.size()), 2, fit);
       }
-      palettes.insert(palettes.begin() + static_cast<long>(rng() % palettes.size()), 2, fit);
+      SetPalettes(palettes);
+      const auto start = Snapshot::Take();
+
+      std::vector<int32_t> costs;
+      for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
+      TImage plainProbe = image;
+      ASSERT_EQ(costs, PlainPaletteCosts(plainProbe)) << "round " << round;
+
+      const auto tile = 1 + static_cast<int32_t>(rng() % 991);
+      TImage fastImage = image;
+      host.messages.clear(), host.progress.clear();
+      ImportBestPalette(fastImage, tile);
+      const auto fast = Snapshot::Take();
+      const auto fastMessages = host.Informations();
+      const auto fastProgress = host.progress;
+
+      start.Restore();
+      TImage plainImage = image;
+      host.messages.clear(), host.progress.clear();
+      PlainImportBestPalette(plainImage, tile);
+      ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
+      EXPECT_EQ(host.Informations(), fastMessages) << "round " << round;
+      EXPECT_EQ(host.progress, fastProgress) << "round " << round;
     }
-    SetPalettes(palettes);
-    const auto start = Snapshot::Take();
-
-    std::vector<int32_t> costs;
-    for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
-    TImage plainProbe = image;
-    ASSERT_EQ(costs, PlainPaletteCosts(plainProbe)) << "round " << round;
-
-    const auto tile = 1 + static_cast<int32_t>(rng() % 991);
-    TImage fastImage = image;
-    host.messages.clear(), host.progress.clear();
-    ImportBestPalette(fastImage, tile);
-    const auto fast = Snapshot::Take();
-    const auto fastMessages = host.Informations();
-    const auto fastProgress = host.progress;
-
-    start.Restore();
-    TImage plainImage = image;
-    host.messages.clear(), host.progress.clear();
-    PlainImportBestPalette(plainImage, tile);
-    ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
-    EXPECT_EQ(host.Informations(), fastMessages) << "round " << round;
-    EXPECT_EQ(host.progress, fastProgress) << "round " << round;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,27 +621,29 @@ TEST(ColourMixing, TheOrderOfTheImagesDecidesWhichColourSurvives) {
 }
 
 TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
-  std::mt19937 rng(8);
-  for (int round = 0; round < 6; ++round) {
-    bool ties = round % 2 == 1;
-    size_t count = round == 0 ? 30 : 1 + rng() % 8;
-    std::vector<TImage> images;
-    for (size_t i = 0; i < count; ++i)
-      images.push_back(RandomImage(rng, ties, round < 2 ? 4096 : 1 + static_cast<int>(rng() % 120)));
-    std::vector<int32_t> targets;
-    for (size_t i = 0; i < count; ++i) targets.push_back(1 + static_cast<int32_t>(rng() % (round < 2 ? 991 : 4)));
-    SetPalettes({RandomPalette(rng, false)});
-    const auto start = Snapshot::Take();
-    host.progress.clear();
-    ImportMixedImages(images.size(), FromMemory(images), Targets(targets));
-    const auto fast = Snapshot::Take();
-    const auto fastProgress = host.progress;
-    start.Restore();
-    host.progress.clear();
-    PlainImportMixedImages(images, Targets(targets));
-    ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
-    EXPECT_EQ(host.progress, fastProgress);
-  }
+  WithBothSearches([&] {
+    std::mt19937 rng(8);
+    for (int round = 0; round < 6; ++round) {
+      bool ties = round % 2 == 1;
+      size_t count = round == 0 ? 30 : 1 + rng() % 8;
+      std::vector<TImage> images;
+      for (size_t i = 0; i < count; ++i)
+        images.push_back(RandomImage(rng, ties, round < 2 ? 4096 : 1 + static_cast<int>(rng() % 120)));
+      std::vector<int32_t> targets;
+      for (size_t i = 0; i < count; ++i) targets.push_back(1 + static_cast<int32_t>(rng() % (round < 2 ? 991 : 4)));
+      SetPalettes({RandomPalette(rng, false)});
+      const auto start = Snapshot::Take();
+      host.progress.clear();
+      ImportMixedImages(images.size(), FromMemory(images), Targets(targets));
+      const auto fast = Snapshot::Take();
+      const auto fastProgress = host.progress;
+      start.Restore();
+      host.progress.clear();
+      PlainImportMixedImages(images, Targets(targets));
+      ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
+      EXPECT_EQ(host.progress, fastProgress);
+    }
+  });
 }
 
 TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
