@@ -200,6 +200,22 @@ int ToleranceGrid::FirstMatch(PackedColour colour) const {
   return best == INT_MAX ? -1 : best;
 }
 
+void ToleranceGrid::AllMatches(PackedColour colour, std::vector<std::pair<int32_t, int32_t>>& out) const {
+  const int b = BlueOf(colour), g = GreenOf(colour), r = RedOf(colour), t = tolerance_;
+  const int b0 = cellOf_[std::max(b - t, 0)], b1 = cellOf_[std::min(b + t, 255)];
+  const int g0 = cellOf_[std::max(g - t, 0)], g1 = cellOf_[std::min(g + t, 255)];
+  const int r0 = cellOf_[std::max(r - t, 0)], r1 = cellOf_[std::min(r + t, 255)];
+  for (int cr = r0; cr <= r1; ++cr)
+    for (int cg = g0; cg <= g1; ++cg)
+      for (int cb = b0; cb <= b1; ++cb)
+        for (int k = head_[(cr * perAxis_ + cg) * perAxis_ + cb]; k >= 0; k = items_[k].next) {
+          const Item& item = items_[k];
+          int d = std::max({std::abs(BlueOf(item.colour) - b), std::abs(GreenOf(item.colour) - g),
+                            std::abs(RedOf(item.colour) - r)});
+          if (d <= t) out.emplace_back(item.number, d);
+        }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Exact colours.
 
@@ -367,33 +383,72 @@ TPalette ColourMixer::MixedPalette() {
 }
 
 // A pass removes, for each surviving colour in turn, every later colour within the tolerance.
-// So a colour falls exactly when an earlier survivor matches it, and the lowest such survivor
-// removes it: one walk with a grid of the survivors finds every removal. The pass that reaches
-// 255 stops part-way; its removals happen in the order (remover, removed), so the first ones in
-// that order are the ones that happen.
+// So a colour falls exactly when an earlier survivor of the pass matches it, and the lowest such
+// survivor removes it: one walk in order finds every removal. The pass that reaches 255 stops
+// part-way; its removals happen in the order (remover, removed), so the first ones in that order
+// are the ones that happen.
+//
+// The passes all look at the same few close pairs, so the pairs up to some distance are found
+// once (again with a larger distance when the tolerance outgrows it), and a pass walks only them.
+// After a full pass no two colours left lie within its tolerance; the passes up to the least
+// distance of a remaining pair would remove nothing and are skipped.
 void ReduceColours(std::vector<PackedColour>& colours) {
-  for (int tolerance = 3; colours.size() > 255; ++tolerance) {
-    ToleranceGrid survivors(tolerance);
-    std::vector<std::pair<int, int>> removals;  // (remover, removed)
-    for (int q = 0; q < static_cast<int>(colours.size()); ++q) {
-      int remover = survivors.FirstMatch(colours[q]);
-      if (remover < 0)
-        survivors.Add(q, colours[q]);
-      else
-        removals.emplace_back(remover, q);
+  const auto n = static_cast<int>(colours.size());
+  if (n <= 255) return;
+  std::vector<char> alive(static_cast<size_t>(n), 1);
+  int count = n;
+  // For each colour its earlier close colours (number, distance), in ascending numbers.
+  std::vector<size_t> first(static_cast<size_t>(n) + 1);
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  int reach = 0;
+  auto findPairs = [&](int distance) {
+    reach = distance;
+    ToleranceGrid earlier(distance);
+    pairs.clear();
+    for (int q = 0; q < n; ++q) {
+      first[q] = pairs.size();
+      if (!alive[q]) continue;
+      earlier.AllMatches(colours[q], pairs);
+      std::sort(pairs.begin() + static_cast<long>(first[q]), pairs.end());
+      earlier.Add(q, colours[q]);
     }
-    size_t removable = colours.size() - 255;
-    bool ends = removals.size() >= removable;
+    first[n] = pairs.size();
+  };
+
+  std::vector<char> removed(static_cast<size_t>(n));
+  std::vector<std::pair<int, int>> removals;  // (remover, removed)
+  for (int tolerance = 3;;) {
+    if (tolerance > reach) findPairs(std::min(255, std::max({tolerance, 2 * reach, 16})));
+    std::fill(removed.begin(), removed.end(), 0);
+    removals.clear();
+    for (int q = 0; q < n; ++q) {
+      if (!alive[q]) continue;
+      for (size_t k = first[q]; k < first[q + 1]; ++k) {
+        auto [p, d] = pairs[k];
+        if (d <= tolerance && alive[p] && !removed[p]) {
+          removals.emplace_back(p, q);
+          removed[q] = 1;
+          break;
+        }
+      }
+    }
+    const bool ends = count - static_cast<int>(removals.size()) <= 255;
     if (ends) {
       std::sort(removals.begin(), removals.end());
-      removals.resize(removable);
+      removals.resize(static_cast<size_t>(count - 255));
     }
-    std::vector<bool> removed(colours.size(), false);
-    for (const auto& r : removals) removed[r.second] = true;
-    size_t kept = 0;
-    for (size_t q = 0; q < colours.size(); ++q)
-      if (!removed[q]) colours[kept++] = colours[q];
-    colours.resize(kept);
-    if (ends) return;
+    for (const auto& r : removals) alive[r.second] = 0;
+    count -= static_cast<int>(removals.size());
+    if (ends) break;
+    int closest = reach + 1;
+    for (int q = 0; q < n; ++q)
+      if (alive[q])
+        for (size_t k = first[q]; k < first[q + 1]; ++k)
+          if (alive[pairs[k].first]) closest = std::min(closest, pairs[k].second);
+    tolerance = std::max(tolerance + 1, closest);
   }
+  size_t kept = 0;
+  for (int q = 0; q < n; ++q)
+    if (alive[q]) colours[kept++] = colours[q];
+  colours.resize(kept);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/Image.h"
@@ -68,6 +69,9 @@ class ToleranceGrid {
   void Add(int number, PackedColour colour);
   // The lowest number whose colour matches, or -1.
   int FirstMatch(PackedColour colour) const;
+  // Every number whose colour matches, with its distance (the largest component difference),
+  // appended to out in no particular order.
+  void AllMatches(PackedColour colour, std::vector<std::pair<int32_t, int32_t>>& out) const;
 
  private:
   int Cell(int b, int g, int r) const { return (cellOf_[r] * perAxis_ + cellOf_[g]) * perAxis_ + cellOf_[b]; }
