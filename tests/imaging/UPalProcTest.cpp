@@ -564,17 +564,25 @@ TEST(ColourReduction, RemovesTheLaterColourOfTheFirstPairsAndStopsMidPass) {
 
 TEST(ColourReduction, EqualsThePlainPassesOnRandomAndTieHeavyTables) {
   std::mt19937 rng(3);
-  for (int round = 0; round < 30; ++round) {
+  // Kinds of tables: random colours; few values, with repeats and many pairs at equal distances;
+  // a thin slab; a coarse lattice far apart, so that the tolerance climbs high.
+  auto component = [&](int kind) {
+    switch (kind) {
+      case 0:
+        return static_cast<uint8_t>(rng());
+      case 1:
+        return static_cast<uint8_t>(rng() % 12 * 3);
+      default:
+        return static_cast<uint8_t>(rng() % 8 * 36 + rng() % 3);
+    }
+  };
+  for (int round = 0; round < 32; ++round) {
     size_t size = 256 + rng() % 769;
     std::vector<PackedColour> colours;
     while (colours.size() < size) {
-      PackedColour c = round % 3 == 0 ? rng() & 0xFFFFFF
-                       : round % 3 == 1
-                           ? PackColour(static_cast<uint8_t>(rng() % 12 * 3), static_cast<uint8_t>(rng() % 12 * 3),
-                                        static_cast<uint8_t>(rng() % 12 * 3))
-                           : PackColour(static_cast<uint8_t>(rng() % 40), static_cast<uint8_t>(rng() % 256),
-                                        static_cast<uint8_t>(128 + rng() % 5));
-      colours.push_back(c);
+      int kind = round % 4;
+      colours.push_back(kind == 2 ? PackColour(component(0) % 40, component(0), static_cast<uint8_t>(128 + rng() % 5))
+                                  : PackColour(component(kind), component(kind), component(kind)));
     }
     auto plain = colours;
     ReduceColours(colours);
