@@ -97,8 +97,7 @@ TEST_F(MultiImportCommand, LeavesTheStyleFileAloneWhenAnImageFails) {
   }
 }
 
-// Runs once the style file writer is in place.
-TEST_F(MultiImportCommand, DISABLED_ImportsIntoTheTargetsAndSaves) {
+TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
   struct Case {
     std::string args;
     std::vector<int> tiles;  // where one.bmp and two.bmp land
