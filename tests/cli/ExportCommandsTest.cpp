@@ -163,6 +163,14 @@ TEST_F(ExportCommandsTest, ExportAllSkipsATileThatCannotBeDrawn) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/palette-040.pal"));
 }
 
+TEST_F(ExportCommandsTest, ExportAllRefusesAFolderThatIsAFile) {
+  WriteFileBytes(dir.File("taken"), Bytes{1});
+  CliResult r = Run({"export-all", style, dir.File("taken")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("Fehler: Der Ordner " + dir.File("taken") + " kann nicht angelegt werden: ")) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("taken")), Bytes{1});
+}
+
 TEST_F(ExportCommandsTest, AFailedLoadEndsEveryExportWithoutWritingAnything) {
   std::string missing = dir.File("missing.sty");
   std::string folder = dir.File("all");
