@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "files/StyleFormat.h"
+#include "files/TileLayout.h"
 #include "files/UFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
@@ -67,9 +68,7 @@ void PackTiles(uint8_t* pages) {
       int t = 16 * p + q;
       if (t == 0) continue;
       if (t == MaxTiles + 1) return;
-      const TTile& tile = (*Store.Tiles)[static_cast<size_t>(t - 1)];
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) page[TilePixelOffset(q, x, y)] = tile[static_cast<size_t>(x * 64 + y)];
+      TransposeTileToPage((*Store.Tiles)[static_cast<size_t>(t - 1)], q, page);
     }
     StepProgress();
   }

@@ -89,15 +89,15 @@ struct Layout {
 
 Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
   auto need = [&](int64_t bytes, const char* what) {
-    if (headSize < bytes) Refuse(std::string("Datei zu kurz, ") + what + " ist unvollständig");
+    if (headSize < bytes) Refuse(std::string("Datei zu kurz, ") + what + " unvollständig");
   };
-  need(2, "der Dateikopf");
+  need(2, "der Dateikopf ist");
   std::string signature(reinterpret_cast<const char*>(head), 2);
   if (signature == "BA") Refuse("OS/2-Bitmap-Arrays werden nicht unterstützt");
   if (signature == "CI" || signature == "CP" || signature == "IC" || signature == "PT")
     Refuse("OS/2-Symbole und -Zeiger werden nicht unterstützt");
   if (signature != "BM") Refuse("die Datei beginnt nicht mit der Kennung BM");
-  need(kFileHeaderSize + 4, "der Dateikopf");
+  need(kFileHeaderSize + 4, "der Dateikopf ist");
   uint32_t offBits = Get32(head + 10);
   uint32_t headerSize = Get32(head + 14);
   switch (headerSize) {
@@ -113,7 +113,7 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
     default:
       Refuse("ein Informationskopf von " + std::to_string(headerSize) + " Bytes wird nicht unterstützt");
   }
-  need(kFileHeaderSize + headerSize, "der Informationskopf");
+  need(kFileHeaderSize + headerSize, "der Informationskopf ist");
   const uint8_t* info = head + kFileHeaderSize;
   bool core = headerSize == 12;
   bool os2 = headerSize == 16 || headerSize == 64;
@@ -166,11 +166,12 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
     if (headerSize == 40) {
       // The masks follow the information header.
       int maskBytes = compression == kAlphaBitFields ? 16 : 12;
-      need(tableStart + maskBytes, "die Farbmasken");
+      need(tableStart + maskBytes, "die Farbmasken sind");
       tableStart += maskBytes;
     }
     layout.masks = {Get32(masks), Get32(masks + 4), Get32(masks + 8), 0};
-    if (compression == kAlphaBitFields || headerSize >= 56) layout.masks.alpha = Get32(masks + 12);
+    bool alphaMask = headerSize == 40 ? compression == kAlphaBitFields : headerSize >= 56;
+    if (alphaMask) layout.masks.alpha = Get32(masks + 12);
     CheckMasks(layout.masks, bpp);
   } else if (bpp == 16) {
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -249,8 +250,10 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage&
     unsigned count = data[i], value = data[i + 1];
     i += 2;
     if (count > 0) {
-      int64_t end = std::min<int64_t>(x + count, width);  // the part beyond the edge is cut off
-      for (unsigned k = 0; x < end; ++k) put(rle8 || !(k & 1) ? value >> (rle8 ? 0 : 4) : value & 0xF);
+      // The part beyond the edge is cut off; put() moves x on.
+      unsigned pixels = static_cast<unsigned>(std::min<int64_t>(count, width - x));
+      // At 4 bits the run alternates the byte's high and low halves.
+      for (unsigned k = 0; k < pixels; ++k) put(rle8 ? value : (k & 1 ? value & 0xF : value >> 4));
     } else if (value == 0) {
       x = 0;
       nextRows(1);
@@ -265,8 +268,8 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage&
     } else {
       size_t bytes = rle8 ? value : (value + 1) / 2;
       if (i + bytes > n) break;
-      int64_t end = std::min<int64_t>(x + value, width);
-      for (unsigned k = 0; x < end; ++k)
+      unsigned pixels = static_cast<unsigned>(std::min<int64_t>(value, width - x));
+      for (unsigned k = 0; k < pixels; ++k)
         put(rle8 ? data[i + k] : (k & 1 ? data[i + k / 2] & 0xF : data[i + k / 2] >> 4));
       i += (bytes + 1) & ~size_t{1};  // absolute runs are padded to whole words
     }
@@ -363,10 +366,19 @@ void TImage::SaveToFile(const std::string& path) const {
   }
 
   // A new file beside the target replaces it only when complete, so a full disk leaves the old
-  // file as it was.
-  std::string temporary = path + ".tw$";
-  BinaryFile file = BinaryFile::Create(temporary);
+  // file as it was. A link is followed, so that the file it names gets the new picture.
+  std::string target = ResolveSymlinks(path);
+  std::string temporary = target + ".tw$";
+  DeleteFile(temporary);  // left behind by a run that was stopped midway
+  BinaryFile file = BinaryFile::CreateNew(temporary);
   try {
+    if (FileExists(target)) {
+      try {
+        file.TakePermissionsOf(BinaryFile::OpenForReading(target));
+      } catch (const FileError&) {
+        // An unreadable old file keeps nothing to hand on; the rename decides whether we may replace it.
+      }
+    }
     std::vector<uint8_t> buffer;
     buffer.reserve(1 << 20);
     buffer.insert(buffer.end(), head.begin(), head.end());
@@ -401,7 +413,7 @@ void TImage::SaveToFile(const std::string& path) const {
     throw;
   }
   try {
-    RenameFileReplace(temporary, path);
+    RenameFileReplace(temporary, target);
   } catch (...) {
     DeleteFile(temporary);
     throw;

@@ -2,10 +2,13 @@
 // refusals and their messages, and what the writer puts into a file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
@@ -264,6 +267,14 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
        "Ungültige Bitmap: Datei zu kurz, die komprimierten Bilddaten sind unvollständig"},
       {"RLE without data", [] { return BmpBuilder(4, 2, 8).Compression(1).Data({}).Build(); },
        "Ungültige Bitmap: Datei zu kurz, die Bilddaten fehlen"},
+      {"empty file", [] { return Bytes{}; }, "Ungültige Bitmap: Datei zu kurz, der Dateikopf ist unvollständig"},
+      {"cut in the information header",
+       [] {
+         Bytes b = BmpBuilder(1, 1, 24).Build();
+         b.resize(14 + 30);
+         return b;
+       },
+       "Ungültige Bitmap: Datei zu kurz, der Informationskopf ist unvollständig"},
       {"cut in the table",
        [] {
          Bytes b = BmpBuilder(1, 1, 8).Table(DistinctColours(256)).Build();
@@ -277,7 +288,7 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
          b.resize(14 + 40 + 6);
          return b;
        },
-       "Ungültige Bitmap: Datei zu kurz, die Farbmasken ist unvollständig"},
+       "Ungültige Bitmap: Datei zu kurz, die Farbmasken sind unvollständig"},
   };
   TempDir dir;
   for (const auto& c : cases) EXPECT_EQ(RefusalOf(dir, c.file()), c.message) << c.name;
@@ -386,6 +397,38 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
   EXPECT_THROW(image.SaveToFile(dir.File("no-such-folder/out.bmp")), FileError);
   EXPECT_THROW(TImage().SaveToFile(path), ImageError);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
+
+  // A full disk and a failed rename: the old file stays whole and no temporary file remains.
+  const Bytes old = ReadFileBytes(path);
+  TImage big(300, 300, 24);
+  for (int failure = 0; failure < 2; ++failure) {
+    SCOPED_TRACE(failure);
+    FileFaults faults;
+    if (failure == 0) faults.spaceLeft = 1000;
+    if (failure == 1) faults.failRename = 1;
+    {
+      ScopedFileFaults plan(faults);
+      EXPECT_THROW(big.SaveToFile(path), FileError);
+    }
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_FALSE(FileExists(path + ".tw$"));
+  }
+}
+
+TEST(BmpWriter, WritesThroughALinkAndKeepsThePermissions) {
+  TempDir dir;
+  std::string real = dir.File("real.bmp");
+  std::string link = dir.File("link.bmp");
+  WriteFileBytes(real, Bytes(10, 0));
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  TImage(3, 3, 24).SaveToFile(link);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFileBytes(real).size(), 54u + 3 * 12);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/Image.h"
@@ -123,6 +124,29 @@ TEST(BmpSuite, GoodFilesCutShortAreRefused) {
       WriteFileBytes(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
       TImage image;
       EXPECT_THROW(image.LoadFromFile(path), ImageError);
+    }
+  }
+}
+
+// Random bytes in the headers and the table: a clean refusal or a readable image, never a crash or
+// a read outside the file (the sanitizer build watches the latter).
+TEST(BmpSuite, DamagedHeadersAreRefusedOrReadSafely) {
+  TempDir dir;
+  std::mt19937 random(2024);
+  for (const auto& e : Entries("g")) {
+    SCOPED_TRACE(e.file);
+    Bytes whole = ReadFileBytes(kSuite + "/g/" + e.file);
+    for (int round = 0; round < 12; ++round) {
+      Bytes damaged = whole;
+      for (int k = 0; k < 3; ++k) damaged[2 + random() % 120] = static_cast<uint8_t>(random());
+      WriteFileBytes(dir.File("damaged.bmp"), damaged);
+      TImage image;
+      try {
+        image.LoadFromFile(dir.File("damaged.bmp"));
+        for (int y = 0; y < image.Height(); y += std::max(1, image.Height() / 16))
+          for (int x = 0; x < image.Width(); x += std::max(1, image.Width() / 16)) image.PixelColour(x, y);
+      } catch (const ImageError&) {
+      }
     }
   }
 }
