@@ -96,14 +96,13 @@ void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t max
 int ParseWholeNumber(const std::string& text, int lowest, int highest, const std::string& what) {
   size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  bool digits = i < text.size() && std::all_of(text.begin() + static_cast<long>(i), text.end(), [](char c) {
-                  return c >= '0' && c <= '9';
-                });
+  bool digits = i < text.size() && std::all_of(text.begin() + static_cast<long>(i), text.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
   long long value = 0;
   if (digits && text.size() - i <= 12) value = std::stoll(text);
   if (!digits || text.size() - i > 12 || value < lowest || value > highest)
-    throw UsageError{what + " muss eine ganze Zahl von " + std::to_string(lowest) + " bis " +
-                     std::to_string(highest) + " sein: " + text};
+    throw UsageError{what + " muss eine ganze Zahl von " + std::to_string(lowest) + " bis " + std::to_string(highest) +
+                     " sein: " + text};
   return static_cast<int>(value);
 }
 

@@ -9,7 +9,8 @@
 namespace {
 
 void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n       tilewerk-cli --help | help [BEFEHL]\n\nBefehle:\n");
+  std::fprintf(out,
+               "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n       tilewerk-cli --help | help [BEFEHL]\n\nBefehle:\n");
   for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.synopsis.c_str(), c.summary.c_str());
 }
 

@@ -1,9 +1,265 @@
 #include "files/UFiles.h"
 
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "files/StyleFormat.h"
+#include "files/TileLayout.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 
+namespace {
+
+constexpr int kRowBytes = 256;
+constexpr int kRowsPerPage = StylePageBytes / kRowBytes;
+constexpr int kBufferPages = 64;
+constexpr int kBufferRows = kBufferPages * kRowsPerPage;
+constexpr int kPalIndexBlock = 4096;
+
+const char* const kLoadPrefix = "Fehler beim Laden der Texturdatei: \r";
+
+class ReadFailure : public Failure {
+ public:
+  explicit ReadFailure(const char* section = nullptr)
+      : Failure(section ? std::string("Lesefehler/Lesen hinter Dateiende in ") + section + "-Sektion!"
+                        : std::string("Lesefehler/Lesen hinter Dateiende!")) {}
+};
+
+bool TypeIs(const uint8_t* header, const char* type) { return std::memcmp(header, type, 4) == 0; }
+
+int32_t LittleInt32(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// How many rows of 256 bytes may still be counted before the position would pass the largest
+// signed 32-bit value; at least one, so that the row that overflows is read and then reported.
+int RowsBeforeOverflow(int32_t position, int rowBytes) {
+  return std::max(1, static_cast<int>(std::min<int64_t>((INT32_MAX - position) / rowBytes, INT_MAX)));
+}
+
+// The 64 pages that TILE rows are read into. It counts as cleared to zero when taken, so that tiles
+// of pages this load does not fill come out black and never show what an earlier load left
+// behind. Every TILE chunk fills it from its first row on, so what the load wrote is always one
+// stretch from the start; only the rest is zeroed, after the chunk phase, which leaves the same
+// bytes as clearing everything first without writing most of four megabytes twice.
+class PageBuffer {
+ public:
+  PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
+  uint8_t* Row(int row) { return bytes_.get() + static_cast<size_t>(row) * kRowBytes; }
+  const uint8_t* Page(int page) const { return bytes_.get() + static_cast<size_t>(page) * StylePageBytes; }
+  void NoteWritten(const uint8_t* from, int count) {
+    filled_ = std::max(filled_, static_cast<size_t>(from - bytes_.get()) + static_cast<size_t>(count));
+  }
+  void ClearUnwritten() { std::fill(bytes_.get() + filled_, bytes_.get() + kSize, 0); }
+
+ private:
+  static constexpr size_t kSize = static_cast<size_t>(kBufferPages) * StylePageBytes;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t filled_ = 0;
+};
+
+// One load's reading state. The file is read in large blocks wherever that leaves the store, the
+// page buffer and every message exactly as reading row by row would.
+class StyleReader {
+ public:
+  StyleReader(const std::string& path, PageBuffer& pageBuffer)
+      : file_(BinaryFile::OpenExisting(path)),
+        pages_(pageBuffer),
+        scratch_(std::make_unique<uint8_t[]>(StylePageBytes)) {}
+
+  void ReadChunks() {
+    uint8_t header[StyleHeaderBytes];
+    if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
+    position_ = StyleHeaderBytes;
+    while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
+    file_.Close();
+  }
+
+ private:
+  void ReadChunk() {
+    uint8_t header[8];
+    if (file_.Read(header, 8) < 8) throw ReadFailure();
+    position_ = CheckedAdd(position_, 8);
+    int32_t size = LittleInt32(header + 4);
+    // A negative size would put the chunk end before its data and send the reader backwards.
+    if (size < 0) throw ReadFailure();
+    chunkEnd_ = CheckedAdd(position_, size);
+    if (TypeIs(header, "TILE")) {
+      ReadTiles();
+    } else if (TypeIs(header, "PPAL")) {
+      ReadPalettes();
+    } else if (TypeIs(header, "PALB")) {
+      ReadPalBase(size);
+    } else if (TypeIs(header, "PALX")) {
+      ReadPalIndex();
+    } else {
+      SkipToChunkEnd();
+    }
+  }
+
+  // Rows go into the page buffer while it has room and are dropped after that. The chunk ends
+  // only where a row ends exactly at the chunk end; a size that is no positive multiple of a row
+  // is never met, and the rows run on through the following chunks until the file ends.
+  void ReadTiles() {
+    int32_t dataBytes = chunkEnd_ - position_;
+    bool endReachable = dataBytes > 0 && dataBytes % kRowBytes == 0;
+    int rowsLeft = dataBytes / kRowBytes;
+    int row = 0;
+    for (;;) {
+      int rows = RowsBeforeOverflow(position_, kRowBytes);
+      uint8_t* into;
+      if (row < kBufferRows) {
+        rows = std::min(rows, kBufferRows - row);
+        into = pages_.Row(row);
+      } else {
+        rows = std::min(rows, kRowsPerPage);
+        into = scratch_.get();
+      }
+      if (endReachable) rows = std::min(rows, rowsLeft);
+      int bytes = rows * kRowBytes;
+      int got = file_.Read(into, bytes);
+      if (into != scratch_.get()) pages_.NoteWritten(into, got);
+      if (got < bytes) throw ReadFailure("TILE");
+      position_ = CheckedAdd(position_, bytes);
+      row += rows;
+      rowsLeft -= rows;
+      if (endReachable && rowsLeft == 0) break;
+    }
+    StepProgress();
+    haveTiles_ = true;
+  }
+
+  // Whole pages are read at once. Each row still counts as if it had been read alone: a cut page
+  // stores its complete rows, the position is counted row by row, and an 11th page fails on its
+  // first row before anything of it is stored.
+  void ReadPalettes() {
+    int base = 0;
+    do {
+      int got = file_.Read(scratch_.get(), StylePageBytes);
+      int complete = std::min(got / kRowBytes, kRowsPerPage);
+      int countable = (INT32_MAX - position_) / kRowBytes;
+      int storable = base < MaxPalettes ? kRowsPerPage : 0;
+      int rows = std::min({complete, countable, storable});
+      StorePaletteRows(scratch_.get(), base, rows);
+      position_ += rows * kRowBytes;
+      if (rows < kRowsPerPage) {
+        // The first failing row fails its checks in the order of reading, counting, storing.
+        if (rows == complete) throw ReadFailure("PPAL");
+        position_ = CheckedAdd(position_, kRowBytes);
+        CheckedAt(*Store.Palettes, base);
+      }
+      base += PalettesPerPage;
+    } while (position_ != chunkEnd_);
+    Store.PaletteCount = base;
+    StepProgress();
+    havePalettes_ = true;
+  }
+
+  // Rows 0..rows-1 of a PPAL page into the palettes base..base+63, palette by palette, so that the
+  // writes run along each palette instead of jumping a kilobyte at every entry.
+  static void StorePaletteRows(const uint8_t* page, int base, int rows) {
+    if (rows == 0) return;
+    for (int c = 0; c < PalettesPerPage; ++c) {
+      uint8_t* palette = CheckedAt(*Store.Palettes, base + c).data();
+      const uint8_t* column = page + 4 * c;
+      for (int e = 0; e < rows; ++e) std::memcpy(palette + 4 * e, column + e * kRowBytes, 4);
+    }
+  }
+
+  // A PALB chunk of another size than 16 gives its first bytes (the rest of PalBase zero), and
+  // reading goes on at its end, so the reader stays in step with the chunks.
+  void ReadPalBase(int32_t size) {
+    int take = std::min(size, PalBaseBytes);
+    if (file_.Read(Store.PalBase.data(), take) < take) throw ReadFailure("PALB");
+    std::fill(Store.PalBase.begin() + take, Store.PalBase.end(), 0);
+    position_ = CheckedAdd(position_, take);
+    if (position_ != chunkEnd_) SkipToChunkEnd();
+    havePalBase_ = true;
+  }
+
+  // Always 32,768 bytes, block by block, whatever the chunk's size; then on at the chunk end,
+  // which for a short chunk lies before the bytes just taken.
+  void ReadPalIndex() {
+    auto* bytes = reinterpret_cast<uint8_t*>(Store.PalIndex.data());
+    for (int block = 0; block < PalIndexBytes / kPalIndexBlock; ++block) {
+      int got = file_.Read(bytes + block * kPalIndexBlock, kPalIndexBlock);
+      if constexpr (std::endian::native == std::endian::big) SwapPalIndexBytes(bytes + block * kPalIndexBlock, got);
+      if (got < kPalIndexBlock) throw ReadFailure("PALX");
+      position_ = CheckedAdd(position_, kPalIndexBlock);
+    }
+    if (position_ != chunkEnd_) SkipToChunkEnd();
+    StepProgress();
+    havePalIndex_ = true;
+  }
+
+  static void SwapPalIndexBytes(uint8_t* bytes, int count) {
+    for (int i = 0; i + 1 < count; i += 2) std::swap(bytes[i], bytes[i + 1]);
+  }
+
+  void SkipToChunkEnd() {
+    file_.Seek(chunkEnd_);
+    position_ = chunkEnd_;
+  }
+
+  BinaryFile file_;
+  PageBuffer& pages_;
+  std::unique_ptr<uint8_t[]> scratch_;  // palette pages and dropped tile rows
+  int32_t position_ = 0;
+  int32_t chunkEnd_ = 0;
+  bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
+};
+
+// Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store.
+void MakeTiles(const PageBuffer& pages) {
+  ResetProgress("Erzeuge Texturen...", kBufferPages);
+  for (int p = 0; p < kBufferPages; ++p) {
+    for (int q = 0; q < 16; ++q) {
+      int t = 16 * p + q;
+      if (t == 0) continue;
+      if (t > MaxTiles) return;
+      TransposeTileFromPage(pages.Page(p), q, TileOf(t));
+    }
+    StepProgress();
+  }
+}
+
+bool IsZeroPalette(const TPalette& palette) {
+  return std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b == 0; });
+}
+
+void TrimPaletteCount() {
+  while (Store.PaletteCount >= 1 && IsZeroPalette(PaletteOf(Store.PaletteCount))) --Store.PaletteCount;
+}
+
+}  // namespace
+
 bool LoadStyleFile(const std::string& path) {
+  assert(Store.Palettes && Store.Tiles);
+  auto pages = std::make_unique<PageBuffer>();
+  ProgressGuard progress("Lade Texturdatei...", 3);
+  for (auto& palette : *Store.Palettes) palette.fill(0);
+
+  bool loaded = true;
+  try {
+    StyleReader reader(path, *pages);
+    reader.ReadChunks();
+  } catch (const Failure& failure) {
+    // The reader and its file are gone by now: the file is closed before the box appears.
+    ErrorBox(kLoadPrefix + std::string(failure.what()));
+    loaded = false;
+  }
+
+  pages->ClearUnwritten();
+  MakeTiles(*pages);
+  TrimPaletteCount();
+  progress.Close();
+  pages.reset();
   Store.StyleFileName = path;
-  ErrorBox("Fehler beim Laden der Texturdatei: \rnoch nicht gebaut");
-  return false;
+  return loaded;
 }

@@ -1,14 +1,272 @@
-#include "files/UFiles.h"
+// The style file writer. The new file is built beside the old one from the old file's chunks, with
+// TILE, PPAL and PALX taken from the store, and only a complete, flushed new file ever takes the
+// style file's name. That name never stands empty, not even for a moment:
+//
+//   the name refused (it is the temporary or backup name itself)  nothing is touched
+//   opening the old file or creating the temporary file fails     nothing changed
+//   reading, writing or flushing the temporary file fails         style file and backup unchanged,
+//                                                                 the temporary file removed
+//   making the backup fails                                       style file unchanged, the old
+//                                                                 backup gone, the temporary file
+//                                                                 removed
+//   the rename over the style file fails                          style file unchanged, backup
+//                                                                 holds the same bytes, the
+//                                                                 temporary file removed
+//   flushing the folder fails                                     new style file, backup of the
+//                                                                 old one, the failure reported
+//
+// The temporary file is removed after a failure because it holds nothing that the store does not
+// still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
+// take it for a good copy.
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "files/StyleFormat.h"
+#include "files/TileLayout.h"
+#include "files/UFiles.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 
-bool SaveStyleFile(const std::string&) {
-  ErrorBox("Fehler beim Speichern der Texturdatei: \rnoch nicht gebaut");
-  return false;
+namespace {
+
+const std::string SavePrefix = "Fehler beim Speichern der Texturdatei: \r";
+const char* const ReadPastEnd = "Lesefehler/Lesen hinter Dateiende!";
+const char* const WriteFailed = "Fehler beim Schreiben!";
+const char* const TileWriteFailed = "Fehler beim Schreiben in TILE-Sektion!";
+const char* const PaletteWriteFailed = "Fehler beim Schreiben in PPAL-Sektion!";
+const char* const PalIndexWriteFailed = "Fehler beim Schreiben in PALX-Sektion!";
+
+constexpr int TileChunkBytes = CompleteTilePages * StylePageBytes;
+constexpr int MaxPalettePages = MaxPalettes / PalettesPerPage;
+constexpr int TileZeroRows = 64;
+// Copied chunks go through in large blocks: a real style file carries megabytes of sprites.
+constexpr int CopyBlockBytes = 64 * 1024;
+
+int32_t ChunkSize(const std::array<uint8_t, 8>& header) {
+  return static_cast<int32_t>(static_cast<uint32_t>(header[4]) | static_cast<uint32_t>(header[5]) << 8 |
+                              static_cast<uint32_t>(header[6]) << 16 | static_cast<uint32_t>(header[7]) << 24);
 }
 
-void SaveJascPalette(const std::string&, const TPalette&) {
-  ErrorBox("Fehler beim Speichern der Palette: \rnoch nicht gebaut");
+void SetChunkSize(std::array<uint8_t, 8>& header, int64_t size) {
+  if (size > INT32_MAX) throw OverflowError();
+  auto u = static_cast<uint32_t>(size);
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-void LoadJascPalette(const std::string&, TPalette&) { ErrorBox("Fehler beim Laden der Palette: \rnoch nicht gebaut"); }
+bool IsType(const std::array<uint8_t, 8>& header, const char* type) { return std::memcmp(header.data(), type, 4) == 0; }
+
+// The store's tiles in the file's page layout; the place of file tile 0 is filled per TILE chunk.
+void PackTiles(uint8_t* pages) {
+  for (int p = 0; p < 64; ++p) {
+    uint8_t* page = pages + static_cast<size_t>(p) * StylePageBytes;
+    for (int q = 0; q < 16; ++q) {
+      int t = 16 * p + q;
+      if (t == 0) continue;
+      if (t == MaxTiles + 1) return;
+      TransposeTileToPage((*Store.Tiles)[static_cast<size_t>(t - 1)], q, page);
+    }
+    StepProgress();
+  }
+}
+
+// Walks the old file chunk by chunk and writes the new one.
+class StyleWriter {
+ public:
+  StyleWriter(BinaryFile& old, BinaryFile& out, uint8_t* tilePages)
+      : old_(old), out_(out), pages_(tilePages), oldSize_(old.Size()), block_(CopyBlockBytes) {}
+
+  void Run() {
+    std::array<uint8_t, StyleHeaderBytes> header{};
+    if (old_.Read(header.data(), StyleHeaderBytes) < StyleHeaderBytes) throw Failure(ReadPastEnd);
+    Put(header.data(), StyleHeaderBytes, WriteFailed);
+    position_ = StyleHeaderBytes;
+    do {
+      std::array<uint8_t, 8> chunk{};
+      if (old_.Read(chunk.data(), 8) < 8) throw Failure(ReadPastEnd);
+      position_ = CheckedAdd(position_, 8);
+      int32_t size = ChunkSize(chunk);
+      // A negative size would put the chunk's end before its data and walk the old file backwards.
+      if (size < 0) throw Failure(ReadPastEnd);
+      int32_t end = CheckedAdd(position_, size);
+      if (IsType(chunk, "TILE"))
+        WriteTiles(chunk, end);
+      else if (IsType(chunk, "PPAL"))
+        WritePalettes(chunk, end);
+      else if (IsType(chunk, "PALX"))
+        WritePalIndex(chunk, end);
+      else
+        CopyChunk(chunk, end);
+    } while (!old_.Eof());
+  }
+
+ private:
+  void WriteTiles(std::array<uint8_t, 8> chunk, int32_t end) {
+    int32_t dataStart = position_;
+    TakeOldTileZero(dataStart, end);
+    int64_t extra = ExtraBytes(dataStart, end, TileChunkBytes);
+    SetChunkSize(chunk, TileChunkBytes + extra);
+    Put(chunk.data(), 8, TileWriteFailed);
+    Put(pages_, TileChunkBytes, TileWriteFailed);
+    CopyExtra(dataStart + static_cast<int64_t>(TileChunkBytes), extra, TileWriteFailed);
+    SkipTo(end);
+    StepProgress();
+  }
+
+  void WritePalettes(std::array<uint8_t, 8> chunk, int32_t end) {
+    // One page more than the palettes in use need, as the file has always had, but never more
+    // than the table holds: 640 palettes make 10 pages.
+    int pages = std::min(Store.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
+    std::vector<uint8_t> data(static_cast<size_t>(pages) * StylePageBytes);
+    for (int k = 0; k < pages; ++k)
+      for (int c = 0; c < PalettesPerPage; ++c) {
+        const TPalette& palette = CheckedAt(*Store.Palettes, PalettesPerPage * k + c);
+        uint8_t* page = data.data() + static_cast<size_t>(k) * StylePageBytes;
+        for (int e = 0; e < 256; ++e) std::memcpy(page + PaletteByteOffset(c, e, 0), palette.data() + 4 * e, 4);
+      }
+    SetChunkSize(chunk, static_cast<int64_t>(data.size()));
+    Put(chunk.data(), 8, PaletteWriteFailed);
+    Put(data.data(), static_cast<int>(data.size()), PaletteWriteFailed);
+    SkipTo(end);
+    StepProgress();
+  }
+
+  void WritePalIndex(std::array<uint8_t, 8> chunk, int32_t end) {
+    int32_t dataStart = position_;
+    int64_t extra = ExtraBytes(dataStart, end, PalIndexBytes);
+    std::array<uint8_t, PalIndexBytes> data{};
+    for (int t = 0; t < PalIndexEntries; ++t) {
+      data[2 * t] = static_cast<uint8_t>(Store.PalIndex[t]);
+      data[2 * t + 1] = static_cast<uint8_t>(Store.PalIndex[t] >> 8);
+    }
+    SetChunkSize(chunk, PalIndexBytes + extra);
+    Put(chunk.data(), 8, PalIndexWriteFailed);
+    Put(data.data(), PalIndexBytes, PalIndexWriteFailed);
+    CopyExtra(dataStart + static_cast<int64_t>(PalIndexBytes), extra, PalIndexWriteFailed);
+    SkipTo(end);
+    StepProgress();
+  }
+
+  void CopyChunk(const std::array<uint8_t, 8>& chunk, int32_t end) {
+    Put(chunk.data(), 8, WriteFailed);
+    while (position_ < end) {
+      int n = std::min(end - position_, CopyBlockBytes);
+      if (old_.Read(block_.data(), n) < n) throw Failure(ReadPastEnd);
+      Put(block_.data(), n, WriteFailed);
+      position_ += n;
+    }
+  }
+
+  // The old chunk's bytes beyond what the store fills, as far as the old file holds them: they
+  // stay behind the store's data so that nothing the program does not edit is dropped.
+  int64_t ExtraBytes(int32_t dataStart, int32_t end, int storeBytes) const {
+    int64_t present = std::min<int64_t>(end, oldSize_) - dataStart;
+    return std::max<int64_t>(0, present - storeBytes);
+  }
+
+  void CopyExtra(int64_t from, int64_t count, const char* writeFailed) {
+    if (count == 0) return;
+    old_.Seek(from);
+    while (count > 0) {
+      int n = static_cast<int>(std::min<int64_t>(count, CopyBlockBytes));
+      if (old_.Read(block_.data(), n) < n) throw Failure(ReadPastEnd);
+      Put(block_.data(), n, writeFailed);
+      count -= n;
+    }
+  }
+
+  // File tile 0 is not in the store; it keeps what the old chunk holds (zero where the old chunk
+  // or file ends before it).
+  void TakeOldTileZero(int32_t dataStart, int32_t end) {
+    std::array<uint8_t, TileZeroRows * 256> rows{};
+    int64_t present = std::min<int64_t>(end, oldSize_) - dataStart;
+    int n = static_cast<int>(std::clamp<int64_t>(present, 0, (TileZeroRows - 1) * 256 + 64));
+    old_.Seek(dataStart);
+    old_.Read(rows.data(), n);
+    for (int r = 0; r < TileZeroRows; ++r) std::memcpy(pages_ + r * 256, rows.data() + r * 256, 64);
+  }
+
+  void SkipTo(int32_t end) {
+    old_.Seek(end);
+    position_ = end;
+  }
+
+  void Put(const void* data, int n, const char* writeFailed) {
+    if (out_.Write(data, n) < n) throw Failure(writeFailed);
+  }
+
+  BinaryFile& old_;
+  BinaryFile& out_;
+  uint8_t* pages_;
+  int64_t oldSize_;
+  int32_t position_ = 0;
+  std::vector<uint8_t> block_;
+};
+
+// Removes the temporary file unless it has taken the style file's place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!path_.empty()) DeleteFile(path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void Placed() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+void WriteAndReplace(const std::string& target, uint8_t* tilePages) {
+  const std::string tempName = ChangeFileExt(target, ".ST$");
+  ResetProgress("Speichere Texturdatei...", 3);
+  BinaryFile old = BinaryFile::OpenExisting(target);
+  // A leftover temporary file goes first, so that creating ours can never truncate another file
+  // through a link under that name.
+  DeleteFile(tempName);
+  BinaryFile temp = BinaryFile::CreateNew(tempName);
+  TemporaryFile cleanup(tempName);
+  temp.TakePermissionsOf(old);
+  StyleWriter(old, temp, tilePages).Run();
+  temp.Sync();
+  old.Close();
+  temp.Close();
+
+  const std::string backupName = ChangeFileExt(target, ".$$$");
+  DeleteFile(backupName);
+  LinkOrCopyFile(target, backupName);
+  RenameFileReplace(tempName, target);
+  cleanup.Placed();
+  SyncFolder(ExtractFileDir(target));
+}
+
+bool IsWorkName(const std::string& path) {
+  return ChangeFileExt(path, ".ST$") == path || ChangeFileExt(path, ".$$$") == path;
+}
+
+}  // namespace
+
+bool SaveStyleFile(const std::string& path) {
+  // Saved at a link's target, so that the link stays a link and the work files lie beside the
+  // file they belong to.
+  const std::string target = ResolveSymlinks(path);
+  if (IsWorkName(path) || IsWorkName(target)) {
+    ErrorBox(SavePrefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden.");
+    return false;
+  }
+  auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
+  ProgressGuard progress("Konvertiere Texturen...", 64);
+  PackTiles(tilePages.get());
+  try {
+    WriteAndReplace(target, tilePages.get());
+  } catch (const Failure& e) {
+    ErrorBox(SavePrefix + e.what());
+    return false;
+  }
+  return true;
+}

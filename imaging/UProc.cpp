@@ -1,9 +1,31 @@
 #include "imaging/UProc.h"
 
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "platform/Host.h"
+
 namespace {
 
 constexpr TRgb kBlack{0, 0, 0};
 constexpr TRgb kFuchsia{255, 0, 255};
+constexpr int kTileSide = 64;
+constexpr int kSwatchSide = 16;
+
+void CheckTileRows(int rows, int rowBytes) {
+  if (rows < kTileSide) throw RowIndexError();
+  if (rowBytes < kTileSide)
+    throw Failure("Das Bild ist zu schmal für eine Textur: eine Bildzeile enthält nur " + std::to_string(rowBytes) +
+                  " Bytes, nötig sind 64 (64 Pixel mit 8 Bit je Pixel)");
+}
+
+// The callers pass exactly 16x16; a smaller image would have the swatch written past its rows.
+void CheckSwatchSize(const TImage& image) {
+  if (image.Width() < kSwatchSide || image.Height() < kSwatchSide)
+    throw Failure("Das Bild ist zu klein für eine Palettenübersicht: nötig sind 16 × 16 Pixel, es hat " +
+                  std::to_string(image.Width()) + " × " + std::to_string(image.Height()));
+}
 
 }  // namespace
 
@@ -17,11 +39,11 @@ void RenderTile(TImage& target, int32_t n) {
   // The whole picture is built before anything reaches the target, so a bad palette index
   // leaves the target as it was.
   const TPalette& colours = PaletteOf(int64_t{palette} + 1);
-  TImage work(64, 64, 24);
-  for (int y = 0; y < 64; ++y) {
+  TImage work(kTileSide, kTileSide, 24);
+  for (int y = 0; y < kTileSide; ++y) {
     uint8_t* row = work.Row(y);
-    for (int x = 0; x < 64; ++x) {
-      const uint8_t* entry = &colours[4 * tile[x * 64 + y]];
+    for (int x = 0; x < kTileSide; ++x) {
+      const uint8_t* entry = &colours[4 * tile[x * kTileSide + y]];
       row[3 * x] = entry[0];
       row[3 * x + 1] = entry[1];
       row[3 * x + 2] = entry[2];
@@ -45,4 +67,66 @@ void RenderPalette(TImage& target, int32_t n) {
   }
   for (int y = 1; y < 20; ++y) std::copy(first, first + work.RowBytes(), work.Row(y));
   target.Draw(work, 0, 0);
+}
+
+void CheckTileSource(const TImage& image) { CheckTileRows(image.Height(), image.RowBytes()); }
+
+void CheckTileSourceAfterPaletteRead(const TImage& image) { CheckTileRows(image.Height(), image.Width()); }
+
+void CopyTileIndices(const TImage& image, TTile& tile) {
+  // Refused before the first byte is written, so a tile is never left half replaced.
+  CheckTileSource(image);
+  for (int y = 0; y < kTileSide; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < kTileSide; ++x) tile[x * kTileSide + y] = row[x];
+  }
+}
+
+void ReadBitmapPalette(TImage& image, TPalette& palette) {
+  try {
+    image.ConvertTo8();
+  } catch (const Failure& e) {
+    ErrorBox(std::string("Fehler beim Konvertieren der Palette: ") + e.what());
+    return;
+  } catch (const std::bad_alloc&) {
+    ErrorBox("Fehler beim Konvertieren der Palette: Zu wenig Arbeitsspeicher");
+    return;
+  }
+  const auto& table = image.ColourTable();
+  for (size_t i = 0; i < 256; ++i) {
+    // A table shorter than 256 colours leaves the entries beyond it black rather than whatever
+    // the palette held before.
+    TRgb colour = i < table.size() ? table[i] : kBlack;
+    palette[4 * i] = colour.blue;
+    palette[4 * i + 1] = colour.green;
+    palette[4 * i + 2] = colour.red;
+  }
+}
+
+void PaletteToSwatch(TImage& image, const TPalette& palette) {
+  CheckSwatchSize(image);
+  image.ConvertTo24();
+  for (int r = 0; r < kSwatchSide; ++r) {
+    uint8_t* row = image.Row(r);
+    for (int c = 0; c < kSwatchSide; ++c) {
+      int e = r * kSwatchSide + c;
+      row[3 * c] = palette[4 * e];
+      row[3 * c + 1] = palette[4 * e + 1];
+      row[3 * c + 2] = palette[4 * e + 2];
+    }
+  }
+}
+
+void SwatchToPalette(TImage& image, TPalette& palette) {
+  CheckSwatchSize(image);
+  image.ConvertTo24();
+  for (int r = 0; r < kSwatchSide; ++r) {
+    const uint8_t* row = image.Row(r);
+    for (int c = 0; c < kSwatchSide; ++c) {
+      int e = r * kSwatchSide + c;
+      palette[4 * e] = row[3 * c];
+      palette[4 * e + 1] = row[3 * c + 1];
+      palette[4 * e + 2] = row[3 * c + 2];
+    }
+  }
 }

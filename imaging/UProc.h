@@ -14,12 +14,23 @@ void RenderTile(TImage& target, int32_t n);
 // Draws palette n (1..640) as 256 colour columns, 20 rows high; fills target fuchsia outside.
 void RenderPalette(TImage& target, int32_t n);
 
-// Takes the top-left 64x64 pixel bytes of an image as a tile's indices.
+// Refuses an image that cannot give a whole tile as it is: fewer than 64 rows raise
+// RowIndexError, rows of fewer than 64 bytes a failure that says the image is too narrow.
+void CheckTileSource(const TImage& image);
+// The same refusal for the image as ReadBitmapPalette will leave it (one byte per pixel). The
+// new-palette import calls it right after loading, so that a refused image adds no palette.
+void CheckTileSourceAfterPaletteRead(const TImage& image);
+
+// Takes the top-left 64x64 pixel bytes of an image as a tile's indices. Refuses, before it
+// writes anything, what CheckTileSource refuses.
 void CopyTileIndices(const TImage& image, TTile& tile);
-// Brings the image to 8 bits per pixel and takes its colour table into the palette; reports a
-// failure itself ("Fehler beim Konvertieren der Palette: ...").
+// Brings the image to 8 bits per pixel and takes its colour table into the palette (entries
+// beyond a shorter table become black); reserved bytes are kept. Reports a failure itself
+// ("Fehler beim Konvertieren der Palette: ...") and leaves the palette unchanged then.
 void ReadBitmapPalette(TImage& image, TPalette& palette);
-// Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c.
+// Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c. The image ends at 24
+// bits per pixel.
 void PaletteToSwatch(TImage& image, const TPalette& palette);
-// Reads a 16x16 swatch back into a palette.
+// Reads a 16x16 swatch back into a palette; reserved bytes are kept. The image ends at 24 bits
+// per pixel.
 void SwatchToPalette(TImage& image, TPalette& palette);

@@ -7,15 +7,51 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/Errors.h"
+#include "platform/FileFaults.h"
+
+const char* FilePointName(FilePoint point) {
+  switch (point) {
+    case FilePoint::AfterWrite:
+      return "AfterWrite";
+    case FilePoint::BeforeSync:
+      return "BeforeSync";
+    case FilePoint::AfterSync:
+      return "AfterSync";
+    case FilePoint::BeforeLink:
+      return "BeforeLink";
+    case FilePoint::AfterLink:
+      return "AfterLink";
+    case FilePoint::BeforeRename:
+      return "BeforeRename";
+    case FilePoint::AfterRename:
+      return "AfterRename";
+  }
+  return "?";
+}
 
 namespace {
 
 constexpr int kReadAhead = 64 * 1024;
 
+void AtPoint(FilePoint point, const std::string& path) {
+  if (FileFaults* f = ActiveFileFaults; f && f->hook) [[unlikely]]
+    f->hook(point, path);
+}
+
+// Counts one call of a kind and raises the injected failure when it is the chosen one.
+void InjectFailure(int FileFaults::*counter, int FileFaults::*chosen) {
+  if (FileFaults* f = ActiveFileFaults) [[unlikely]] {
+    if (++(f->*counter) == f->*chosen) throw FileError(f->errorNumber);
+  }
+}
+
 int RetryOpen(const std::string& path, int flags) {
+  InjectFailure(&FileFaults::opens, &FileFaults::failOpen);
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -35,8 +71,14 @@ BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique<uint8_t[]>(kR
 
 BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile(RetryOpen(path, O_RDWR)); }
 
+BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(RetryOpen(path, O_RDONLY)); }
+
 BinaryFile BinaryFile::Create(const std::string& path) {
   return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
+}
+
+BinaryFile BinaryFile::CreateNew(const std::string& path) {
+  return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_EXCL));
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
@@ -101,6 +143,20 @@ int BinaryFile::Write(const void* buffer, int n) {
   DropReadAhead();
   const auto* in = static_cast<const uint8_t*>(buffer);
   int done = 0;
+  if (FileFaults* f = ActiveFileFaults) [[unlikely]] {
+    int allowed = n;
+    if (++f->writes == f->shortWrite) allowed = n / 2;
+    if (f->spaceLeft >= 0) allowed = static_cast<int>(std::min<int64_t>(allowed, f->spaceLeft));
+    done = WriteAll(in, allowed);
+    if (f->spaceLeft >= 0) f->spaceLeft -= done;
+    AtPoint(FilePoint::AfterWrite, "");
+    return done;
+  }
+  return WriteAll(in, n);
+}
+
+int BinaryFile::WriteAll(const uint8_t* in, int n) {
+  int done = 0;
   while (done < n) {
     ssize_t put = ::pwrite(fd_, in + done, n - done, position_);
     if (put < 0) {
@@ -129,7 +185,20 @@ int64_t BinaryFile::Size() {
 bool BinaryFile::Eof() { return position_ >= Size(); }
 
 void BinaryFile::Sync() {
+  AtPoint(FilePoint::BeforeSync, "");
+  InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
   if (::fsync(fd_) != 0) throw FileError(errno);
+  AtPoint(FilePoint::AfterSync, "");
+}
+
+void BinaryFile::TakePermissionsOf(const BinaryFile& other) {
+  struct stat st {};
+  if (::fstat(other.fd_, &st) != 0) throw FileError(errno);
+  // The owner can only be handed on by a privileged user; anyone else keeps the file as theirs.
+  if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+  }
+  // File systems without Unix permissions (FAT) refuse; their files have no bits to keep.
+  if (::fchmod(fd_, st.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) throw FileError(errno);
 }
 
 void BinaryFile::Close() {
@@ -148,7 +217,9 @@ bool FileExists(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-void RenameFileNoReplace(const std::string& from, const std::string& to) {
+namespace {
+
+void RenameNoReplaceNow(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno != EINVAL && errno != ENOSYS) throw FileError(errno);
   // File systems without RENAME_NOREPLACE: a hard link fails just as well when the name exists.
@@ -156,17 +227,84 @@ void RenameFileNoReplace(const std::string& from, const std::string& to) {
   if (::unlink(from.c_str()) != 0) throw FileError(errno);
 }
 
+}  // namespace
+
+void RenameFileNoReplace(const std::string& from, const std::string& to) {
+  AtPoint(FilePoint::BeforeRename, to);
+  InjectFailure(&FileFaults::renames, &FileFaults::failRename);
+  RenameNoReplaceNow(from, to);
+  AtPoint(FilePoint::AfterRename, to);
+}
+
 void RenameFileReplace(const std::string& from, const std::string& to) {
+  AtPoint(FilePoint::BeforeRename, to);
+  InjectFailure(&FileFaults::renames, &FileFaults::failRename);
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(errno);
+  AtPoint(FilePoint::AfterRename, to);
 }
 
 void SyncFolder(const std::string& folder) {
+  AtPoint(FilePoint::BeforeSync, folder);
+  InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw FileError(errno);
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
+  // Some file systems cannot flush a folder at all; their renames are as safe as they get.
   if (rc != 0 && err != EINVAL) throw FileError(err);
+  AtPoint(FilePoint::AfterSync, folder);
+}
+
+void CreateHardLink(const std::string& from, const std::string& to) {
+  AtPoint(FilePoint::BeforeLink, to);
+  InjectFailure(&FileFaults::links, &FileFaults::failLink);
+  if (::link(from.c_str(), to.c_str()) != 0) throw FileError(errno);
+  AtPoint(FilePoint::AfterLink, to);
+}
+
+void CopyFileContent(const std::string& from, const std::string& to) {
+  BinaryFile in = BinaryFile::OpenForReading(from);
+  BinaryFile out = BinaryFile::CreateNew(to);
+  try {
+    out.TakePermissionsOf(in);
+    std::vector<uint8_t> block(1 << 20);
+    for (;;) {
+      int got = in.Read(block.data(), static_cast<int>(block.size()));
+      if (got == 0) break;
+      if (out.Write(block.data(), got) != got) throw FileError(ENOSPC);
+    }
+    out.Sync();
+    out.Close();
+  } catch (...) {
+    // Half a copy would pass for a good one.
+    ::unlink(to.c_str());
+    throw;
+  }
+}
+
+void LinkOrCopyFile(const std::string& from, const std::string& to) {
+  try {
+    CreateHardLink(from, to);
+  } catch (const FileError& e) {
+    // File systems without hard links (FAT, some network shares) say so with one of these.
+    switch (e.ErrorNumber()) {
+      case EPERM:
+      case EMLINK:
+      case EXDEV:
+      case ENOSYS:
+      case EOPNOTSUPP:
+        CopyFileContent(from, to);
+        return;
+      default:
+        throw;
+    }
+  }
+}
+
+std::string ResolveSymlinks(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : path;
 }
 
 std::string ExtractFileExt(const std::string& path) {

@@ -10,8 +10,13 @@ class BinaryFile {
  public:
   // Opens an existing file for reading and writing.
   static BinaryFile OpenExisting(const std::string& path);
+  // Opens an existing file for reading only (a write-protected picture loads as well).
+  static BinaryFile OpenForReading(const std::string& path);
   // Creates a file for reading and writing, replacing one of the same name.
   static BinaryFile Create(const std::string& path);
+  // Creates a file that must not exist yet (fails with the platform's text when it does), so
+  // that no other name's content is ever truncated through a link.
+  static BinaryFile CreateNew(const std::string& path);
 
   BinaryFile(BinaryFile&& other) noexcept;
   BinaryFile& operator=(BinaryFile&& other) noexcept;
@@ -31,6 +36,8 @@ class BinaryFile {
   int64_t Size();
   // Flushes the file's data to the disk.
   void Sync();
+  // Gives this file the permission bits (and, where allowed, the owner) of another open file.
+  void TakePermissionsOf(const BinaryFile& other);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Handle() const { return fd_; }
@@ -38,6 +45,7 @@ class BinaryFile {
  private:
   explicit BinaryFile(int fd);
   void DropReadAhead();
+  int WriteAll(const uint8_t* in, int n);
 
   int fd_ = -1;
   int64_t position_ = 0;  // the caller's position
@@ -56,6 +64,15 @@ void RenameFileNoReplace(const std::string& from, const std::string& to);
 void RenameFileReplace(const std::string& from, const std::string& to);
 // Flushes a folder's entries (after a rename) to the disk.
 void SyncFolder(const std::string& folder);
+// Makes a second name for a file; fails with the platform's text when the new name exists.
+void CreateHardLink(const std::string& from, const std::string& to);
+// Copies a file's bytes and permission bits to a new name that must not exist yet, and flushes it.
+void CopyFileContent(const std::string& from, const std::string& to);
+// A hard link where the file system allows one, else a copy.
+void LinkOrCopyFile(const std::string& from, const std::string& to);
+// The path with every symbolic link resolved, or the path unchanged when it cannot be resolved
+// (a missing file is then reported by whoever opens it).
+std::string ResolveSymlinks(const std::string& path);
 
 // The extension of a file name with its dot ("" when there is none). Folder separators are "/" and
 // "\" and a drive colon, so a dot in a folder name is never taken for the extension.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -56,7 +57,9 @@ TImage::TImage(int width, int height, int bitsPerPixel) {
 }
 
 void TImage::SetSize(int width, int height) {
-  if (width < 0 || height < 0) throw ImageError("Ungültige Bildgröße");
+  // A row must stay addressable with an int, whatever the depth.
+  if (width < 0 || height < 0 || static_cast<int64_t>(width) * bitsPerPixel_ / 8 >= INT32_MAX)
+    throw ImageError("Ungültige Bildgröße");
   width_ = width;
   height_ = height;
   rowBytes_ = static_cast<int>((static_cast<int64_t>(width) * bitsPerPixel_ + 7) / 8);
@@ -71,7 +74,10 @@ void TImage::SetPixelFormat(int bitsPerPixel) {
   SetSize(width_, height_);
 }
 
-void TImage::SetColourTable(std::vector<TRgb> table) { colourTable_ = std::move(table); }
+void TImage::SetColourTable(std::vector<TRgb> table) {
+  if (table.size() > 256) throw ImageError("Ungültige Farbtabelle: mehr als 256 Farben");
+  colourTable_ = std::move(table);
+}
 
 void TImage::SetMasks(const TBitMasks& masks) { masks_ = masks; }
 
@@ -87,6 +93,7 @@ const uint8_t* TImage::Row(int y) const {
 
 TRgb TImage::PixelColour(int x, int y) const {
   const uint8_t* row = Row(y);
+  if (x < 0 || x >= width_) throw RangeError();
   switch (bitsPerPixel_) {
     case 24:
       return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
@@ -108,6 +115,7 @@ TRgb TImage::PixelColour(int x, int y) const {
 
 void TImage::SetPixelColour(int x, int y, TRgb colour) {
   uint8_t* row = Row(y);
+  if (x < 0 || x >= width_) throw RangeError();
   switch (bitsPerPixel_) {
     case 24:
       row[3 * x] = colour.blue;
@@ -147,13 +155,19 @@ void TImage::Fill(TRgb colour) {
 }
 
 void TImage::Draw(const TImage& source, int x, int y) {
+  if (&source == this) {
+    // Drawing an image onto itself must read the pixels as they were before.
+    TImage copy = source;
+    Draw(copy, x, y);
+    return;
+  }
   int x0 = std::max(0, x), y0 = std::max(0, y);
   int x1 = std::min(width_, x + source.width_), y1 = std::min(height_, y + source.height_);
   if (x0 >= x1 || y0 >= y1) return;
   bool sameRgb = bitsPerPixel_ == 24 && source.bitsPerPixel_ == 24;
   for (int ty = y0; ty < y1; ++ty) {
     if (sameRgb) {
-      std::memcpy(Row(ty) + 3 * x0, source.Row(ty - y) + 3 * (x0 - x), static_cast<size_t>(3 * (x1 - x0)));
+      std::memcpy(Row(ty) + 3 * x0, source.Row(ty - y) + 3 * (x0 - x), static_cast<size_t>(3) * (x1 - x0));
     } else {
       for (int tx = x0; tx < x1; ++tx) SetPixelColour(tx, ty, source.PixelColour(tx - x, ty - y));
     }
@@ -162,12 +176,24 @@ void TImage::Draw(const TImage& source, int x, int y) {
 
 void TImage::StretchDraw(const TImage& source, int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top || source.width_ == 0 || source.height_ == 0) return;
-  int w = right - left, h = bottom - top;
+  if (&source == this) {
+    TImage copy = source;
+    StretchDraw(copy, left, top, right, bottom);
+    return;
+  }
+  int64_t w = static_cast<int64_t>(right) - left, h = static_cast<int64_t>(bottom) - top;
+  bool sameRgb = bitsPerPixel_ == 24 && source.bitsPerPixel_ == 24;
   for (int ty = std::max(0, top); ty < std::min(height_, bottom); ++ty) {
-    int sy = static_cast<int>(static_cast<int64_t>(ty - top) * source.height_ / h);
+    int sy = static_cast<int>((ty - static_cast<int64_t>(top)) * source.height_ / h);
+    uint8_t* out = Row(ty);
+    const uint8_t* in = source.Row(sy);
     for (int tx = std::max(0, left); tx < std::min(width_, right); ++tx) {
-      int sx = static_cast<int>(static_cast<int64_t>(tx - left) * source.width_ / w);
-      SetPixelColour(tx, ty, source.PixelColour(sx, sy));
+      int sx = static_cast<int>((tx - static_cast<int64_t>(left)) * source.width_ / w);
+      if (sameRgb) {
+        std::memcpy(out + 3 * static_cast<size_t>(tx), in + 3 * static_cast<size_t>(sx), 3);
+      } else {
+        SetPixelColour(tx, ty, source.PixelColour(sx, sy));
+      }
     }
   }
 }
@@ -182,6 +208,26 @@ void TImage::ConvertTo24() {
       out[3 * x] = c.blue;
       out[3 * x + 1] = c.green;
       out[3 * x + 2] = c.red;
+    }
+  }
+  *this = std::move(converted);
+}
+
+void TImage::ConvertTo8() {
+  if (bitsPerPixel_ == 8) return;
+  const std::vector<TRgb>& halftone = HalftonePalette();
+  TImage converted(width_, height_, 8);
+  converted.colourTable_ = halftone;
+  // Pictures hold far fewer colours than pixels: each colour is searched for once.
+  std::unordered_map<uint32_t, uint8_t> nearest;
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* out = converted.Row(y);
+    for (int x = 0; x < width_; ++x) {
+      TRgb c = PixelColour(x, y);
+      uint32_t key = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
+      auto found = nearest.find(key);
+      if (found == nearest.end()) found = nearest.emplace(key, NearestHalftoneIndex(c)).first;
+      out[x] = found->second;
     }
   }
   *this = std::move(converted);

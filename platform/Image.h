@@ -76,9 +76,15 @@ class TImage {
   // halftone palette and each pixel the index of its nearest colour, without dithering.
   void ConvertTo8();
 
-  // Reads a BMP file (every header, depth and compression that image programs write).
+  // Reads a BMP file (every header, depth and compression that image programs write). The image
+  // takes the file's depth, its colour table (1 to 8 bits) or its masks (16 and 32 bits). A file
+  // that cannot be opened raises FileError, one that cannot be read ImageError
+  // ("Ungültige Bitmap: ..."); either way the image stays as it was.
   void LoadFromFile(const std::string& path);
-  // Writes an uncompressed BMP file with a 40-byte header.
+  // Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
+  // the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they
+  // are the default ones. The file is written under a temporary name and then renamed, so a
+  // failure leaves an existing file of that name as it was.
   void SaveToFile(const std::string& path) const;
 
  private:
@@ -91,5 +97,9 @@ class TImage {
   TBitMasks masks_;
 };
 
-// The fixed 256-colour halftone palette used by ConvertTo8.
+// The fixed 256-colour halftone palette used by ConvertTo8: a 6x6x6 colour cube (entry
+// 36 * r + 6 * g + b has the levels 51 * r, 51 * g, 51 * b) followed by 40 greys between the cube's.
 const std::vector<TRgb>& HalftonePalette();
+// The index of the halftone colour nearest to colour (the sum of the absolute differences of red,
+// green and blue; among equal distances the lowest index).
+uint8_t NearestHalftoneIndex(TRgb colour);

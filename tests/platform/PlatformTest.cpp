@@ -43,12 +43,8 @@ TEST(FileNames, ExtensionsTreatBothSlashesAsFolderSeparators) {
     const char* ext;
     const char* changed;
   } cases[] = {
-      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"},
-      {"/a/b.d/x", "", "/a/b.d/x.ST$"},
-      {"c:\\b.d\\x", "", "c:\\b.d\\x.ST$"},
-      {"x.tar.sty", ".sty", "x.tar.ST$"},
-      {"noext", "", "noext.ST$"},
-      {"/a/.hidden", ".hidden", "/a/.ST$"},
+      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"}, {"/a/b.d/x", "", "/a/b.d/x.ST$"}, {"c:\\b.d\\x", "", "c:\\b.d\\x.ST$"},
+      {"x.tar.sty", ".sty", "x.tar.ST$"},   {"noext", "", "noext.ST$"},       {"/a/.hidden", ".hidden", "/a/.ST$"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;

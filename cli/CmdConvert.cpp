@@ -1,0 +1,22 @@
+// convert IN OUT: any BMP file the editor can import, written back in the plainest form, for paint
+// programs whose files other programs cannot read and as a check of the reader from outside.
+
+#include "cli/Cli.h"
+#include "platform/Image.h"
+
+namespace {
+
+int RunConvert(const std::vector<std::string>& args) {
+  ExpectArgs(args, 2, 2);
+  TImage image;
+  image.LoadFromFile(args[0]);
+  image.ConvertTo24();
+  image.SaveToFile(args[1]);
+  return 0;
+}
+
+const CommandRegistrar registrar({"convert", 90, "convert IN OUT",
+                                  "liest eine BMP-Datei und schreibt sie als unkomprimierte 24-Bit-BMP-Datei",
+                                  RunConvert});
+
+}  // namespace

@@ -1,0 +1,20 @@
+// set-palette: the editor's "<< Palette ändern <<" on a style file.
+
+#include "cli/Cli.h"
+#include "store/UGlob.h"
+
+namespace {
+
+int RunSetPalette(const std::vector<std::string>& args) {
+  ExpectArgs(args, 3, 3);
+  int tile = ParseTile(args[1]);
+  int palette = ParsePalette(args[2]);
+  if (!LoadStyleForCommand(args[0])) return 1;
+  PalIndexOf(tile) = static_cast<uint16_t>(palette - 1);
+  return SaveAfterCommand(args[0]);
+}
+
+const CommandRegistrar registrar({"set-palette", 60, "set-palette STYLE TILE PALETTE",
+                                  "gibt der Textur TILE die Palette PALETTE und speichert", RunSetPalette});
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "files/StyleChunks.h"
+
+#include <algorithm>
+
+#include "files/StyleFormat.h"
+#include "platform/FileAccess.h"
+
+StyleChunkWalk WalkStyleChunks(const std::string& path) {
+  StyleChunkWalk walk;
+  BinaryFile file = BinaryFile::OpenExisting(path);
+  const int64_t end = file.Size();
+  if (end < StyleHeaderBytes) {
+    walk.end = ChunkWalkEnd::HeaderMissing;
+    return walk;
+  }
+  int64_t offset = StyleHeaderBytes;
+  while (offset < end) {
+    uint8_t header[8];
+    file.Seek(offset);
+    if (file.Read(header, 8) < 8) {
+      walk.end = ChunkWalkEnd::HeaderCut;
+      break;
+    }
+    StyleChunk chunk;
+    std::copy(header, header + 4, chunk.type.begin());
+    chunk.size = static_cast<int32_t>(static_cast<uint32_t>(header[4]) | static_cast<uint32_t>(header[5]) << 8 |
+                                      static_cast<uint32_t>(header[6]) << 16 | static_cast<uint32_t>(header[7]) << 24);
+    chunk.offset = offset;
+    walk.chunks.push_back(chunk);
+    if (chunk.size < 0) {
+      walk.end = ChunkWalkEnd::NegativeSize;
+      break;
+    }
+    offset += 8 + static_cast<int64_t>(chunk.size);
+    if (offset > end) {
+      walk.end = ChunkWalkEnd::PastEnd;
+      break;
+    }
+  }
+  file.Close();
+  return walk;
+}
+
+std::string ChunkTypeText(const StyleChunk& chunk) { return std::string(chunk.type.begin(), chunk.type.end()); }

@@ -1,0 +1,19 @@
+// The BMP reader on any bytes, then both conversions of whatever it accepted.
+#include "fuzz/FuzzSupport.h"
+#include "platform/Image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietHost host;
+  InstallHost(&host);
+  std::string path = WriteScratch("input.bmp", data, size);
+  try {
+    TImage image;
+    image.LoadFromFile(path);
+    TImage copy = image;
+    image.ConvertTo24();
+    copy.ConvertTo8();
+    for (int y = 0; y < image.Height(); y += 7) (void)image.Row(y);
+  } catch (const Failure&) {
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+// Colour matching on whatever image the BMP reader accepts: the first 1024 bytes are a palette,
+// the rest a BMP file. Every operation must end in its result or a clean failure.
+#include <cstring>
+
+#include "fuzz/FuzzSupport.h"
+#include "imaging/UPalProc.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietHost host;
+  InstallHost(&host);
+  if (size < 1024) return 0;
+  ResetStore();
+  CreateStoreTables();
+  for (int p = 1; p <= MaxPalettes; ++p) PaletteOf(p).fill(0);
+  for (auto& tile : *Store.Tiles) tile.fill(0);
+  std::memcpy(PaletteOf(1).data(), data, 1024);
+  for (int i = 0; i < 1024; ++i) PaletteOf(2)[i] = static_cast<uint8_t>(data[i] ^ 0x55);
+  Store.PaletteCount = 2;
+  std::string path = WriteScratch("input.bmp", data + 1024, size - 1024);
+  TImage image;
+  try {
+    image.LoadFromFile(path);
+  } catch (const Failure&) {
+    return 0;
+  }
+  try {
+    TImage copy = image;
+    RemapToPalette(copy, PaletteOf(1), TileOf(1));
+  } catch (const Failure&) {
+  }
+  try {
+    TImage copy = image;
+    ImportBestPalette(copy, 2);
+  } catch (const Failure&) {
+  }
+  try {
+    std::array<int32_t, 31> targets{};
+    targets[1] = 3;
+    targets[2] = 991;
+    ImportMixedPalette({path, path}, targets);
+  } catch (const Failure&) {
+  }
+  return 0;
+}

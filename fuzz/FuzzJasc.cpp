@@ -1,0 +1,15 @@
+// The JASC palette reader on any bytes: it reports its own failures and must never touch more
+// than the one palette it was given.
+#include <cstdlib>
+
+#include "files/UFiles.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietHost host;
+  InstallHost(&host);
+  std::string path = WriteScratch("input.pal", data, size);
+  TPalette palette{};
+  LoadJascPalette(path, palette);
+  return 0;
+}

@@ -1,0 +1,60 @@
+// The style file reader on any bytes, then the writer on what was loaded. Where both succeeded
+// and each of the four chunks occurs once, loading the saved file must give the same store.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "files/StyleChunks.h"
+#include "files/UFiles.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+struct StoreCopy {
+  std::unique_ptr<std::array<TPalette, MaxPalettes>> palettes = std::make_unique<std::array<TPalette, MaxPalettes>>();
+  std::unique_ptr<std::array<TTile, MaxTiles>> tiles = std::make_unique<std::array<TTile, MaxTiles>>();
+  std::array<uint16_t, PalIndexEntries> palIndex{};
+  int32_t paletteCount = 0;
+};
+
+StoreCopy Snapshot() {
+  StoreCopy copy;
+  *copy.palettes = *Store.Palettes;
+  *copy.tiles = *Store.Tiles;
+  copy.palIndex = Store.PalIndex;
+  copy.paletteCount = Store.PaletteCount;
+  return copy;
+}
+
+bool EachEditedChunkOnce(const std::string& path) {
+  int tile = 0, ppal = 0, palx = 0, palb = 0;
+  for (const auto& chunk : WalkStyleChunks(path).chunks) {
+    std::string type = ChunkTypeText(chunk);
+    tile += type == "TILE";
+    ppal += type == "PPAL";
+    palx += type == "PALX";
+    palb += type == "PALB";
+  }
+  return tile == 1 && ppal == 1 && palx == 1 && palb == 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietHost host;
+  InstallHost(&host);
+  ResetStore();
+  CreateStoreTables();
+  std::string path = WriteScratch("input.sty", data, size);
+  bool loaded = LoadStyleFile(path);
+  if (!loaded) return 0;
+  StoreCopy first = Snapshot();
+  bool comparable = EachEditedChunkOnce(path);
+  if (!SaveStyleFile(path) || !comparable) return 0;
+  if (!LoadStyleFile(path)) std::abort();
+  StoreCopy second = Snapshot();
+  if (*first.palettes != *second.palettes || *first.tiles != *second.tiles || first.palIndex != second.palIndex ||
+      first.paletteCount != second.paletteCount)
+    std::abort();
+  return 0;
+}

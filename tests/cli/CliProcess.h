@@ -1,0 +1,58 @@
+#pragma once
+// Runs tilewerk-cli as its own process, the way scripts do, and captures what it printed.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/StyleBuilder.h"
+
+extern char** environ;
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string CliPath() {
+  const char* fromEnvironment = std::getenv("TILEWERK_CLI_PATH");
+  return fromEnvironment && *fromEnvironment ? fromEnvironment : TILEWERK_CLI_PATH;
+}
+
+// Runs the tool with the arguments; stdout and stderr go through files in scratch.
+inline CliResult RunCli(const std::vector<std::string>& args, const TempDir& scratch) {
+  std::string outPath = scratch.File(".cli-out"), errPath = scratch.File(".cli-err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string program = CliPath();
+  std::vector<std::string> argvText{program};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + program);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  CliResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  auto text = [](const std::string& path) {
+    Bytes b = ReadFileBytes(path);
+    return std::string(b.begin(), b.end());
+  };
+  result.out = text(outPath);
+  result.err = text(errPath);
+  return result;
+}

@@ -1,0 +1,63 @@
+// convert IN OUT from outside: the program writes a plain 24-bit copy of any readable BMP and
+// refuses a damaged one with the reader's message, leaving no output behind.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "platform/FileAccess.h"
+#include "platform/Image.h"
+#include "support/BmpBuilder.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string err;
+};
+
+CliRun RunCli(const TempDir& dir, const std::string& args) {
+  std::string errPath = dir.File("stderr.txt");
+  std::string command = std::string("'") + TILEWERK_CLI_PATH + "' " + args + " 2>'" + errPath + "' >/dev/null";
+  int raw = std::system(command.c_str());
+  Bytes err = ReadFileBytes(errPath);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
+}
+
+TEST(ConvertCommand, WritesAnRleFileAsPlain24Bits) {
+  TempDir dir;
+  BmpBuilder(5, 2, 8)
+      .Compression(1)
+      .Table({{0, 0, 0}, {10, 20, 30}, {40, 50, 60}})
+      .Data(Concat({RleRun(5, 1), RleEndOfLine(), RleRun(2, 2), RleEnd()}))
+      .WriteTo(dir.File("in.bmp"));
+  CliRun run = RunCli(dir, "convert '" + dir.File("in.bmp") + "' '" + dir.File("out.bmp") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Bytes out = ReadFileBytes(dir.File("out.bmp"));
+  ASSERT_EQ(out.size(), 54u + 2 * 16);
+  EXPECT_EQ(out[28], 24);  // bits per pixel
+  EXPECT_EQ(out[30], 0);   // no compression
+  TImage image;
+  image.LoadFromFile(dir.File("out.bmp"));
+  EXPECT_EQ(image.PixelColour(4, 1), (TRgb{10, 20, 30}));  // bottom row: the first run
+  EXPECT_EQ(image.PixelColour(1, 0), (TRgb{40, 50, 60}));
+  EXPECT_EQ(image.PixelColour(2, 0), (TRgb{0, 0, 0}));  // after the end marker: index 0
+}
+
+TEST(ConvertCommand, RefusesADamagedFileWithTheReadersMessage) {
+  TempDir dir;
+  BmpBuilder(4, 4, 24).Compression(4).WriteTo(dir.File("in.bmp"));
+  CliRun run = RunCli(dir, "convert '" + dir.File("in.bmp") + "' '" + dir.File("out.bmp") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Fehler: Ungültige Bitmap: Kompression 4 wird nicht unterstützt"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(FileExists(dir.File("out.bmp")));
+
+  run = RunCli(dir, "convert '" + dir.File("missing.bmp") + "' '" + dir.File("out.bmp") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Datei nicht gefunden"), std::string::npos) << run.err;
+}
+
+}  // namespace

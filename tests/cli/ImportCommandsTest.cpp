@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CliProcess.h"
+#include "StyleFileView.h"
+#include "platform/Image.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+constexpr int kPalettesInUse = 40;
+
+std::vector<TRgb> TestTable() {
+  std::vector<TRgb> table(256);
+  for (int i = 0; i < 256; ++i)
+    table[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)};
+  return table;
+}
+
+uint8_t TestIndex(int x, int y) { return static_cast<uint8_t>(x * 5 + y * 11 + 3); }
+
+// An 8-bit image with the test table and TestIndex pixels.
+void WriteIndexedBmp(const std::string& path, int width, int height) {
+  TImage image(width, height, 8);
+  image.SetColourTable(TestTable());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.Row(y)[x] = TestIndex(x, y);
+  image.SaveToFile(path);
+}
+
+TRgb StandardEntry(int palette0, int e) {
+  return {PatternPaletteByte(palette0, e, 0), PatternPaletteByte(palette0, e, 1), PatternPaletteByte(palette0, e, 2)};
+}
+
+TRgb SavedEntry(const StyleFileView& view, int palette0, int e) {
+  return {view.PaletteByte(palette0, e, 0), view.PaletteByte(palette0, e, 1), view.PaletteByte(palette0, e, 2)};
+}
+
+class ImportCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFileBytes(style, StandardStyle(1, kPalettesInUse)); }
+  CliResult Run(const std::vector<std::string>& args) { return RunCli(args, dir); }
+  StyleFileView Saved() const { return StyleFileView(ReadFileBytes(style)); }
+
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+};
+
+TEST_F(ImportCommandsTest, ImportPaletteReadsA16x16SwatchByItsPixels) {
+  TImage swatch(16, 16, 24);
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) swatch.SetPixelColour(c, r, TestTable()[r * 16 + c]);
+  swatch.SaveToFile(dir.File("swatch.BMP"));
+  CliResult r = Run({"import-palette", style, "5", dir.File("swatch.BMP")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  StyleFileView view = Saved();
+  for (int e = 0; e < 256; ++e) {
+    ASSERT_EQ(SavedEntry(view, 4, e), TestTable()[e]) << e;
+    ASSERT_EQ(view.PaletteByte(4, e, 3), PatternPaletteByte(4, e, 3)) << "reserved byte of entry " << e;
+  }
+  EXPECT_EQ(SavedEntry(view, 5, 9), StandardEntry(5, 9));
+  // And out again as the very same swatch file.
+  ASSERT_EQ(Run({"export-palette", style, "5", dir.File("again.bmp")}).status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("again.bmp")), ReadFileBytes(dir.File("swatch.BMP")));
+}
+
+TEST_F(ImportCommandsTest, ImportPaletteTakesTheColourTableOfAnyOtherSize) {
+  WriteIndexedBmp(dir.File("image.bmp"), 17, 16);
+  CliResult r = Run({"import-palette", style, "41", dir.File("image.bmp")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  StyleFileView view = Saved();
+  for (int e = 0; e < 256; ++e) ASSERT_EQ(SavedEntry(view, 40, e), TestTable()[e]) << e;
+}
+
+TEST_F(ImportCommandsTest, ImportPaletteReadsAJascPaletteInAnyCase) {
+  std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int i = 0; i < 256; ++i) text += std::to_string(i) + " 7 " + std::to_string(255 - i) + "\r\n";
+  WriteFileBytes(dir.File("p.PaL"), Bytes(text.begin(), text.end()));
+  CliResult r = Run({"import-palette", style, "1", dir.File("p.PaL")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  StyleFileView view = Saved();
+  EXPECT_EQ(SavedEntry(view, 0, 0), (TRgb{255, 7, 0}));
+  EXPECT_EQ(SavedEntry(view, 0, 200), (TRgb{55, 7, 200}));
+}
+
+// Every refused import leaves the style file exactly as it was.
+TEST_F(ImportCommandsTest, RefusedImportsLeaveTheStyleFileUntouched) {
+  WriteIndexedBmp(dir.File("narrow.bmp"), 40, 64);
+  WriteIndexedBmp(dir.File("short.bmp"), 64, 40);
+  WriteIndexedBmp(dir.File("tile.gif"), 64, 64);
+  WriteFileBytes(dir.File("junk.bmp"), Bytes{'B', 'M', 1, 2, 3});
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // expected start of stderr
+  } cases[] = {
+      {{"import-palette", style, "3", dir.File("tile.gif")},
+       "Fehler: Dateien dieses Typs können nicht gelesen werden!\n"},
+      {{"import-palette", style, "3", dir.File("missing.bmp")}, "Fehler: "},
+      {{"import-palette", style, "3", dir.File("junk.bmp")}, "Fehler: "},
+      {{"import-tile", style, "9", dir.File("narrow.bmp"), "new"},
+       "Fehler: Das Bild ist zu schmal für eine Textur: eine Bildzeile enthält nur 40 Bytes, nötig sind 64 (64 Pixel "
+       "mit 8 Bit je Pixel).\n"},
+      {{"import-tile", style, "9", dir.File("short.bmp"), "new"}, "Fehler: Bereichsüberschreitung bei Zeilenindex.\n"},
+      {{"import-tile", style, "9", dir.File("narrow.bmp"), "existing", "2"}, "Fehler: Das Bild ist zu schmal"},
+      {{"import-tile", style, "9", dir.File("junk.bmp"), "existing", "2"}, "Fehler: "},
+      {{"import-tile", style, "9", dir.File("missing.bmp"), "new"}, "Fehler: "},
+  };
+  Bytes before = ReadFileBytes(style);
+  for (const auto& c : cases) {
+    CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[3];
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    ASSERT_EQ(ReadFileBytes(style), before) << c.args[0] << " " << c.args[3];
+  }
+}
+
+TEST_F(ImportCommandsTest, ImportTileWithANewPaletteAppendsTheImagesPalette) {
+  WriteIndexedBmp(dir.File("tile.bmp"), 70, 66);
+  CliResult r = Run({"import-tile", style, "9", dir.File("tile.bmp"), "new"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  StyleFileView view = Saved();
+  for (int e = 0; e < 256; ++e) ASSERT_EQ(SavedEntry(view, kPalettesInUse, e), TestTable()[e]) << e;
+  EXPECT_EQ(view.PalIndex(9), kPalettesInUse);
+  EXPECT_EQ(view.PalIndex(10), 10);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(view.TilePixel(9, x, y), TestIndex(x, y)) << x << "," << y;
+  EXPECT_EQ(view.TilePixel(8, 5, 6), PatternPixel(8, 5, 6));
+}
+
+TEST_F(ImportCommandsTest, ImportTileWithANewPaletteStopsAt640Palettes) {
+  WriteIndexedBmp(dir.File("tile.bmp"), 64, 64);
+  // 639 palettes: one more fits.
+  WriteFileBytes(style, StandardStyle(10, 639));
+  CliResult last = Run({"import-tile", style, "991", dir.File("tile.bmp"), "new"});
+  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(Saved().PalIndex(991), 639);
+  EXPECT_EQ(SavedEntry(Saved(), 639, 77), TestTable()[77]);
+
+  Bytes before = ReadFileBytes(style);
+  CliResult full = Run({"import-tile", style, "990", dir.File("tile.bmp"), "new"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, "Information: Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!\n");
+  EXPECT_EQ(ReadFileBytes(style), before);
+}
+
+TEST_F(ImportCommandsTest, ImportTileIntoAnExistingPaletteTakesThePixelValuesAsIndices) {
+  WriteIndexedBmp(dir.File("tile.bmp"), 64, 64);
+  CliResult r = Run({"import-tile", style, "12", dir.File("tile.bmp"), "existing", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  StyleFileView view = Saved();
+  EXPECT_EQ(view.PalIndex(12), 2);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(view.TilePixel(12, x, y), TestIndex(x, y));
+  // The palettes themselves stay as they were.
+  EXPECT_EQ(SavedEntry(view, 2, 100), StandardEntry(2, 100));
+  EXPECT_EQ(SavedEntry(view, kPalettesInUse, 100), (TRgb{0, 0, 0}));
+}
+
+// An image drawn only in colours of palette 3 (0-based 2); each of its 256 colours is distinct.
+void WritePaletteColouredBmp(const std::string& path) {
+  TImage image(64, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) image.SetPixelColour(x, y, StandardEntry(2, TestIndex(x, y)));
+  image.SaveToFile(path);
+}
+
+TEST_F(ImportCommandsTest, ImportTileRemappedOntoTheChosenPalette) {
+  WritePaletteColouredBmp(dir.File("tile.bmp"));
+  CliResult r = Run({"import-tile", style, "30", dir.File("tile.bmp"), "remap", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  StyleFileView view = Saved();
+  EXPECT_EQ(view.PalIndex(30), 2);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(view.TilePixel(30, x, y), TestIndex(x, y));
+}
+
+TEST_F(ImportCommandsTest, ImportTileOntoTheBestPaletteReproducesAnImageOfItsColours) {
+  WritePaletteColouredBmp(dir.File("tile.bmp"));
+  CliResult r = Run({"import-tile", style, "31", dir.File("tile.bmp"), "best"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("Information: ")) << r.out;
+  StyleFileView view = Saved();
+  int p = view.PalIndex(31);
+  ASSERT_LT(p, kPalettesInUse);
+  // Several palettes hold all these colours; whichever was chosen must show the image unchanged.
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(SavedEntry(view, p, view.TilePixel(31, x, y)), StandardEntry(2, TestIndex(x, y))) << x << "," << y;
+}
+
+TEST_F(ImportCommandsTest, UsageErrorsEndWithStatus2AndChangeNothing) {
+  std::string in = dir.File("tile.bmp");
+  std::vector<std::vector<std::string>> cases = {
+      {"import-tile", style, "0", in, "new"},
+      {"import-tile", style, "992", in, "existing", "1"},
+      {"import-tile", style, "1", in, "existing"},
+      {"import-tile", style, "1", in, "remap"},
+      {"import-tile", style, "1", in, "new", "3"},
+      {"import-tile", style, "1", in, "sideways"},
+      {"import-tile", style, "1", in, "existing", "641"},
+      {"import-tile", style, "1", in},
+      {"import-palette", style, "0", in},
+      {"import-palette", style, "x", in},
+      {"export-tile", style, "1"},
+      {"export-palette", style, "641", dir.File("p.bmp")},
+      {"export-all", style, dir.File("all"), "more"},
+      {"convert", in},
+  };
+  Bytes before = ReadFileBytes(style);
+  for (const auto& args : cases) {
+    CliResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[0] << " " << args.size();
+    EXPECT_TRUE(r.err.starts_with("tilewerk-cli: ")) << r.err;
+    EXPECT_NE(r.err.find("Aufruf:"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFileBytes(style), before);
+}
+
+TEST_F(ImportCommandsTest, ConvertWritesAnIndexedBitmapAs24Bits) {
+  WriteIndexedBmp(dir.File("in.bmp"), 33, 20);
+  CliResult r = Run({"convert", dir.File("in.bmp"), dir.File("out.bmp")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  TImage out;
+  out.LoadFromFile(dir.File("out.bmp"));
+  ASSERT_EQ(out.BitsPerPixel(), 24);
+  ASSERT_EQ(out.Width(), 33);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 33; ++x) ASSERT_EQ(out.PixelColour(x, y), TestTable()[TestIndex(x, y)]);
+}
+
+}  // namespace

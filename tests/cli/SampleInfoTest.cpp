@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/StyleFormat.h"
+#include "files/UFiles.h"
+#include "store/UGlob.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string TextOf(const std::string& path) {
+  Bytes bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command = Quoted(TILEWERK_CLI_PATH);
+  for (const auto& a : args) command += " " + Quoted(a);
+  command += " >" + Quoted(dir.File("stdout")) + " 2>" + Quoted(dir.File("stderr")) + " </dev/null";
+  int rc = std::system(command.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, TextOf(dir.File("stdout")), TextOf(dir.File("stderr"))};
+}
+
+struct InfoChunk {
+  std::string type;
+  int64_t offset, size;
+};
+
+struct Info {
+  int paletteCount = -1;
+  std::vector<InfoChunk> chunks;
+  std::vector<int> tilePalettes;
+};
+
+// Reads the fields back out of info's JSON, holding it to the documented shape on the way.
+Info ParseInfo(const std::string& json, const std::string& path) {
+  Info info;
+  EXPECT_EQ(json.rfind("{\n  \"file\": \"" + path + "\",\n", 0), 0u) << json.substr(0, 200);
+  std::smatch m;
+  if (std::regex_search(json, m, std::regex("\"paletteCount\": (\\d+),"))) info.paletteCount = std::stoi(m[1]);
+  std::regex chunk("\\{\"type\": \"((?:[^\"\\\\]|\\\\.)*)\", \"offset\": (\\d+), \"size\": (-?\\d+)\\}");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), chunk); it != std::sregex_iterator(); ++it)
+    info.chunks.push_back({(*it)[1], std::stoll((*it)[2]), std::stoll((*it)[3])});
+  size_t list = json.find("\"tilePalettes\": [");
+  EXPECT_NE(list, std::string::npos);
+  if (list == std::string::npos) return info;
+  std::string numbers = json.substr(list, json.find(']', list) - list);
+  std::regex number("\\d+");
+  for (auto it = std::sregex_iterator(numbers.begin(), numbers.end(), number); it != std::sregex_iterator(); ++it)
+    info.tilePalettes.push_back(std::stoi(it->str()));
+  EXPECT_TRUE(json.ends_with("\n  ]\n}\n")) << "one JSON object, closed on the last line";
+  return info;
+}
+
+TEST(SampleAndInfo, DemoFileHasTheDocumentedMakeUp) {
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+  CliRun sample = RunCli(dir, {"sample", style});
+  ASSERT_EQ(sample.status, 0) << sample.err;
+  EXPECT_EQ(sample.out + sample.err, "");
+
+  CliRun run = RunCli(dir, {"info", style});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  Info info = ParseInfo(run.out, style);
+
+  // Chunks: two of other types, the four in the order of the table, two more; back to back.
+  std::vector<std::string> types;
+  for (const auto& c : info.chunks) types.push_back(c.type);
+  EXPECT_EQ(types, (std::vector<std::string>{"RECY", "DELX", "TILE", "PPAL", "PALB", "PALX", "SPRB", "FONB"}));
+  int64_t offset = StyleHeaderBytes;
+  for (const auto& c : info.chunks) {
+    EXPECT_EQ(c.offset, offset) << c.type;
+    offset += 8 + c.size;
+  }
+  // Complete chunks, and the PPAL page count the writer writes back, so that saving unchanged
+  // keeps every byte.
+  if (info.chunks.size() == 8) {
+    EXPECT_EQ(info.chunks[2].size, CompleteTilePages * StylePageBytes);
+    EXPECT_EQ(info.chunks[3].size, (info.paletteCount / 64 + 1) * StylePageBytes);
+    EXPECT_EQ(info.chunks[4].size, PalBaseBytes);
+    EXPECT_EQ(info.chunks[5].size, PalIndexBytes);
+  }
+  EXPECT_EQ(offset, static_cast<int64_t>(ReadFileBytes(style).size()));
+
+  EXPECT_GT(info.paletteCount, 64);
+  EXPECT_NE(info.paletteCount % 64, 0) << "the last page must end in all-zero palettes";
+  ASSERT_EQ(info.tilePalettes.size(), 991u);
+  std::set<int> pagesInUse, palettesInUse;
+  for (int p : info.tilePalettes) {
+    EXPECT_GE(p, 1);
+    EXPECT_LE(p, info.paletteCount);
+    pagesInUse.insert((p - 1) / 64);
+    palettesInUse.insert(p);
+  }
+  EXPECT_GE(pagesInUse.size(), 2u);
+  EXPECT_GE(palettesInUse.size(), 50u);
+
+  // Made the same way every time, and a second sample replaces the first whole.
+  Bytes first = ReadFileBytes(style);
+  ASSERT_EQ(RunCli(dir, {"sample", style}).status, 0);
+  EXPECT_EQ(ReadFileBytes(style), first);
+}
+
+TEST(SampleAndInfo, DemoTilesAreAllDifferentAndEveryIndexEntryNamesAPalette) {
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+  ASSERT_EQ(RunCli(dir, {"sample", style}).status, 0);
+  RecordingHost host;
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+  std::set<TTile> tiles(Store.Tiles->begin(), Store.Tiles->end());
+  EXPECT_EQ(tiles.size(), static_cast<size_t>(MaxTiles));
+  for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(Store.PalIndex[n], Store.PaletteCount) << "entry " << n;
+  ResetStore();
+}
+
+TEST(SampleAndInfo, LoadErrorEndsWithStatus1AndWritesNothing) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string err;
+  } cases[] = {
+      {"cut file", dir.File("cut.sty"),
+       "Fehler: Fehler beim Laden der Texturdatei: \nLesefehler/Lesen hinter Dateiende!\n"},
+      {"missing file", dir.File("missing.sty"), "Fehler: Fehler beim Laden der Texturdatei: \nDatei nicht gefunden\n"},
+  };
+  WriteFileBytes(dir.File("cut.sty"), {'G', 'B', 'S'});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run = RunCli(dir, {"info", c.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("cut.sty")), (Bytes{'G', 'B', 'S'}));
+
+  CliRun sample = RunCli(dir, {"sample", dir.File("no-such-folder/demo.sty")});
+  EXPECT_EQ(sample.status, 1);
+  EXPECT_EQ(sample.err, "Fehler: Datei nicht gefunden.\n");
+}
+
+TEST(SampleAndInfo, UsageErrorsEndWithStatus2) {
+  TempDir dir;
+  std::vector<std::vector<std::string>> cases = {
+      {}, {"info"}, {"info", "a.sty", "b.sty"}, {"sample"}, {"sample", "a.sty", "b.sty"}, {"nonsense", "a.sty"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? "no command" : args[0] + " with " + std::to_string(args.size() - 1));
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("tilewerk-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("Aufruf: tilewerk-cli"), std::string::npos);
+  }
+  EXPECT_FALSE(std::ifstream(dir.File("a.sty")).good());
+}
+
+TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {
+  TempDir dir;
+  std::string style = dir.File("quote\"d.sty");
+  Bytes file = StandardStyle(1, 40);
+  file = StyleBuilder("")
+             .Raw(file)
+             .Chunk(std::string("\x01\xFF"
+                                "A\"",
+                                4),
+                    Bytes(3))
+             .Data();
+  WriteFileBytes(style, file);
+  CliRun run = RunCli(dir, {"info", style});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"file\": \"" + dir.Path() + "/quote\\\"d.sty\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"type\": \"\\u0001\\u00ffA\\\"\", \"offset\": " + std::to_string(file.size() - 11) +
+                         ", \"size\": 3}"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// tilewerk-cli set-palette, run as a user would run it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "files/StyleFormat.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string output;  // stdout and stderr
+};
+
+CliRun RunCli(const std::string& arguments) {
+  std::string command = std::string(TILEWERK_CLI_PATH) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string output;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+Bytes StyleWithNeighbours() {
+  Bytes palb(PalBaseBytes, 0x42);
+  return StyleBuilder()
+      .Chunk("FRNT", Bytes(100, 1))
+      .Chunk("TILE", TileData(CompleteTilePages, PatternPixel))
+      .Chunk("PPAL",
+             PaletteData(1, [](int p, int e, int b) { return p < 40 ? PatternPaletteByte(p, e, b) : uint8_t{0}; }))
+      .Chunk("PALB", palb)
+      .Chunk("PALX", PalIndexData([](int t) { return static_cast<uint16_t>(t % 40); }))
+      .Chunk("BACK", Bytes(50, 2))
+      .Data();
+}
+
+TEST(SetPalette, ChangesExactlyTheTwoBytesOfThePalIndexEntryAndKeepsABackup) {
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+  Bytes old = StyleWithNeighbours();
+  WriteFileBytes(style, old);
+
+  CliRun run = RunCli("set-palette " + style + " 17 300");
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  // PALX data starts behind FRNT, TILE, PPAL and PALB and their headers.
+  size_t palx = 6 + (8 + 100) + (8 + 62 * 65536) + (8 + 65536) + (8 + 16) + 8;
+  Bytes expected = old;
+  expected[palx + 2 * 17] = static_cast<uint8_t>(299 & 0xFF);
+  expected[palx + 2 * 17 + 1] = static_cast<uint8_t>(299 >> 8);
+  EXPECT_EQ(ReadFileBytes(style), expected);
+  EXPECT_EQ(ReadFileBytes(dir.File("demo.$$$")), old);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("demo.ST$")));
+}
+
+TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+  Bytes old = StyleWithNeighbours();
+  Bytes broken(old.begin(), old.begin() + 1000);  // ends inside TILE
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string arguments;
+    int status;
+  } cases[] = {
+      {"tile 992", old, "set-palette " + style + " 992 1", 2},
+      {"palette 0", old, "set-palette " + style + " 1 0", 2},
+      {"missing argument", old, "set-palette " + style + " 1", 2},
+      {"a file that does not load", broken, "set-palette " + style + " 1 1", 1},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(style, c.file);
+    CliRun run = RunCli(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output;
+    EXPECT_EQ(ReadFileBytes(style), c.file) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("demo.$$$"))) << c.name;
+  }
+}
+
+}  // namespace
