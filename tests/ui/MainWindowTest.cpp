@@ -39,16 +39,20 @@ TEST_F(StartupTest, LoadsTheFileNamedByTheFirstArgument) {
   EXPECT_TRUE(host.dialogs.empty());
   EXPECT_EQ(Store.StyleFileName, stylePath);
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + stylePath);
-  EXPECT_EQ(Text(w.LbPalettesUsed), "Benutzte Paletten: " + std::to_string(Store.PaletteCount));
+  EXPECT_EQ(Store.PaletteCount, 40);
+  EXPECT_EQ(Text(w.LbPalettesUsed), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.QuitOnShow);
-  EXPECT_TRUE(Store.Tiles && Store.Palettes);
+  EXPECT_TRUE(host.messages.empty());
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_EQ(host.progress.front(), "Show Lade Texturdatei... 3");
+  EXPECT_EQ(host.progress.back(), "Close");
+  EXPECT_EQ(TileOf(5)[3 * 64 + 7], PatternPixel(5, 3, 7)) << "the file's tiles are in the store";
 }
 
 TEST_F(StartupTest, MissingFileIsReportedAndNamedInTheCaption) {
   std::string missing = dir.File("fehlt.sty");
   TFMain& w = Create({missing});
-  ASSERT_EQ(host.Errors().size(), 1u);
-  EXPECT_EQ(host.Errors()[0].rfind("Fehler beim Laden der Texturdatei: \r", 0), 0u) << host.Errors()[0];
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \rDatei nicht gefunden"});
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + missing);
   EXPECT_FALSE(w.QuitOnShow);
 }
