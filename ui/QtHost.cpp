@@ -1,11 +1,13 @@
 #include "ui/QtHost.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <new>
 
+#include "ui/PicturePreview.h"
 #include "ui/UProgress.h"
 
 namespace {

@@ -32,17 +32,6 @@ QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top) {
   return label;
 }
 
-FileDialogSpec StyleOpenDialog() {
-  FileDialogSpec spec;
-  spec.name = "ODSty";
-  spec.title = "Texturdatei öffnen";
-  spec.filter = FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*");
-  spec.defaultExt = "sty";
-  spec.pathMustExist = true;
-  spec.fileMustExist = true;
-  return spec;
-}
-
 }  // namespace
 
 TFMain::TFMain(const std::vector<std::string>& arguments)
@@ -143,6 +132,7 @@ void TFMain::CreateControls() {
                                                BtImportMixPal, BtImportRemapPal2};
   for (size_t i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
   SBTextures->setFocus();
+  ConnectCommands();
 }
 
 TImageControl* TFMain::SlotImage(int k) const { return CheckedAt(SlotImages, int64_t{k} - 1); }
@@ -168,7 +158,7 @@ void TFMain::FormCreate(const std::vector<std::string>& arguments) {
     LoadedStyleFile(arguments.front());
     return;
   }
-  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(StyleOpenDialog());
+  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(StyleFileOpenDialog());
   if (chosen && !chosen->paths.empty()) {
     LoadedStyleFile(chosen->paths.front());
   } else {
@@ -177,8 +167,18 @@ void TFMain::FormCreate(const std::vector<std::string>& arguments) {
 }
 
 void TFMain::LoadedStyleFile(const std::string& path) {
-  LoadStyleFile(path);
-  setWindowTitle(QString::fromUtf8(MainCaption) + QStringLiteral(" - ") + QString::fromStdString(Store.StyleFileName));
+  LoadIncomplete = !LoadStyleFile(path);
+  Changed = false;
+  UpdateCaption();
+  UpdatePalettesUsed();
+}
+
+void TFMain::UpdateCaption() {
+  setWindowTitle(QString::fromUtf8(MainCaption) + QStringLiteral(" - ") + QString::fromStdString(Store.StyleFileName) +
+                 (Changed ? QStringLiteral("*") : QString()));
+}
+
+void TFMain::UpdatePalettesUsed() {
   SetLabel(LbPalettesUsed, "Benutzte Paletten: " + std::to_string(Store.PaletteCount));
 }
 
@@ -208,6 +208,12 @@ void TFMain::FormShow() {
 void TFMain::closeEvent(QCloseEvent* event) {
   // While an operation runs it holds the store; it must end before the store can go.
   if (CurrentProgress()) {
+    event->ignore();
+    return;
+  }
+  bool mayClose = false;
+  Guarded([&] { mayClose = MayDropChanges(); });
+  if (!mayClose) {
     event->ignore();
     return;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Host.h"
 #include "ui/Controls.h"
 
 class QCheckBox;
@@ -17,6 +18,9 @@ class QPushButton;
 class QScrollBar;
 
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
+
+// The open dialog of style files, at start-up and for "Texturdatei laden...".
+FileDialogSpec StyleFileOpenDialog();
 
 class TFMain : public QWidget {
   Q_OBJECT
@@ -37,6 +41,20 @@ class TFMain : public QWidget {
   void SBTexturesChange();
   void SBPalettesChange();
 
+  // The commands.
+  void BtLoadFileClick();
+  void BtSaveFileClick();
+  void BtExportClick();
+  void BtChPaletteClick();
+  void ImPDblClick(int tag);
+  void BtExportPalClick();
+  void BtImportPalClick();
+  void BtImportNewPalClick();
+  void BtImportExistingPalClick();
+  void BtImportRemapPalClick();
+  void BtImportRemapPal2Click();
+  void BtImportMixPalClick();
+
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
   TImageControl* SlotImage(int k) const;
 
@@ -51,6 +69,11 @@ class TFMain : public QWidget {
   int32_t FirstPalette = 1;
   int32_t DrawnPalette = 0;
   int32_t PalSlot = 1;
+
+  // The store holds changes that are not saved yet; the caption shows a "*" then.
+  bool Changed = false;
+  // The last load reported a failure: the store mixes the damaged file with what was there before.
+  bool LoadIncomplete = false;
 
   // How often each strip was drawn: the strips are the costly part of every refresh.
   int TextureStripDraws = 0;
@@ -91,6 +114,15 @@ class TFMain : public QWidget {
   void FormShow();
   void FormClose();
   void LoadedStyleFile(const std::string& path);
+  void ConnectCommands();
+  void UpdateCaption();
+  void UpdatePalettesUsed();
+  void MarkChanged();
+  // Saves the store into its file after the questions that protect it; true when it was saved
+  // and the save reported no failure.
+  bool SaveStyle();
+  // Asks about unsaved changes before they would be dropped; true when the caller may go on.
+  bool MayDropChanges();
   void SetLabel(QLabel* label, const std::string& text);
   void PlaceTexSelection();
   void PlacePalSelection();

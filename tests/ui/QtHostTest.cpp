@@ -10,26 +10,13 @@
 #include <QTimer>
 #include <functional>
 
+#include "UiTestSupport.h"
 #include "platform/Errors.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 #include "ui/QtHost.h"
 
 namespace {
-
-// Runs action on the first modal window that appears while a box or dialog waits for the user.
-void WhenModalAppears(std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      action(modal);
-    }
-  });
-  timer->start();
-}
 
 std::vector<std::string> ButtonTexts(QMessageBox* box) {
   std::vector<std::string> texts;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@
 // Fills the store with the content of StandardStyle(): every tile, palette and palette index entry
 // is known, whatever the loader made of the file.
 void FillStoreWithPattern();
+
+class QWidget;
+
+// Runs action on the first modal window that appears while a box or dialog waits for the user.
+void WhenModalAppears(std::function<void(QWidget*)> action);
 
 // Pixel by pixel; the message names the first difference.
 ::testing::AssertionResult SameImage(const TImage& a, const TImage& b);
