@@ -1,9 +1,96 @@
 #include "imaging/UPalProc.h"
 
-// Placeholders until colour matching lands; each reports that it is not there yet.
-void RemapToPalette(TImage&, TPalette, TTile&) { throw Failure("Farbumrechnung noch nicht vorhanden"); }
-void ImportBestPalette(TImage&, int32_t) { throw Failure("Farbumrechnung noch nicht vorhanden"); }
-void ImportMixedPalette(const std::vector<std::string>&, std::array<int32_t, 31>) {
-  throw Failure("Farbumrechnung noch nicht vorhanden");
+#include <charconv>
+#include <clocale>
+#include <cmath>
+
+#include "imaging/UPalProcKernels.h"
+#include "platform/Host.h"
+
+void RemapToPalette(TImage& image, TPalette palette, TTile& tile) { TileRemapper(palette).Remap(image, tile); }
+
+void ImportBestPalette(TImage& image, int32_t n) {
+  CheckRange(Store.PaletteCount, 0, MaxPalettes);
+  ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
+  const GatheredImage gathered = GatherImageColours(image);
+  const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount);
+  // Without a palette in use there is nothing to point the tile at; neither it nor its PalIndex
+  // entry has changed yet.
+  CheckRange(best.palette, 1, MaxPalettes);
+  TTile& tile = TileOf(n);
+  PalIndexOf(n) = static_cast<uint16_t>(best.palette - 1);
+  for (int i = 0; i < 4096; ++i) tile[i] = best.entries[gathered.map[i]];
+  progress.Close();
+  if (best.cost == 0) {
+    InformationBox("Das Bild konnte ohne Veränderungen übertragen werden!");
+  } else {
+    double figure = best.cost / 195840.0 * 100.0;
+    InformationBox("Bei der Übertragung wurde das Bild um " + FormatChangeFigure(figure, DecimalSeparator()) +
+                   "% verändert.");
+  }
 }
-std::string FormatChangeFigure(double, char) { return ""; }
+
+void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load,
+                       std::array<int32_t, 31> targets) {
+  // The calling command keeps to these limits; should it not, nothing changes.
+  CheckRange(static_cast<int64_t>(count), 0, 30);
+  CheckRange(Store.PaletteCount, 0, MaxPalettes - 1);
+  TImage image;
+  ProgressGuard progress("Importiere Texturen...", static_cast<int>(count));
+  // Every image is read and checked here, so that a file that cannot be imported stops the batch
+  // before the store changes.
+  ColourMixer mixer;
+  for (size_t i = 0; i < count; ++i) {
+    load(i, image);
+    mixer.Gather(image);
+  }
+  const TPalette palette = mixer.MixedPalette();
+  ++Store.PaletteCount;
+  PaletteOf(Store.PaletteCount) = palette;
+  TileRemapper remapper(palette);
+  for (size_t i = 0; i < count; ++i) {
+    load(i, image);
+    const int32_t target = targets[i + 1];
+    TTile& tile = TileOf(target);
+    remapper.Remap(image, tile);
+    PalIndexOf(target) = static_cast<uint16_t>(Store.PaletteCount - 1);
+    StepProgress();
+    ProcessMessages();
+  }
+}
+
+void ImportMixedPalette(const std::vector<std::string>& paths, std::array<int32_t, 31> targets) {
+  ImportMixedImages(
+      paths.size(), [&](size_t i, TImage& image) { image.LoadFromFile(paths[i]); }, targets);
+}
+
+std::string FormatChangeFigure(double value, char decimalSeparator) {
+  if (value == 0) return "0";
+  // The exact digits first, then four significant ones rounded half away from zero, as the
+  // general number format does; then written out in fixed-point notation.
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 30);
+  const std::string exact(text, result.ptr);  // d.ddd...e±x
+  int exponent = std::stoi(exact.substr(exact.find('e') + 1));
+  int leading = std::stoi(exact.substr(0, 1) + exact.substr(2, 3));
+  if (exact[5] >= '5' && ++leading == 10000) leading = 1000, ++exponent;
+  const std::string digits = std::to_string(leading);
+  const int before = exponent + 1;  // digits before the decimal separator
+  std::string whole, fraction;
+  if (before <= 0) {
+    whole = "0";
+    fraction = std::string(static_cast<size_t>(-before), '0') + digits;
+  } else if (before >= 4) {
+    whole = digits + std::string(static_cast<size_t>(before - 4), '0');
+  } else {
+    whole = digits.substr(0, static_cast<size_t>(before));
+    fraction = digits.substr(static_cast<size_t>(before));
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return (value < 0 ? "-" : "") + whole + (fraction.empty() ? "" : decimalSeparator + fraction);
+}
+
+char DecimalSeparator() {
+  const char* point = std::localeconv()->decimal_point;
+  return point && point[0] && !point[1] ? point[0] : '.';
+}

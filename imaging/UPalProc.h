@@ -2,7 +2,9 @@
 // Colour matching: true-colour images onto 256-entry palettes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,8 @@
 #include "store/UGlob.h"
 
 // Replaces every pixel of the image's top-left 64x64 by the nearest palette entry (lowest entry
-// among equals) and writes the indices into the tile. The image ends at 24 bits per pixel.
+// among equals) and writes the indices into the tile. The image ends at 24 bits per pixel. An
+// image shorter or narrower than 64 pixels is refused before the tile changes.
 void RemapToPalette(TImage& image, TPalette palette, TTile& tile);
 
 // Imports the image as tile n onto the palette in use that shows it with the least change, sets
@@ -21,6 +24,13 @@ void ImportBestPalette(TImage& image, int32_t n);
 // palette mixed for all of them, appended after the palettes in use.
 void ImportMixedPalette(const std::vector<std::string>& paths, std::array<int32_t, 31> targets);
 
+// The same batch import with the images from any source: load(i, image) puts image i (counted
+// from 0) into the image object. Each image is asked for twice, once per pass.
+void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load, std::array<int32_t, 31> targets);
+
 // The change figure: a number in general format with 4 significant digits and the given
 // decimal separator ("0,3906", "50", "99,61").
 std::string FormatChangeFigure(double value, char decimalSeparator);
+
+// The decimal separator of the current regional settings (LC_NUMERIC).
+char DecimalSeparator();

@@ -2,10 +2,13 @@
 // refusals and their messages, and what the writer puts into a file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
@@ -394,6 +397,38 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
   EXPECT_THROW(image.SaveToFile(dir.File("no-such-folder/out.bmp")), FileError);
   EXPECT_THROW(TImage().SaveToFile(path), ImageError);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
+
+  // A full disk and a failed rename: the old file stays whole and no temporary file remains.
+  const Bytes old = ReadFileBytes(path);
+  TImage big(300, 300, 24);
+  for (int failure = 0; failure < 2; ++failure) {
+    SCOPED_TRACE(failure);
+    FileFaults faults;
+    if (failure == 0) faults.spaceLeft = 1000;
+    if (failure == 1) faults.failRename = 1;
+    {
+      ScopedFileFaults plan(faults);
+      EXPECT_THROW(big.SaveToFile(path), FileError);
+    }
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_FALSE(FileExists(path + ".tw$"));
+  }
+}
+
+TEST(BmpWriter, WritesThroughALinkAndKeepsThePermissions) {
+  TempDir dir;
+  std::string real = dir.File("real.bmp");
+  std::string link = dir.File("link.bmp");
+  WriteFileBytes(real, Bytes(10, 0));
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  TImage(3, 3, 24).SaveToFile(link);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFileBytes(real).size(), 54u + 3 * 12);
 }
 
 }  // namespace

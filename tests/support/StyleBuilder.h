@@ -44,6 +44,9 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes);
 class TempDir {
  public:
   TempDir();
+  // In parent instead of the system's temporary folder (e.g. a memory file system, where many
+  // saves with their fsyncs cost little).
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,169 @@
+// Colour matching, each fast operation beside its plain version on the same input, so that one run
+// gives the ratio: remapping a 64x64 image, the best-palette search over 640 palettes and the
+// batch import of 30 images.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "imaging/UPalProc.h"
+#include "imaging/UPalProcKernels.h"
+#include "platform/Host.h"
+#include "support/PlainColour.h"
+
+namespace {
+
+// Boxes and progress calls cost nothing and print nothing.
+class QuietHost : public Host {
+ public:
+  void ShowMessage(MessageKind, const std::string&, const std::string&) override {}
+  Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer a) override { return a; }
+  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec&) override { return std::nullopt; }
+  void ShowProgress(const std::string&, int) override {}
+  void ResetProgress(const std::string&, int) override {}
+  void StepProgress() override {}
+  void CloseProgress() override {}
+  void ProcessMessages() override {}
+};
+
+QuietHost quiet;
+
+TRgb RandomColour(std::mt19937& rng) {
+  return {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+}
+
+// Distinct colours more than 2 apart from each other and from black, so that none merge.
+std::vector<TRgb> SeparateColours(std::mt19937& rng, size_t count) {
+  std::vector<TRgb> colours;
+  auto near = [](TRgb a, TRgb b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+  };
+  while (colours.size() < count) {
+    TRgb c = RandomColour(rng);
+    bool clash = near(c, TRgb{});
+    for (const auto& d : colours) clash = clash || near(c, d);
+    if (!clash) colours.push_back(c);
+  }
+  return colours;
+}
+
+TImage ImageFrom(std::mt19937& rng, const std::vector<TRgb>& colours, bool everyColourOnce) {
+  TImage image(64, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      size_t i = static_cast<size_t>(y * 64 + x);
+      image.SetPixelColour(x, y, colours[everyColourOnce && i < colours.size() ? i : rng() % colours.size()]);
+    }
+  return image;
+}
+
+TPalette RandomPalette(std::mt19937& rng) {
+  TPalette p;
+  for (auto& b : p) b = static_cast<uint8_t>(rng());
+  return p;
+}
+
+void PrepareStore(std::mt19937& rng, int paletteCount) {
+  InstallHost(&quiet);
+  if (!Store.Palettes) CreateStoreTables();
+  for (auto& p : *Store.Palettes) p = RandomPalette(rng);
+  for (auto& t : *Store.Tiles) t.fill(0);
+  Store.PaletteCount = paletteCount;
+}
+
+// RemapToPalette: 64x64 pixels of 256 distinct colours onto a random palette.
+template <void (*Remap)(TImage&, TPalette, TTile&)>
+void RemapBench(benchmark::State& state) {
+  std::mt19937 rng(1);
+  const int distinct = static_cast<int>(state.range(0));
+  TImage image = ImageFrom(rng, SeparateColours(rng, static_cast<size_t>(distinct)), true);
+  TPalette palette = RandomPalette(rng);
+  TTile tile;
+  for (auto _ : state) {
+    Remap(image, palette, tile);
+    benchmark::DoNotOptimize(tile.data());
+  }
+}
+BENCHMARK_TEMPLATE(RemapBench, PlainRemapToPalette)->Name("Remap/plain")->Arg(256)->Arg(4096);
+BENCHMARK_TEMPLATE(RemapBench, RemapToPalette)->Name("Remap/fast")->Arg(256)->Arg(4096);
+
+// ImportBestPalette: 255 image colours besides black against 640 palettes in use.
+template <void (*Import)(TImage&, int32_t)>
+void BestBench(benchmark::State& state) {
+  std::mt19937 rng(2);
+  PrepareStore(rng, MaxPalettes);
+  TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
+  for (auto _ : state) Import(image, 17);
+  state.counters["palettes"] = MaxPalettes;
+}
+BENCHMARK_TEMPLATE(BestBench, PlainImportBestPalette)->Name("BestPalette/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BestBench, ImportBestPalette)->Name("BestPalette/fast")->Unit(benchmark::kMillisecond);
+
+// The scoring alone, every palette in full (no early end once a palette cannot win).
+void ScoreAllPlain(benchmark::State& state) {
+  std::mt19937 rng(2);
+  PrepareStore(rng, MaxPalettes);
+  TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
+  for (auto _ : state) benchmark::DoNotOptimize(PlainPaletteCosts(image));
+}
+void ScoreAllFast(benchmark::State& state) {
+  // Argument 0: the SSE2 search that processors without AVX2 run.
+  const bool previous = SetSearchAvx2(state.range(0) == 1);
+  state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
+  std::mt19937 rng(2);
+  PrepareStore(rng, MaxPalettes);
+  TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
+  for (auto _ : state) {
+    GatheredImage gathered = GatherImageColours(image);
+    int64_t total = 0;
+    for (int p = 1; p <= MaxPalettes; ++p) total += PaletteCost(gathered, PaletteOf(p));
+    benchmark::DoNotOptimize(total);
+  }
+  SetSearchAvx2(previous);
+}
+BENCHMARK(ScoreAllPlain)->Name("ScoreAllPalettes/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// ImportMixedPalette: 30 images of 300 colours each, some 9000 distinct colours in all, so that
+// the table fills at 1024 and the reduction runs many passes.
+std::vector<TImage> Batch() {
+  std::mt19937 rng(3);
+  std::vector<TImage> images;
+  for (int i = 0; i < 30; ++i) {
+    std::vector<TRgb> colours;
+    for (int k = 0; k < 300; ++k) colours.push_back(RandomColour(rng));
+    images.push_back(ImageFrom(rng, colours, false));
+  }
+  return images;
+}
+
+std::array<int32_t, 31> BatchTargets() {
+  std::array<int32_t, 31> targets{};
+  for (int i = 1; i <= 30; ++i) targets[i] = 100 + i;
+  return targets;
+}
+
+void MixedPlain(benchmark::State& state) {
+  std::mt19937 rng(4);
+  PrepareStore(rng, 1);
+  const auto images = Batch();
+  for (auto _ : state) {
+    Store.PaletteCount = 1;
+    PlainImportMixedImages(images, BatchTargets());
+  }
+}
+void MixedFast(benchmark::State& state) {
+  std::mt19937 rng(4);
+  PrepareStore(rng, 1);
+  const auto images = Batch();
+  for (auto _ : state) {
+    Store.PaletteCount = 1;
+    ImportMixedImages(
+        images.size(), [&](size_t i, TImage& image) { image = images[i]; }, BatchTargets());
+  }
+  state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
+}
+BENCHMARK(MixedPlain)->Name("MixedPalette/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(MixedFast)->Name("MixedPalette/fast")->Unit(benchmark::kMillisecond);
+
+}  // namespace

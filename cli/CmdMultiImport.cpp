@@ -1,0 +1,83 @@
+// multi-import STYLE FIRST_TILE IN... [--targets T1,T2,...]: the batch import of up to 30 images
+// with one palette mixed for them, as the editor's "Multiimport, neue Palette zusammenmischen".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "imaging/UPalProc.h"
+#include "store/UGlob.h"
+
+namespace {
+
+constexpr size_t kMaxImages = 30;
+
+std::vector<int> ParseTargetList(const std::string& list) {
+  std::vector<int> tiles;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    tiles.push_back(ParseTile(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) return tiles;
+    start = comma + 1;
+  }
+}
+
+int RunMultiImport(const std::vector<std::string>& args) {
+  // Options may stand anywhere after the command name.
+  std::vector<std::string> positional;
+  std::optional<std::vector<int>> targetList;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--targets" || args[i].rfind("--targets=", 0) == 0) {
+      if (targetList) throw UsageError{"--targets mehrfach angegeben"};
+      std::string list;
+      if (args[i] == "--targets") {
+        if (i + 1 == args.size()) throw UsageError{"--targets ohne Liste"};
+        list = args[++i];
+      } else {
+        list = args[i].substr(10);
+      }
+      targetList = ParseTargetList(list);
+    } else if (args[i].size() > 2 && args[i].rfind("--", 0) == 0) {
+      throw UsageError{"Unbekannte Option: " + args[i]};
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  ExpectArgs(positional, 3, SIZE_MAX);
+  const std::string& style = positional[0];
+  const int firstTile = ParseTile(positional[1]);
+  const std::vector<std::string> paths(positional.begin() + 2, positional.end());
+  if (targetList && targetList->size() != paths.size())
+    throw UsageError{"--targets nennt " + std::to_string(targetList->size()) + " Kacheln für " +
+                     std::to_string(paths.size()) + " Bilder"};
+
+  if (!LoadStyleForCommand(style)) return 1;
+  // The editor's limits, announced before anything changes.
+  if (Store.PaletteCount >= MaxPalettes) {
+    InformationBox("Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!");
+    return 1;
+  }
+  if (paths.size() > kMaxImages) {
+    InformationBox("Es können nur maximal 30 Texturen auf einmal importiert werden!");
+    return 1;
+  }
+
+  std::array<int32_t, 31> targets{};
+  // The editor's rule for the selected tile: moved down so that the last target is tile 991.
+  int start = firstTile;
+  const auto count = static_cast<int>(paths.size());
+  if (start + count > MaxTiles) start = MaxTiles + 1 - count;
+  for (int i = 1; i <= count; ++i) targets[i] = targetList ? (*targetList)[i - 1] : start + i - 1;
+
+  ImportMixedPalette(paths, targets);
+  return SaveAfterCommand(style);
+}
+
+const CommandRegistrar registrar({"multi-import", 100, "multi-import STYLE FIRST_TILE IN... [--targets T1,T2,...]",
+                                  "importiert bis zu 30 Bilder mit einer neu zusammengemischten Palette",
+                                  RunMultiImport});
+
+}  // namespace

@@ -1,0 +1,454 @@
+#include "imaging/UPalProcKernels.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/Host.h"
+
+std::array<PackedColour, 4096> ReadScanPixels(TImage& image) {
+  image.ConvertTo24();
+  // Both refusals come before any pixel is read, so that no caller writes half a tile.
+  if (image.Height() < 64) throw RowIndexError();
+  if (image.Width() < 64) throw NarrowImageError();
+  std::array<PackedColour, 4096> pixels;
+  for (int y = 0; y < 64; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < 64; ++x) pixels[y * 64 + x] = PackColour(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+  }
+  return pixels;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nearest-entry search.
+//
+// Each lane of a vector holds one entry's key: its colour distance times the number of vectors,
+// plus the number of the vector the entry sits in. Entry e sits in vector e / lanes, lane
+// e % lanes, so the least key of a lane is the least distance with the lowest entry of that lane,
+// and among lanes with the least key the lowest lane holds the lowest entry. The components are
+// stored premultiplied so that the distance comes out already shifted. Keys stay below 32768:
+// with AVX2 16 vectors of 16 lanes (765 * 16 + 15), without it 32 vectors of 8 lanes
+// (765 * 32 + 31). A left-out entry 0 gets components whose key always exceeds a real one.
+
+namespace {
+
+bool DetectAvx2() {
+  // This may run before the run-time library has looked at the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool cpuHasAvx2 = DetectAvx2();
+bool useAvx2 = cpuHasAvx2;
+
+constexpr int kScaleAvx2 = 16;
+constexpr int kScaleSse2 = 32;
+
+__attribute__((target("avx2"))) int32_t NearestAvx2(const SearchPalette& palette, const PackedColour* colours,
+                                                    int count, uint8_t* entries, int32_t stopAt) {
+  const auto* blue = reinterpret_cast<const __m256i*>(palette.blue.data());
+  const auto* green = reinterpret_cast<const __m256i*>(palette.green.data());
+  const auto* red = reinterpret_cast<const __m256i*>(palette.red.data());
+  int32_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    PackedColour c = colours[i];
+    __m256i pb = _mm256_set1_epi16(static_cast<int16_t>(BlueOf(c) * kScaleAvx2));
+    __m256i pg = _mm256_set1_epi16(static_cast<int16_t>(GreenOf(c) * kScaleAvx2));
+    __m256i pr = _mm256_set1_epi16(static_cast<int16_t>(RedOf(c) * kScaleAvx2));
+    __m256i best = _mm256_set1_epi16(0x7FFF);
+#pragma GCC unroll 16
+    for (int v = 0; v < 16; ++v) {
+      __m256i db = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_load_si256(blue + v), pb));
+      __m256i dg = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_load_si256(green + v), pg));
+      __m256i dr = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_load_si256(red + v), pr));
+      __m256i key =
+          _mm256_add_epi16(_mm256_add_epi16(db, dg), _mm256_add_epi16(dr, _mm256_set1_epi16(static_cast<int16_t>(v))));
+      best = _mm256_min_epi16(best, key);
+    }
+    // minpos gives the least key of eight lanes and the lowest lane holding it.
+    uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(best))));
+    uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_extracti128_si256(best, 1))));
+    uint32_t key = low & 0xFFFF, lane = (low >> 16) & 7;
+    if ((high & 0xFFFF) < key) key = high & 0xFFFF, lane = 8 + ((high >> 16) & 7);
+    entries[i] = static_cast<uint8_t>((key & 15) * 16 + lane);
+    sum += static_cast<int32_t>(key >> 4);
+    if (sum >= stopAt) return sum;
+  }
+  return sum;
+}
+
+int32_t NearestSse2(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
+                    int32_t stopAt) {
+  const auto* blue = reinterpret_cast<const __m128i*>(palette.blue.data());
+  const auto* green = reinterpret_cast<const __m128i*>(palette.green.data());
+  const auto* red = reinterpret_cast<const __m128i*>(palette.red.data());
+  const __m128i zero = _mm_setzero_si128();
+  int32_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    PackedColour c = colours[i];
+    __m128i pb = _mm_set1_epi16(static_cast<int16_t>(BlueOf(c) * kScaleSse2));
+    __m128i pg = _mm_set1_epi16(static_cast<int16_t>(GreenOf(c) * kScaleSse2));
+    __m128i pr = _mm_set1_epi16(static_cast<int16_t>(RedOf(c) * kScaleSse2));
+    __m128i best = _mm_set1_epi16(0x7FFF);
+    for (int v = 0; v < 32; ++v) {
+      __m128i xb = _mm_sub_epi16(_mm_load_si128(blue + v), pb);
+      __m128i xg = _mm_sub_epi16(_mm_load_si128(green + v), pg);
+      __m128i xr = _mm_sub_epi16(_mm_load_si128(red + v), pr);
+      __m128i db = _mm_max_epi16(xb, _mm_sub_epi16(zero, xb));
+      __m128i dg = _mm_max_epi16(xg, _mm_sub_epi16(zero, xg));
+      __m128i dr = _mm_max_epi16(xr, _mm_sub_epi16(zero, xr));
+      // Saturating, so that the left-out entry 0 tops out instead of wrapping.
+      __m128i key = _mm_adds_epi16(_mm_adds_epi16(db, dg), _mm_adds_epi16(dr, _mm_set1_epi16(static_cast<int16_t>(v))));
+      best = _mm_min_epi16(best, key);
+    }
+    alignas(16) std::array<int16_t, 8> lanes;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), best);
+    int lane = 0;
+    for (int l = 1; l < 8; ++l)
+      if (lanes[l] < lanes[lane]) lane = l;
+    int key = lanes[lane];
+    entries[i] = static_cast<uint8_t>((key & 31) * 8 + lane);
+    sum += key >> 5;
+    if (sum >= stopAt) return sum;
+  }
+  return sum;
+}
+
+}  // namespace
+
+bool SearchUsesAvx2() { return useAvx2; }
+
+bool SetSearchAvx2(bool wanted) {
+  bool previous = useAvx2;
+  useAvx2 = wanted && cpuHasAvx2;
+  return previous;
+}
+
+void PrepareSearch(const std::array<PackedColour, 256>& colours, bool skipEntry0, SearchPalette& out) {
+  int scale = useAvx2 ? kScaleAvx2 : kScaleSse2;
+  for (int e = 0; e < 256; ++e) {
+    out.blue[e] = static_cast<int16_t>(BlueOf(colours[e]) * scale);
+    out.green[e] = static_cast<int16_t>(GreenOf(colours[e]) * scale);
+    out.red[e] = static_cast<int16_t>(RedOf(colours[e]) * scale);
+  }
+  if (skipEntry0) {
+    if (useAvx2) {
+      out.blue[0] = -16000;  // key at least 16000, at most 28255
+    } else {
+      out.blue[0] = out.green[0] = out.red[0] = -8200;  // key at least 24600 (saturating)
+    }
+  }
+}
+
+void PrepareSearch(const TPalette& palette, bool skipEntry0, SearchPalette& out) {
+  std::array<PackedColour, 256> colours;
+  for (int e = 0; e < 256; ++e) colours[e] = PaletteColour(palette, e);
+  PrepareSearch(colours, skipEntry0, out);
+}
+
+int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
+                       int32_t stopAt) {
+  return useAvx2 ? NearestAvx2(palette, colours, count, entries, stopAt)
+                 : NearestSse2(palette, colours, count, entries, stopAt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// First match within a tolerance.
+
+ToleranceGrid::ToleranceGrid(int tolerance) : tolerance_(tolerance) {
+  int width = std::max(8, 2 * tolerance);
+  perAxis_ = (256 + width - 1) / width;
+  for (int v = 0; v < 256; ++v) cellOf_[v] = static_cast<uint8_t>(v / width);
+  head_.assign(static_cast<size_t>(perAxis_) * perAxis_ * perAxis_, -1);
+  tail_.assign(head_.size(), -1);
+}
+
+void ToleranceGrid::Add(int number, PackedColour colour) {
+  int cell = Cell(BlueOf(colour), GreenOf(colour), RedOf(colour));
+  auto index = static_cast<int32_t>(items_.size());
+  items_.push_back({colour, number, -1});
+  if (tail_[cell] < 0)
+    head_[cell] = index;
+  else
+    items_[tail_[cell]].next = index;
+  tail_[cell] = index;
+}
+
+int ToleranceGrid::FirstMatch(PackedColour colour) const {
+  const int b = BlueOf(colour), g = GreenOf(colour), r = RedOf(colour), t = tolerance_;
+  // The range of each component spans at most two cells.
+  const int b0 = cellOf_[std::max(b - t, 0)], b1 = cellOf_[std::min(b + t, 255)];
+  const int g0 = cellOf_[std::max(g - t, 0)], g1 = cellOf_[std::min(g + t, 255)];
+  const int r0 = cellOf_[std::max(r - t, 0)], r1 = cellOf_[std::min(r + t, 255)];
+  int best = INT_MAX;
+  for (int cr = r0; cr <= r1; ++cr)
+    for (int cg = g0; cg <= g1; ++cg)
+      for (int cb = b0; cb <= b1; ++cb) {
+        // Each cell lists its colours in ascending numbers: the first match is the cell's lowest.
+        for (int k = head_[(cr * perAxis_ + cg) * perAxis_ + cb]; k >= 0; k = items_[k].next) {
+          const Item& item = items_[k];
+          if (item.number >= best) break;
+          if (std::abs(BlueOf(item.colour) - b) <= t && std::abs(GreenOf(item.colour) - g) <= t &&
+              std::abs(RedOf(item.colour) - r) <= t) {
+            best = item.number;
+            break;
+          }
+        }
+      }
+  return best == INT_MAX ? -1 : best;
+}
+
+void ToleranceGrid::AllMatches(PackedColour colour, std::vector<std::pair<int32_t, int32_t>>& out) const {
+  const int b = BlueOf(colour), g = GreenOf(colour), r = RedOf(colour), t = tolerance_;
+  const int b0 = cellOf_[std::max(b - t, 0)], b1 = cellOf_[std::min(b + t, 255)];
+  const int g0 = cellOf_[std::max(g - t, 0)], g1 = cellOf_[std::min(g + t, 255)];
+  const int r0 = cellOf_[std::max(r - t, 0)], r1 = cellOf_[std::min(r + t, 255)];
+  for (int cr = r0; cr <= r1; ++cr)
+    for (int cg = g0; cg <= g1; ++cg)
+      for (int cb = b0; cb <= b1; ++cb)
+        for (int k = head_[(cr * perAxis_ + cg) * perAxis_ + cb]; k >= 0; k = items_[k].next) {
+          const Item& item = items_[k];
+          int d = std::max({std::abs(BlueOf(item.colour) - b), std::abs(GreenOf(item.colour) - g),
+                            std::abs(RedOf(item.colour) - r)});
+          if (d <= t) out.emplace_back(item.number, d);
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exact colours.
+
+ColourMap::ColourMap(size_t expected) {
+  size_t capacity = 16;
+  while (capacity < 2 * expected) capacity *= 2;
+  keys_.assign(capacity, kEmpty);
+  values_.assign(capacity, 0);
+}
+
+int32_t* ColourMap::Find(PackedColour colour) {
+  size_t mask = keys_.size() - 1;
+  for (size_t i = Hash(colour) & mask;; i = (i + 1) & mask) {
+    if (keys_[i] == colour) return &values_[i];
+    if (keys_[i] == kEmpty) return nullptr;
+  }
+}
+
+void ColourMap::Insert(PackedColour colour, int32_t value) {
+  if (2 * (used_ + 1) > keys_.size()) Grow();
+  size_t mask = keys_.size() - 1;
+  size_t i = Hash(colour) & mask;
+  while (keys_[i] != kEmpty) i = (i + 1) & mask;
+  keys_[i] = colour;
+  values_[i] = value;
+  ++used_;
+}
+
+void ColourMap::Grow() {
+  std::vector<uint32_t> keys(keys_.size() * 2, kEmpty);
+  std::vector<int32_t> values(keys.size(), 0);
+  size_t mask = keys.size() - 1;
+  for (size_t j = 0; j < keys_.size(); ++j) {
+    if (keys_[j] == kEmpty) continue;
+    size_t i = Hash(keys_[j]) & mask;
+    while (keys[i] != kEmpty) i = (i + 1) & mask;
+    keys[i] = keys_[j];
+    values[i] = values_[j];
+  }
+  keys_.swap(keys);
+  values_.swap(values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remapping.
+
+TileRemapper::TileRemapper(const TPalette& palette) { PrepareSearch(palette, false, search_); }
+
+void TileRemapper::Remap(TImage& image, TTile& tile) {
+  const auto pixels = ReadScanPixels(image);
+  // Each colour not met before is searched once; pixels refer to the answers by number.
+  std::array<int32_t, 4096> answer;
+  std::vector<PackedColour> unknown;
+  const auto known = static_cast<int32_t>(entryOf_.size());
+  for (int i = 0; i < 4096; ++i) {
+    if (int32_t* number = known_.Find(pixels[i])) {
+      answer[i] = *number;
+    } else {
+      answer[i] = known + static_cast<int32_t>(unknown.size());
+      known_.Insert(pixels[i], answer[i]);
+      unknown.push_back(pixels[i]);
+    }
+  }
+  entryOf_.resize(entryOf_.size() + unknown.size());
+  NearestEntries(search_, unknown.data(), static_cast<int>(unknown.size()), entryOf_.data() + known);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) tile[x * 64 + y] = entryOf_[answer[y * 64 + x]];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The best-palette search.
+
+GatheredImage GatherImageColours(TImage& image) {
+  const auto pixels = ReadScanPixels(image);
+  GatheredImage gathered;
+  ToleranceGrid grid(2);
+  grid.Add(0, 0);
+  // A colour's image colour never changes once found: later colours only get higher numbers,
+  // and a full table stays as it is.
+  ColourMap known(4096);
+  SearchPalette table;
+  bool tablePrepared = false;
+  for (int i = 0; i < 4096; ++i) {
+    const PackedColour c = pixels[i];
+    int32_t number;
+    if (const int32_t* found = known.Find(c)) {
+      number = *found;
+    } else {
+      number = grid.FirstMatch(c);
+      if (number < 0 && gathered.n < 255) {
+        number = ++gathered.n;
+        gathered.colours[number] = c;
+        grid.Add(number, c);
+      } else if (number < 0) {
+        if (!tablePrepared) PrepareSearch(gathered.colours, false, table), tablePrepared = true;
+        uint8_t nearest;
+        NearestEntries(table, &c, 1, &nearest);
+        number = nearest;
+      }
+      known.Insert(c, number);
+    }
+    gathered.map[(i % 64) * 64 + i / 64] = static_cast<uint8_t>(number);
+  }
+  return gathered;
+}
+
+BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count) {
+  BestPalette best;
+  std::array<uint8_t, 256> entries{};
+  SearchPalette search;
+  for (int32_t p = 1; p <= count; ++p) {
+    // After a palette of cost 0 nothing can be chosen any more; the bar still counts every palette.
+    if (best.palette == 0 || best.cost > 0) {
+      PrepareSearch(palettes[p - 1], true, search);
+      // A palette that reaches the cost of the chosen one can no longer win: stop scoring it there.
+      int32_t stopAt = best.palette == 0 ? INT32_MAX : best.cost;
+      int32_t cost = NearestEntries(search, image.colours.data() + 1, image.n, entries.data() + 1, stopAt);
+      if (best.palette == 0 || cost < best.cost) {
+        best.palette = p;
+        best.cost = cost;
+        best.entries = entries;
+        best.entries[0] = 0;
+      }
+    }
+    StepProgress();
+  }
+  return best;
+}
+
+int32_t PaletteCost(const GatheredImage& image, const TPalette& palette) {
+  SearchPalette search;
+  PrepareSearch(palette, true, search);
+  std::array<uint8_t, 256> entries;
+  return NearestEntries(search, image.colours.data() + 1, image.n, entries.data() + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Palette mixing.
+
+ColourMixer::ColourMixer() : seen_(1 << 16) {}
+
+void ColourMixer::Gather(TImage& image) {
+  const auto pixels = ReadScanPixels(image);
+  if (colours_.size() >= 1024) return;  // nothing more can be recorded
+  for (PackedColour c : pixels) {
+    // A colour met before changes nothing: it matched then, was added, or found the table full.
+    if (seen_.Find(c)) continue;
+    seen_.Insert(c, 0);
+    if (grid_.FirstMatch(c) >= 0) continue;
+    grid_.Add(static_cast<int>(colours_.size()) + 1, c);
+    colours_.push_back(c);
+    if (colours_.size() == 1024) return;
+  }
+}
+
+TPalette ColourMixer::MixedPalette() {
+  ReduceColours(colours_);
+  TPalette palette{};
+  for (size_t i = 0; i < colours_.size(); ++i) {
+    palette[4 * (i + 1)] = static_cast<uint8_t>(BlueOf(colours_[i]));
+    palette[4 * (i + 1) + 1] = static_cast<uint8_t>(GreenOf(colours_[i]));
+    palette[4 * (i + 1) + 2] = static_cast<uint8_t>(RedOf(colours_[i]));
+  }
+  return palette;
+}
+
+// A pass removes, for each surviving colour in turn, every later colour within the tolerance.
+// So a colour falls exactly when an earlier survivor of the pass matches it, and the lowest such
+// survivor removes it: one walk in order finds every removal. The pass that reaches 255 stops
+// part-way; its removals happen in the order (remover, removed), so the first ones in that order
+// are the ones that happen.
+//
+// The passes all look at the same few close pairs, so the pairs up to some distance are found
+// once (again with a larger distance when the tolerance outgrows it), and a pass walks only them.
+// After a full pass no two colours left lie within its tolerance; the passes up to the least
+// distance of a remaining pair would remove nothing and are skipped.
+void ReduceColours(std::vector<PackedColour>& colours) {
+  const auto n = static_cast<int>(colours.size());
+  if (n <= 255) return;
+  std::vector<char> alive(static_cast<size_t>(n), 1);
+  int count = n;
+  // For each colour its earlier close colours (number, distance), in ascending numbers.
+  std::vector<size_t> first(static_cast<size_t>(n) + 1);
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  int reach = 0;
+  auto findPairs = [&](int distance) {
+    reach = distance;
+    ToleranceGrid earlier(distance);
+    pairs.clear();
+    for (int q = 0; q < n; ++q) {
+      first[q] = pairs.size();
+      if (!alive[q]) continue;
+      earlier.AllMatches(colours[q], pairs);
+      std::sort(pairs.begin() + static_cast<long>(first[q]), pairs.end());
+      earlier.Add(q, colours[q]);
+    }
+    first[n] = pairs.size();
+  };
+
+  std::vector<char> removed(static_cast<size_t>(n));
+  std::vector<std::pair<int, int>> removals;  // (remover, removed)
+  for (int tolerance = 3;;) {
+    if (tolerance > reach) findPairs(std::min(255, std::max({tolerance, 2 * reach, 16})));
+    std::fill(removed.begin(), removed.end(), 0);
+    removals.clear();
+    for (int q = 0; q < n; ++q) {
+      if (!alive[q]) continue;
+      for (size_t k = first[q]; k < first[q + 1]; ++k) {
+        auto [p, d] = pairs[k];
+        if (d <= tolerance && alive[p] && !removed[p]) {
+          removals.emplace_back(p, q);
+          removed[q] = 1;
+          break;
+        }
+      }
+    }
+    const bool ends = count - static_cast<int>(removals.size()) <= 255;
+    if (ends) {
+      std::sort(removals.begin(), removals.end());
+      removals.resize(static_cast<size_t>(count - 255));
+    }
+    for (const auto& r : removals) alive[r.second] = 0;
+    count -= static_cast<int>(removals.size());
+    if (ends) break;
+    int closest = reach + 1;
+    for (int q = 0; q < n; ++q)
+      if (alive[q])
+        for (size_t k = first[q]; k < first[q + 1]; ++k)
+          if (alive[pairs[k].first]) closest = std::min(closest, pairs[k].second);
+    tolerance = std::max(tolerance + 1, closest);
+  }
+  size_t kept = 0;
+  for (int q = 0; q < n; ++q)
+    if (alive[q]) colours[kept++] = colours[q];
+  colours.resize(kept);
+}

@@ -1,0 +1,692 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "imaging/UPalProc.h"
+#include "imaging/UPalProcKernels.h"
+#include "platform/Host.h"
+#include "support/BmpBuilder.h"
+#include "support/PlainColour.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+TImage ImageOf(const std::function<TRgb(int x, int y)>& pixel, int width = 64, int height = 64) {
+  TImage image(width, height, 24);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.Row(y);
+    for (int x = 0; x < width; ++x) {
+      TRgb c = pixel(x, y);
+      row[3 * x] = c.blue, row[3 * x + 1] = c.green, row[3 * x + 2] = c.red;
+    }
+  }
+  return image;
+}
+
+TImage Uniform(TRgb colour) {
+  return ImageOf([&](int, int) { return colour; });
+}
+
+TRgb Grey(int v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)}; }
+TRgb Rgb(int r, int g, int b) { return {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)}; }
+
+// Entries given first, every other entry `rest`; reserved bytes 0x77 so that nothing relies on them.
+TPalette MakePalette(const std::vector<TRgb>& entries, TRgb rest = Grey(0)) {
+  TPalette p{};
+  for (int e = 0; e < 256; ++e) {
+    TRgb c = e < static_cast<int>(entries.size()) ? entries[e] : rest;
+    p[4 * e] = c.blue, p[4 * e + 1] = c.green, p[4 * e + 2] = c.red, p[4 * e + 3] = 0x77;
+  }
+  return p;
+}
+
+TRgb RandomColour(std::mt19937& rng) {
+  return {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+}
+
+// Components from a few close values: many equal distances, repeated entries and colours that
+// merge within the tolerances.
+TRgb TieColour(std::mt19937& rng) {
+  static const uint8_t values[] = {0, 1, 2, 3, 5, 250, 252, 255};
+  return {values[rng() % 8], values[rng() % 8], values[rng() % 8]};
+}
+
+TImage RandomImage(std::mt19937& rng, bool ties, int distinct) {
+  std::vector<TRgb> colours;
+  for (int i = 0; i < distinct; ++i) colours.push_back(ties ? TieColour(rng) : RandomColour(rng));
+  return ImageOf([&](int, int) { return colours[rng() % colours.size()]; });
+}
+
+TPalette RandomPalette(std::mt19937& rng, bool ties) {
+  TPalette p;
+  for (int e = 0; e < 256; ++e) {
+    TRgb c = ties ? TieColour(rng) : RandomColour(rng);
+    p[4 * e] = c.blue, p[4 * e + 1] = c.green, p[4 * e + 2] = c.red, p[4 * e + 3] = static_cast<uint8_t>(rng());
+  }
+  return p;
+}
+
+uint8_t At(const TTile& tile, int x, int y) { return tile[x * 64 + y]; }
+
+// Everything of the store an import may touch.
+struct Snapshot {
+  std::vector<TPalette> palettes;
+  std::vector<TTile> tiles;
+  std::array<uint16_t, PalIndexEntries> palIndex;
+  int32_t count;
+
+  static Snapshot Take() {
+    return {{Store.Palettes->begin(), Store.Palettes->end()},
+            {Store.Tiles->begin(), Store.Tiles->end()},
+            Store.PalIndex,
+            Store.PaletteCount};
+  }
+  void Restore() const {
+    std::copy(palettes.begin(), palettes.end(), Store.Palettes->begin());
+    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
+    Store.PalIndex = palIndex;
+    Store.PaletteCount = count;
+  }
+  bool operator==(const Snapshot&) const = default;
+};
+
+class ColourStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStore();
+    CreateStoreTables();
+    for (auto& p : *Store.Palettes) p.fill(0);
+    for (auto& t : *Store.Tiles) t.fill(0xA5);
+    for (size_t n = 0; n < Store.PalIndex.size(); ++n) Store.PalIndex[n] = static_cast<uint16_t>(n % 7);
+  }
+  void TearDown() override { ResetStore(); }
+
+  void SetPalettes(const std::vector<TPalette>& palettes) {
+    for (size_t p = 0; p < palettes.size(); ++p) PaletteOf(static_cast<int64_t>(p) + 1) = palettes[p];
+    Store.PaletteCount = static_cast<int32_t>(palettes.size());
+  }
+
+  std::string FailureOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Failure& e) {
+      return e.what();
+    }
+    return "(no failure)";
+  }
+
+  RecordingHost host;
+};
+
+// Runs a check with the AVX2 search (where the processor has it) and with the SSE2 search.
+void WithBothSearches(const std::function<void()>& check) {
+  for (bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "AVX2 search" : "SSE2 search");
+    bool previous = SetSearchAvx2(avx2);
+    check();
+    SetSearchAvx2(previous);
+  }
+}
+
+std::function<void(size_t, TImage&)> FromMemory(const std::vector<TImage>& images) {
+  return [&images](size_t i, TImage& image) { image = images.at(i); };
+}
+
+std::array<int32_t, 31> Targets(std::vector<int32_t> list) {
+  std::array<int32_t, 31> targets{};
+  for (size_t i = 0; i < list.size(); ++i) targets[i + 1] = list[i];
+  return targets;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Nearest-colour remapping
+
+TEST(RemapToPalette, TakesTheNearestEntryAndTheLowestAmongEquals) {
+  WithBothSearches([&] {
+    // Entry 0 black, 1 and 2 the same red, 3 and 4 at equal distance from grey 100, 5 black again.
+    TPalette palette =
+        MakePalette({Grey(0), Rgb(200, 0, 0), Rgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
+    struct Case {
+      TRgb pixel;
+      uint8_t entry;
+    } cases[] = {
+        {Rgb(200, 0, 0), 1},  // exact, repeated: the lowest
+        {Rgb(190, 5, 5), 1},  // nearest of a repeated colour
+        {Grey(100), 3},       // tie between 3 and 4
+        {Grey(0), 0},         // black entry 0 wins over the later black entries
+        {Grey(255), 6},       // nearest
+        {Grey(61), 7},        // the first of the many entries holding grey 60
+        {Rgb(0, 255, 0), 0},  // black entry 0 (255 away) is nearer than grey 60 (315 away)
+    };
+    TImage image = ImageOf([&](int x, int y) { return cases[(x + 3 * y) % std::size(cases)].pixel; });
+    TTile tile;
+    tile.fill(0xEE);
+    RemapToPalette(image, palette, tile);
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 64; ++y)
+        ASSERT_EQ(At(tile, x, y), cases[(x + 3 * y) % std::size(cases)].entry) << x << "," << y;
+  });
+}
+
+TEST(RemapToPalette, ReadsTheTopLeftSquareColumnByColumnAndConvertsTheImage) {
+  // A larger 8-bit image whose table equals the palette, grey 7 repeated at entries 7 and 9.
+  std::vector<TRgb> table;
+  for (int e = 0; e < 256; ++e) table.push_back(Grey(e == 9 ? 7 : e));
+  TImage image(80, 70, 8);
+  image.SetColourTable(table);
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 80; ++x) image.Row(y)[x] = static_cast<uint8_t>((x * 3 + y * 5) % 256);
+  TTile tile;
+  RemapToPalette(image, MakePalette(table), tile);
+  EXPECT_EQ(image.BitsPerPixel(), 24);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y) {
+      int own = (x * 3 + y * 5) % 256;
+      ASSERT_EQ(At(tile, x, y), own == 9 ? 7 : own) << x << "," << y;
+    }
+}
+
+TEST(RemapToPalette, RefusesShortAndNarrowImagesBeforeTouchingTheTile) {
+  struct Case {
+    int width, height;
+    const char* message;
+  } cases[] = {{64, 63, "Bereichsüberschreitung bei Zeilenindex"},
+               {63, 64, "Das Bild ist schmaler als 64 Pixel"},
+               {10, 0, "Bereichsüberschreitung bei Zeilenindex"}};
+  for (const auto& c : cases) {
+    TImage image = ImageOf([](int, int) { return Grey(128); }, c.width, c.height);
+    TTile tile;
+    tile.fill(0x33);
+    try {
+      RemapToPalette(image, MakePalette({}), tile);
+      ADD_FAILURE() << c.width << "x" << c.height << " accepted";
+    } catch (const Failure& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    TTile untouched;
+    untouched.fill(0x33);
+    EXPECT_TRUE(tile == untouched) << c.width << "x" << c.height;
+  }
+}
+
+TEST(RemapToPalette, EqualsThePlainSearchOnRandomAndTieHeavyInput) {
+  WithBothSearches([&] {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 24; ++round) {
+      bool ties = round % 2 == 1;
+      TPalette palette = RandomPalette(rng, ties);
+      TImage image = RandomImage(rng, ties, round < 8 ? 4096 : 40);
+      TImage copy = image;
+      TTile fast, plain;
+      RemapToPalette(image, palette, fast);
+      PlainRemapToPalette(copy, palette, plain);
+      ASSERT_TRUE(fast == plain) << "round " << round;
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Best-fitting palette search
+
+TEST(ChangeFigure, GeneralFormatWithFourSignificantDigits) {
+  struct Case {
+    int32_t cost;
+    const char* comma;
+  } cases[] = {{1, "0,0005106"},  {765, "0,3906"}, {1000, "0,5106"}, {97920, "50"},
+               {195075, "99,61"}, {19584, "10"},   {196, "0,1001"},  {2, "0,001021"}};
+  for (const auto& c : cases) {
+    double figure = c.cost / 195840.0 * 100.0;
+    std::string point = c.comma;
+    std::replace(point.begin(), point.end(), ',', '.');
+    EXPECT_EQ(FormatChangeFigure(figure, ','), c.comma) << c.cost;
+    EXPECT_EQ(FormatChangeFigure(figure, '.'), point) << c.cost;
+  }
+  EXPECT_EQ(FormatChangeFigure(1234.5, ','), "1235");  // half away from zero
+  EXPECT_EQ(FormatChangeFigure(9999.5, ','), "10000");
+  EXPECT_EQ(FormatChangeFigure(0.00001, ','), "0,00001");
+}
+
+TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
+  // One white pixel on black; every entry but 0 black: white costs 765.
+  SetPalettes({MakePalette({Grey(255)}, Grey(0))});
+  TImage image = ImageOf([](int x, int y) { return x == 5 && y == 9 ? Grey(255) : Grey(0); });
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  struct Case {
+    const char* locale;
+    const char* figure;
+  } cases[] = {{"C", "0.3906"}, {"de_DE.UTF-8", "0,3906"}};
+  for (const auto& c : cases) {
+    if (!std::setlocale(LC_ALL, c.locale)) {
+      std::printf("[  SKIPPED ] locale %s is missing (scripts/setup generates it)\n", c.locale);
+      continue;
+    }
+    host.messages.clear();
+    TImage copy = image;
+    ImportBestPalette(copy, 3);
+    EXPECT_EQ(host.Informations(), std::vector<std::string>{"Bei der Übertragung wurde das Bild um " +
+                                                            std::string(c.figure) + "% verändert."})
+        << c.locale;
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+  // Entry 0 holds the white exactly but is no candidate; the pixel takes entry 1, black 0.
+  EXPECT_EQ(At(TileOf(3), 5, 9), 1);
+  EXPECT_EQ(At(TileOf(3), 0, 0), 0);
+}
+
+TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
+  SetPalettes({MakePalette({Grey(255)}, Rgb(0, 0, 200)), MakePalette({Grey(0)}, Grey(0))});
+  TImage image = ImageOf([](int x, int y) { return Rgb(x % 3, y % 3, (x + y) % 3); });
+  ImportBestPalette(image, 17);
+  TTile zero{};
+  EXPECT_TRUE(TileOf(17) == zero);  // index 0 although entry 0 of palette 1 is white
+  EXPECT_EQ(Store.PalIndex[17], 0);
+  EXPECT_EQ(host.Informations(), std::vector<std::string>{"Das Bild konnte ohne Veränderungen übertragen werden!"});
+  EXPECT_EQ(host.progress,
+            (std::vector<std::string>{"Show Suche passende Palette... 2", "Process", "Step", "Step", "Close"}));
+}
+
+TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
+  WithBothSearches([&] {
+    const TRgb a = Rgb(200, 10, 10), b = Rgb(10, 200, 10);
+    TImage image = ImageOf([&](int x, int) { return x < 32 ? a : b; });
+    struct Case {
+      const char* what;
+      std::vector<TPalette> palettes;
+      int chosen;
+    } cases[] = {
+        {"first of two equal costs",
+         {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, Rgb(10, 190, 10)}),
+          MakePalette({Grey(0), Rgb(10, 190, 10), a}), MakePalette({Grey(0), a}, Grey(100))},
+         2},
+        {"first of cost 0",
+         {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, b}), MakePalette({Grey(0), b, a}),
+          MakePalette({Grey(0), a, b})},
+         2},
+        {"colour only in entry 0", {MakePalette({a, b}, Grey(0)), MakePalette({a, b, a}, Grey(0))}, 2},
+    };
+    for (const auto& c : cases) {
+      SetPalettes(c.palettes);
+      host.progress.clear();
+      TImage copy = image;
+      ImportBestPalette(copy, 991);
+      EXPECT_EQ(Store.PalIndex[991], c.chosen - 1) << c.what;
+      // Every palette counts on the bar, also those after the choice is settled.
+      EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "Step"), std::ssize(c.palettes)) << c.what;
+    }
+    // Ties inside the chosen palette: entries 3 and 4 equally near to colour b.
+    SetPalettes({MakePalette({Grey(0), a, Grey(255), Rgb(10, 195, 10), Rgb(10, 205, 10)}, Grey(255))});
+    ImportBestPalette(image, 1);
+    EXPECT_EQ(At(TileOf(1), 0, 0), 1);
+    EXPECT_EQ(At(TileOf(1), 40, 0), 3);
+  });
+}
+
+TEST_F(ColourStore, BestSearchGathersWithinTwoAndFoldsAFullTableIntoItsNearest) {
+  // Pixel (1,0) lies within 2 of pixel (0,0)'s colour and takes its entry, though the palette
+  // holds the pixel's own colour exactly.
+  TImage image = ImageOf([](int x, int y) {
+    if (y == 0 && x == 0) return Grey(100);
+    if (y == 0 && x == 1) return Grey(102);
+    // Then 254 more colours far apart from each other (steps of 4 in red and green), which fill
+    // the table; afterwards grey 20 finds no room and goes to its nearest table colour: black.
+    int i = y * 64 + x - 2;
+    if (i < 254) return Rgb(8 + 4 * (i % 60), 40 + 4 * (i / 60), 200);
+    return Grey(20);
+  });
+  TPalette palette = MakePalette({Grey(255), Grey(100), Grey(102), Grey(20)}, Rgb(8, 40, 200));
+  SetPalettes({palette});
+  TImage plainImage = image;
+  ImportBestPalette(image, 5);
+  EXPECT_EQ(At(TileOf(5), 0, 0), 1);
+  EXPECT_EQ(At(TileOf(5), 1, 0), 1);
+  EXPECT_EQ(At(TileOf(5), 63, 63), 0);  // grey 20 is in entry 3, yet it became image colour 0
+  auto fast = Snapshot::Take();
+  auto messages = host.messages;
+  PlainImportBestPalette(plainImage, 5);
+  EXPECT_TRUE(Snapshot::Take() == fast);
+  EXPECT_EQ(host.messages.back().text, messages.back().text);
+}
+
+TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
+  SetPalettes({MakePalette({}, Grey(9))});
+  const auto before = Snapshot::Take();
+  struct Case {
+    TImage image;
+    int32_t tile;
+    int32_t paletteCount;
+    const char* message;
+  } cases[] = {
+      {ImageOf([](int, int) { return Grey(9); }, 64, 63), 4, 1, "Bereichsüberschreitung bei Zeilenindex"},
+      {ImageOf([](int, int) { return Grey(9); }, 63, 64), 4, 1, "Das Bild ist schmaler als 64 Pixel"},
+      {Uniform(Grey(9)), 4, 0, "Fehler bei Bereichsprüfung"},
+      {Uniform(Grey(9)), 992, 1, "Fehler bei Bereichsprüfung"},
+      {Uniform(Grey(9)), 0, 1, "Fehler bei Bereichsprüfung"},
+  };
+  for (auto& c : cases) {
+    Store.PaletteCount = c.paletteCount;
+    host.progress.clear();
+    EXPECT_EQ(FailureOf([&] { ImportBestPalette(c.image, c.tile); }), c.message);
+    Store.PaletteCount = 1;
+    EXPECT_TRUE(Snapshot::Take() == before) << c.message;
+    EXPECT_FALSE(host.progressShown);
+    EXPECT_EQ(host.progress.back(), "Close");
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
+  WithBothSearches([&] {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 12; ++round) {
+      bool ties = round % 2 == 1;
+      std::vector<TPalette> palettes;
+      int count = round == 0 ? 640 : 1 + static_cast<int>(rng() % 60);
+      for (int p = 0; p < count; ++p) palettes.push_back(RandomPalette(rng, ties));
+      TImage image = RandomImage(rng, ties, round < 4 ? 4096 : 1 + static_cast<int>(rng() % 300));
+      TImage probe = image;
+      const GatheredImage gathered = GatherImageColours(probe);
+      if (round % 3 == 2) {
+        // Two palettes that hold every image colour: the first of them ends the choice.
+        TPalette fit = MakePalette({}, Grey(77));
+        for (int j = 1; j <= gathered.n; ++j) {
+          fit[4 * j] = static_cast<uint8_t>(BlueOf(gathered.colours[j]));
+          fit[4 * j + 1] = static_cast<uint8_t>(GreenOf(gathered.colours[j]));
+          fit[4 * j + 2] = static_cast<uint8_t>(RedOf(gathered.colours[j]));
+        }
+        palettes.insert(palettes.begin() + static_cast<long>(rng() % palettes.size()), 2, fit);
+      }
+      SetPalettes(palettes);
+      const auto start = Snapshot::Take();
+
+      std::vector<int32_t> costs;
+      for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
+      TImage plainProbe = image;
+      ASSERT_EQ(costs, PlainPaletteCosts(plainProbe)) << "round " << round;
+
+      const auto tile = 1 + static_cast<int32_t>(rng() % 991);
+      TImage fastImage = image;
+      host.messages.clear(), host.progress.clear();
+      ImportBestPalette(fastImage, tile);
+      const auto fast = Snapshot::Take();
+      const auto fastMessages = host.Informations();
+      const auto fastProgress = host.progress;
+
+      start.Restore();
+      TImage plainImage = image;
+      host.messages.clear(), host.progress.clear();
+      PlainImportBestPalette(plainImage, tile);
+      ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
+      EXPECT_EQ(host.Informations(), fastMessages) << "round " << round;
+      EXPECT_EQ(host.progress, fastProgress) << "round " << round;
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Palette mixing for multi-import
+
+TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
+  SetPalettes({MakePalette({}, Grey(1)), MakePalette({}, Grey(2))});
+  const TRgb red = Rgb(200, 0, 0), green = Rgb(0, 200, 0), blue = Rgb(0, 0, 200), nearRed = Rgb(202, 1, 0);
+  std::vector<TImage> images = {
+      ImageOf([&](int x, int) { return x < 10 ? green : Grey(0); }),
+      ImageOf([&](int x, int y) { return y < 5    ? nearRed
+                                         : x < 20 ? red
+                                                  : blue; }),
+  };
+  ImportMixedImages(images.size(), FromMemory(images), Targets({7, 9}));
+  EXPECT_EQ(Store.PaletteCount, 3);
+  // Black is gathered as colour 2, yet black pixels take entry 0.
+  TPalette expected = MakePalette({Grey(0), green, Grey(0), nearRed, blue}, Grey(0));
+  for (int e = 0; e < 256; ++e) expected[4 * e + 3] = 0;
+  EXPECT_TRUE(PaletteOf(3) == expected);
+  EXPECT_EQ(At(TileOf(7), 0, 0), 1);
+  EXPECT_EQ(At(TileOf(7), 63, 0), 0);
+  EXPECT_EQ(At(TileOf(9), 0, 0), 3);  // near red gathered first; red merged into it
+  EXPECT_EQ(At(TileOf(9), 0, 10), 3);
+  EXPECT_EQ(At(TileOf(9), 40, 10), 4);
+  EXPECT_EQ(Store.PalIndex[7], 2);
+  EXPECT_EQ(Store.PalIndex[9], 2);
+  EXPECT_EQ(host.progress, (std::vector<std::string>{"Show Importiere Texturen... 2", "Process", "Step", "Process",
+                                                     "Step", "Process", "Close"}));
+}
+
+TEST_F(ColourStore, MixingOfAnEmptyBatchAppendsABlackPalette) {
+  SetPalettes({MakePalette({}, Grey(1))});
+  auto before = Snapshot::Take();
+  ImportMixedImages(0, FromMemory({}), Targets({}));
+  EXPECT_EQ(Store.PaletteCount, 2);
+  TPalette black{};
+  EXPECT_TRUE(PaletteOf(2) == black);
+  before.palettes[1] = black;
+  before.count = 2;
+  EXPECT_TRUE(Snapshot::Take() == before);
+  EXPECT_EQ(host.progress, (std::vector<std::string>{"Show Importiere Texturen... 0", "Process", "Close"}));
+}
+
+TEST_F(ColourStore, MixingImportsDoubledTargetsInListOrder) {
+  std::vector<TImage> images = {Uniform(Rgb(9, 90, 9)), Uniform(Rgb(90, 9, 9))};
+  ImportMixedImages(images.size(), FromMemory(images), Targets({12, 12}));
+  EXPECT_EQ(At(TileOf(12), 5, 5), 2);
+  EXPECT_EQ(host.steps, 2);
+}
+
+TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
+  SetPalettes({MakePalette({}, Grey(1))});
+  const auto before = Snapshot::Take();
+  struct Case {
+    TImage second;
+    const char* message;
+  } cases[] = {
+      {ImageOf([](int, int) { return Grey(5); }, 64, 63), "Bereichsüberschreitung bei Zeilenindex"},
+      {ImageOf([](int, int) { return Grey(5); }, 63, 64), "Das Bild ist schmaler als 64 Pixel"},
+  };
+  for (auto& c : cases) {
+    std::vector<TImage> images = {Uniform(Grey(50)), c.second, Uniform(Grey(70))};
+    host.progress.clear();
+    EXPECT_EQ(FailureOf([&] { ImportMixedImages(images.size(), FromMemory(images), Targets({1, 2, 3})); }), c.message);
+    EXPECT_TRUE(Snapshot::Take() == before) << c.message;
+    EXPECT_EQ(host.progress.back(), "Close");
+    EXPECT_FALSE(host.progressShown);
+  }
+  // A file that cannot be loaded.
+  auto unreadable = [](size_t i, TImage& image) {
+    if (i == 1) throw FileError(2);
+    image = Uniform(Grey(40));
+  };
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(2, unreadable, Targets({1, 2})); }), "Datei nicht gefunden");
+  EXPECT_TRUE(Snapshot::Take() == before);
+  // More images than the command allows, or no room for a palette: refused before anything else.
+  std::vector<TImage> many(31, Uniform(Grey(3)));
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(many.size(), FromMemory(many), Targets({})); }),
+            "Fehler bei Bereichsprüfung");
+  Store.PaletteCount = 640;
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(1, FromMemory(many), Targets({1})); }), "Fehler bei Bereichsprüfung");
+  Store.PaletteCount = 1;
+  EXPECT_TRUE(Snapshot::Take() == before);
+}
+
+TEST_F(ColourStore, MixingFailsAtATargetOutOfRangeWhenItsTurnComes) {
+  std::vector<TImage> images = {Uniform(Grey(50)), Uniform(Grey(60)), Uniform(Grey(70))};
+  for (int32_t bad : {0, 992}) {
+    SetUp();
+    EXPECT_EQ(FailureOf([&] {
+                ImportMixedImages(images.size(), FromMemory(images), Targets({4, bad, 6}));
+              }),
+              "Fehler bei Bereichsprüfung");
+    EXPECT_EQ(Store.PaletteCount, 1);
+    EXPECT_EQ(At(TileOf(4), 0, 0), 1);
+    EXPECT_EQ(Store.PalIndex[4], 0);
+    EXPECT_EQ(At(TileOf(6), 0, 0), 0xA5);
+    EXPECT_EQ(host.progress.back(), "Close");
+  }
+}
+
+TEST(ColourReduction, RemovesTheLaterColourOfTheFirstPairsAndStopsMidPass) {
+  // 257 colours on a coarse grid (at least 8 apart), then near copies placed so that the pass
+  // with tolerance 3 meets (1, 3) and (1, 5) before (2, 4).
+  auto gridColour = [](int i) {
+    return PackColour(static_cast<uint8_t>(8 * (i % 30)), static_cast<uint8_t>(8 * (i / 30)), 77);
+  };
+  std::vector<PackedColour> colours = {gridColour(0), gridColour(1), gridColour(0) + 1, gridColour(1) + 1,
+                                       gridColour(0) + 2};
+  for (int i = 2; colours.size() < 257; ++i) colours.push_back(gridColour(i));
+  std::vector<PackedColour> expected = colours;
+  expected.erase(expected.begin() + 4);
+  expected.erase(expected.begin() + 2);
+  auto plain = colours;
+  ReduceColours(colours);
+  PlainReduce(plain);
+  EXPECT_EQ(colours, expected);
+  EXPECT_EQ(plain, expected);
+
+  // No pair within 3: the tolerance rises until the closest pairs (5 apart) meets, and the lowest
+  // such pair loses its later colour only.
+  std::vector<PackedColour> spread;
+  for (int i = 0; i < 256; ++i)
+    spread.push_back(PackColour(static_cast<uint8_t>(10 * (i % 16)), static_cast<uint8_t>(10 * (i / 16)), 0));
+  spread[200] = spread[30] + 5;        // 5 from colours 30 and 31
+  spread[100] = spread[20] + 5 * 256;  // 5 from colours 20 and 36: the pair (20, 100) comes first
+  auto reduced = spread;
+  ReduceColours(reduced);
+  spread.erase(spread.begin() + 100);
+  EXPECT_EQ(reduced, spread);
+}
+
+TEST(ColourReduction, EqualsThePlainPassesOnRandomAndTieHeavyTables) {
+  std::mt19937 rng(3);
+  // Kinds of tables: random colours; few values, with repeats and many pairs at equal distances;
+  // a thin slab; a coarse lattice far apart, so that the tolerance climbs high.
+  auto component = [&](int kind) {
+    switch (kind) {
+      case 0:
+        return static_cast<uint8_t>(rng());
+      case 1:
+        return static_cast<uint8_t>(rng() % 12 * 3);
+      default:
+        return static_cast<uint8_t>(rng() % 8 * 36 + rng() % 3);
+    }
+  };
+  for (int round = 0; round < 32; ++round) {
+    size_t size = 256 + rng() % 769;
+    std::vector<PackedColour> colours;
+    while (colours.size() < size) {
+      int kind = round % 4;
+      colours.push_back(kind == 2 ? PackColour(component(0) % 40, component(0), static_cast<uint8_t>(128 + rng() % 5))
+                                  : PackColour(component(kind), component(kind), component(kind)));
+    }
+    auto plain = colours;
+    ReduceColours(colours);
+    PlainReduce(plain);
+    ASSERT_EQ(colours.size(), 255u);
+    ASSERT_EQ(colours, plain) << "round " << round;
+  }
+}
+
+TEST(ColourMixing, KeepsAtMost1024ColoursInOrder) {
+  // 1100 colours, each 4 apart from every other: the table stops at the first 1024.
+  auto colourOf = [](int i) { return Rgb(4 * (i % 50), 4 * (i / 50), 30); };
+  std::vector<TImage> images = {ImageOf([&](int x, int y) { return colourOf(std::min(1099, (y * 64 + x) / 2)); }),
+                                Uniform(Rgb(1, 2, 3))};
+  ColourMixer mixer;
+  for (auto& image : images) {
+    TImage copy = image;
+    mixer.Gather(copy);
+  }
+  ASSERT_EQ(mixer.Colours().size(), 1024u);
+  for (int i = 0; i < 1024; ++i) {
+    TRgb c = colourOf(i);
+    ASSERT_EQ(mixer.Colours()[i], PackColour(c.blue, c.green, c.red)) << i;
+  }
+  EXPECT_EQ(PlainMixColours(images), [&] {
+    auto reduced = mixer.Colours();
+    ReduceColours(reduced);
+    return reduced;
+  }());
+}
+
+TEST(ColourMixing, TheOrderOfTheImagesDecidesWhichColourSurvives) {
+  std::vector<TImage> images = {Uniform(Rgb(100, 100, 100)), Uniform(Rgb(101, 102, 100))};
+  for (int order = 0; order < 2; ++order) {
+    ColourMixer mixer;
+    for (auto& image : images) {
+      TImage copy = image;
+      mixer.Gather(copy);
+    }
+    TRgb first = images[0].PixelColour(0, 0);
+    EXPECT_EQ(mixer.Colours(), std::vector<PackedColour>{PackColour(first.blue, first.green, first.red)});
+    std::swap(images[0], images[1]);
+  }
+}
+
+TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
+  WithBothSearches([&] {
+    std::mt19937 rng(8);
+    for (int round = 0; round < 6; ++round) {
+      bool ties = round % 2 == 1;
+      size_t count = round == 0 ? 30 : 1 + rng() % 8;
+      std::vector<TImage> images;
+      for (size_t i = 0; i < count; ++i)
+        images.push_back(RandomImage(rng, ties, round < 2 ? 4096 : 1 + static_cast<int>(rng() % 120)));
+      std::vector<int32_t> targets;
+      for (size_t i = 0; i < count; ++i) targets.push_back(1 + static_cast<int32_t>(rng() % (round < 2 ? 991 : 4)));
+      SetPalettes({RandomPalette(rng, false)});
+      const auto start = Snapshot::Take();
+      host.progress.clear();
+      ImportMixedImages(images.size(), FromMemory(images), Targets(targets));
+      const auto fast = Snapshot::Take();
+      const auto fastProgress = host.progress;
+      start.Restore();
+      host.progress.clear();
+      PlainImportMixedImages(images, Targets(targets));
+      ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
+      EXPECT_EQ(host.progress, fastProgress);
+    }
+  });
+}
+
+TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
+  TempDir dir;
+  // An 8-bit image (its table colours count, not its indices) and a 24-bit one.
+  BmpBuilder indexed(64, 64, 8);
+  indexed.Table({{0, 0, 0}, {10, 200, 30}, {200, 10, 30}});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) indexed.Pixel(x, y, x < 16 ? 2 : 1);
+  indexed.WriteTo(dir.File("indexed.bmp"));
+  BmpBuilder rgb(70, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 70; ++x) rgb.Pixel(x, y, y < 8 ? 0x1E0AC8 : 0x000000);
+  rgb.WriteTo(dir.File("rgb.bmp"));
+  const std::vector<std::string> paths = {dir.File("rgb.bmp"), dir.File("indexed.bmp")};
+
+  const auto start = Snapshot::Take();
+  ImportMixedPalette(paths, Targets({20, 21}));
+  const auto fromFiles = Snapshot::Take();
+  EXPECT_EQ(Store.PaletteCount, 1);
+  EXPECT_EQ(PaletteOf(1)[4 + 2], 0x1E);  // rgb.bmp's first colour leads; the 8-bit red joins it
+  EXPECT_EQ(At(TileOf(21), 0, 0), 1);
+  EXPECT_EQ(At(TileOf(20), 0, 63), 0);  // black gathered as colour 2, yet entry 0 wins
+
+  start.Restore();
+  std::vector<TImage> images(2);
+  for (size_t i = 0; i < 2; ++i) images[i].LoadFromFile(paths[i]);
+  ImportMixedImages(images.size(), FromMemory(images), Targets({20, 21}));
+  EXPECT_TRUE(Snapshot::Take() == fromFiles);
+
+  start.Restore();
+  EXPECT_EQ(FailureOf([&] {
+              ImportMixedPalette({paths[0], dir.File("missing.bmp")}, Targets({1, 2}));
+            }),
+            "Datei nicht gefunden");
+  EXPECT_TRUE(Snapshot::Take() == start);
+  EXPECT_FALSE(host.progressShown);
+}

@@ -1,0 +1,221 @@
+#include "support/PlainColour.h"
+
+#include <cstdlib>
+
+#include "imaging/UPalProc.h"
+#include "platform/Host.h"
+
+namespace {
+
+struct Colour {
+  int blue = 0, green = 0, red = 0;
+};
+
+int Distance(const Colour& a, const Colour& b) {
+  return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+bool Matches(const Colour& a, const Colour& b, int tolerance) {
+  return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+         std::abs(a.blue - b.blue) <= tolerance;
+}
+
+Colour PixelAt(const uint8_t* row, int x) { return {row[3 * x], row[3 * x + 1], row[3 * x + 2]}; }
+
+Colour EntryOf(const TPalette& palette, int k) { return {palette[4 * k], palette[4 * k + 1], palette[4 * k + 2]}; }
+
+struct Gathered {
+  std::array<Colour, 256> imageColours{};
+  int n = 0;
+  std::array<uint8_t, 4096> imageMap{};
+};
+
+Gathered Gather(TImage& image) {
+  Gathered g;
+  image.ConvertTo24();
+  for (int y = 0; y < 64; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < 64; ++x) {
+      Colour c = PixelAt(row, x);
+      int found = -1;
+      for (int j = 0; j <= g.n; ++j)
+        if (Matches(g.imageColours[j], c, 2)) {
+          found = j;
+          break;
+        }
+      if (found < 0 && g.n < 255) {
+        ++g.n;
+        g.imageColours[g.n] = c;
+        found = g.n;
+      } else if (found < 0) {
+        found = 0;
+        for (int j = 1; j < 256; ++j)
+          if (Distance(g.imageColours[j], c) < Distance(g.imageColours[found], c)) found = j;
+      }
+      g.imageMap[x * 64 + y] = static_cast<uint8_t>(found);
+    }
+  }
+  return g;
+}
+
+struct PaletteFit {
+  int32_t cost = 0;
+  std::array<int32_t, 256> distance{};
+  std::array<uint8_t, 256> entry{};
+};
+
+PaletteFit Score(const Gathered& g, const TPalette& palette) {
+  PaletteFit fit;
+  for (int j = 1; j <= g.n; ++j) {
+    fit.distance[j] = -1;
+    for (int k = 1; k <= 255; ++k) {
+      int d = Distance(g.imageColours[j], EntryOf(palette, k));
+      if (fit.distance[j] == -1 || d < fit.distance[j]) {
+        fit.distance[j] = d;
+        fit.entry[j] = static_cast<uint8_t>(k);
+      }
+    }
+    fit.cost += fit.distance[j];
+  }
+  return fit;
+}
+
+}  // namespace
+
+void PlainRemapToPalette(TImage& image, TPalette palette, TTile& tile) {
+  image.ConvertTo24();
+  for (int y = 0; y < 64; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < 64; ++x) {
+      Colour c = PixelAt(row, x);
+      int best = 0;
+      int bestDistance = Distance(c, EntryOf(palette, 0));
+      for (int k = 1; k < 256; ++k) {
+        int d = Distance(c, EntryOf(palette, k));
+        if (d < bestDistance) best = k, bestDistance = d;
+      }
+      tile[x * 64 + y] = static_cast<uint8_t>(best);
+    }
+  }
+}
+
+void PlainImportBestPalette(TImage& image, int32_t n) {
+  std::vector<PaletteFit> fitTable(MaxPalettes);
+  ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
+  Gathered g = Gather(image);
+  for (int p = 1; p <= Store.PaletteCount; ++p) {
+    fitTable[p - 1] = Score(g, PaletteOf(p));
+    StepProgress();
+  }
+  int chosen = 0;
+  for (int p = 1; p <= Store.PaletteCount; ++p) {
+    if (chosen == 0 || fitTable[p - 1].cost < fitTable[chosen - 1].cost) chosen = p;
+    if (fitTable[chosen - 1].cost == 0) break;
+  }
+  CheckRange(chosen - 1, 0, 65535);
+  PalIndexOf(n) = static_cast<uint16_t>(chosen - 1);
+  for (int i = 0; i < 4096; ++i) TileOf(n)[i] = fitTable[chosen - 1].entry[g.imageMap[i]];
+  progress.Close();
+  int32_t cost = fitTable[chosen - 1].cost;
+  if (cost == 0)
+    InformationBox("Das Bild konnte ohne Veränderungen übertragen werden!");
+  else
+    InformationBox("Bei der Übertragung wurde das Bild um " +
+                   FormatChangeFigure(cost / 195840.0 * 100.0, DecimalSeparator()) + "% verändert.");
+}
+
+std::vector<int32_t> PlainPaletteCosts(TImage& image) {
+  Gathered g = Gather(image);
+  std::vector<int32_t> costs;
+  for (int p = 1; p <= Store.PaletteCount; ++p) costs.push_back(Score(g, PaletteOf(p)).cost);
+  return costs;
+}
+
+namespace {
+
+struct MixTable {
+  std::array<Colour, 1025> colours{};  // 1..1024
+  int count = 0;
+};
+
+void GatherInto(MixTable& mix, TImage image) {
+  image.ConvertTo24();
+  for (int y = 0; y < 64; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < 64; ++x) {
+      Colour c = PixelAt(row, x);
+      bool found = false;
+      for (int j = 1; j <= mix.count && !found; ++j) found = Matches(mix.colours[j], c, 2);
+      if (!found && mix.count < 1024) mix.colours[++mix.count] = c;
+    }
+  }
+}
+
+void ReduceTable(MixTable& mix) {
+  if (mix.count <= 255) return;
+  int tolerance = 3;
+  for (;;) {
+    for (int p = 1; p < mix.count; ++p) {
+      int q = p + 1;
+      while (q <= mix.count) {
+        if (Matches(mix.colours[p], mix.colours[q], tolerance)) {
+          for (int k = q; k < mix.count; ++k) mix.colours[k] = mix.colours[k + 1];
+          --mix.count;
+          if (mix.count == 255) return;
+        } else {
+          ++q;
+        }
+      }
+    }
+    ++tolerance;
+  }
+}
+
+std::vector<uint32_t> Packed(const MixTable& mix) {
+  std::vector<uint32_t> out;
+  for (int j = 1; j <= mix.count; ++j)
+    out.push_back(static_cast<uint32_t>(mix.colours[j].blue) | static_cast<uint32_t>(mix.colours[j].green) << 8 |
+                  static_cast<uint32_t>(mix.colours[j].red) << 16);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint32_t> PlainMixColours(const std::vector<TImage>& images) {
+  MixTable mix;
+  for (const auto& image : images) GatherInto(mix, image);
+  ReduceTable(mix);
+  return Packed(mix);
+}
+
+void PlainReduce(std::vector<uint32_t>& colours) {
+  MixTable mix;
+  for (uint32_t c : colours)
+    mix.colours[++mix.count] = {static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                static_cast<int>((c >> 16) & 0xFF)};
+  ReduceTable(mix);
+  colours = Packed(mix);
+}
+
+void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, 31> targets) {
+  ProgressGuard progress("Importiere Texturen...", static_cast<int>(images.size()));
+  MixTable mix;
+  for (const auto& image : images) GatherInto(mix, image);
+  ReduceTable(mix);
+  TPalette palette{};
+  for (int j = 1; j <= std::min(mix.count, 255); ++j) {
+    palette[4 * j] = static_cast<uint8_t>(mix.colours[j].blue);
+    palette[4 * j + 1] = static_cast<uint8_t>(mix.colours[j].green);
+    palette[4 * j + 2] = static_cast<uint8_t>(mix.colours[j].red);
+  }
+  ++Store.PaletteCount;
+  PaletteOf(Store.PaletteCount) = palette;
+  for (size_t i = 0; i < images.size(); ++i) {
+    TImage image = images[i];
+    TTile& tile = TileOf(targets[i + 1]);
+    PlainRemapToPalette(image, palette, tile);
+    PalIndexOf(targets[i + 1]) = static_cast<uint16_t>(Store.PaletteCount - 1);
+    StepProgress();
+    ProcessMessages();
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The colour matching written as directly as its algorithms read, one pixel, entry and palette at
+// a time. Tests and benchmarks hold the fast versions against these.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Image.h"
+#include "store/UGlob.h"
+
+void PlainRemapToPalette(TImage& image, TPalette palette, TTile& tile);
+
+// The best-palette import on the store, with its progress calls and its information box.
+void PlainImportBestPalette(TImage& image, int32_t n);
+// The cost of every palette 1..PaletteCount for the image, as the search scores them.
+std::vector<int32_t> PlainPaletteCosts(TImage& image);
+
+// The batch import on the store, the images taken from memory in both passes.
+void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, 31> targets);
+// The gathered and reduced colours of a batch (MixColours 1..count).
+std::vector<uint32_t> PlainMixColours(const std::vector<TImage>& images);
+// The reduction alone, on colours packed as 0x00RRGGBB.
+void PlainReduce(std::vector<uint32_t>& colours);
