@@ -5,6 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietHost host;
   InstallHost(&host);
+  if (DeclaresHugeBmp(data, size)) return 0;
   std::string path = WriteScratch("input.bmp", data, size);
   try {
     TImage image;

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietHost host;
   InstallHost(&host);
-  if (size < 1024) return 0;
+  if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
   ResetStore();
   CreateStoreTables();
   for (int p = 1; p <= MaxPalettes; ++p) PaletteOf(p).fill(0);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,21 @@ inline const std::string& ScratchFolder() {
     return path.string();
   }();
   return folder;
+}
+
+// Whether a BMP's header declares more pixels than a fuzz run can afford: the reader takes files
+// of up to 64 million pixels, but spending seconds on one picture starves the search.
+inline bool DeclaresHugeBmp(const uint8_t* data, size_t size) {
+  if (size < 26) return false;
+  auto get = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(data[at + i]) << (8 * i);
+    return v;
+  };
+  bool core = get(14, 4) == 12;
+  int64_t width = core ? int64_t{get(18, 2)} : int64_t{static_cast<int32_t>(get(18, 4))};
+  int64_t height = core ? int64_t{get(20, 2)} : int64_t{static_cast<int32_t>(get(22, 4))};
+  return std::llabs(width) * std::llabs(height) > (1 << 18);
 }
 
 inline std::string WriteScratch(const std::string& name, const uint8_t* data, size_t size) {

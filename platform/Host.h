@@ -26,6 +26,7 @@ struct FileDialogSpec {
   bool fileMustExist = false;
   bool overwritePrompt = false;
   bool multiSelect = false;
+  bool picturePreview = false;  // shows the chosen BMP beside the file list
 };
 
 struct FileDialogResult {

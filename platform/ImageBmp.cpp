@@ -250,9 +250,10 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage&
     unsigned count = data[i], value = data[i + 1];
     i += 2;
     if (count > 0) {
-      int64_t end = std::min<int64_t>(x + count, width);  // the part beyond the edge is cut off
+      // The part beyond the edge is cut off; put() moves x on.
+      unsigned pixels = static_cast<unsigned>(std::min<int64_t>(count, width - x));
       // At 4 bits the run alternates the byte's high and low halves.
-      for (unsigned k = 0; x < end; ++k) put(rle8 ? value : (k & 1 ? value & 0xF : value >> 4));
+      for (unsigned k = 0; k < pixels; ++k) put(rle8 ? value : (k & 1 ? value & 0xF : value >> 4));
     } else if (value == 0) {
       x = 0;
       nextRows(1);
@@ -267,8 +268,8 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage&
     } else {
       size_t bytes = rle8 ? value : (value + 1) / 2;
       if (i + bytes > n) break;
-      int64_t end = std::min<int64_t>(x + value, width);
-      for (unsigned k = 0; x < end; ++k)
+      unsigned pixels = static_cast<unsigned>(std::min<int64_t>(value, width - x));
+      for (unsigned k = 0; k < pixels; ++k)
         put(rle8 ? data[i + k] : (k & 1 ? data[i + k / 2] & 0xF : data[i + k / 2] >> 4));
       i += (bytes + 1) & ~size_t{1};  // absolute runs are padded to whole words
     }

@@ -27,13 +27,20 @@ const std::vector<TRgb>& HalftonePalette() {
   return table;
 }
 
+// The distance is a sum over the three channels, so the nearest cube colour is the nearest level
+// in each channel, the lower level on a tie; that is also the lowest cube index among all cube
+// colours at that distance. A grey of the extra ramp (all indices above the cube's) wins only
+// when it is strictly nearer.
 uint8_t NearestHalftoneIndex(TRgb colour) {
+  auto level = [](int v) { return (v + 25) / 51; };  // v = 51k + 25.5 would tie: never an integer
+  int r = level(colour.red), g = level(colour.green), b = level(colour.blue);
+  int best = 36 * r + 6 * g + b;
+  int bestDistance =
+      std::abs(51 * r - colour.red) + std::abs(51 * g - colour.green) + std::abs(51 * b - colour.blue);
   const std::vector<TRgb>& table = HalftonePalette();
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-    const TRgb& t = table[static_cast<size_t>(i)];
-    int d = std::abs(t.red - colour.red) + std::abs(t.green - colour.green) + std::abs(t.blue - colour.blue);
+  for (int i = 216; i < static_cast<int>(table.size()); ++i) {
+    int v = table[static_cast<size_t>(i)].red;
+    int d = std::abs(v - colour.red) + std::abs(v - colour.green) + std::abs(v - colour.blue);
     if (d < bestDistance) {
       bestDistance = d;
       best = i;

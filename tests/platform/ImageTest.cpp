@@ -164,6 +164,30 @@ TEST(Image, HalftonePaletteHas256DistinctColoursWithTheCorners) {
   EXPECT_EQ(table[NearestHalftoneIndex({128, 128, 128})], (TRgb{130, 130, 130}));  // a grey between the cube's
 }
 
+TEST(Image, NearestHalftoneIndexEqualsAPlainSearchOverTheColourCube) {
+  const auto& table = HalftonePalette();
+  auto plain = [&](TRgb c) {
+    int best = 0, bestDistance = 1000;
+    for (int i = 0; i < 256; ++i) {
+      TRgb h = table[static_cast<size_t>(i)];
+      int d = std::abs(h.red - c.red) + std::abs(h.green - c.green) + std::abs(h.blue - c.blue);
+      if (d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+  };
+  // Every level near a tie between cube levels, and a coarse grid of all the rest.
+  std::vector<int> levels;
+  for (int v = 0; v < 256; v += 5) levels.push_back(v);
+  for (int k = 0; k < 5; ++k)
+    for (int v = 51 * k + 24; v <= 51 * k + 27; ++v) levels.push_back(v);
+  for (int r : levels)
+    for (int g : levels)
+      for (int b : levels) {
+        TRgb c{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
+        ASSERT_EQ(NearestHalftoneIndex(c), plain(c)) << r << "," << g << "," << b;
+      }
+}
+
 TEST(Image, FillDrawAndStretchDraw) {
   TImage target(6, 5, 24);
   target.Fill({1, 2, 3});

@@ -1,0 +1,81 @@
+// The editor's main window, offscreen: opening it on the demo file with both strips drawn, and one
+// step of the tile strip. Targets: under 100 ms to open, under 2 ms per step.
+
+#include <benchmark/benchmark.h>
+
+#include <QScrollBar>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "support/StyleBuilder.h"
+#include "ui/QtHost.h"
+#include "ui/UMain.h"
+
+namespace {
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "tilewerk_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Never destroyed: at the process's end Qt's own globals are gone before a static could go.
+  [[maybe_unused]] static TApplication* app = new TApplication(argc, argv);
+}
+
+// The demo file the command line writes, as the editor is started on it.
+const std::string& DemoFile() {
+  static TempDir dir;
+  static const std::string path = [] {
+    std::string p = dir.File("demo.sty");
+    std::string command = std::string(TILEWERK_CLI_PATH) + " sample '" + p + "' >/dev/null";
+    if (std::system(command.c_str()) != 0) WriteFileBytes(p, StandardStyle());
+    return p;
+  }();
+  return path;
+}
+
+void OpenMainWindow(benchmark::State& state, bool paint) {
+  EnsureApplication();
+  QtHost host;
+  const std::string& path = DemoFile();
+  for (auto _ : state) {
+    auto window = std::make_unique<TFMain>(std::vector<std::string>{path});
+    window->show();  // draws both strips
+    if (paint) window->repaint();
+    benchmark::DoNotOptimize(window->DrawnPalette);
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_OpenMainWindowOnDemoFile(benchmark::State& state) { OpenMainWindow(state, false); }
+BENCHMARK(BM_OpenMainWindowOnDemoFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMainWindowOnDemoFileAndPaint(benchmark::State& state) { OpenMainWindow(state, true); }
+BENCHMARK(BM_OpenMainWindowOnDemoFileAndPaint)->Unit(benchmark::kMillisecond);
+
+void ScrollTileStrip(benchmark::State& state, bool paint) {
+  EnsureApplication();
+  QtHost host;
+  TFMain window({DemoFile()});
+  window.show();
+  int step = 1;
+  for (auto _ : state) {
+    // Back and forth between two positions: every step draws the eight tiles and the enlarged one.
+    window.SBTextures->setValue(window.SBTextures->value() + step);
+    step = -step;
+    if (paint) window.repaint();
+    benchmark::DoNotOptimize(window.DrawnTexture);
+  }
+  window.close();
+}
+
+void BM_ScrollTileStripOneStep(benchmark::State& state) { ScrollTileStrip(state, false); }
+BENCHMARK(BM_ScrollTileStripOneStep)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollTileStripOneStepAndPaint(benchmark::State& state) { ScrollTileStrip(state, true); }
+BENCHMARK(BM_ScrollTileStripOneStepAndPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The progress window, and the main window while it is shown.
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "store/UGlob.h"
+#include "ui/UProgress.h"
+
+namespace {
+
+using ProgressTest = MainWindowFixture;
+
+TEST_F(ProgressTest, ShowResetStepClose) {
+  TFMain& w = Open();
+  ShowProgressWindow("Lade Texturdatei...", 3);
+  TFProgress* p = CurrentProgress();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->isVisible());
+  EXPECT_TRUE(p->isWindow());
+  EXPECT_EQ(p->parentWidget(), &w) << "owned by the main window";
+  EXPECT_TRUE(p->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(p->isModal()) << "the main window stays enabled";
+  EXPECT_TRUE(w.isEnabled());
+  EXPECT_EQ(p->size(), QSize(409, 80));
+  EXPECT_LE((p->frameGeometry().center() - p->screen()->geometry().center()).manhattanLength(), 2);
+  EXPECT_EQ(p->Panel1->geometry(), QRect(0, 0, 409, 80));
+  EXPECT_EQ(p->Panel1->frameShadow(), QFrame::Raised);
+  EXPECT_EQ(p->Panel1->lineWidth(), 2);
+  EXPECT_EQ(p->LbCaption->geometry(), QRect(24, 16, 361, 13));
+  EXPECT_TRUE(p->LbCaption->font().bold());
+  EXPECT_TRUE(p->LbCaption->alignment() & Qt::AlignHCenter);
+  EXPECT_EQ(p->LbCaption->text().toStdString(), "Lade Texturdatei...");
+  EXPECT_EQ(p->PBProgress->geometry(), QRect(24, 40, 361, 16));
+  EXPECT_EQ(p->PBProgress->minimum(), 0);
+  EXPECT_EQ(p->PBProgress->maximum(), 3);
+  EXPECT_EQ(p->PBProgress->value(), 0);
+
+  StepProgressWindow();
+  StepProgressWindow();
+  EXPECT_EQ(p->PBProgress->value(), 2);
+  ResetProgressWindow("Erzeuge Texturen...", 64);
+  EXPECT_EQ(CurrentProgress(), p) << "the same window goes on";
+  EXPECT_EQ(p->PBProgress->maximum(), 64);
+  EXPECT_EQ(p->PBProgress->value(), 0);
+  EXPECT_EQ(p->LbCaption->text().toStdString(), "Erzeuge Texturen...");
+  StepProgressWindow();
+  EXPECT_EQ(p->PBProgress->value(), 1);
+
+  CloseProgressWindow();
+  EXPECT_EQ(CurrentProgress(), nullptr);
+  CloseProgressWindow();  // nothing left to close
+}
+
+TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
+  TFMain& w = Open();
+  ShowProgressWindow("Suche passende Palette...", 40);
+
+  QTest::mouseClick(w.ImT[3], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(w.ImP[3], Qt::LeftButton, {}, QPoint(5, 5));
+  w.SBTextures->setFocus();
+  QTest::keyClick(w.SBTextures, Qt::Key_PageDown);
+  EXPECT_EQ(w.SelTexture, 1);
+  EXPECT_EQ(w.SelPalette, 2);
+  EXPECT_EQ(w.FirstTexture, 1);
+
+  EXPECT_FALSE(w.close()) << "a close request waits for the operation";
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_NE(Store.Tiles, nullptr);
+
+  CloseProgressWindow();
+  QTest::mouseClick(w.ImT[3], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(w.SelTexture, 4);
+  EXPECT_TRUE(w.close());
+}
+
+TEST_F(ProgressTest, GoesWithTheMainWindow) {
+  Open();
+  ShowProgressWindow("Importiere Texturen...", 3);
+  window.reset();
+  EXPECT_EQ(CurrentProgress(), nullptr);
+  EXPECT_EQ(ProgressOwner(), nullptr);
+}
+
+}  // namespace

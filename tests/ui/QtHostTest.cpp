@@ -1,0 +1,240 @@
+// The Qt host (boxes, file dialogs, German texts) and the default error report.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "UiTestSupport.h"
+#include "platform/Errors.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+#include "ui/QtHost.h"
+
+namespace {
+
+std::vector<std::string> ButtonTexts(QMessageBox* box) {
+  std::vector<std::string> texts;
+  for (QAbstractButton* b : box->buttons()) texts.push_back(b->text().toStdString());
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+TEST(FilterText, SplitsIntoEntriesAndNamesThemForQt) {
+  auto entries = FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].caption, "Alle Dateien");
+  EXPECT_EQ(entries[1].pattern, "*.*");
+  EXPECT_EQ(NameFilterOf(entries[0]).toStdString(), "GTA2-Texturdateien (*.sty)");
+  EXPECT_EQ(NameFilterOf(entries[1]).toStdString(), "Alle Dateien (*)");
+  EXPECT_EQ(NameFilterOf({"Bilder", "*.bmp;*.dib"}).toStdString(), "Bilder (*.bmp *.dib)");
+  EXPECT_TRUE(FilterFromText("").empty());
+}
+
+TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
+  QtHost host;
+  FileDialogSpec open{"ODSty",
+                      false,
+                      "Texturdatei öffnen",
+                      FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*"),
+                      "sty",
+                      true,
+                      true,
+                      false,
+                      false};
+  {
+    QFileDialog d;
+    host.PrepareFileDialog(d, open);
+    EXPECT_EQ(d.windowTitle().toStdString(), "Texturdatei öffnen");
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(d.defaultSuffix().toStdString(), "sty");
+    EXPECT_EQ(d.nameFilters(), (QStringList{"GTA2-Texturdateien (*.sty)", "Alle Dateien (*)"}));
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "GTA2-Texturdateien");
+    EXPECT_TRUE(d.testOption(QFileDialog::HideNameFilterDetails));
+  }
+
+  TempDir dir;
+  WriteFileBytes(dir.File("a.dat"), {1});
+  {
+    QFileDialog d;
+    host.PrepareFileDialog(d, open);
+    d.selectNameFilter("Alle Dateien (*)");
+    d.selectFile(QString::fromStdString(dir.File("a.dat")));
+    FileDialogResult r = host.TakeFileDialogResult(d, open);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_EQ(r.paths[0], dir.File("a.dat"));
+    EXPECT_EQ(r.filterIndex, 2);
+  }
+  {
+    QFileDialog d;
+    host.PrepareFileDialog(d, open);
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien") << "filter index kept";
+    EXPECT_EQ(d.directory().absolutePath().toStdString(), dir.Path()) << "last path kept";
+  }
+  {
+    FileDialogSpec save{
+        "SDPal", true, "Palette speichern", FilterFromText("JASC-Palette|*.pal|Bitmap|*.bmp"), "pal", true, false,
+        true,    false};
+    QFileDialog d;
+    host.PrepareFileDialog(d, save);
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(d.fileMode(), QFileDialog::AnyFile);
+    EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "JASC-Palette") << "another dialog, its own memory";
+    save.overwritePrompt = false;
+    host.PrepareFileDialog(d, save);
+    EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
+  }
+  {
+    FileDialogSpec many{"ODTex", false, "Bild", FilterFromText("Bitmaps|*.bmp"), "bmp", true, true, false, true};
+    QFileDialog d;
+    host.PrepareFileDialog(d, many);
+    EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles);
+  }
+}
+
+TEST(QtHostDialogs, RunsTheDialogAndReportsCancel) {
+  QtHost host;
+  TempDir dir;
+  WriteFileBytes(dir.File("demo.sty"), {1, 2, 3});
+  FileDialogSpec spec{"ODSty",
+                      false,
+                      "Texturdatei öffnen",
+                      FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*"),
+                      "sty",
+                      true,
+                      true,
+                      false,
+                      false};
+
+  std::string seenTitle;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* d = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(d, nullptr);
+    seenTitle = d->windowTitle().toStdString();
+    d->selectFile(QString::fromStdString(dir.File("demo.sty")));
+    static_cast<QDialog*>(d)->accept();
+  });
+  auto chosen = host.RunFileDialog(spec);
+  EXPECT_EQ(seenTitle, "Texturdatei öffnen");
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->paths, std::vector<std::string>{dir.File("demo.sty")});
+  EXPECT_EQ(chosen->filterIndex, 1);
+
+  WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+  EXPECT_FALSE(host.RunFileDialog(spec).has_value());
+}
+
+TEST(QtHostBoxes, MessageBoxesSpeakGerman) {
+  QtHost host;
+  ASSERT_TRUE(host.GermanLoaded()) << "qtbase_de.qm from qt6-translations-l10n";
+
+  struct Case {
+    MessageKind kind;
+    const char* caption;
+    QMessageBox::Icon icon;
+  };
+  for (Case c : {Case{MessageKind::Error, "Fehler", QMessageBox::Critical},
+                 Case{MessageKind::Information, "Information", QMessageBox::Information},
+                 Case{MessageKind::Stop, "Tilewerk", QMessageBox::Critical}}) {
+    std::string title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::vector<std::string> buttons;
+    WhenModalAppears([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle().toStdString();
+      text = box->text().toStdString();
+      icon = box->icon();
+      buttons = ButtonTexts(box);
+      box->accept();
+    });
+    host.ShowMessage(c.kind, c.caption, "Fehler beim Laden der Texturdatei: \rDatei nicht gefunden");
+    EXPECT_EQ(title, c.caption);
+    EXPECT_EQ(text, "Fehler beim Laden der Texturdatei: \nDatei nicht gefunden");
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+  }
+
+  std::vector<std::string> buttons;
+  std::string defaultButton;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    buttons = ButtonTexts(box);
+    defaultButton = box->defaultButton()->text().toStdString();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(host.Ask("Tilewerk", "Änderungen speichern?", {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes),
+            Answer::No);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"&Ja", "&Nein", "Abbrechen"}));
+  EXPECT_EQ(defaultButton, "&Ja");
+
+  WhenModalAppears([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+  EXPECT_EQ(host.Ask("Tilewerk", "Trotzdem speichern?", {Answer::Yes, Answer::No}, Answer::No), Answer::No);
+}
+
+// The default error report --------------------------------------------------------------------------
+
+TEST(DefaultErrorReport, AddsAFullStopAfterALetterOnly) {
+  RecordingHost host;
+  for (auto [message, shown] :
+       std::vector<std::pair<std::string, std::string>>{{"Fehler bei Bereichsprüfung", "Fehler bei Bereichsprüfung."},
+                                                        {"Nicht genug Platz!", "Nicht genug Platz!"},
+                                                        {"E/A-Fehler 5", "E/A-Fehler 5."},
+                                                        {"Schluss.", "Schluss."},
+                                                        {"Zeile -", "Zeile -"}}) {
+    host.messages.clear();
+    Guarded([&] { throw Failure(message); });
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
+    EXPECT_EQ(host.messages[0].caption, "Tilewerk");
+    EXPECT_EQ(host.messages[0].text, shown);
+  }
+}
+
+TEST(DefaultErrorReport, InnerHandlerFailureEndsTheOuterHandler) {
+  RecordingHost host;
+  bool outerWentOn = false;
+  Guarded([&] {
+    Guarded([] { throw RangeError(); });  // a change event fired by the program
+    RethrowParkedFailure();
+    outerWentOn = true;
+  });
+  EXPECT_FALSE(outerWentOn);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
+
+  // Nothing parked: raising again does nothing, and a lost parked failure is still reported once.
+  host.messages.clear();
+  EXPECT_NO_THROW(RethrowParkedFailure());
+  Guarded([] { Guarded([] { throw OverflowError(); }); });
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Integerüberlauf.");
+}
+
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw Failure("Kaputt");
+    return QObject::event(e);
+  }
+};
+
+TEST(DefaultErrorReport, FailureLeavingAnEventHandlerReachesTheApplication) {
+  RecordingHost host;
+  ThrowingObject target;
+  QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "Tilewerk");
+  EXPECT_EQ(host.messages[0].text, "Kaputt.");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QtGlobal>
+#include <cstring>
+
+#include "store/UGlob.h"
+#include "ui/QtHost.h"
+
+namespace {
+
+// One application object for the whole test program, on the offscreen platform unless told otherwise.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<TApplication>(argc_, argv_);
+    QCoreApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "test_ui";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<TApplication> app_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+void WhenModalAppears(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      action(modal);
+    }
+  });
+  timer->start();
+}
+
+void FillStoreWithPattern() {
+  for (int n = 1; n <= MaxTiles; ++n) {
+    TTile& tile = TileOf(n);
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 64; ++y) tile[x * 64 + y] = PatternPixel(n, x, y);
+  }
+  for (int p = 1; p <= MaxPalettes; ++p) {
+    TPalette& palette = PaletteOf(p);
+    for (int e = 0; e < 256; ++e)
+      for (int b = 0; b < 4; ++b) palette[4 * e + b] = PatternPaletteByte(p - 1, e, b);
+  }
+  for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 40);
+}
+
+::testing::AssertionResult SameImage(const TImage& a, const TImage& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.BitsPerPixel() != b.BitsPerPixel())
+    return ::testing::AssertionFailure() << "size " << a.Width() << "x" << a.Height() << "x" << a.BitsPerPixel()
+                                         << " against " << b.Width() << "x" << b.Height() << "x" << b.BitsPerPixel();
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(a.RowBytes())) != 0)
+      return ::testing::AssertionFailure() << "row " << y << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+void MainWindowFixture::SetUp() {
+  ResetStore();
+  stylePath = dir.File("demo.sty");
+  WriteFileBytes(stylePath, StandardStyle());
+}
+
+void MainWindowFixture::TearDown() {
+  window.reset();
+  ResetStore();
+}
+
+TFMain& MainWindowFixture::Create(const std::vector<std::string>& arguments) {
+  window = std::make_unique<TFMain>(arguments);
+  return *window;
+}
+
+TFMain& MainWindowFixture::Open() {
+  Create({stylePath});
+  FillStoreWithPattern();
+  window->show();
+  return *window;
+}

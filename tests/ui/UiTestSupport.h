@@ -1,0 +1,44 @@
+#pragma once
+// What the window tests share: the application object, a main window over a style file, and
+// comparisons of drawing surfaces.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+#include "ui/UMain.h"
+
+// Fills the store with the content of StandardStyle(): every tile, palette and palette index entry
+// is known, whatever the loader made of the file.
+void FillStoreWithPattern();
+
+class QWidget;
+
+// Runs action on the first modal window that appears while a box or dialog waits for the user.
+void WhenModalAppears(std::function<void(QWidget*)> action);
+
+// Pixel by pixel; the message names the first difference.
+::testing::AssertionResult SameImage(const TImage& a, const TImage& b);
+
+// A main window on a freshly written style file, with the recording host installed.
+class MainWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the window with the given arguments (the style file when none are given), fills the
+  // store with the pattern and shows the window.
+  TFMain& Open();
+  TFMain& Create(const std::vector<std::string>& arguments);
+
+  RecordingHost host;
+  TempDir dir;
+  std::string stylePath;
+  std::unique_ptr<TFMain> window;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The two kinds of control the windows need beyond Qt's own: an image that owns a drawing surface,
+// and a filled rectangle in the highlight colour.
+
+#include <QScrollBar>
+#include <QWidget>
+
+#include "platform/Image.h"
+
+// Shows its own 24-bit surface unscaled at its top-left corner. The surface is what was last drawn
+// into it; the control never draws anything by itself.
+class TImageControl : public QWidget {
+  Q_OBJECT
+ public:
+  TImageControl(QWidget* parent, int tag);
+
+  int Tag() const { return tag_; }
+  TImage& Surface() { return surface_; }
+  const TImage& Surface() const { return surface_; }
+  bool HasSurface() const { return surface_.Width() > 0; }
+  // Gives the control a black surface of its own size unless it has one.
+  void EnsureSurface();
+
+ signals:
+  void clicked(int tag);
+  void doubleClicked(int tag);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  int tag_;
+  TImage surface_;
+  bool pressed_ = false;
+};
+
+// A rectangle filled, border included, in the system highlight colour.
+class TShapeControl : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TShapeControl(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A scroll bar whose arrow keys move it the way the arrows point: Qt's horizontal scroll bar takes
+// the left arrow for a step forward.
+class TScrollBar : public QScrollBar {
+  Q_OBJECT
+ public:
+  TScrollBar(Qt::Orientation orientation, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,230 @@
+#include "ui/QtHost.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <new>
+
+#include "ui/PicturePreview.h"
+#include "ui/UProgress.h"
+
+namespace {
+
+QString BoxText(const std::string& text) {
+  // The messages break their lines with a lone carriage return, as the system's boxes expect.
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+// Boxes and dialogs sit over the main window once it is on screen; before that they stand alone.
+QWidget* DialogParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* owner = ProgressOwner();
+  return owner && owner->isVisible() ? owner : nullptr;
+}
+
+QMessageBox::StandardButton ButtonOf(Answer answer) {
+  switch (answer) {
+    case Answer::Ok:
+      return QMessageBox::Ok;
+    case Answer::Yes:
+      return QMessageBox::Yes;
+    case Answer::No:
+      return QMessageBox::No;
+    case Answer::Cancel:
+      return QMessageBox::Cancel;
+  }
+  return QMessageBox::NoButton;
+}
+
+int depth = 0;
+std::exception_ptr parked;
+
+}  // namespace
+
+std::vector<FilterEntry> FilterFromText(const std::string& text) {
+  std::vector<FilterEntry> entries;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t bar = text.find('|', start);
+    parts.push_back(text.substr(start, bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) entries.push_back({parts[i], parts[i + 1]});
+  return entries;
+}
+
+QString NameFilterOf(const FilterEntry& entry) {
+  QStringList patterns = QString::fromStdString(entry.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (QString& p : patterns) {
+    p = p.trimmed();
+    if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+  }
+  return QString::fromStdString(entry.caption) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+         QStringLiteral(")");
+}
+
+QtHost::QtHost() {
+  germanLoaded_ = german_.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (germanLoaded_) QCoreApplication::installTranslator(&german_);
+  InstallHost(this);
+}
+
+QtHost::~QtHost() {
+  CloseProgressWindow();
+  InstallHost(nullptr);
+  if (germanLoaded_) QCoreApplication::removeTranslator(&german_);
+}
+
+void QtHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+  QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Critical;
+  QMessageBox box(icon, QString::fromStdString(caption), BoxText(text), QMessageBox::Ok, DialogParent());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+Answer QtHost::Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
+                   Answer defaultAnswer) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text), QMessageBox::NoButton,
+                  DialogParent());
+  box.setTextFormat(Qt::PlainText);
+  for (Answer a : buttons) box.addButton(ButtonOf(a));
+  box.setDefaultButton(ButtonOf(defaultAnswer));
+  // Escape and the close box mean "Abbrechen" where it is offered, else "Nein".
+  for (Answer escape : {Answer::Cancel, Answer::No}) {
+    if (std::find(buttons.begin(), buttons.end(), escape) != buttons.end()) {
+      box.setEscapeButton(ButtonOf(escape));
+      break;
+    }
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return Answer::Ok;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    case QMessageBox::Cancel:
+      return Answer::Cancel;
+    default:
+      return defaultAnswer;
+  }
+}
+
+void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) const {
+  // Qt's own dialog, so that it looks and speaks the same on every desktop.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setWindowTitle(QString::fromStdString(spec.title));
+  dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (spec.multiSelect)
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+  else if (!spec.save && spec.fileMustExist)
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  else
+    dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(spec.save && spec.overwritePrompt));
+  dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+
+  QStringList filters;
+  for (const FilterEntry& entry : spec.filter) filters << NameFilterOf(entry);
+  dialog.setNameFilters(filters);
+
+  auto it = remembered_.find(spec.name);
+  int filterIndex = it == remembered_.end() ? 1 : it->second.filterIndex;
+  if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
+  if (it != remembered_.end() && !it->second.path.empty()) dialog.selectFile(QString::fromStdString(it->second.path));
+}
+
+FileDialogResult QtHost::TakeFileDialogResult(const QFileDialog& dialog, const FileDialogSpec& spec) {
+  FileDialogResult result;
+  for (const QString& file : dialog.selectedFiles()) result.paths.push_back(file.toStdString());
+  // The dialog names its filters by their captions alone.
+  const QString selected = dialog.selectedNameFilter();
+  for (size_t i = 0; i < spec.filter.size(); ++i) {
+    if (selected == QString::fromStdString(spec.filter[i].caption) || selected == NameFilterOf(spec.filter[i])) {
+      result.filterIndex = static_cast<int>(i) + 1;
+      break;
+    }
+  }
+  remembered_[spec.name] = {result.paths.empty() ? std::string() : result.paths.front(), result.filterIndex};
+  return result;
+}
+
+std::optional<FileDialogResult> QtHost::RunFileDialog(const FileDialogSpec& spec) {
+  QFileDialog dialog(DialogParent());
+  PrepareFileDialog(dialog, spec);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return TakeFileDialogResult(dialog, spec);
+}
+
+void QtHost::ShowProgress(const std::string& caption, int maximum) { ShowProgressWindow(caption, maximum); }
+
+void QtHost::ResetProgress(const std::string& caption, int maximum) { ResetProgressWindow(caption, maximum); }
+
+void QtHost::StepProgress() { StepProgressWindow(); }
+
+void QtHost::CloseProgress() { CloseProgressWindow(); }
+
+void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void ShowDefaultErrorReport(const std::string& message) {
+  CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle, DefaultReportText(message));
+}
+
+void ReportFailure(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure))
+    ShowDefaultErrorReport("Zu wenig Arbeitsspeicher");
+  else
+    ShowDefaultErrorReport(failure.what());
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& failure) {
+    ReportFailure(failure);
+    return false;
+  }
+}
+
+void RunGuarded(void (*call)(void*), void* context) {
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } scope;
+  try {
+    call(context);
+  } catch (const std::exception& failure) {
+    if (depth > 1) {
+      if (!parked) parked = std::current_exception();
+      return;
+    }
+    parked = nullptr;
+    ReportFailure(failure);
+    return;
+  }
+  // A failure parked by an inner handler that nobody raised again still gets its report.
+  if (depth == 1 && parked) {
+    std::exception_ptr failure = std::exchange(parked, nullptr);
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      ReportFailure(e);
+    }
+  }
+}
+
+void RethrowParkedFailure() {
+  if (!parked) return;
+  std::exception_ptr failure = std::exchange(parked, nullptr);
+  std::rethrow_exception(failure);
+}

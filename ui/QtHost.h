@@ -1,0 +1,85 @@
+#pragma once
+// The desktop side of the Host seam: Qt message boxes, file dialogs and the progress window, the
+// application object with its default error report, and the guard every event handler runs in.
+
+#include <QApplication>
+#include <QTranslator>
+#include <exception>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/Host.h"
+
+class QFileDialog;
+
+// The application's title: the caption of the default error report.
+inline constexpr const char* ApplicationTitle = "Tilewerk";
+
+// Splits a filter text "Caption|pattern|Caption|pattern" into its entries.
+std::vector<FilterEntry> FilterFromText(const std::string& text);
+
+// The name filter Qt shows for one entry; "*.*" becomes "*", since on Linux a file needs no dot.
+QString NameFilterOf(const FilterEntry& entry);
+
+class QtHost : public Host {
+ public:
+  // Loads Qt's German translations and installs itself while it lives.
+  QtHost();
+  ~QtHost() override;
+  QtHost(const QtHost&) = delete;
+  QtHost& operator=(const QtHost&) = delete;
+
+  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
+             Answer defaultAnswer) override;
+  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) override;
+  void ShowProgress(const std::string& caption, int maximum) override;
+  void ResetProgress(const std::string& caption, int maximum) override;
+  void StepProgress() override;
+  void CloseProgress() override;
+  void ProcessMessages() override;
+
+  // Sets a dialog up as the spec describes it, starting from the path and filter index the dialog
+  // of that name kept from its last use. Separate from running it, so that tests can look at it.
+  void PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) const;
+  // What a dialog that was accepted hands back, remembered for the next use of the same name.
+  FileDialogResult TakeFileDialogResult(const QFileDialog& dialog, const FileDialogSpec& spec);
+
+  bool GermanLoaded() const { return germanLoaded_; }
+
+ private:
+  struct RememberedChoice {
+    std::string path;
+    int filterIndex = 1;
+  };
+  QTranslator german_;
+  bool germanLoaded_ = false;
+  std::map<std::string, RememberedChoice> remembered_;
+};
+
+// The application's default error report: a box with the stop icon, the application title as its
+// caption and the message, with the full stop rule of DefaultReportText. Goes through the host.
+void ShowDefaultErrorReport(const std::string& message);
+void ReportFailure(const std::exception& failure);
+
+// The application object. A failure that still leaves an event handler ends up here and is shown as
+// the default error report; the program goes on.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Runs one event handler. Qt's own frames are no place for an exception to pass through, so every
+// handler we connect runs inside this guard. The outermost guard reports a failure; a handler that
+// runs inside another one (a scroll bar moved by the program, whose change event fires at once)
+// parks its failure, and the code that moved the scroll bar raises it again with
+// RethrowParkedFailure, so that the failure ends the outer handler as it would without Qt between.
+void RunGuarded(void (*call)(void*), void* context);
+void RethrowParkedFailure();
+
+template <class Handler>
+void Guarded(Handler&& handler) {
+  RunGuarded([](void* h) { (*static_cast<std::remove_reference_t<Handler>*>(h))(); }, &handler);
+}

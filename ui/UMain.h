@@ -1,0 +1,131 @@
+#pragma once
+// The main window: a strip of eight tiles with the selected one enlarged, a strip of ten palettes,
+// the scroll bars that move them and the command buttons.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+#include "ui/Controls.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+inline constexpr const char* MainCaption = "Tilewerk 1.2";
+
+// The open dialog of style files, at start-up and for "Texturdatei laden...".
+FileDialogSpec StyleFileOpenDialog();
+
+class TFMain : public QWidget {
+  Q_OBJECT
+ public:
+  // Creating the window takes the style store's tables and loads the style file named by the first
+  // argument, or the one chosen in the open dialog (FormCreate).
+  explicit TFMain(const std::vector<std::string>& arguments);
+  ~TFMain() override;
+
+  // Refreshes the tile strip when it shows another range than it was drawn with, the enlarged tile
+  // and its label, and, while CbSelectActPal is ticked, selects the tile's palette.
+  void AktualizeTextures();
+  // Refreshes the palette strip when needed and its label.
+  void AktualizePalettes();
+
+  void ImTClick(int tag);
+  void ImPClick(int tag);
+  void SBTexturesChange();
+  void SBPalettesChange();
+
+  // The commands.
+  void BtLoadFileClick();
+  void BtSaveFileClick();
+  void BtExportClick();
+  void BtChPaletteClick();
+  void ImPDblClick(int tag);
+  void BtExportPalClick();
+  void BtImportPalClick();
+  void BtImportNewPalClick();
+  void BtImportExistingPalClick();
+  void BtImportRemapPalClick();
+  void BtImportRemapPal2Click();
+  void BtImportMixPalClick();
+
+  // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
+  TImageControl* SlotImage(int k) const;
+
+  // The window state. The commands set DrawnTexture or DrawnPalette to 0 to have a strip drawn
+  // again; the loader's caller uses -1.
+  bool QuitOnShow = false;
+  int32_t SelTexture = 1;
+  int32_t FirstTexture = 1;
+  int32_t DrawnTexture = 0;
+  int32_t TexSlot = 1;
+  int32_t SelPalette = 1;
+  int32_t FirstPalette = 1;
+  int32_t DrawnPalette = 0;
+  int32_t PalSlot = 1;
+
+  // The store holds changes that are not saved yet; the caption shows a "*" then.
+  bool Changed = false;
+  // The last load reported a failure: the store mixes the damaged file with what was there before.
+  bool LoadIncomplete = false;
+
+  // How often each strip was drawn: the strips are the costly part of every refresh.
+  int TextureStripDraws = 0;
+  int PaletteStripDraws = 0;
+
+  TShapeControl* ShPalSelection;
+  TShapeControl* ShTexSelection;
+  std::array<TImageControl*, 8> ImT;
+  std::array<TImageControl*, 10> ImP;
+  QLabel* LbTexture;
+  QLabel* LbPalette;
+  QLabel* LbPalettesUsed;
+  QLabel* LbCredit;
+  QScrollBar* SBTextures;
+  QScrollBar* SBPalettes;
+  QFrame* PaImTexture;
+  TImageControl* ImTexture;
+  QCheckBox* CbSelectActPal;
+  QPushButton* BtExport;
+  QPushButton* BtChPalette;
+  QPushButton* BtImportPal;
+  QPushButton* BtExportPal;
+  QPushButton* BtImportNewPal;
+  QPushButton* BtImportExistingPal;
+  QPushButton* BtImportRemapPal;
+  QPushButton* BtImportRemapPal2;
+  QPushButton* BtImportMixPal;
+  QPushButton* BtLoadFile;
+  QPushButton* BtSaveFile;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void FormCreate(const std::vector<std::string>& arguments);
+  void FormShow();
+  void FormClose();
+  void LoadedStyleFile(const std::string& path);
+  void ConnectCommands();
+  void UpdateCaption();
+  void UpdatePalettesUsed();
+  void MarkChanged();
+  // Saves the store into its file after the questions that protect it; true when it was saved
+  // and the save reported no failure.
+  bool SaveStyle();
+  // Asks about unsaved changes before they would be dropped; true when the caller may go on.
+  bool MayDropChanges();
+  void SetLabel(QLabel* label, const std::string& text);
+  void PlaceTexSelection();
+  void PlacePalSelection();
+
+  std::array<TImageControl*, 18> SlotImages;
+};

@@ -1,0 +1,160 @@
+#include "ui/UProgress.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+
+namespace {
+
+QPointer<QWidget> owner;
+std::unique_ptr<TFProgress> current;
+
+// While the progress window is shown the event loop still runs, so a click on the owner could start
+// a second command in the middle of the first. The owner's input is swallowed instead; boxes and
+// dialogs the operation opens are windows of their own and stay usable.
+class InputBlocker : public QObject {
+ public:
+  explicit InputBlocker(QWidget* blocked) : blocked_(blocked) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!blocked_ || !watched->isWidgetType() || !IsUserInput(event->type())) return false;
+    return static_cast<QWidget*>(watched)->window() == blocked_;
+  }
+
+ private:
+  static bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  QPointer<QWidget> blocked_;
+};
+
+std::unique_ptr<InputBlocker> blocker;
+
+}  // namespace
+
+namespace {
+
+bool HasFamily(const QStringList& installed, const QString& family) {
+  for (const QString& f : installed)
+    if (f == family || f.startsWith(family + QStringLiteral(" ["))) return true;
+  return false;
+}
+
+}  // namespace
+
+QFont DesignFont() {
+  static const QFont font = [] {
+    // The layout was measured in "MS Sans Serif". Without it, a face of Arial's widths keeps every
+    // caption inside its button; the desktop's own sans-serif is usually wider and comes last.
+    const QStringList installed = QFontDatabase::families();
+    QString family = QStringLiteral("Sans Serif");
+    for (const char* candidate : {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "Helvetica",
+                                  "Nimbus Sans", "FreeSans"}) {
+      if (HasFamily(installed, QString::fromLatin1(candidate))) {
+        family = QString::fromLatin1(candidate);
+        break;
+      }
+    }
+    QFont f(family);
+    f.setStyleHint(QFont::SansSerif);
+    // 8 points on the 96 dpi screen the layout was drawn for; in pixels, so that it holds on any screen.
+    f.setPixelSize(11);
+    return f;
+  }();
+  return font;
+}
+
+TFProgress::TFProgress(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle(QStringLiteral("Bitte warten..."));
+  setFont(DesignFont());
+  setFixedSize(409, 80);
+
+  Panel1 = new QFrame(this);
+  Panel1->setGeometry(0, 0, 409, 80);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(2);
+
+  LbCaption = new QLabel(QStringLiteral("Bitte warten..."), Panel1);
+  LbCaption->setGeometry(24, 16, 361, 13);
+  LbCaption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  QFont bold = DesignFont();
+  bold.setBold(true);
+  LbCaption->setFont(bold);
+
+  PBProgress = new QProgressBar(Panel1);
+  PBProgress->setGeometry(24, 40, 361, 16);
+  PBProgress->setRange(0, 100);
+  PBProgress->setValue(0);
+  PBProgress->setTextVisible(false);
+
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen) move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TFProgress::~TFProgress() = default;
+
+void SetProgressOwner(QWidget* window) { owner = window; }
+
+QWidget* ProgressOwner() { return owner.data(); }
+
+TFProgress* CurrentProgress() { return current.get(); }
+
+void ShowProgressWindow(const std::string& caption, int maximum) {
+  // The operations never nest; should one still start while a window is shown, it gets a fresh one.
+  CloseProgressWindow();
+  current = std::make_unique<TFProgress>(owner.data());
+  if (owner) {
+    blocker = std::make_unique<InputBlocker>(owner->window());
+    qApp->installEventFilter(blocker.get());
+  }
+  current->PBProgress->setRange(0, maximum);
+  current->PBProgress->setValue(0);
+  current->LbCaption->setText(QString::fromStdString(caption));
+  current->show();
+}
+
+void ResetProgressWindow(const std::string& caption, int maximum) {
+  if (!current) return;
+  current->PBProgress->setRange(0, maximum);
+  current->PBProgress->setValue(0);
+  current->LbCaption->setText(QString::fromStdString(caption));
+}
+
+void StepProgressWindow() {
+  if (!current) return;
+  QProgressBar* bar = current->PBProgress;
+  // Like the system's progress bar, a step past the maximum starts again from the minimum.
+  int next = bar->value() + 1;
+  bar->setValue(next > bar->maximum() ? bar->minimum() : next);
+}
+
+void CloseProgressWindow() {
+  blocker.reset();
+  if (!current) return;
+  current->hide();
+  current.reset();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The progress window: a small borderless window with a bold caption and a progress bar, shown while
+// a long operation holds the user-interface thread.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+class TFProgress : public QWidget {
+  Q_OBJECT
+ public:
+  // A window of its own, owned by owner (the main window) when there is one.
+  explicit TFProgress(QWidget* owner = nullptr);
+  ~TFProgress() override;
+
+  QFrame* Panel1;
+  QLabel* LbCaption;
+  QProgressBar* PBProgress;
+};
+
+// The window that owns the progress window and whose input is ignored while it is shown.
+void SetProgressOwner(QWidget* owner);
+QWidget* ProgressOwner();
+
+// The current progress window; empty when none is shown.
+TFProgress* CurrentProgress();
+
+// The four operations of the progress window, as the Qt host runs them. Showing and resetting do not
+// process pending messages here: the core's ShowProgress and ResetProgress do that through the host.
+void ShowProgressWindow(const std::string& caption, int maximum);
+void ResetProgressWindow(const std::string& caption, int maximum);
+void StepProgressWindow();
+void CloseProgressWindow();
+
+// "MS Sans Serif" at 8 points (11 pixels) where it is installed, else the desktop's sans-serif at the
+// same size: the fixed layout of every window is measured in that font.
+QFont DesignFont();
