@@ -164,8 +164,7 @@ class StyleReader {
     if (rows == 0) return;
     for (int c = 0; c < PalettesPerPage; ++c) {
       uint8_t* palette = CheckedAt(*Store.Palettes, base + c).data();
-      const uint8_t* column = page + 4 * c;
-      for (int e = 0; e < rows; ++e) std::memcpy(palette + 4 * e, column + e * kRowBytes, 4);
+      for (int e = 0; e < rows; ++e) std::memcpy(palette + 4 * e, page + PaletteByteOffset(c, e, 0), 4);
     }
   }
 

@@ -225,6 +225,12 @@ TEST(RemapToPalette, EqualsThePlainSearchOnRandomAndTieHeavyInput) {
       bool ties = round % 2 == 1;
       TPalette palette = RandomPalette(rng, ties);
       TImage image = RandomImage(rng, ties, round < 8 ? 4096 : 40);
+      if (round % 4 == 2) {
+        // Dark palette, bright image: every pixel 255 or more away from every entry.
+        for (auto& b : palette) b &= 0x3F;
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 64 * 3; ++x) image.Row(y)[x] |= 0xC0;
+      }
       TImage copy = image;
       TTile fast, plain;
       RemapToPalette(image, palette, fast);
