@@ -140,6 +140,15 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
   int filterIndex = it == remembered_.end() ? 1 : it->second.filterIndex;
   if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
   if (it != remembered_.end() && !it->second.path.empty()) dialog.selectFile(QString::fromStdString(it->second.path));
+
+  if (spec.picturePreview && !dialog.findChild<TPicturePreview*>()) {
+    // Qt's own dialog lays itself out in a grid: the preview takes a column right of the file list.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      auto* preview = new TPicturePreview(&dialog);
+      grid->addWidget(preview, 1, grid->columnCount());
+      QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    }
+  }
 }
 
 FileDialogResult QtHost::TakeFileDialogResult(const QFileDialog& dialog, const FileDialogSpec& spec) {
