@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <new>
@@ -147,6 +148,12 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
       auto* preview = new TPicturePreview(&dialog);
       grid->addWidget(preview, 1, grid->columnCount());
       QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+      // A name typed into the field is shown as well as one picked in the list.
+      if (auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::connect(nameEdit, &QLineEdit::textEdited, preview, [preview, &dialog](const QString& text) {
+          preview->ShowFile(text.isEmpty() ? QString() : dialog.directory().absoluteFilePath(text.trimmed()));
+        });
+      }
     }
   }
 }

@@ -282,7 +282,16 @@ TEST(PicturePreview, JoinsTheTextureOpenDialogOnly) {
   spec.picturePreview = true;
   QFileDialog withPreview;
   host.PrepareFileDialog(withPreview, spec);
-  EXPECT_NE(withPreview.findChild<TPicturePreview*>(), nullptr);
+  auto* preview = withPreview.findChild<TPicturePreview*>();
+  ASSERT_NE(preview, nullptr);
+  // A typed name is shown too.
+  TempDir dir;
+  BmpBuilder(64, 64, 4).Table({{0, 0, 0}}).WriteTo(dir.File("vier.bmp"));
+  auto* nameEdit = withPreview.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(nameEdit, nullptr);
+  QTest::keyClicks(nameEdit, QString::fromStdString(dir.File("vier.bmp")));
+  EXPECT_EQ(preview->Info->text().toStdString(), "64 × 64 Pixel, 4 Bit");
+
   spec.picturePreview = false;
   QFileDialog without;
   host.PrepareFileDialog(without, spec);
