@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "files/StyleFormat.h"
+#include "files/TileLayout.h"
 #include "files/UFiles.h"
 #include "store/UGlob.h"
 #include "support/StyleBuilder.h"
@@ -67,23 +69,50 @@ void BM_LoadStyleFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStyleFile)->Unit(benchmark::kMillisecond);
 
-// Both in turn in every iteration, so that the ratio compares like with like on a busy machine.
-// The target is a ratio of at most 4.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both in turn in every iteration, so that the ratio compares like with like. Timed in the
+// thread's own processor time (the kernel's copying included), which other programs on a busy
+// machine do not stretch. The target is a ratio of at most 4.
 void BM_LoadToPlainReadRatio(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   double readSeconds = 0, loadSeconds = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = ThreadSeconds();
     FullSizeStyle::PlainRead(Style().Path());
-    auto t1 = Clock::now();
+    double t1 = ThreadSeconds();
     LoadOrFail(state);
-    auto t2 = Clock::now();
-    readSeconds += std::chrono::duration<double>(t1 - t0).count();
-    loadSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    double t2 = ThreadSeconds();
+    readSeconds += t1 - t0;
+    loadSeconds += t2 - t1;
+    state.SetIterationTime(t2 - t1);
   }
+  state.counters["read_ms"] = 1e3 * readSeconds / static_cast<double>(state.iterations());
+  state.counters["load_ms"] = 1e3 * loadSeconds / static_cast<double>(state.iterations());
   state.counters["ratio"] = readSeconds > 0 ? loadSeconds / readSeconds : 0;
 }
 BENCHMARK(BM_LoadToPlainReadRatio)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The tile phase alone: 991 tiles cut from 62 pages, the fast way and byte by byte.
+template <bool Plain>
+void BM_CutTiles(benchmark::State& state) {
+  Bytes pages = TileData(CompleteTilePages, PatternPixel);
+  auto tiles = std::make_unique<std::array<TTile, MaxTiles>>();
+  for (auto _ : state) {
+    for (int t = 1; t <= MaxTiles; ++t) {
+      const uint8_t* page = pages.data() + static_cast<size_t>(t / 16) * StylePageBytes;
+      if constexpr (Plain)
+        TransposeBlock64Plain(page + TilePixelOffset(t % 16, 0, 0), 256, (*tiles)[t - 1].data(), 64);
+      else
+        TransposeTileFromPage(page, t % 16, (*tiles)[t - 1]);
+    }
+    benchmark::DoNotOptimize(tiles->data());
+  }
+}
+BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutTiles<true>)->Name("BM_CutTilesPlain")->Unit(benchmark::kMillisecond);
 
 }  // namespace

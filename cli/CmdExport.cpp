@@ -62,7 +62,7 @@ int ExportAllCommand(const std::vector<std::string>& args) {
   const std::string& folder = args[1];
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) throw FileError(error.value());
+  if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
   bool skipped = false;
   for (int tile = 1; tile <= MaxTiles; ++tile) {
     try {

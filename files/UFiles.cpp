@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -39,9 +38,7 @@ int32_t LittleInt32(const uint8_t* bytes) {
 
 // How many rows of 256 bytes may still be counted before the position would pass the largest
 // signed 32-bit value; at least one, so that the row that overflows is read and then reported.
-int RowsBeforeOverflow(int32_t position, int rowBytes) {
-  return std::max(1, static_cast<int>(std::min<int64_t>((INT32_MAX - position) / rowBytes, INT_MAX)));
-}
+int RowsBeforeOverflow(int32_t position) { return std::max(1, (INT32_MAX - position) / kRowBytes); }
 
 // The 64 pages that TILE rows are read into. It counts as cleared to zero when taken, so that tiles
 // of pages this load does not fill come out black and never show what an earlier load left
@@ -112,7 +109,7 @@ class StyleReader {
     int rowsLeft = dataBytes / kRowBytes;
     int row = 0;
     for (;;) {
-      int rows = RowsBeforeOverflow(position_, kRowBytes);
+      int rows = RowsBeforeOverflow(position_);
       uint8_t* into;
       if (row < kBufferRows) {
         rows = std::min(rows, kBufferRows - row);
@@ -152,7 +149,7 @@ class StyleReader {
         // The first failing row fails its checks in the order of reading, counting, storing.
         if (rows == complete) throw ReadFailure("PPAL");
         position_ = CheckedAdd(position_, kRowBytes);
-        CheckedAt(*Store.Palettes, base);
+        CheckRange(base, 0, MaxPalettes - 1);
       }
       base += PalettesPerPage;
     } while (position_ != chunkEnd_);

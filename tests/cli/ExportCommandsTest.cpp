@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "CliProcess.h"
@@ -118,11 +119,21 @@ TEST_F(ExportCommandsTest, ExportPaletteRefusesOtherEndings) {
   }
 }
 
+// The demo file: every tile, and every palette in use as a file that loads back unchanged.
 TEST_F(ExportCommandsTest, ExportAllWritesEveryTileAndThePalettesInUse) {
+  std::string demo = dir.File("demo-sample.sty");
+  ASSERT_EQ(Run({"sample", demo}).status, 0);
+  CliResult info = Run({"info", demo});
+  ASSERT_EQ(info.status, 0) << info.err;
+  size_t at = info.out.find("\"paletteCount\": ");
+  ASSERT_NE(at, std::string::npos) << info.out;
+  int paletteCount = std::stoi(info.out.substr(at + 16));
+  ASSERT_GT(paletteCount, 1);
+
   std::string folder = dir.File("out/nested");
   std::filesystem::create_directories(folder);
   WriteFileBytes(folder + "/tile-001.bmp", Bytes(5, 'x'));  // replaced
-  CliResult r = Run({"export-all", style, folder});
+  CliResult r = Run({"export-all", demo, folder});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   int tiles = 0, palettes = 0;
@@ -136,19 +147,22 @@ TEST_F(ExportCommandsTest, ExportAllWritesEveryTileAndThePalettesInUse) {
     }
   }
   EXPECT_EQ(tiles, 991);
-  EXPECT_EQ(palettes, kPalettesInUse);
+  EXPECT_EQ(palettes, paletteCount);
   EXPECT_TRUE(std::filesystem::exists(folder + "/tile-991.bmp"));
-  EXPECT_TRUE(std::filesystem::exists(folder + "/palette-040.pal"));
 
   // The same picture as the single export.
-  ASSERT_EQ(Run({"export-tile", style, "1", dir.File("one.bmp")}).status, 0);
+  ASSERT_EQ(Run({"export-tile", demo, "1", dir.File("one.bmp")}).status, 0);
   EXPECT_EQ(ReadFileBytes(folder + "/tile-001.bmp"), ReadFileBytes(dir.File("one.bmp")));
 
-  // The palette files load back unchanged: importing one leaves the style file as it was.
-  Bytes before = ReadFileBytes(style);
-  CliResult back = Run({"import-palette", style, "7", folder + "/palette-007.pal"});
-  ASSERT_EQ(back.status, 0) << back.err;
-  EXPECT_EQ(ReadFileBytes(style), before);
+  // Importing a palette file over its own palette leaves the style file as it was.
+  Bytes before = ReadFileBytes(demo);
+  for (int p : {1, paletteCount / 2, paletteCount}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/palette-%03d.pal", p);
+    CliResult back = Run({"import-palette", demo, std::to_string(p), folder + name});
+    ASSERT_EQ(back.status, 0) << back.err;
+    ASSERT_EQ(ReadFileBytes(demo), before) << p;
+  }
 }
 
 TEST_F(ExportCommandsTest, ExportAllSkipsATileThatCannotBeDrawn) {
@@ -161,6 +175,14 @@ TEST_F(ExportCommandsTest, ExportAllSkipsATileThatCannotBeDrawn) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/tile-499.bmp"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/tile-501.bmp"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/palette-040.pal"));
+}
+
+TEST_F(ExportCommandsTest, ExportAllRefusesAFolderThatIsAFile) {
+  WriteFileBytes(dir.File("taken"), Bytes{1});
+  CliResult r = Run({"export-all", style, dir.File("taken")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("Fehler: Der Ordner " + dir.File("taken") + " kann nicht angelegt werden: ")) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("taken")), Bytes{1});
 }
 
 TEST_F(ExportCommandsTest, AFailedLoadEndsEveryExportWithoutWritingAnything) {

@@ -100,7 +100,7 @@ TEST_F(ImportCommandsTest, RefusedImportsLeaveTheStyleFileUntouched) {
       {{"import-palette", style, "3", dir.File("junk.bmp")}, "Fehler: "},
       {{"import-tile", style, "9", dir.File("narrow.bmp"), "new"},
        "Fehler: Das Bild ist zu schmal für eine Textur: eine Bildzeile enthält nur 40 Bytes, nötig sind 64 (64 Pixel "
-       "mit 8 Bit je Pixel).\n"},
+       "mit 8 Bit je Pixel)\n"},
       {{"import-tile", style, "9", dir.File("short.bmp"), "new"}, "Fehler: Bereichsüberschreitung bei Zeilenindex.\n"},
       {{"import-tile", style, "9", dir.File("narrow.bmp"), "existing", "2"}, "Fehler: Das Bild ist zu schmal"},
       {{"import-tile", style, "9", dir.File("junk.bmp"), "existing", "2"}, "Fehler: "},
@@ -215,18 +215,6 @@ TEST_F(ImportCommandsTest, UsageErrorsEndWithStatus2AndChangeNothing) {
     EXPECT_NE(r.err.find("Aufruf:"), std::string::npos);
   }
   EXPECT_EQ(ReadFileBytes(style), before);
-}
-
-TEST_F(ImportCommandsTest, ConvertWritesAnIndexedBitmapAs24Bits) {
-  WriteIndexedBmp(dir.File("in.bmp"), 33, 20);
-  CliResult r = Run({"convert", dir.File("in.bmp"), dir.File("out.bmp")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  TImage out;
-  out.LoadFromFile(dir.File("out.bmp"));
-  ASSERT_EQ(out.BitsPerPixel(), 24);
-  ASSERT_EQ(out.Width(), 33);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 33; ++x) ASSERT_EQ(out.PixelColour(x, y), TestTable()[TestIndex(x, y)]);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliProcess.h"
 #include "files/StyleFormat.h"
 #include "files/UFiles.h"
 #include "store/UGlob.h"
@@ -15,30 +15,6 @@
 #include "support/StyleBuilder.h"
 
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string TextOf(const std::string& path) {
-  Bytes bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quoted(TILEWERK_CLI_PATH);
-  for (const auto& a : args) command += " " + Quoted(a);
-  command += " >" + Quoted(dir.File("stdout")) + " 2>" + Quoted(dir.File("stderr")) + " </dev/null";
-  int rc = std::system(command.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, TextOf(dir.File("stdout")), TextOf(dir.File("stderr"))};
-}
 
 struct InfoChunk {
   std::string type;
@@ -74,11 +50,11 @@ Info ParseInfo(const std::string& json, const std::string& path) {
 TEST(SampleAndInfo, DemoFileHasTheDocumentedMakeUp) {
   TempDir dir;
   std::string style = dir.File("demo.sty");
-  CliRun sample = RunCli(dir, {"sample", style});
+  CliResult sample = RunCli({"sample", style}, dir);
   ASSERT_EQ(sample.status, 0) << sample.err;
   EXPECT_EQ(sample.out + sample.err, "");
 
-  CliRun run = RunCli(dir, {"info", style});
+  CliResult run = RunCli({"info", style}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   Info info = ParseInfo(run.out, style);
@@ -117,14 +93,14 @@ TEST(SampleAndInfo, DemoFileHasTheDocumentedMakeUp) {
 
   // Made the same way every time, and a second sample replaces the first whole.
   Bytes first = ReadFileBytes(style);
-  ASSERT_EQ(RunCli(dir, {"sample", style}).status, 0);
+  ASSERT_EQ(RunCli({"sample", style}, dir).status, 0);
   EXPECT_EQ(ReadFileBytes(style), first);
 }
 
-TEST(SampleAndInfo, DemoTilesAreAllDifferentAndEveryIndexEntryNamesAPalette) {
+TEST(SampleAndInfo, DemoTilesDifferIndexEntriesNamePalettesAndSavingKeepsEveryByte) {
   TempDir dir;
   std::string style = dir.File("demo.sty");
-  ASSERT_EQ(RunCli(dir, {"sample", style}).status, 0);
+  ASSERT_EQ(RunCli({"sample", style}, dir).status, 0);
   RecordingHost host;
   ResetStore();
   CreateStoreTables();
@@ -132,6 +108,12 @@ TEST(SampleAndInfo, DemoTilesAreAllDifferentAndEveryIndexEntryNamesAPalette) {
   std::set<TTile> tiles(Store.Tiles->begin(), Store.Tiles->end());
   EXPECT_EQ(tiles.size(), static_cast<size_t>(MaxTiles));
   for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(Store.PalIndex[n], Store.PaletteCount) << "entry " << n;
+
+  // Saved unchanged, it keeps every byte: tile 0, the PPAL page count, the chunks around the four.
+  Bytes before = ReadFileBytes(style);
+  ASSERT_TRUE(SaveStyleFile(style));
+  EXPECT_TRUE(ReadFileBytes(style) == before);
+  EXPECT_TRUE(host.messages.empty());
   ResetStore();
 }
 
@@ -149,14 +131,14 @@ TEST(SampleAndInfo, LoadErrorEndsWithStatus1AndWritesNothing) {
   WriteFileBytes(dir.File("cut.sty"), {'G', 'B', 'S'});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CliRun run = RunCli(dir, {"info", c.path});
+    CliResult run = RunCli({"info", c.path}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(ReadFileBytes(dir.File("cut.sty")), (Bytes{'G', 'B', 'S'}));
 
-  CliRun sample = RunCli(dir, {"sample", dir.File("no-such-folder/demo.sty")});
+  CliResult sample = RunCli({"sample", dir.File("no-such-folder/demo.sty")}, dir);
   EXPECT_EQ(sample.status, 1);
   EXPECT_EQ(sample.err, "Fehler: Datei nicht gefunden.\n");
 }
@@ -167,7 +149,7 @@ TEST(SampleAndInfo, UsageErrorsEndWithStatus2) {
       {}, {"info"}, {"info", "a.sty", "b.sty"}, {"sample"}, {"sample", "a.sty", "b.sty"}, {"nonsense", "a.sty"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "no command" : args[0] + " with " + std::to_string(args.size() - 1));
-    CliRun run = RunCli(dir, args);
+    CliResult run = RunCli(args, dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("tilewerk-cli: ", 0), 0u) << run.err;
@@ -188,7 +170,7 @@ TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {
                     Bytes(3))
              .Data();
   WriteFileBytes(style, file);
-  CliRun run = RunCli(dir, {"info", style});
+  CliResult run = RunCli({"info", style}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"file\": \"" + dir.Path() + "/quote\\\"d.sty\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("{\"type\": \"\\u0001\\u00ffA\\\"\", \"offset\": " + std::to_string(file.size() - 11) +

@@ -67,15 +67,18 @@ struct PaletteFit {
 PaletteFit Score(const Gathered& g, const TPalette& palette) {
   PaletteFit fit;
   for (int j = 1; j <= g.n; ++j) {
-    fit.distance[j] = -1;
+    int32_t distance = -1;
+    uint8_t entry = 0;
     for (int k = 1; k <= 255; ++k) {
       int d = Distance(g.imageColours[j], EntryOf(palette, k));
-      if (fit.distance[j] == -1 || d < fit.distance[j]) {
-        fit.distance[j] = d;
-        fit.entry[j] = static_cast<uint8_t>(k);
+      if (distance == -1 || d < distance) {
+        distance = d;
+        entry = static_cast<uint8_t>(k);
       }
     }
-    fit.cost += fit.distance[j];
+    fit.distance[j] = distance;
+    fit.entry[j] = entry;
+    fit.cost += distance;
   }
   return fit;
 }
