@@ -6,6 +6,7 @@
 
 #include "ui/QtHost.h"
 #include "ui/UMain.h"
+#include "ui/UMultiImport.h"
 #include "ui/UProgress.h"
 
 int main(int argc, char** argv) {
@@ -23,9 +24,12 @@ int main(int argc, char** argv) {
     ReportFailure(failure);
     return 1;
   }
-  // The spare progress window of the start-up stays hidden: every operation shows a window of its own.
+  // The spare progress window and target dialog of the start-up stay hidden: every operation shows
+  // windows of its own.
   TFProgress* FProgress = new TFProgress(FMain.get());
   FProgress->hide();
+  TTargets spareTargets{};
+  TFMultiImport FMultiImport(FMain.get(), {}, spareTargets);
 
   FMain->show();
   return app.exec();

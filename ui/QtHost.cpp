@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <new>
@@ -140,6 +141,21 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
   int filterIndex = it == remembered_.end() ? 1 : it->second.filterIndex;
   if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
   if (it != remembered_.end() && !it->second.path.empty()) dialog.selectFile(QString::fromStdString(it->second.path));
+
+  if (spec.picturePreview && !dialog.findChild<TPicturePreview*>()) {
+    // Qt's own dialog lays itself out in a grid: the preview takes a column right of the file list.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      auto* preview = new TPicturePreview(&dialog);
+      grid->addWidget(preview, 1, grid->columnCount());
+      QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+      // A name typed into the field is shown as well as one picked in the list.
+      if (auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::connect(nameEdit, &QLineEdit::textEdited, preview, [preview, &dialog](const QString& text) {
+          preview->ShowFile(text.isEmpty() ? QString() : dialog.directory().absoluteFilePath(text.trimmed()));
+        });
+      }
+    }
+  }
 }
 
 FileDialogResult QtHost::TakeFileDialogResult(const QFileDialog& dialog, const FileDialogSpec& spec) {

@@ -31,6 +31,8 @@ class TSpinEdit : public QSpinBox {
   void CommitValue();
 
   void stepBy(int steps) override;
+  // The field itself, for typing into it.
+  using QSpinBox::lineEdit;
 
  signals:
   // Every change of the field's text.

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <cstdlib>
 #include <memory>
@@ -66,7 +67,8 @@ void ScrollTileStrip(benchmark::State& state, bool paint) {
     // Back and forth between two positions: every step draws the eight tiles and the enlarged one.
     window.SBTextures->setValue(window.SBTextures->value() + step);
     step = -step;
-    if (paint) window.repaint();
+    // What the event loop then paints: the controls the step changed, not the whole window.
+    if (paint) QCoreApplication::processEvents();
     benchmark::DoNotOptimize(window.DrawnTexture);
   }
   window.close();

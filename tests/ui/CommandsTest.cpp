@@ -503,3 +503,78 @@ TEST_F(CommandTest, DamagedLoadIsSavedOnlyWhenTheUserInsists) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every command that runs a dialog: a cancelled dialog changes nothing; the tile imports refuse a
+// file that is no readable BMP through the default error report, before anything changes.
+struct DialogCommand {
+  const char* name;
+  QPushButton* TFMain::*button;
+  const char* dialog;
+  bool readsTileImage;
+};
+
+class DialogCommandTest : public CommandTest, public ::testing::WithParamInterface<DialogCommand> {
+ protected:
+  struct Snapshot {
+    std::vector<uint8_t> tiles, palettes;
+    std::array<uint16_t, PalIndexEntries> palIndex;
+    int32_t paletteCount;
+    bool operator==(const Snapshot&) const = default;
+  };
+  static Snapshot Take() {
+    Snapshot s;
+    auto* t = reinterpret_cast<const uint8_t*>(Store.Tiles->data());
+    s.tiles.assign(t, t + sizeof(*Store.Tiles));
+    auto* p = reinterpret_cast<const uint8_t*>(Store.Palettes->data());
+    s.palettes.assign(p, p + sizeof(*Store.Palettes));
+    s.palIndex = Store.PalIndex;
+    s.paletteCount = Store.PaletteCount;
+    return s;
+  }
+};
+
+TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
+  const DialogCommand& c = GetParam();
+  TFMain& w = OpenClean();
+  Select(2, 3);
+  const Snapshot before = Take();
+  const int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+
+  host.AnswerDialog(std::nullopt);
+  Click(w.*c.button);
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].name, c.dialog);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(Take() == before);
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+  EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
+
+  if (!c.readsTileImage) return;
+  WriteFileBytes(dir.File("kein.bmp"), {'k', 'e', 'i', 'n', ' ', 'B', 'M', 'P'});
+  host.AnswerDialog(dir.File("kein.bmp"));
+  Click(w.*c.button);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
+  EXPECT_EQ(host.messages[0].caption, "Tilewerk");
+  EXPECT_TRUE(Take() == before);
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DialogCommandTest,
+    ::testing::Values(DialogCommand{"Load", &TFMain::BtLoadFile, "ODSty", false},
+                      DialogCommand{"ExportTile", &TFMain::BtExport, "SDTex", false},
+                      DialogCommand{"ExportPalette", &TFMain::BtExportPal, "SDPal", false},
+                      DialogCommand{"ImportPalette", &TFMain::BtImportPal, "ODPal", false},
+                      DialogCommand{"ImportNewPalette", &TFMain::BtImportNewPal, "ODTex", true},
+                      DialogCommand{"ImportExistingPalette", &TFMain::BtImportExistingPal, "ODTex", true},
+                      DialogCommand{"ImportBestPalette", &TFMain::BtImportRemapPal, "ODTex", true},
+                      DialogCommand{"ImportChosenPalette", &TFMain::BtImportRemapPal2, "ODTex", true},
+                      DialogCommand{"BatchImport", &TFMain::BtImportMixPal, "ODTex", false}),
+    [](const ::testing::TestParamInfo<DialogCommand>& info) { return std::string(info.param.name); });
+
+}  // namespace
