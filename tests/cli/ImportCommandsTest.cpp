@@ -157,16 +157,22 @@ TEST_F(ImportCommandsTest, ImportTileIntoAnExistingPaletteTakesThePixelValuesAsI
   EXPECT_EQ(SavedEntry(view, kPalettesInUse, 100), (TRgb{0, 0, 0}));
 }
 
-// An image drawn only in colours of palette 3 (0-based 2); each of its 256 colours is distinct.
-void WritePaletteColouredBmp(const std::string& path) {
+// An image drawn only in colours of palette 3 (0-based 2): pixel (x, y) shows entry entry(x, y).
+void WritePaletteColouredBmp(const std::string& path, int (*entry)(int x, int y)) {
   TImage image(64, 64, 24);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) image.SetPixelColour(x, y, StandardEntry(2, TestIndex(x, y)));
+    for (int x = 0; x < 64; ++x) image.SetPixelColour(x, y, StandardEntry(2, entry(x, y)));
   image.SaveToFile(path);
 }
 
+// All 256 entries; the colours of a standard palette are all distinct.
+int AnyEntry(int x, int y) { return TestIndex(x, y); }
+// Entries 1..85 only: the best-palette search folds colours within 2 of each other and keeps
+// entry 0 for black, and no two of these entries come that close.
+int SeparateEntry(int x, int y) { return 1 + TestIndex(x, y) % 85; }
+
 TEST_F(ImportCommandsTest, ImportTileRemappedOntoTheChosenPalette) {
-  WritePaletteColouredBmp(dir.File("tile.bmp"));
+  WritePaletteColouredBmp(dir.File("tile.bmp"), AnyEntry);
   CliResult r = Run({"import-tile", style, "30", dir.File("tile.bmp"), "remap", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   StyleFileView view = Saved();
@@ -176,17 +182,17 @@ TEST_F(ImportCommandsTest, ImportTileRemappedOntoTheChosenPalette) {
 }
 
 TEST_F(ImportCommandsTest, ImportTileOntoTheBestPaletteReproducesAnImageOfItsColours) {
-  WritePaletteColouredBmp(dir.File("tile.bmp"));
+  WritePaletteColouredBmp(dir.File("tile.bmp"), SeparateEntry);
   CliResult r = Run({"import-tile", style, "31", dir.File("tile.bmp"), "best"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("Information: ")) << r.out;
+  EXPECT_EQ(r.out, "Information: Das Bild konnte ohne Veränderungen übertragen werden!\n");
   StyleFileView view = Saved();
   int p = view.PalIndex(31);
   ASSERT_LT(p, kPalettesInUse);
   // Several palettes hold all these colours; whichever was chosen must show the image unchanged.
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)
-      ASSERT_EQ(SavedEntry(view, p, view.TilePixel(31, x, y)), StandardEntry(2, TestIndex(x, y))) << x << "," << y;
+      ASSERT_EQ(SavedEntry(view, p, view.TilePixel(31, x, y)), StandardEntry(2, SeparateEntry(x, y))) << x << "," << y;
 }
 
 TEST_F(ImportCommandsTest, UsageErrorsEndWithStatus2AndChangeNothing) {
