@@ -28,8 +28,8 @@ void TFMain::ConnectUndoKeys() {
   addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFMain::RedoStep);
   addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TFMain::RedoStep);
 
-  for (QPushButton* button :
-       {BtChPalette, BtImportPal, BtImportNewPal, BtImportExistingPal, BtImportRemapPal, BtImportRemapPal2, BtImportMixPal})
+  for (QPushButton* button : {BtChPalette, BtImportPal, BtImportNewPal, BtImportExistingPal, BtImportRemapPal,
+                              BtImportRemapPal2, BtImportMixPal})
     button->setToolTip(QString::fromUtf8(kUndoKeysHint));
 }
 
