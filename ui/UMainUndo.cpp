@@ -34,6 +34,11 @@ void TFMain::ConnectUndoKeys() {
 }
 
 void TFMain::RunStoreCommand(const std::function<void()>& command) {
+  // Without the tables there is nothing to copy; the command reports that itself.
+  if (!Store.Tiles || !Store.Palettes) {
+    command();
+    return;
+  }
   const uint64_t before = History.State();
   // A command that changed nothing keeps the flag as the command left it.
   auto followFlag = [&] {
