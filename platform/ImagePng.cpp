@@ -129,8 +129,9 @@ class PngReader {
     if (png_) info_ = png_create_info_struct(png_);
     if (!png_ || !info_) throw std::bad_alloc();
     png_set_read_fn(png_, &context, OnRead);
-    // Our own limit on the pixel count decides; libpng's default would refuse wide strips.
-    png_set_user_limits(png_, static_cast<png_uint_32>(kMaxImagePixels), static_cast<png_uint_32>(kMaxImagePixels));
+    // Our own limit on the pixel count decides, with its own message; libpng's default would
+    // refuse wide strips that BMP files may hold.
+    png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   }
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;

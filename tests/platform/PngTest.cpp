@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
@@ -181,17 +182,17 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   noPalette.erase(noPalette.begin() + plte, noPalette.begin() + plte + 12 + 12);
   EXPECT_EQ(RefusalOf(dir, noPalette).rfind(damaged, 0), 0u) << RefusalOf(dir, noPalette);
 
-  // 10000 x 10000 declared: refused by its size, before any memory is taken for it.
-  Bytes huge = good;
-  for (int at : {16, 20}) {
-    huge[static_cast<size_t>(at)] = 0;
-    huge[static_cast<size_t>(at) + 1] = 0;
-    huge[static_cast<size_t>(at) + 2] = 0x27;
-    huge[static_cast<size_t>(at) + 3] = 0x10;
+  // Too many pixels declared: refused by the size, before any memory is taken for the rows.
+  for (auto [width, height] : {std::pair{10000u, 10000u}, std::pair{70'000'000u, 1u}}) {
+    Bytes huge = good;
+    for (int i = 0; i < 4; ++i) {
+      huge[static_cast<size_t>(16 + i)] = static_cast<uint8_t>(width >> (24 - 8 * i));
+      huge[static_cast<size_t>(20 + i)] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    FixPngChunkCrc(huge, ihdr);
+    EXPECT_EQ(RefusalOf(dir, huge), "Ungültige Bitmap: das Bild ist mit " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " Pixeln zu groß (höchstens 64 Millionen Pixel)");
   }
-  FixPngChunkCrc(huge, ihdr);
-  EXPECT_EQ(RefusalOf(dir, huge),
-            "Ungültige Bitmap: das Bild ist mit 10000 x 10000 Pixeln zu groß (höchstens 64 Millionen Pixel)");
 
   TImage image(2, 2, 8);
   image.SetColourTable(Table(2));
