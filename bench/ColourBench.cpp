@@ -10,21 +10,9 @@
 #include "imaging/UPalProcKernels.h"
 #include "platform/Host.h"
 #include "support/PlainColour.h"
+#include "support/QuietHost.h"
 
 namespace {
-
-// Boxes and progress calls cost nothing and print nothing.
-class QuietHost : public Host {
- public:
-  void ShowMessage(MessageKind, const std::string&, const std::string&) override {}
-  Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer a) override { return a; }
-  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec&) override { return std::nullopt; }
-  void ShowProgress(const std::string&, int) override {}
-  void ResetProgress(const std::string&, int) override {}
-  void StepProgress() override {}
-  void CloseProgress() override {}
-  void ProcessMessages() override {}
-};
 
 QuietHost quiet;
 

@@ -1,30 +1,15 @@
 #pragma once
-// What every fuzz target shares: a host that keeps quiet, and a scratch folder per process.
+// What every fuzz target shares: a quiet host, and a scratch folder per process.
 
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "platform/Host.h"
-
-class QuietHost : public Host {
- public:
-  void ShowMessage(MessageKind, const std::string&, const std::string&) override { ++messages; }
-  Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer answer) override {
-    return answer;
-  }
-  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec&) override { return std::nullopt; }
-  void ShowProgress(const std::string&, int) override {}
-  void ResetProgress(const std::string&, int) override {}
-  void StepProgress() override {}
-  void CloseProgress() override {}
-  void ProcessMessages() override {}
-  int messages = 0;
-};
+#include "support/QuietHost.h"
 
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {

@@ -133,6 +133,7 @@ void TFMain::CreateControls() {
   for (size_t i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
   SBTextures->setFocus();
   ConnectCommands();
+  ConnectUndoKeys();
 }
 
 TImageControl* TFMain::SlotImage(int k) const { return CheckedAt(SlotImages, int64_t{k} - 1); }
@@ -168,6 +169,9 @@ void TFMain::FormCreate(const std::vector<std::string>& arguments) {
 
 void TFMain::LoadedStyleFile(const std::string& path) {
   LoadIncomplete = !LoadStyleFile(path);
+  // Undoing across a load would mix two files.
+  History.Clear();
+  SavedState = History.State();
   Changed = false;
   UpdateCaption();
   UpdatePalettesUsed();

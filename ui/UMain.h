@@ -5,10 +5,12 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Host.h"
+#include "store/UndoHistory.h"
 #include "ui/Controls.h"
 
 class QCheckBox;
@@ -55,6 +57,11 @@ class TFMain : public QWidget {
   void BtImportRemapPal2Click();
   void BtImportMixPalClick();
 
+  // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: step back and forth through the history of the commands
+  // that changed the store. Nothing happens while an operation runs.
+  void UndoStep();
+  void RedoStep();
+
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
   TImageControl* SlotImage(int k) const;
 
@@ -72,6 +79,10 @@ class TFMain : public QWidget {
 
   // The store holds changes that are not saved yet; the caption shows a "*" then.
   bool Changed = false;
+  // Every command that changes the store is a step here; SavedState names the content that the
+  // style file holds (none after a save that failed), so that Changed follows undo and redo.
+  TUndoHistory History;
+  uint64_t SavedState = 0;
   // The last load reported a failure: the store mixes the damaged file with what was there before.
   bool LoadIncomplete = false;
 
@@ -115,6 +126,10 @@ class TFMain : public QWidget {
   void FormClose();
   void LoadedStyleFile(const std::string& path);
   void ConnectCommands();
+  void ConnectUndoKeys();
+  // Runs a command that may change the store as one step of the history.
+  void RunStoreCommand(const std::function<void()>& command);
+  void MoveInHistory(bool (TUndoHistory::*move)());
   void UpdateCaption();
   void UpdatePalettesUsed();
   void MarkChanged();

@@ -111,23 +111,36 @@ uint16_t PalIndexEntryOf(int32_t palette) {
 FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
 
 void TFMain::ConnectCommands() {
-  const std::pair<QPushButton*, void (TFMain::*)()> commands[] = {
-      {BtLoadFile, &TFMain::BtLoadFileClick},
-      {BtSaveFile, &TFMain::BtSaveFileClick},
-      {BtExport, &TFMain::BtExportClick},
-      {BtChPalette, &TFMain::BtChPaletteClick},
-      {BtExportPal, &TFMain::BtExportPalClick},
-      {BtImportPal, &TFMain::BtImportPalClick},
-      {BtImportNewPal, &TFMain::BtImportNewPalClick},
-      {BtImportExistingPal, &TFMain::BtImportExistingPalClick},
-      {BtImportRemapPal, &TFMain::BtImportRemapPalClick},
-      {BtImportRemapPal2, &TFMain::BtImportRemapPal2Click},
-      {BtImportMixPal, &TFMain::BtImportMixPalClick},
+  struct Command {
+    QPushButton* button;
+    void (TFMain::*handler)();
+    bool changesStore;  // one step of the history
   };
-  for (auto [button, handler] : commands)
-    connect(button, &QPushButton::clicked, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
+  const Command commands[] = {
+      {BtLoadFile, &TFMain::BtLoadFileClick, false},
+      {BtSaveFile, &TFMain::BtSaveFileClick, false},
+      {BtExport, &TFMain::BtExportClick, false},
+      {BtChPalette, &TFMain::BtChPaletteClick, true},
+      {BtExportPal, &TFMain::BtExportPalClick, false},
+      {BtImportPal, &TFMain::BtImportPalClick, true},
+      {BtImportNewPal, &TFMain::BtImportNewPalClick, true},
+      {BtImportExistingPal, &TFMain::BtImportExistingPalClick, true},
+      {BtImportRemapPal, &TFMain::BtImportRemapPalClick, true},
+      {BtImportRemapPal2, &TFMain::BtImportRemapPal2Click, true},
+      {BtImportMixPal, &TFMain::BtImportMixPalClick, true},
+  };
+  for (const Command& c : commands)
+    connect(c.button, &QPushButton::clicked, this, [this, c] {
+      Guarded([&] {
+        if (c.changesStore)
+          RunStoreCommand([&] { (this->*c.handler)(); });
+        else
+          (this->*c.handler)();
+      });
+    });
   for (TImageControl* image : ImP)
-    connect(image, &TImageControl::doubleClicked, this, [this](int tag) { Guarded([&] { ImPDblClick(tag); }); });
+    connect(image, &TImageControl::doubleClicked, this,
+            [this](int tag) { Guarded([&] { RunStoreCommand([&] { ImPDblClick(tag); }); }); });
 }
 
 void TFMain::MarkChanged() {
@@ -149,9 +162,14 @@ bool TFMain::SaveStyle() {
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  if (!SaveStyleFile(Store.StyleFileName)) return false;
+  if (!SaveStyleFile(Store.StyleFileName)) {
+    // The file may hold neither the old content nor the new one: no step leads back to it.
+    SavedState = 0;
+    return false;
+  }
   // What is in the file now is what the user has seen, damaged parts and all.
   LoadIncomplete = false;
+  SavedState = History.State();
   Changed = false;
   UpdateCaption();
   return true;

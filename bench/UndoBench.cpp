@@ -1,0 +1,113 @@
+// What undo costs every command: the copy of the store before it and the comparison after it. A
+// command that changes one tile should cost little more than copying the store's content once and
+// reading it twice; the byte-by-byte comparison shows what comparing in wide words saves.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "store/UGlob.h"
+#include "store/UndoHistory.h"
+
+namespace {
+
+void FillStore() {
+  ResetStore();
+  CreateStoreTables();
+  for (int t = 1; t <= MaxTiles; ++t)
+    for (int i = 0; i < 4096; ++i) TileOf(t)[i] = static_cast<uint8_t>(t + i);
+  for (int p = 1; p <= MaxPalettes; ++p)
+    for (int i = 0; i < 1024; ++i) PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i);
+  for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 640);
+  Store.PaletteCount = MaxPalettes;
+}
+
+void SetContentBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TUndoHistory::ContentBytes));
+}
+
+// The least a snapshot can cost: one memcpy of the content.
+void BM_CopyContent(benchmark::State& state) {
+  std::vector<uint8_t> from(TUndoHistory::ContentBytes, 1), to(TUndoHistory::ContentBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  SetContentBytes(state);
+}
+BENCHMARK(BM_CopyContent)->Unit(benchmark::kMicrosecond);
+
+// Begin alone, with the End that follows it comparing nothing changed.
+void BM_UndoNothingChanged(benchmark::State& state) {
+  FillStore();
+  TUndoHistory history;
+  for (auto _ : state) {
+    history.Begin();
+    if (history.End()) state.SkipWithError("a step without a change");
+  }
+  SetContentBytes(state);
+  ResetStore();
+}
+BENCHMARK(BM_UndoNothingChanged)->Unit(benchmark::kMicrosecond);
+
+// A command that rewrites one tile: snapshot, change, step, and the undo that keeps the history
+// from growing.
+void BM_UndoOneTileStep(benchmark::State& state) {
+  FillStore();
+  TUndoHistory history;
+  for (auto _ : state) {
+    history.Begin();
+    for (uint8_t& b : TileOf(500)) b ^= 0x5A;
+    if (!history.End()) state.SkipWithError("no step");
+    history.Undo();
+  }
+  SetContentBytes(state);
+  ResetStore();
+}
+BENCHMARK(BM_UndoOneTileStep)->Unit(benchmark::kMicrosecond);
+
+// The comparison alone after a one-tile change, in wide words and byte by byte.
+struct ChangedCopies {
+  std::vector<uint8_t> before, after;
+  ChangedCopies() : before(TUndoHistory::ContentBytes), after(TUndoHistory::ContentBytes) {
+    for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 7);
+    after = before;
+    for (size_t i = 499 * 4096; i < 500 * 4096; ++i) after[i] ^= 0x5A;
+  }
+};
+
+void BM_DiffOneTile(benchmark::State& state) {
+  ChangedCopies c;
+  std::vector<TByteRange> ranges;
+  for (auto _ : state) {
+    ranges.clear();
+    AppendDifferingRanges(c.before.data(), c.after.data(), c.before.size(), 0, ranges);
+    benchmark::DoNotOptimize(ranges.data());
+  }
+  if (ranges.size() != 1) state.SkipWithError("expected one range");
+  SetContentBytes(state);
+}
+BENCHMARK(BM_DiffOneTile)->Unit(benchmark::kMicrosecond);
+
+void BM_DiffOneTileBytewise(benchmark::State& state) {
+  ChangedCopies c;
+  for (auto _ : state) {
+    size_t first = c.before.size(), last = 0;
+    const uint8_t* a = c.before.data();
+    const uint8_t* b = c.after.data();
+    for (size_t i = 0; i < c.before.size(); ++i) {
+      if (a[i] != b[i]) {
+        if (first > i) first = i;
+        last = i;
+      }
+    }
+    benchmark::DoNotOptimize(first);
+    benchmark::DoNotOptimize(last);
+  }
+  SetContentBytes(state);
+}
+BENCHMARK(BM_DiffOneTileBytewise)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

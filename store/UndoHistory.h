@@ -1,0 +1,94 @@
+#pragma once
+// Undo and redo for the style store. A command is bracketed by Begin and End: Begin copies the
+// editable content of the store, End keeps only the bytes that differ, old and new, as one step.
+// Undo writes a step's old bytes back, Redo its new ones.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "store/UGlob.h"
+
+// A stretch of bytes in the store's editable content, numbered as if its parts lay one after the
+// other: the tiles, the palettes, the palette index, the palette count.
+struct TByteRange {
+  uint32_t Offset;
+  uint32_t Length;
+  bool operator==(const TByteRange&) const = default;
+};
+
+// Equal bytes between two differing stretches closer than this are kept in one range: a range of
+// its own would cost more to store than the equal bytes it leaves out.
+inline constexpr size_t UndoMergeGap = 8;
+
+// The stretches in which before and after (n bytes each) differ, in order. Each starts and ends on
+// a differing byte, and two neighbours are at least mergeGap equal bytes apart. Offsets are counted
+// from base.
+void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n, uint32_t base,
+                           std::vector<TByteRange>& ranges, size_t mergeGap = UndoMergeGap);
+
+class TUndoHistory {
+ public:
+  static constexpr size_t MaxSteps = 200;
+  static constexpr size_t MaxBytes = size_t{64} << 20;
+  // The size of the editable content: tiles, palettes, palette index, palette count.
+  static constexpr size_t ContentBytes = sizeof(std::array<TTile, MaxTiles>) +
+                                         sizeof(std::array<TPalette, MaxPalettes>) + sizeof(TStyleStore::PalIndex) +
+                                         sizeof(TStyleStore::PaletteCount);
+
+  TUndoHistory();
+  ~TUndoHistory();
+  TUndoHistory(const TUndoHistory&) = delete;
+  TUndoHistory& operator=(const TUndoHistory&) = delete;
+
+  // Copies the store's editable content; the store's tables must exist.
+  void Begin();
+  // Compares the store with the copy Begin took and keeps the difference as a step; true when
+  // something changed. A step drops the steps undone before it, and the oldest steps go while
+  // there are more than MaxSteps or they hold more than MaxBytes.
+  bool End();
+  // Runs command between Begin and End. A command that fails part-way still becomes a step, so
+  // that undoing it gives back the content from before; the failure then goes on to the caller.
+  bool Run(const std::function<void()>& command);
+  // Between Begin and End.
+  bool Recording() const { return recording_; }
+
+  bool CanUndo() const { return applied_ > 0; }
+  bool CanRedo() const { return applied_ < steps_.size(); }
+  // Each gives false when there is nothing to undo or redo.
+  bool Undo();
+  bool Redo();
+
+  // Forgets every step: the content of the store is a new starting point (a style file was loaded).
+  void Clear();
+
+  // A number that names the state the store is in: equal numbers mean equal content, as far as the
+  // history knows. A new step and Clear give a number never used before.
+  uint64_t State() const { return state_; }
+
+  size_t Steps() const { return steps_.size(); }
+  size_t UndoneSteps() const { return steps_.size() - applied_; }
+  // What the steps take in memory, as counted against MaxBytes.
+  size_t BytesHeld() const { return bytesHeld_; }
+
+ private:
+  struct Step {
+    std::vector<TByteRange> ranges;
+    std::vector<uint8_t> oldBytes, newBytes;  // the bytes of the ranges, one after the other
+    uint64_t stateBefore = 0, stateAfter = 0;
+    size_t Bytes() const;
+  };
+  void Apply(const Step& step, bool undo);
+  void DropSteps();
+
+  std::unique_ptr<uint8_t[]> snapshot_;
+  bool recording_ = false;
+  std::deque<Step> steps_;
+  size_t applied_ = 0;
+  size_t bytesHeld_ = 0;
+  uint64_t state_ = 1;
+  uint64_t nextState_ = 2;
+};

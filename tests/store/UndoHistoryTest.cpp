@@ -1,0 +1,240 @@
+// The undo history: the differing ranges against a byte-by-byte version, exact store content after
+// undo and redo, the limits, and commands that fail part-way.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+#include "store/UGlob.h"
+#include "store/UndoHistory.h"
+
+namespace {
+
+// The plain way: look at every byte, and join a differing byte to the range before it when fewer
+// than mergeGap equal bytes lie between them.
+std::vector<TByteRange> PlainRanges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t mergeGap) {
+  std::vector<TByteRange> ranges;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (!ranges.empty()) {
+      TByteRange& last = ranges.back();
+      size_t end = last.Offset + last.Length;
+      if (i - end < mergeGap) {
+        last.Length = static_cast<uint32_t>(i + 1 - last.Offset);
+        continue;
+      }
+    }
+    ranges.push_back({static_cast<uint32_t>(i), 1});
+  }
+  return ranges;
+}
+
+TEST(DifferingRanges, AgreeWithTheBytewiseComparison) {
+  std::mt19937 random(7);
+  // Sizes around the word and block lengths; changes from single bytes to long runs, with gaps of
+  // every length near the merge distance.
+  for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{1023}, size_t{1024}, size_t{1025},
+                   size_t{5000}, size_t{70000}}) {
+    for (int density : {0, 1, 30, 500, 1000}) {  // changed bytes per thousand
+      for (size_t gap : {size_t{1}, size_t{3}, UndoMergeGap}) {
+        std::vector<uint8_t> a(n), b(n);
+        for (size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<uint8_t>(random());
+        for (size_t i = 0; i < n; ++i)
+          if (static_cast<int>(random() % 1000) < density) b[i] = static_cast<uint8_t>(a[i] + 1 + random() % 255);
+        // Runs that end exactly at the edges, and a changed run long enough for the word steps.
+        if (n > 0 && density > 0) b[0] = static_cast<uint8_t>(~a[0]), b[n - 1] = static_cast<uint8_t>(~a[n - 1]);
+        if (n > 100 && density == 1)
+          for (size_t i = n / 3; i < n / 3 + 77; ++i) b[i] = static_cast<uint8_t>(~a[i]);
+        std::vector<TByteRange> fast;
+        AppendDifferingRanges(a.data(), b.data(), n, 0, fast, gap);
+        ASSERT_EQ(fast, PlainRanges(a, b, gap)) << "n " << n << ", density " << density << ", gap " << gap;
+      }
+    }
+  }
+  // Gaps of exactly the merge distance and one less, at every alignment.
+  for (size_t at = 0; at < 16; ++at) {
+    std::vector<uint8_t> a(64, 0), b(64, 0);
+    b[at] = 1;
+    b[at + UndoMergeGap] = 1;          // UndoMergeGap - 1 equal bytes between: joined
+    b[at + 2 * UndoMergeGap + 1] = 1;  // UndoMergeGap equal bytes between: apart
+    std::vector<TByteRange> fast;
+    AppendDifferingRanges(a.data(), b.data(), a.size(), 100, fast);
+    std::vector<TByteRange> plain = PlainRanges(a, b, UndoMergeGap);
+    for (TByteRange& r : plain) r.Offset += 100;
+    ASSERT_EQ(fast, plain) << at;
+    ASSERT_EQ(fast.size(), 2u);
+  }
+}
+
+// The store's editable content as one block of bytes.
+std::vector<uint8_t> Content() {
+  std::vector<uint8_t> bytes;
+  auto add = [&](const void* data, size_t size) {
+    auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  };
+  add(Store.Tiles->data(), sizeof(*Store.Tiles));
+  add(Store.Palettes->data(), sizeof(*Store.Palettes));
+  add(Store.PalIndex.data(), sizeof(Store.PalIndex));
+  add(&Store.PaletteCount, sizeof(Store.PaletteCount));
+  return bytes;
+}
+
+class UndoHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStore();
+    CreateStoreTables();
+    for (int n = 1; n <= MaxTiles; ++n)
+      for (int i = 0; i < 4096; ++i) TileOf(n)[i] = static_cast<uint8_t>(n * 7 + i);
+    for (int p = 1; p <= MaxPalettes; ++p)
+      for (int i = 0; i < 1024; ++i) PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i * 5);
+    for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 40);
+    Store.PaletteCount = 40;
+  }
+  void TearDown() override { ResetStore(); }
+
+  // One step that changes a byte of tile n.
+  bool ChangeTile(int n) {
+    return history.Run([&] { TileOf(n)[100] ^= 0xFF; });
+  }
+
+  TUndoHistory history;
+};
+
+TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheExactContent) {
+  const std::vector<uint8_t> start = Content();
+  const uint64_t startState = history.State();
+
+  // One command that touches every part: tile bytes at both ends of the table, a palette, index
+  // entries far apart and the count.
+  EXPECT_TRUE(history.Run([] {
+    TileOf(1)[0] ^= 0xFF;
+    TileOf(MaxTiles)[4095] ^= 0xFF;
+    for (int i = 0; i < 1024; ++i) PaletteOf(41)[i] = static_cast<uint8_t>(i);
+    Store.PalIndex[0] = 40;
+    Store.PalIndex[PalIndexEntries - 1] = 40;
+    Store.PaletteCount = 41;
+  }));
+  const std::vector<uint8_t> first = Content();
+  const uint64_t firstState = history.State();
+  EXPECT_TRUE(ChangeTile(500));
+  const std::vector<uint8_t> second = Content();
+  EXPECT_EQ(history.Steps(), 2u);
+  EXPECT_LT(history.BytesHeld(), 4000u) << "only the changed bytes are kept";
+
+  ASSERT_TRUE(history.Undo());
+  EXPECT_TRUE(Content() == first);
+  EXPECT_EQ(history.State(), firstState);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_TRUE(Content() == start);
+  EXPECT_EQ(history.State(), startState);
+  EXPECT_FALSE(history.Undo());
+  EXPECT_TRUE(Content() == start);
+
+  ASSERT_TRUE(history.Redo());
+  EXPECT_TRUE(Content() == first);
+  ASSERT_TRUE(history.Redo());
+  EXPECT_TRUE(Content() == second);
+  EXPECT_FALSE(history.Redo());
+  EXPECT_EQ(Store.PaletteCount, 41);
+}
+
+TEST_F(UndoHistoryTest, AStepThatChangesNothingIsNotKept) {
+  ChangeTile(3);
+  ASSERT_TRUE(history.Undo());
+  const uint64_t state = history.State();
+  // Writing the same bytes again changes nothing: no step, and the undone step stays for redo.
+  EXPECT_FALSE(history.Run([] { TileOf(4)[0] = TileOf(4)[0]; }));
+  EXPECT_EQ(history.State(), state);
+  EXPECT_EQ(history.Steps(), 1u);
+  EXPECT_TRUE(history.CanRedo());
+}
+
+TEST_F(UndoHistoryTest, ANewStepDropsTheUndoneOnes) {
+  ChangeTile(1);
+  ChangeTile(2);
+  ChangeTile(3);
+  const uint64_t afterThird = history.State();
+  history.Undo();
+  history.Undo();
+  const std::vector<uint8_t> afterFirst = Content();
+  ChangeTile(10);
+  EXPECT_EQ(history.Steps(), 2u);
+  EXPECT_FALSE(history.CanRedo());
+  EXPECT_NE(history.State(), afterThird);
+  const std::vector<uint8_t> afterNew = Content();
+  history.Undo();
+  EXPECT_TRUE(Content() == afterFirst);
+  EXPECT_TRUE(history.Redo());
+  EXPECT_TRUE(Content() == afterNew);
+}
+
+TEST_F(UndoHistoryTest, AFailedCommandIsUndoneToTheStateBeforeIt) {
+  const std::vector<uint8_t> before = Content();
+  EXPECT_THROW(history.Run([] {
+    Store.PaletteCount = 41;
+    PaletteOf(41)[0] = 1;
+    TileOf(MaxTiles + 1);  // the range error, half-way through
+    TileOf(1)[0] = 0;
+  }),
+               std::exception);
+  EXPECT_FALSE(history.Recording());
+  EXPECT_EQ(Store.PaletteCount, 41);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_TRUE(Content() == before);
+  ASSERT_TRUE(history.Redo());
+  EXPECT_EQ(Store.PaletteCount, 41);
+  EXPECT_EQ(PaletteOf(41)[0], 1);
+}
+
+TEST_F(UndoHistoryTest, KeepsAtMost200Steps) {
+  std::vector<uint8_t> afterFifth;
+  for (int i = 1; i <= 205; ++i) {
+    ChangeTile(i);
+    if (i == 5) afterFifth = Content();
+  }
+  EXPECT_EQ(history.Steps(), TUndoHistory::MaxSteps);
+  int undone = 0;
+  while (history.Undo()) ++undone;
+  EXPECT_EQ(undone, 200);
+  EXPECT_TRUE(Content() == afterFifth);
+}
+
+TEST_F(UndoHistoryTest, KeepsAtMost64Megabytes) {
+  // Every step rewrites the whole tile table: about 8 MB of old and new bytes each.
+  std::vector<uint8_t> afterFirst;
+  for (int i = 1; i <= 9; ++i) {
+    history.Run([] {
+      for (TTile& tile : *Store.Tiles)
+        for (uint8_t& b : tile) b = static_cast<uint8_t>(b + 1);
+    });
+    EXPECT_LE(history.BytesHeld(), TUndoHistory::MaxBytes);
+    if (i == 1) afterFirst = Content();
+  }
+  const size_t perStep = 2 * sizeof(*Store.Tiles);
+  EXPECT_EQ(history.Steps(), TUndoHistory::MaxBytes / perStep);  // 8 of the 9
+  EXPECT_GT(history.BytesHeld() + perStep, TUndoHistory::MaxBytes) << "no more were dropped than needed";
+  while (history.Undo()) {
+  }
+  EXPECT_TRUE(Content() == afterFirst);
+}
+
+TEST_F(UndoHistoryTest, ClearForgetsEverything) {
+  ChangeTile(1);
+  ChangeTile(2);
+  history.Undo();
+  const uint64_t before = history.State();
+  history.Clear();
+  EXPECT_FALSE(history.CanUndo());
+  EXPECT_FALSE(history.CanRedo());
+  EXPECT_EQ(history.BytesHeld(), 0u);
+  EXPECT_NE(history.State(), before);
+  const std::vector<uint8_t> content = Content();
+  EXPECT_FALSE(history.Undo());
+  EXPECT_TRUE(Content() == content);
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// Undo and redo in the main window: every command that changes the store comes back byte for byte,
+// failed commands included; the keys; the unsaved-changes flag.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+
+#include "UiTestSupport.h"
+#include "files/UFiles.h"
+#include "imaging/UProc.h"
+#include "platform/FileAccess.h"
+#include "store/UGlob.h"
+#include "support/BmpBuilder.h"
+#include "ui/UProgress.h"
+
+namespace {
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+// The store's editable content; compared with == so that a failure does not print megabytes.
+struct Content {
+  std::vector<uint8_t> tiles, palettes;
+  std::array<uint16_t, PalIndexEntries> palIndex;
+  int32_t paletteCount;
+  bool operator==(const Content&) const = default;
+};
+
+Content Take() {
+  Content c;
+  auto* t = reinterpret_cast<const uint8_t*>(Store.Tiles->data());
+  c.tiles.assign(t, t + sizeof(*Store.Tiles));
+  auto* p = reinterpret_cast<const uint8_t*>(Store.Palettes->data());
+  c.palettes.assign(p, p + sizeof(*Store.Palettes));
+  c.palIndex = Store.PalIndex;
+  c.paletteCount = Store.PaletteCount;
+  return c;
+}
+
+// A 64x64 picture: 8-bit with a table of its own, or 24-bit in the colours of a store palette.
+void WriteIndexedTile(const std::string& path) {
+  std::vector<TRgb> table;
+  for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  BmpBuilder bmp(64, 64, 8);
+  bmp.Table(table);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) bmp.Pixel(x, y, static_cast<uint32_t>((x + 2 * y) % 256));
+  bmp.WriteTo(path);
+}
+
+void WriteColoursOf(const std::string& path, int palette, uint32_t shift = 0) {
+  const TPalette& p = PaletteOf(palette);
+  BmpBuilder bmp(64, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t* e = &p[4 * ((x * 7 + y) % 256)];
+      bmp.Pixel(x, y, (uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]) ^ shift);
+    }
+  bmp.WriteTo(path);
+}
+
+class UndoTest : public MainWindowFixture {
+ protected:
+  TFMain& OpenClean() {
+    TFMain& w = Open();
+    // Tile 3 and palette 9, and the strip left where the click put it.
+    w.CbSelectActPal->setChecked(false);
+    Click(w.ImT[2]);
+    Click(w.ImP[8]);
+    host.messages.clear();
+    host.dialogs.clear();
+    return w;
+  }
+  std::string Title() const { return window->windowTitle().toStdString(); }
+  std::string PalettesUsed() const { return window->LbPalettesUsed->text().toStdString(); }
+};
+
+struct StoreCommand {
+  const char* name;
+  // Prepares the files and dialog answers, then starts the command as a user does.
+  std::function<void(TFMain&, RecordingHost&, TempDir&)> run;
+};
+
+class StoreCommandTest : public UndoTest, public ::testing::WithParamInterface<StoreCommand> {};
+
+TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
+  TFMain& w = OpenClean();
+  const Content before = Take();
+  GetParam().run(w, host, dir);
+  ASSERT_TRUE(host.Errors().empty()) << host.Errors()[0];
+  const Content after = Take();
+  ASSERT_FALSE(after == before);
+  EXPECT_EQ(w.History.Steps(), 1u) << "one command, one step";
+  EXPECT_TRUE(w.Changed);
+
+  int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  w.UndoStep();
+  EXPECT_TRUE(Take() == before);
+  EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
+  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
+  TImage expected(64, 64, 24);
+  RenderTile(expected, 3);
+  EXPECT_TRUE(SameImage(w.ImT[2]->Surface(), expected)) << "the strip shows the content undone";
+
+  w.RedoStep();
+  EXPECT_TRUE(Take() == after);
+  EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: " + std::to_string(after.paletteCount));
+  EXPECT_TRUE(w.Changed);
+  RenderTile(expected, 3);
+  EXPECT_TRUE(SameImage(w.ImT[2]->Surface(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StoreCommandTest,
+    ::testing::Values(StoreCommand{"ChangePalette", [](TFMain& w, RecordingHost&, TempDir&) { Click(w.BtChPalette); }},
+                      StoreCommand{"DoubleClickPalette",
+                                   [](TFMain& w, RecordingHost&, TempDir&) {
+                                     QTest::mouseDClick(w.ImP[5], Qt::LeftButton, {}, QPoint(5, 5));
+                                   }},
+                      StoreCommand{"ImportPalette",
+                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                     SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
+                                     host.AnswerDialog(dir.File("drei.pal"));
+                                     Click(w.BtImportPal);
+                                   }},
+                      StoreCommand{"ImportNewPalette",
+                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                     WriteIndexedTile(dir.File("bild.bmp"));
+                                     host.AnswerDialog(dir.File("bild.bmp"));
+                                     Click(w.BtImportNewPal);
+                                     EXPECT_EQ(Store.PaletteCount, 41);
+                                   }},
+                      StoreCommand{"ImportExistingPalette",
+                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                     WriteIndexedTile(dir.File("bild.bmp"));
+                                     host.AnswerDialog(dir.File("bild.bmp"));
+                                     Click(w.BtImportExistingPal);
+                                   }},
+                      StoreCommand{"ImportBestPalette",
+                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                     WriteColoursOf(dir.File("bunt.bmp"), 12);
+                                     host.AnswerDialog(dir.File("bunt.bmp"));
+                                     Click(w.BtImportRemapPal);
+                                   }},
+                      StoreCommand{"ImportChosenPalette",
+                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                     WriteColoursOf(dir.File("bunt.bmp"), 12, 0x030303);
+                                     host.AnswerDialog(dir.File("bunt.bmp"));
+                                     Click(w.BtImportRemapPal2);
+                                   }},
+                      StoreCommand{"BatchImport",
+                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                     WriteIndexedTile(dir.File("a.bmp"));
+                                     WriteColoursOf(dir.File("b.bmp"), 5);
+                                     host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
+                                     WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+                                     Click(w.BtImportMixPal);
+                                     EXPECT_EQ(Store.PaletteCount, 41);
+                                   }}),
+    [](const ::testing::TestParamInfo<StoreCommand>& info) { return std::string(info.param.name); });
+
+TEST_F(UndoTest, APaletteImportThatFailsPartWayIsUndoneCompletely) {
+  TFMain& w = OpenClean();
+  const Content before = Take();
+  // A palette file cut after 100 of its 256 entries: those 100 are in palette 9 when the error shows.
+  std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int i = 0; i < 100; ++i) text += "1 2 3\r\n";
+  WriteFileBytes(dir.File("kurz.pal"), Bytes(text.begin(), text.end()));
+  host.AnswerDialog(dir.File("kurz.pal"));
+  Click(w.BtImportPal);
+  ASSERT_EQ(host.Errors().size(), 1u);
+  ASSERT_FALSE(Take() == before);
+  EXPECT_TRUE(w.Changed);
+
+  w.UndoStep();
+  EXPECT_TRUE(Take() == before);
+  EXPECT_FALSE(w.Changed);
+}
+
+// Takes a file away once the batch import has written its first tile, so that the import fails in
+// the middle of changing the store.
+class VanishingFileHost : public RecordingHost {
+ public:
+  std::string vanishing;
+  void StepProgress() override {
+    RecordingHost::StepProgress();
+    if (!vanishing.empty()) std::remove(std::exchange(vanishing, std::string()).c_str());
+  }
+};
+
+TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
+  TFMain& w = OpenClean();
+  const Content before = Take();
+  WriteIndexedTile(dir.File("a.bmp"));
+  WriteColoursOf(dir.File("b.bmp"), 5);
+  Content failed;
+  {
+    VanishingFileHost failing;
+    failing.vanishing = dir.File("b.bmp");
+    failing.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
+    WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+    Click(w.BtImportMixPal);
+    ASSERT_EQ(failing.messages.size(), 1u);
+    EXPECT_EQ(failing.messages[0].kind, MessageKind::Stop);
+    failed = Take();
+  }
+  InstallHost(&host);
+  ASSERT_EQ(Store.PaletteCount, 41) << "the import failed after the store changed";
+  EXPECT_EQ(Store.PalIndex[3], 40);
+  EXPECT_TRUE(w.Changed);
+
+  w.UndoStep();
+  EXPECT_TRUE(Take() == before);
+  EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
+  w.RedoStep();
+  EXPECT_TRUE(Take() == failed);
+}
+
+TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
+  TFMain& w = OpenClean();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const Content start = Take();
+  Click(w.BtChPalette);
+  const Content changed = Take();
+
+  struct Key {
+    QWidget* target;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool undoes;
+  };
+  for (const Key& k : {Key{w.SBTextures, Qt::Key_Z, Qt::ControlModifier, true},
+                       Key{w.BtImportPal, Qt::Key_Y, Qt::ControlModifier, false},
+                       Key{w.SBPalettes, Qt::Key_Z, Qt::ControlModifier, true},
+                       Key{&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false}}) {
+    k.target->setFocus();
+    QTest::keyClick(k.target, k.key, k.modifiers);
+    EXPECT_TRUE(Take() == (k.undoes ? start : changed)) << k.key << " on " << k.target->objectName().toStdString();
+  }
+
+  ShowProgressWindow("Bitte warten...", 10);
+  QTest::keyClick(w.SBTextures, Qt::Key_Z, Qt::ControlModifier);
+  CloseProgressWindow();
+  EXPECT_TRUE(Take() == changed) << "no undo under the progress window";
+
+  EXPECT_EQ(w.BtImportNewPal->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
+  EXPECT_EQ(w.BtImportMixPal->toolTip(), w.BtImportNewPal->toolTip());
+}
+
+TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
+  TFMain& w = OpenClean();
+  auto changeTo = [&](int paletteSlot) {
+    Click(w.ImP[paletteSlot - 1]);
+    Click(w.BtChPalette);
+  };
+  changeTo(1);  // A
+  changeTo(2);  // B
+  Click(w.BtSaveFile);
+  ASSERT_TRUE(host.Errors().empty());
+  EXPECT_FALSE(w.Changed);
+
+  w.UndoStep();  // at A: not what the file holds
+  EXPECT_TRUE(w.Changed);
+  EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath + "*");
+  w.RedoStep();  // back at the saved B
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
+
+  // A new command after undoing drops the way back to B: the saved content is out of reach.
+  w.UndoStep();
+  changeTo(4);
+  EXPECT_FALSE(w.History.CanRedo());
+  w.UndoStep();
+  EXPECT_TRUE(w.Changed) << "at A";
+  w.RedoStep();
+  EXPECT_TRUE(w.Changed);
+
+  // Loading starts the history afresh at the loaded content.
+  host.AnswerQuestion(Answer::No);
+  host.AnswerDialog(stylePath);
+  Click(w.BtLoadFile);
+  EXPECT_FALSE(w.History.CanUndo());
+  EXPECT_FALSE(w.Changed);
+  const Content loaded = Take();
+  changeTo(6);
+  w.UndoStep();
+  EXPECT_FALSE(w.Changed);
+  EXPECT_TRUE(Take() == loaded);
+  w.UndoStep();
+  EXPECT_TRUE(Take() == loaded) << "nothing from before the load";
+}
+
+TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
+  TFMain& w = OpenClean();
+  Click(w.BtChPalette);
+  ASSERT_TRUE(DeleteFile(stylePath));
+  Click(w.BtSaveFile);
+  ASSERT_EQ(host.Errors().size(), 1u);
+  w.UndoStep();
+  EXPECT_TRUE(w.Changed) << "the file now holds neither state";
+  w.RedoStep();
+  EXPECT_TRUE(w.Changed);
+}
+
+}  // namespace

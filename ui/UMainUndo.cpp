@@ -1,0 +1,76 @@
+// Undo and redo in the main window: the keys, the commands as steps of the history, and the
+// refresh after a step back or forth.
+
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "store/UGlob.h"
+#include "ui/QtHost.h"
+#include "ui/UMain.h"
+#include "ui/UProgress.h"
+
+namespace {
+
+const char* const kUndoKeysHint = "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y";
+
+}  // namespace
+
+void TFMain::ConnectUndoKeys() {
+  // Shortcuts of the window rather than of a control: the keys work wherever the focus is, and the
+  // layout stays as it is.
+  auto addKey = [this](QKeySequence keys, void (TFMain::*handler)()) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &TFMain::UndoStep);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFMain::RedoStep);
+  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TFMain::RedoStep);
+
+  for (QPushButton* button : {BtChPalette, BtImportPal, BtImportNewPal, BtImportExistingPal, BtImportRemapPal,
+                              BtImportRemapPal2, BtImportMixPal})
+    button->setToolTip(QString::fromUtf8(kUndoKeysHint));
+}
+
+void TFMain::RunStoreCommand(const std::function<void()>& command) {
+  // Without the tables there is nothing to copy; the command reports that itself.
+  if (!Store.Tiles || !Store.Palettes) {
+    command();
+    return;
+  }
+  const uint64_t before = History.State();
+  // A command that changed nothing keeps the flag as the command left it.
+  auto followFlag = [&] {
+    if (History.State() == before) return;
+    Changed = History.State() != SavedState;
+    UpdateCaption();
+  };
+  try {
+    History.Run(command);
+  } catch (...) {
+    followFlag();
+    throw;
+  }
+  followFlag();
+}
+
+void TFMain::UndoStep() { MoveInHistory(&TUndoHistory::Undo); }
+
+void TFMain::RedoStep() { MoveInHistory(&TUndoHistory::Redo); }
+
+void TFMain::MoveInHistory(bool (TUndoHistory::*move)()) {
+  // The progress window's input block does not reach shortcuts, and a command that runs its own
+  // event loop (a dialog, a progress window) holds the store until it ends.
+  if (CurrentProgress() || History.Recording() || !Store.Tiles || !Store.Palettes) return;
+  if (!(History.*move)()) return;
+  Changed = History.State() != SavedState;
+  UpdateCaption();
+  UpdatePalettesUsed();
+  // Any tile, palette or index entry may have changed; the palette strip then follows the
+  // selected tile as it does after an import.
+  DrawnTexture = 0;
+  DrawnPalette = 0;
+  AktualizeTextures();
+  AktualizePalettes();
+}
