@@ -16,8 +16,9 @@ int RunConvert(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar registrar({"convert", 90, "convert IN OUT",
-                                  "liest eine BMP- oder PNG-Datei und schreibt sie als unkomprimierte 24-Bit-BMP-Datei (OUT auf .png: als PNG)",
-                                  RunConvert});
+const CommandRegistrar registrar(
+    {"convert", 90, "convert IN OUT",
+     "liest eine BMP- oder PNG-Datei und schreibt sie als unkomprimierte 24-Bit-BMP-Datei (OUT auf .png: als PNG)",
+     RunConvert});
 
 }  // namespace

@@ -102,6 +102,7 @@ const CommandRegistrar importPalette({"import-palette", 70, "import-palette STYL
                                       "Palette aus JASC-Palette (.pal) oder Bild (.bmp, .png) importieren",
                                       ImportPaletteCommand});
 const CommandRegistrar importTile({"import-tile", 80, "import-tile STYLE TILE IN MODE [PALETTE]",
-                                   "BMP- oder PNG-Bild als Textur importieren (MODE: new, existing, best, remap)", ImportTileCommand});
+                                   "BMP- oder PNG-Bild als Textur importieren (MODE: new, existing, best, remap)",
+                                   ImportTileCommand});
 
 }  // namespace
