@@ -1,5 +1,6 @@
-// convert IN OUT: any BMP file the editor can import, written back in the plainest form, for paint
-// programs whose files other programs cannot read and as a check of the reader from outside.
+// convert IN OUT: any BMP or PNG file the editor can import, written back in the plainest form (or
+// as PNG for an OUT ending in .png), for paint programs whose files other programs cannot read and
+// as a check of the reader from outside.
 
 #include "cli/Cli.h"
 #include "platform/Image.h"
@@ -15,8 +16,9 @@ int RunConvert(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar registrar({"convert", 90, "convert IN OUT",
-                                  "liest eine BMP-Datei und schreibt sie als unkomprimierte 24-Bit-BMP-Datei",
-                                  RunConvert});
+const CommandRegistrar registrar(
+    {"convert", 90, "convert IN OUT",
+     "liest eine BMP- oder PNG-Datei und schreibt sie als unkomprimierte 24-Bit-BMP-Datei (OUT auf .png: als PNG)",
+     RunConvert});
 
 }  // namespace

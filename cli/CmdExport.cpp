@@ -45,7 +45,7 @@ int ExportPaletteCommand(const std::vector<std::string>& args) {
   std::string ext = UpperCase(ExtractFileExt(path));
   if (ext == ".PAL") {
     SaveJascPalette(path, PaletteOf(palette));
-  } else if (ext == ".BMP") {
+  } else if (ext == ".BMP" || ext == ".PNG") {
     TImage swatch(16, 16, 24);
     swatch.Fill(TRgb{0, 0, 0});
     PaletteToSwatch(swatch, PaletteOf(palette));
@@ -80,9 +80,9 @@ int ExportAllCommand(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar exportTile({"export-tile", 30, "export-tile STYLE TILE OUT",
-                                   "Textur als 24-Bit-BMP exportieren (64 x 64)", ExportTileCommand});
+                                   "Textur als 24-Bit-BMP oder -PNG (.png) exportieren (64 x 64)", ExportTileCommand});
 const CommandRegistrar exportPalette({"export-palette", 40, "export-palette STYLE PALETTE OUT",
-                                      "Palette als JASC-Palette (.pal) oder 16x16-Bitmap (.bmp) exportieren",
+                                      "Palette als JASC-Palette (.pal) oder 16x16-Bild (.bmp, .png) exportieren",
                                       ExportPaletteCommand});
 const CommandRegistrar exportAll({"export-all", 50, "export-all STYLE DIR",
                                   "Alle Texturen und benutzten Paletten in einen Ordner exportieren",

@@ -18,7 +18,7 @@ int ImportPaletteCommand(const std::vector<std::string>& args) {
   std::string ext = UpperCase(ExtractFileExt(path));
   if (ext == ".PAL") {
     LoadJascPalette(path, PaletteOf(palette));
-  } else if (ext == ".BMP") {
+  } else if (ext == ".BMP" || ext == ".PNG") {
     TImage image;
     image.LoadFromFile(path);
     if (image.Width() == 16 && image.Height() == 16)
@@ -99,9 +99,10 @@ int ImportTileCommand(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar importPalette({"import-palette", 70, "import-palette STYLE PALETTE IN",
-                                      "Palette aus JASC-Palette (.pal) oder Bitmap (.bmp) importieren",
+                                      "Palette aus JASC-Palette (.pal) oder Bild (.bmp, .png) importieren",
                                       ImportPaletteCommand});
 const CommandRegistrar importTile({"import-tile", 80, "import-tile STYLE TILE IN MODE [PALETTE]",
-                                   "BMP als Textur importieren (MODE: new, existing, best, remap)", ImportTileCommand});
+                                   "BMP- oder PNG-Bild als Textur importieren (MODE: new, existing, best, remap)",
+                                   ImportTileCommand});
 
 }  // namespace

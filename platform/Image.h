@@ -1,7 +1,7 @@
 #pragma once
 // The image object: a picture of 1, 2, 4, 8, 16, 24 or 32 bits per pixel with direct access to its
 // pixel rows (row 0 at the top), a colour table for the indexed formats, drawing, conversion, and
-// BMP files.
+// BMP and PNG files.
 
 #include <cstdint>
 #include <string>
@@ -80,11 +80,16 @@ class TImage {
   // takes the file's depth, its colour table (1 to 8 bits) or its masks (16 and 32 bits). A file
   // that cannot be opened raises FileError, one that cannot be read ImageError
   // ("Ungültige Bitmap: ..."); either way the image stays as it was.
+  // A file that starts with the PNG signature is read as PNG whatever its name: palette images of
+  // 1, 2, 4 or 8 bits keep their depth and table (transparency is ignored); grey and true-colour
+  // images of any channel depth become 24 bits per pixel, alpha dropped.
   void LoadFromFile(const std::string& path);
   // Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
   // the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they
   // are the default ones. The file is written under a temporary name and then renamed, so a
   // failure leaves an existing file of that name as it was.
+  // A path ending in ".png" (any case) gets an 8-bit RGB PNG instead, the colours of any other
+  // format converted on a copy.
   void SaveToFile(const std::string& path) const;
 
  private:

@@ -12,12 +12,11 @@
 
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
+#include "platform/ImageFormats.h"
 
 namespace {
 
-// Larger pictures are refused before any memory is taken for them: no tile source needs more,
-// and a damaged size field must not cost gigabytes.
-constexpr int64_t kMaxPixels = 64'000'000;
+constexpr int64_t kMaxPixels = kMaxImagePixels;
 
 constexpr int kFileHeaderSize = 14;
 // File header, the largest information header, alpha bit-field masks and a 256-entry table.
@@ -287,6 +286,11 @@ void TImage::LoadFromFile(const std::string& path) {
   int64_t fileSize = file.Size();
   std::array<uint8_t, kMaxHeadBytes> head{};
   int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(fileSize, kMaxHeadBytes)));
+  // The content decides, not the name: a PNG saved as .bmp loads all the same.
+  if (HasPngSignature(head.data(), headSize)) {
+    *this = ReadPng(file);
+    return;
+  }
   Layout layout = ReadLayout(head.data(), headSize, fileSize);
 
   bool rle = layout.compression == kRle8 || layout.compression == kRle4;
@@ -312,6 +316,17 @@ void TImage::LoadFromFile(const std::string& path) {
 
 void TImage::SaveToFile(const std::string& path) const {
   if (width_ == 0 || height_ == 0) throw ImageError("Ungültige Bitmap: ein leeres Bild kann nicht gespeichert werden");
+  if (UpperCase(ExtractFileExt(path)) == ".PNG") {
+    // PNG files are always written as true colour; a copy takes the conversion.
+    if (bitsPerPixel_ == 24) {
+      ReplaceFileWith(path, [&](BinaryFile& file) { WritePng(file, *this); });
+    } else {
+      TImage colours = *this;
+      colours.ConvertTo24();
+      ReplaceFileWith(path, [&](BinaryFile& file) { WritePng(file, colours); });
+    }
+    return;
+  }
   // Few programs read 2 bits per pixel; 4 bits hold the same indices.
   int fileBpp = bitsPerPixel_ == 2 ? 4 : bitsPerPixel_;
   int64_t stride = Stride(width_, fileBpp);
@@ -365,20 +380,7 @@ void TImage::SaveToFile(const std::string& path) const {
     p += 4;
   }
 
-  // A new file beside the target replaces it only when complete, so a full disk leaves the old
-  // file as it was. A link is followed, so that the file it names gets the new picture.
-  std::string target = ResolveSymlinks(path);
-  std::string temporary = target + ".tw$";
-  DeleteFile(temporary);  // left behind by a run that was stopped midway
-  BinaryFile file = BinaryFile::CreateNew(temporary);
-  try {
-    if (FileExists(target)) {
-      try {
-        file.TakePermissionsOf(BinaryFile::OpenForReading(target));
-      } catch (const FileError&) {
-        // An unreadable old file keeps nothing to hand on; the rename decides whether we may replace it.
-      }
-    }
+  ReplaceFileWith(path, [&](BinaryFile& file) {
     std::vector<uint8_t> buffer;
     buffer.reserve(1 << 20);
     buffer.insert(buffer.end(), head.begin(), head.end());
@@ -402,6 +404,25 @@ void TImage::SaveToFile(const std::string& path) const {
       if (buffer.size() >= (1 << 20)) flush();
     }
     flush();
+  });
+}
+
+void ReplaceFileWith(const std::string& path, const std::function<void(BinaryFile&)>& write) {
+  // A new file beside the target replaces it only when complete, so a full disk leaves the old
+  // file as it was. A link is followed, so that the file it names gets the new picture.
+  std::string target = ResolveSymlinks(path);
+  std::string temporary = target + ".tw$";
+  DeleteFile(temporary);  // left behind by a run that was stopped midway
+  BinaryFile file = BinaryFile::CreateNew(temporary);
+  try {
+    if (FileExists(target)) {
+      try {
+        file.TakePermissionsOf(BinaryFile::OpenForReading(target));
+      } catch (const FileError&) {
+        // An unreadable old file keeps nothing to hand on; the rename decides whether we may replace it.
+      }
+    }
+    write(file);
     file.Close();
   } catch (...) {
     try {

@@ -224,7 +224,7 @@ void TFMain::BtExportPalClick() {
   std::string ext = UpperCase(ExtractFileExt(path));
   if (ext == ".PAL") {
     SaveJascPalette(path, PaletteOf(SelPalette));
-  } else if (ext == ".BMP") {
+  } else if (ext == ".BMP" || ext == ".PNG") {
     TImage image(16, 16, 24);
     image.Fill(TRgb{0, 0, 0});
     PaletteToSwatch(image, PaletteOf(SelPalette));
@@ -244,7 +244,7 @@ void TFMain::BtImportPalClick() {
     TPalette& palette = PaletteOf(SelPalette);
     MarkChanged();
     LoadJascPalette(path, palette);
-  } else if (ext == ".BMP") {
+  } else if (ext == ".BMP" || ext == ".PNG") {
     TImage image = LoadImage(path);
     TPalette& palette = PaletteOf(SelPalette);
     MarkChanged();

@@ -168,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaletteExportTest,
                                            PaletteExportCase{"p", 3, nullptr, false},
                                            PaletteExportCase{"Mixed.PaL", 2, "Mixed.PaL", true},
                                            PaletteExportCase{"swatch.BMP", 1, "swatch.BMP", false},
+                                           PaletteExportCase{"swatch.Png", 1, "swatch.Png", false},
                                            PaletteExportCase{"p.txt", 1, nullptr, false}));
 
 TEST_F(CommandTest, PaletteExportAsksBeforeReplacingTheExtendedName) {

@@ -1,0 +1,36 @@
+// The PNG reader on any bytes, then both conversions of whatever it accepted and a save as PNG.
+#include "fuzz/FuzzSupport.h"
+#include "platform/Image.h"
+
+namespace {
+
+// Whether the header chunk declares more pixels than a fuzz run can afford (the reader itself
+// takes up to 64 million).
+bool DeclaresHugePng(const uint8_t* data, size_t size) {
+  if (size < 24) return false;
+  auto get = [&](size_t at) {
+    return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+           static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+  };
+  return uint64_t{get(16)} * get(20) > (1 << 18);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietHost host;
+  InstallHost(&host);
+  if (DeclaresHugePng(data, size)) return 0;
+  std::string path = WriteScratch("input.png", data, size);
+  try {
+    TImage image;
+    image.LoadFromFile(path);
+    TImage copy = image;
+    copy.ConvertTo8();
+    image.SaveToFile(ScratchFolder() + "/output.png");
+    image.ConvertTo24();
+    for (int y = 0; y < image.Height(); y += 7) (void)image.Row(y);
+  } catch (const Failure&) {
+  }
+  return 0;
+}

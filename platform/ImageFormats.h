@@ -1,0 +1,29 @@
+#pragma once
+// What the image object's file formats share inside the platform layer: the size limit, the safe
+// replacement of a file, and the PNG codec that TImage::LoadFromFile and SaveToFile hand over to.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/FileAccess.h"
+#include "platform/Image.h"
+
+// Larger pictures are refused before any memory is taken for them: no tile source needs more,
+// and a damaged size field must not cost gigabytes.
+constexpr int64_t kMaxImagePixels = 64'000'000;
+
+// Whether the first bytes of a file are the PNG signature.
+bool HasPngSignature(const uint8_t* head, int64_t size);
+
+// Decodes the PNG file open in file (read from its start). Palette images keep their depth and
+// table; every other kind becomes 24 bits per pixel, alpha dropped. A damaged file raises
+// ImageError, a failed read FileError.
+TImage ReadPng(BinaryFile& file);
+
+// Writes a 24-bit image as an RGB PNG with 8 bits per channel.
+void WritePng(BinaryFile& file, const TImage& image);
+
+// Writes a file under a temporary name beside path and renames it over path only when write
+// returned, so that a failure leaves an existing file of that name as it was. A link is followed.
+void ReplaceFileWith(const std::string& path, const std::function<void(BinaryFile&)>& write);

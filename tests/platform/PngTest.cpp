@@ -1,0 +1,276 @@
+// PNG files in the image object: every kind libpng writes decodes to the pixel format a BMP of the
+// same kind gives, damaged files are refused with a message, and saved PNGs read back exactly.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
+#include "platform/Image.h"
+#include "support/PngMaker.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+std::vector<TRgb> Table(int n) {
+  std::vector<TRgb> table;
+  for (int i = 0; i < n; ++i)
+    table.push_back({static_cast<uint8_t>(i * 41 + 7), static_cast<uint8_t>(250 - i), static_cast<uint8_t>(i * 3)});
+  return table;
+}
+
+// A sample value that differs in every channel and in the low bits of 16-bit channels.
+unsigned Sample(int x, int y, int channel, int depth) {
+  unsigned v = static_cast<unsigned>(x * 7919 + y * 104729 + channel * 15485863 + 12345);
+  return v % (1u << depth);
+}
+
+// The index of pixel (x, y) of an indexed image, read from the packed row.
+unsigned IndexAt(const TImage& image, int x, int y) {
+  int bpp = image.BitsPerPixel();
+  int bit = x * bpp;
+  return (image.Row(y)[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+}
+
+uint8_t To8(unsigned v, int depth) {
+  if (depth == 16) return static_cast<uint8_t>(v >> 8);
+  return static_cast<uint8_t>(v * 255 / ((1u << depth) - 1));
+}
+
+TImage LoadBytes(const TempDir& dir, const Bytes& bytes, const std::string& name = "in.png") {
+  WriteFileBytes(dir.File(name), bytes);
+  TImage image;
+  image.LoadFromFile(dir.File(name));
+  return image;
+}
+
+std::string RefusalOf(const TempDir& dir, const Bytes& bytes) {
+  try {
+    TImage image = LoadBytes(dir, bytes);
+    return "(loaded " + std::to_string(image.Width()) + "x" + std::to_string(image.Height()) + ")";
+  } catch (const ImageError& e) {
+    return e.what();
+  }
+}
+
+struct PngKind {
+  const char* name;
+  int colourType;
+  int depth;
+  bool interlaced = false;
+  int paletteSize = 0;  // entries in PLTE, for palette images
+  bool tRNS = false;    // a transparency chunk, which the reader ignores
+};
+
+class PngKinds : public ::testing::TestWithParam<PngKind> {};
+
+TEST_P(PngKinds, DecodeToTheFormatOfTheSameBmp) {
+  const PngKind& kind = GetParam();
+  const bool palette = kind.colourType == PNG_COLOR_TYPE_PALETTE;
+  PngSpec spec{19, 11, kind.colourType, kind.depth, kind.interlaced};
+  spec.sample = [&](int x, int y, int c) {
+    // Palette images use the whole table, and index 0 and the last one.
+    return palette ? static_cast<unsigned>((x + 3 * y) % kind.paletteSize) : Sample(x, y, c, kind.depth);
+  };
+  if (palette) spec.palette = Table(kind.paletteSize);
+  if (kind.tRNS) {
+    if (palette) spec.transparency.assign(static_cast<size_t>(kind.paletteSize), 0);
+    spec.greyOrRgbTransparency = !palette;
+  }
+  TempDir dir;
+  TImage image = LoadBytes(dir, MakePng(spec));
+
+  ASSERT_EQ(image.Width(), 19);
+  ASSERT_EQ(image.Height(), 11);
+  if (palette) {
+    ASSERT_EQ(image.BitsPerPixel(), kind.depth);
+    EXPECT_EQ(image.ColourTable(), Table(kind.paletteSize));
+  } else {
+    ASSERT_EQ(image.BitsPerPixel(), 24);
+  }
+  const bool grey = (kind.colourType & PNG_COLOR_MASK_COLOR) == 0;
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 19; ++x) {
+      if (palette) {
+        ASSERT_EQ(IndexAt(image, x, y), spec.sample(x, y, 0)) << x << "," << y;
+        continue;
+      }
+      uint8_t r = To8(Sample(x, y, 0, kind.depth), kind.depth);
+      TRgb expected =
+          grey ? TRgb{r, r, r}
+               : TRgb{To8(Sample(x, y, 2, kind.depth), kind.depth), To8(Sample(x, y, 1, kind.depth), kind.depth), r};
+      ASSERT_EQ(image.PixelColour(x, y), expected) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PngKinds,
+    ::testing::Values(
+        PngKind{"palette1", PNG_COLOR_TYPE_PALETTE, 1, false, 2},
+        PngKind{"palette2", PNG_COLOR_TYPE_PALETTE, 2, false, 3},  // a short table stays short
+        PngKind{"palette4", PNG_COLOR_TYPE_PALETTE, 4, false, 16},
+        PngKind{"palette8", PNG_COLOR_TYPE_PALETTE, 8, false, 200},
+        PngKind{"palette8Transparent", PNG_COLOR_TYPE_PALETTE, 8, false, 256, true},
+        PngKind{"palette4Interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, 16}, PngKind{"grey1", PNG_COLOR_TYPE_GRAY, 1},
+        PngKind{"grey4", PNG_COLOR_TYPE_GRAY, 4}, PngKind{"grey8", PNG_COLOR_TYPE_GRAY, 8},
+        PngKind{"grey16", PNG_COLOR_TYPE_GRAY, 16}, PngKind{"grey8Transparent", PNG_COLOR_TYPE_GRAY, 8, false, 0, true},
+        PngKind{"greyAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8}, PngKind{"greyAlpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+        PngKind{"rgb8", PNG_COLOR_TYPE_RGB, 8}, PngKind{"rgb16", PNG_COLOR_TYPE_RGB, 16},
+        PngKind{"rgb8Transparent", PNG_COLOR_TYPE_RGB, 8, false, 0, true}, PngKind{"rgba8", PNG_COLOR_TYPE_RGBA, 8},
+        PngKind{"rgba16", PNG_COLOR_TYPE_RGBA, 16}, PngKind{"rgb8Interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+        PngKind{"grey16Interlaced", PNG_COLOR_TYPE_GRAY, 16, true}),
+    [](const ::testing::TestParamInfo<PngKind>& info) { return std::string(info.param.name); });
+
+PngSpec SmallRgb() {
+  PngSpec spec{40, 30, PNG_COLOR_TYPE_RGB, 8};
+  spec.sample = [](int x, int y, int c) { return Sample(x, y, c, 8); };
+  return spec;
+}
+
+TEST(PngReader, TheContentDecidesTheFormatNotTheName) {
+  TempDir dir;
+  TImage fromBmpName = LoadBytes(dir, MakePng(SmallRgb()), "picture.bmp");
+  EXPECT_EQ(fromBmpName.Width(), 40);
+  EXPECT_EQ(fromBmpName.PixelColour(3, 4).red, Sample(3, 4, 0, 8));
+
+  TImage bmp(3, 2, 8);
+  bmp.SetColourTable(Table(4));
+  bmp.SaveToFile(dir.File("real.bmp"));
+  Bytes bmpBytes = ReadFileBytes(dir.File("real.bmp"));
+  TImage fromPngName = LoadBytes(dir, bmpBytes, "picture.png");
+  EXPECT_EQ(fromPngName.BitsPerPixel(), 8);
+  EXPECT_EQ(fromPngName.ColourTable(), Table(4));
+}
+
+TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
+  TempDir dir;
+  const Bytes good = MakePng(SmallRgb());
+  const long ihdr = FindPngChunk(good, "IHDR");
+  const long idat = FindPngChunk(good, "IDAT");
+  const long iend = FindPngChunk(good, "IEND");
+  ASSERT_EQ(ihdr, 8);
+  ASSERT_GT(idat, 0);
+  ASSERT_GT(iend, idat);
+
+  const std::string cut = "Ungültige Bitmap: Datei zu kurz, die PNG-Daten sind unvollständig";
+  // Cut in the signature's wake, in the header, in the pixel data and before the end chunk.
+  for (long length : {8L, 20L, idat + 30, iend}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(RefusalOf(dir, Bytes(good.begin(), good.begin() + length)), cut);
+  }
+
+  const std::string damaged = "Ungültige Bitmap: die PNG-Datei ist beschädigt (libpng: ";
+  Bytes flipped = good;
+  flipped[static_cast<size_t>(idat) + 20] ^= 0x55;  // the stored checksum no longer fits
+  EXPECT_EQ(RefusalOf(dir, flipped).rfind(damaged, 0), 0u) << RefusalOf(dir, flipped);
+
+  Bytes badData = flipped;  // checksum right, compressed stream wrong
+  FixPngChunkCrc(badData, idat);
+  EXPECT_EQ(RefusalOf(dir, badData).rfind(damaged, 0), 0u) << RefusalOf(dir, badData);
+
+  Bytes badDepth = good;  // RGB with 4 bits per channel does not exist
+  badDepth[static_cast<size_t>(ihdr) + 16] = 4;
+  FixPngChunkCrc(badDepth, ihdr);
+  EXPECT_EQ(RefusalOf(dir, badDepth).rfind(damaged, 0), 0u) << RefusalOf(dir, badDepth);
+
+  PngSpec indexed(4, 4, PNG_COLOR_TYPE_PALETTE, 8);
+  indexed.palette = Table(4);
+  Bytes noPalette = MakePng(indexed);
+  long plte = FindPngChunk(noPalette, "PLTE");
+  noPalette.erase(noPalette.begin() + plte, noPalette.begin() + plte + 12 + 12);
+  EXPECT_EQ(RefusalOf(dir, noPalette).rfind(damaged, 0), 0u) << RefusalOf(dir, noPalette);
+
+  // Too many pixels declared: refused by the size, before any memory is taken for the rows.
+  for (auto [width, height] : {std::pair{10000u, 10000u}, std::pair{70'000'000u, 1u}}) {
+    Bytes huge = good;
+    for (int i = 0; i < 4; ++i) {
+      huge[static_cast<size_t>(16 + i)] = static_cast<uint8_t>(width >> (24 - 8 * i));
+      huge[static_cast<size_t>(20 + i)] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    FixPngChunkCrc(huge, ihdr);
+    EXPECT_EQ(RefusalOf(dir, huge), "Ungültige Bitmap: das Bild ist mit " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " Pixeln zu groß (höchstens 64 Millionen Pixel)");
+  }
+
+  TImage image(2, 2, 8);
+  image.SetColourTable(Table(2));
+  WriteFileBytes(dir.File("bad.png"), flipped);
+  EXPECT_THROW(image.LoadFromFile(dir.File("bad.png")), ImageError);
+  EXPECT_THROW(image.LoadFromFile(dir.File("missing.png")), FileError);
+  EXPECT_EQ(image.Width(), 2);
+  EXPECT_EQ(image.BitsPerPixel(), 8);
+  EXPECT_EQ(image.ColourTable(), Table(2));
+}
+
+TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
+  TempDir dir;
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bpp);
+    TImage image(21, 9, bpp);
+    if (bpp <= 8) image.SetColourTable(Table(1 << bpp));
+    for (int y = 0; y < 9; ++y)
+      for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(i * 29 + y * 83 + 1);
+    const TImage before = image;
+    for (const char* name : {"out.png", "OUT.PNG", "out.pNg"}) {
+      image.SaveToFile(dir.File(name));
+      Bytes file = ReadFileBytes(dir.File(name));
+      ASSERT_GE(file.size(), 26u);
+      EXPECT_EQ(file[1], 'P');
+      EXPECT_EQ(file[25], PNG_COLOR_TYPE_RGB) << "always true colour";
+      EXPECT_EQ(file[24], 8);
+      TImage back;
+      back.LoadFromFile(dir.File(name));
+      ASSERT_EQ(back.BitsPerPixel(), 24);
+      ASSERT_EQ(back.Width(), 21);
+      ASSERT_EQ(back.Height(), 9);
+      for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 21; ++x) ASSERT_EQ(back.PixelColour(x, y), image.PixelColour(x, y)) << x << "," << y;
+    }
+    // The conversion happened on a copy.
+    EXPECT_EQ(image.BitsPerPixel(), before.BitsPerPixel());
+    EXPECT_EQ(image.ColourTable(), before.ColourTable());
+    for (int y = 0; y < 9; ++y)
+      ASSERT_EQ(Bytes(image.Row(y), image.Row(y) + image.RowBytes()),
+                Bytes(before.Row(y), before.Row(y) + before.RowBytes()));
+  }
+}
+
+TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  std::string path = dir.File("out.png");
+  TImage small(2, 2, 24);
+  small.SaveToFile(path);
+  const Bytes old = ReadFileBytes(path);
+
+  TImage big(300, 300, 24);
+  for (int y = 0; y < 300; ++y)
+    for (int i = 0; i < big.RowBytes(); ++i) big.Row(y)[i] = static_cast<uint8_t>(i * 7 + y * y);
+  struct HookFailure : Failure {
+    HookFailure() : Failure("Abbruch im Test") {}
+  };
+  for (int failure = 0; failure < 3; ++failure) {
+    SCOPED_TRACE(failure);
+    FileFaults faults;
+    if (failure == 0) faults.spaceLeft = 1000;
+    if (failure == 1) faults.failRename = 1;
+    // A failure raised inside libpng's write callback travels out as itself.
+    if (failure == 2)
+      faults.hook = [](FilePoint point, const std::string&) {
+        if (point == FilePoint::AfterWrite) throw HookFailure();
+      };
+    {
+      ScopedFileFaults plan(faults);
+      if (failure == 2) {
+        EXPECT_THROW(big.SaveToFile(path), HookFailure);
+      } else {
+        EXPECT_THROW(big.SaveToFile(path), FileError);
+      }
+    }
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_FALSE(FileExists(path + ".tw$"));
+  }
+}
+
+}  // namespace

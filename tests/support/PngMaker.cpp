@@ -1,0 +1,99 @@
+#include "support/PngMaker.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int PngChannels(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+namespace {
+
+void Append(png_structp png, png_bytep data, size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+// A maker that fails has a fault of its own; the test program stops there (an exception must
+// not pass through libpng).
+[[noreturn]] void Abort(png_structp, png_const_charp message) {
+  std::fprintf(stderr, "MakePng: %s\n", message);
+  std::abort();
+}
+
+}  // namespace
+
+Bytes MakePng(const PngSpec& spec) {
+  const int channels = PngChannels(spec.colourType);
+  const size_t rowBytes = (static_cast<size_t>(spec.width) * channels * spec.bitDepth + 7) / 8;
+  std::vector<Bytes> rows(static_cast<size_t>(spec.height), Bytes(rowBytes, 0));
+  for (int y = 0; y < spec.height; ++y) {
+    Bytes& row = rows[static_cast<size_t>(y)];
+    for (int x = 0; x < spec.width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        unsigned v = spec.sample(x, y, c);
+        size_t bit = (static_cast<size_t>(x) * channels + c) * spec.bitDepth;
+        if (spec.bitDepth == 16) {
+          row[bit / 8] = static_cast<uint8_t>(v >> 8);
+          row[bit / 8 + 1] = static_cast<uint8_t>(v);
+        } else {
+          // Samples below 8 bits are packed leftmost pixel in the high bits.
+          row[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.bitDepth - bit % 8));
+        }
+      }
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+
+  Bytes out;
+  // Errors raise only from libpng's writer calls below, which allocate nothing we own.
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Abort, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, Append, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
+               spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> plte;
+  for (const TRgb& c : spec.palette) plte.push_back({c.red, c.green, c.blue});
+  if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+  png_color_16 transparentValue{};
+  if (!spec.transparency.empty() || spec.greyOrRgbTransparency)
+    png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), &transparentValue);
+  png_write_info(png, info);
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+long FindPngChunk(const Bytes& file, const char* type) {
+  size_t at = 8;
+  while (at + 8 <= file.size()) {
+    uint32_t length = static_cast<uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
+    if (std::memcmp(file.data() + at + 4, type, 4) == 0) return static_cast<long>(at);
+    at += 12 + length;
+  }
+  return -1;
+}
+
+void FixPngChunkCrc(Bytes& file, long offset) {
+  size_t at = static_cast<size_t>(offset);
+  uint32_t length = static_cast<uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
+  uLong crc = crc32(0, file.data() + at + 4, 4 + length);
+  for (int i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}

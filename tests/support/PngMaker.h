@@ -1,0 +1,44 @@
+#pragma once
+// Writes PNG files of every kind with libpng itself, so that the tests read files made by the
+// reference encoder rather than by our own writer.
+//
+//   PngSpec spec{5, 3, PNG_COLOR_TYPE_GRAY, 16};
+//   spec.sample = [](int x, int y, int channel) { return x * 1000 + y; };
+//   Bytes file = MakePng(spec);
+
+#include <png.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Image.h"
+
+using Bytes = std::vector<uint8_t>;
+
+struct PngSpec {
+  PngSpec(int width, int height, int colourType, int bitDepth, bool interlaced = false)
+      : width(width), height(height), colourType(colourType), bitDepth(bitDepth), interlaced(interlaced) {}
+
+  int width;
+  int height;
+  int colourType;
+  int bitDepth;
+  bool interlaced;
+  std::vector<TRgb> palette;           // the PLTE chunk of palette images
+  std::vector<uint8_t> transparency;   // a tRNS chunk for palette images (alpha per entry)
+  bool greyOrRgbTransparency = false;  // a tRNS chunk naming sample value 0 as transparent
+  // Channel value (0 .. 2^bitDepth - 1) of pixel (x, y), y from the top; channels in PNG order
+  // (grey or red, green, blue, then alpha; an index for palette images).
+  std::function<unsigned(int x, int y, int channel)> sample = [](int, int, int) { return 0u; };
+};
+
+// The channels a pixel of the colour type has.
+int PngChannels(int colourType);
+
+Bytes MakePng(const PngSpec& spec);
+
+// Offset of the first byte of the first chunk of this type ("IDAT", "IEND", ...), or -1.
+long FindPngChunk(const Bytes& file, const char* type);
+// Recomputes the CRC of the chunk starting at offset, after a test changed its data.
+void FixPngChunkCrc(Bytes& file, long offset);

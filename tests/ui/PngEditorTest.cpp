@@ -1,0 +1,78 @@
+// PNG files in the editor's commands: the tile export writes one for a name ending in .png, and
+// the palette import and export take PNG swatches and pictures as they take BMP ones.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "files/UFiles.h"
+#include "imaging/UProc.h"
+#include "store/UGlob.h"
+#include "support/PngMaker.h"
+
+namespace {
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+std::vector<TRgb> Table() {
+  std::vector<TRgb> table;
+  for (int i = 0; i < 256; ++i)
+    table.push_back({static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i / 4)});
+  return table;
+}
+
+class PngEditorTest : public MainWindowFixture {
+ protected:
+  void ExpectPalette7Is(const std::function<TRgb(int)>& colour) {
+    for (int e = 0; e < 256; ++e) {
+      const uint8_t* got = &PaletteOf(7)[4 * e];
+      ASSERT_EQ((TRgb{got[0], got[1], got[2]}), colour(e)) << e;
+    }
+  }
+};
+
+TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
+  TFMain& w = Open();
+  host.messages.clear();
+
+  Click(w.ImT[5]);
+  host.AnswerDialog(dir.File("kachel.Png"));
+  Click(w.BtExport);
+  ASSERT_EQ(ReadFileBytes(dir.File("kachel.Png"))[1], 'P');
+  TImage saved;
+  saved.LoadFromFile(dir.File("kachel.Png"));
+  EXPECT_TRUE(SameImage(saved, w.ImT[5]->Surface()));
+
+  // Unticked, so that the refresh leaves palette 7 selected for the next import.
+  w.CbSelectActPal->setChecked(false);
+  Click(w.ImT[0]);
+  Click(w.ImP[6]);
+  const std::vector<TRgb> palette3 = [] {
+    std::vector<TRgb> colours;
+    for (int e = 0; e < 256; ++e)
+      colours.push_back({PaletteOf(3)[4 * e], PaletteOf(3)[4 * e + 1], PaletteOf(3)[4 * e + 2]});
+    return colours;
+  }();
+  TImage swatch(16, 16, 24);
+  PaletteToSwatch(swatch, PaletteOf(3));
+  swatch.SaveToFile(dir.File("drei.png"));
+  host.AnswerDialog(dir.File("drei.png"), 1);
+  Click(w.BtImportPal);
+  ExpectPalette7Is([&](int e) { return palette3[static_cast<size_t>(e)]; });
+
+  // A picture of any other size gives its own table.
+  PngSpec picture(40, 9, PNG_COLOR_TYPE_PALETTE, 8);
+  picture.palette = Table();
+  picture.sample = [](int x, int y, int) { return static_cast<unsigned>(x + y) % 256; };
+  WriteFileBytes(dir.File("bild.PNG"), MakePng(picture));
+  host.AnswerDialog(dir.File("bild.PNG"), 1);
+  Click(w.BtImportPal);
+  ExpectPalette7Is([](int e) { return Table()[static_cast<size_t>(e)]; });
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(w.Changed);
+}
+
+}  // namespace
