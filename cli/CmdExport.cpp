@@ -41,18 +41,7 @@ int ExportPaletteCommand(const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int palette = ParsePalette(args[1]);
   if (!LoadStyleForCommand(args[0])) return 1;
-  const std::string& path = args[2];
-  std::string ext = UpperCase(ExtractFileExt(path));
-  if (ext == ".PAL") {
-    SaveJascPalette(path, PaletteOf(palette));
-  } else if (ext == ".BMP" || ext == ".PNG") {
-    TImage swatch(16, 16, 24);
-    swatch.Fill(TRgb{0, 0, 0});
-    PaletteToSwatch(swatch, PaletteOf(palette));
-    swatch.SaveToFile(path);
-  } else {
-    ErrorBox("Falsche Dateiendung!");
-  }
+  ExportPaletteFile(args[2], PaletteOf(palette));
   return Terminal().ErrorCount() > 0 ? 1 : 0;
 }
 

@@ -15,18 +15,18 @@ int ImportPaletteCommand(const std::vector<std::string>& args) {
   int palette = ParsePalette(args[1]);
   if (!LoadStyleForCommand(args[0])) return 1;
   const std::string& path = args[2];
-  std::string ext = UpperCase(ExtractFileExt(path));
-  if (ext == ".PAL") {
-    LoadJascPalette(path, PaletteOf(palette));
-  } else if (ext == ".BMP" || ext == ".PNG") {
-    TImage image;
-    image.LoadFromFile(path);
-    if (image.Width() == 16 && image.Height() == 16)
-      SwatchToPalette(image, PaletteOf(palette));
-    else
-      ReadBitmapPalette(image, PaletteOf(palette));
-  } else {
-    ErrorBox("Dateien dieses Typs können nicht gelesen werden!");
+  switch (PaletteFileKindOf(path)) {
+    case PaletteFileKind::Jasc:
+      LoadJascPalette(path, PaletteOf(palette));
+      break;
+    case PaletteFileKind::Picture: {
+      TImage image;
+      image.LoadFromFile(path);
+      TakePaletteFromPicture(image, PaletteOf(palette));
+      break;
+    }
+    case PaletteFileKind::Unknown:
+      ErrorBox("Dateien dieses Typs können nicht gelesen werden!");
   }
   return SaveAfterCommand(args[0]);
 }

@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "files/UFiles.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 
 namespace {
@@ -129,4 +131,35 @@ void SwatchToPalette(TImage& image, TPalette& palette) {
       palette[4 * e + 2] = row[3 * c + 2];
     }
   }
+}
+
+PaletteFileKind PaletteFileKindOf(const std::string& path) {
+  std::string ext = UpperCase(ExtractFileExt(path));
+  if (ext == ".PAL") return PaletteFileKind::Jasc;
+  if (ext == ".BMP" || ext == ".PNG") return PaletteFileKind::Picture;
+  return PaletteFileKind::Unknown;
+}
+
+void ExportPaletteFile(const std::string& path, const TPalette& palette) {
+  switch (PaletteFileKindOf(path)) {
+    case PaletteFileKind::Jasc:
+      SaveJascPalette(path, palette);
+      break;
+    case PaletteFileKind::Picture: {
+      TImage swatch(16, 16, 24);
+      swatch.Fill(TRgb{0, 0, 0});
+      PaletteToSwatch(swatch, palette);
+      swatch.SaveToFile(path);
+      break;
+    }
+    case PaletteFileKind::Unknown:
+      ErrorBox("Falsche Dateiendung!");
+  }
+}
+
+void TakePaletteFromPicture(TImage& image, TPalette& palette) {
+  if (image.Width() == 16 && image.Height() == 16)
+    SwatchToPalette(image, palette);
+  else
+    ReadBitmapPalette(image, palette);
 }

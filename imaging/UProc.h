@@ -3,6 +3,7 @@
 // and the store without colour matching.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Image.h"
 #include "store/UGlob.h"
@@ -34,3 +35,14 @@ void PaletteToSwatch(TImage& image, const TPalette& palette);
 // Reads a 16x16 swatch back into a palette; reserved bytes are kept. The image ends at 24 bits
 // per pixel.
 void SwatchToPalette(TImage& image, TPalette& palette);
+
+// Palette files are told apart by their ending, in any case: ".pal" a JASC text palette, ".bmp"
+// and ".png" a picture.
+enum class PaletteFileKind { Jasc, Picture, Unknown };
+PaletteFileKind PaletteFileKindOf(const std::string& path);
+// Writes a palette as the file kind its path names: a JASC palette or a 16x16 swatch picture; any
+// other ending is reported in an error box ("Falsche Dateiendung!").
+void ExportPaletteFile(const std::string& path, const TPalette& palette);
+// Takes a palette from a picture: a 16x16 one is a swatch read by its pixels, any other size
+// gives the picture's own colour table.
+void TakePaletteFromPicture(TImage& image, TPalette& palette);

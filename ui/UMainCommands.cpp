@@ -221,17 +221,7 @@ void TFMain::BtExportPalClick() {
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return;
 
-  std::string ext = UpperCase(ExtractFileExt(path));
-  if (ext == ".PAL") {
-    SaveJascPalette(path, PaletteOf(SelPalette));
-  } else if (ext == ".BMP" || ext == ".PNG") {
-    TImage image(16, 16, 24);
-    image.Fill(TRgb{0, 0, 0});
-    PaletteToSwatch(image, PaletteOf(SelPalette));
-    image.SaveToFile(path);
-  } else {
-    ErrorBox("Falsche Dateiendung!");
-  }
+  ExportPaletteFile(path, PaletteOf(SelPalette));
 }
 
 void TFMain::BtImportPalClick() {
@@ -239,19 +229,16 @@ void TFMain::BtImportPalClick() {
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
   std::string path = WithFilterExtension(*chosen, filterIndex);
-  std::string ext = UpperCase(ExtractFileExt(path));
-  if (ext == ".PAL") {
+  PaletteFileKind kind = PaletteFileKindOf(path);
+  if (kind == PaletteFileKind::Jasc) {
     TPalette& palette = PaletteOf(SelPalette);
     MarkChanged();
     LoadJascPalette(path, palette);
-  } else if (ext == ".BMP" || ext == ".PNG") {
+  } else if (kind == PaletteFileKind::Picture) {
     TImage image = LoadImage(path);
     TPalette& palette = PaletteOf(SelPalette);
     MarkChanged();
-    if (image.Width() == 16 && image.Height() == 16)
-      SwatchToPalette(image, palette);
-    else
-      ReadBitmapPalette(image, palette);
+    TakePaletteFromPicture(image, palette);
   } else {
     ErrorBox("Dateien dieses Typs können nicht gelesen werden!");
     return;
