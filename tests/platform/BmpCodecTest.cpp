@@ -11,26 +11,10 @@
 #include "platform/FileFaults.h"
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
+#include "support/ImageFiles.h"
 #include "support/StyleBuilder.h"
 
 namespace {
-
-TImage LoadBytes(const TempDir& dir, const Bytes& bytes) {
-  std::string path = dir.File("in.bmp");
-  WriteFileBytes(path, bytes);
-  TImage image;
-  image.LoadFromFile(path);
-  return image;
-}
-
-std::string RefusalOf(const TempDir& dir, const Bytes& bytes) {
-  try {
-    TImage image = LoadBytes(dir, bytes);
-    return "(loaded " + std::to_string(image.Width()) + "x" + std::to_string(image.Height()) + ")";
-  } catch (const ImageError& e) {
-    return e.what();
-  }
-}
 
 std::vector<TRgb> DistinctColours(int n) {
   std::vector<TRgb> table;
@@ -58,7 +42,7 @@ TEST(BmpReader, IndexedFilesOfEveryHeaderDepthAndRowOrder) {
         auto index = [&](int x, int y) { return (x + 2 * y) % colours; };
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) builder.Pixel(x, y, static_cast<uint32_t>(index(x, y)));
-        TImage image = LoadBytes(dir, builder.Build());
+        TImage image = LoadImageBytes(dir, builder.Build());
         ASSERT_EQ(image.Width(), kWidth);
         ASSERT_EQ(image.Height(), kHeight);
         EXPECT_EQ(image.BitsPerPixel(), bpp);
@@ -71,29 +55,30 @@ TEST(BmpReader, IndexedFilesOfEveryHeaderDepthAndRowOrder) {
 TEST(BmpReader, ColourTableRules) {
   TempDir dir;
   // Colours used 0: the full table of 2^bpp entries.
-  TImage full = LoadBytes(dir, BmpBuilder(2, 1, 4).Table(DistinctColours(16)).Pixel(1, 0, 15).Build());
+  TImage full = LoadImageBytes(dir, BmpBuilder(2, 1, 4).Table(DistinctColours(16)).Pixel(1, 0, 15).Build());
   EXPECT_EQ(full.ColourTable().size(), 16u);
   EXPECT_EQ(full.PixelColour(1, 0), DistinctColours(16)[15]);
 
   // A gap before the pixel data, found through the offset field.
   TImage gap =
-      LoadBytes(dir, BmpBuilder(2, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).Gap(37).Pixel(1, 0, 1).Build());
+      LoadImageBytes(dir, BmpBuilder(2, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).Gap(37).Pixel(1, 0, 1).Build());
   EXPECT_EQ(gap.PixelColour(0, 0), DistinctColours(2)[0]);
   EXPECT_EQ(gap.PixelColour(1, 0), DistinctColours(2)[1]);
 
   // Offset field 0: the pixels follow the table.
-  TImage noOffset = LoadBytes(
+  TImage noOffset = LoadImageBytes(
       dir, BmpBuilder(2, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).DataOffsetField(0).Pixel(0, 0, 1).Build());
   EXPECT_EQ(noOffset.PixelColour(0, 0), DistinctColours(2)[1]);
 
   // An index beyond a short table reads as black and keeps its value in the row.
-  TImage beyond = LoadBytes(dir, BmpBuilder(1, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).Pixel(0, 0, 200).Build());
+  TImage beyond =
+      LoadImageBytes(dir, BmpBuilder(1, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).Pixel(0, 0, 200).Build());
   EXPECT_EQ(beyond.PixelColour(0, 0), (TRgb{0, 0, 0}));
   EXPECT_EQ(beyond.Row(0)[0], 200);
 
   // A table in a true-colour file is ignored.
   TImage rgb =
-      LoadBytes(dir, BmpBuilder(1, 1, 24).Table(DistinctColours(4)).ColoursUsed(4).Pixel(0, 0, 0x102030).Build());
+      LoadImageBytes(dir, BmpBuilder(1, 1, 24).Table(DistinctColours(4)).ColoursUsed(4).Pixel(0, 0, 0x102030).Build());
   EXPECT_EQ(rgb.PixelColour(0, 0), (TRgb{0x30, 0x20, 0x10}));
 }
 
@@ -135,7 +120,7 @@ TEST(BmpReader, DirectColourFilesExpandTheirChannels) {
       BmpBuilder builder(3, topDown ? -2 : 2, c.bpp);
       builder.Header(c.header).Compression(c.compression).Pixel(2, 1, c.pixel);
       if (c.masks) builder.Masks(*c.masks);
-      TImage image = LoadBytes(dir, builder.Build());
+      TImage image = LoadImageBytes(dir, builder.Build());
       ASSERT_EQ(image.BitsPerPixel(), c.bpp);
       EXPECT_EQ(image.PixelColour(2, 1), c.expected) << (topDown ? "top-down" : "bottom-up");
       EXPECT_EQ(image.PixelColour(2, 0), (TRgb{0, 0, 0}));
@@ -154,7 +139,7 @@ TEST(BmpReader, Rle8RunsSkipsAndCutOffs) {
   // runs of 6 and 7, end of bitmap: row 1 and the rest stay index 0.
   Bytes data = Concat({RleRun(2, 1), RleAbsolute({2, 3, 4}, 3), RleEndOfLine(), RleRun(9, 5), RleEndOfLine(),
                        RleDelta(2, 1), RleRun(1, 6), RleRun(1, 7), RleEnd()});
-  TImage image = LoadBytes(dir, BmpBuilder(6, 4, 8).Compression(1).Table(table).Data(data).Build());
+  TImage image = LoadImageBytes(dir, BmpBuilder(6, 4, 8).Compression(1).Table(table).Data(data).Build());
   std::vector<std::string> rows;
   for (int y = 0; y < 4; ++y) {
     std::string text;
@@ -172,7 +157,7 @@ TEST(BmpReader, Rle4RunsAlternateNibbles) {
   // without an end marker, which ends the data after the last row.
   Bytes data = Concat(
       {RleRun(5, 0x12), RleAbsolute({0x34, 0x50}, 3), RleEndOfLine(), RleDelta(3, 0), RleRun(2, 0x66), RleEndOfLine()});
-  TImage image = LoadBytes(dir, BmpBuilder(7, 2, 4).Compression(2).Table(DistinctColours(16)).Data(data).Build());
+  TImage image = LoadImageBytes(dir, BmpBuilder(7, 2, 4).Compression(2).Table(DistinctColours(16)).Data(data).Build());
   std::string top, bottom;
   for (int x = 0; x < 7; ++x) {
     int shift = x % 2 ? 0 : 4;
@@ -291,7 +276,7 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
        "Ungültige Bitmap: Datei zu kurz, die Farbmasken sind unvollständig"},
   };
   TempDir dir;
-  for (const auto& c : cases) EXPECT_EQ(RefusalOf(dir, c.file()), c.message) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ImageRefusalOf(dir, c.file()), c.message) << c.name;
 }
 
 TEST(BmpReader, MissingFileIsAFileErrorAndAFailedLoadKeepsTheImage) {

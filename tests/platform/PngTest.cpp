@@ -9,6 +9,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/Image.h"
+#include "support/ImageFiles.h"
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 
@@ -39,22 +40,6 @@ uint8_t To8(unsigned v, int depth) {
   return static_cast<uint8_t>(v * 255 / ((1u << depth) - 1));
 }
 
-TImage LoadBytes(const TempDir& dir, const Bytes& bytes, const std::string& name = "in.png") {
-  WriteFileBytes(dir.File(name), bytes);
-  TImage image;
-  image.LoadFromFile(dir.File(name));
-  return image;
-}
-
-std::string RefusalOf(const TempDir& dir, const Bytes& bytes) {
-  try {
-    TImage image = LoadBytes(dir, bytes);
-    return "(loaded " + std::to_string(image.Width()) + "x" + std::to_string(image.Height()) + ")";
-  } catch (const ImageError& e) {
-    return e.what();
-  }
-}
-
 struct PngKind {
   const char* name;
   int colourType;
@@ -80,7 +65,7 @@ TEST_P(PngKinds, DecodeToTheFormatOfTheSameBmp) {
     spec.greyOrRgbTransparency = !palette;
   }
   TempDir dir;
-  TImage image = LoadBytes(dir, MakePng(spec));
+  TImage image = LoadImageBytes(dir, MakePng(spec));
 
   ASSERT_EQ(image.Width(), 19);
   ASSERT_EQ(image.Height(), 11);
@@ -131,7 +116,7 @@ PngSpec SmallRgb() {
 
 TEST(PngReader, TheContentDecidesTheFormatNotTheName) {
   TempDir dir;
-  TImage fromBmpName = LoadBytes(dir, MakePng(SmallRgb()), "picture.bmp");
+  TImage fromBmpName = LoadImageBytes(dir, MakePng(SmallRgb()), "picture.bmp");
   EXPECT_EQ(fromBmpName.Width(), 40);
   EXPECT_EQ(fromBmpName.PixelColour(3, 4).red, Sample(3, 4, 0, 8));
 
@@ -139,7 +124,7 @@ TEST(PngReader, TheContentDecidesTheFormatNotTheName) {
   bmp.SetColourTable(Table(4));
   bmp.SaveToFile(dir.File("real.bmp"));
   Bytes bmpBytes = ReadFileBytes(dir.File("real.bmp"));
-  TImage fromPngName = LoadBytes(dir, bmpBytes, "picture.png");
+  TImage fromPngName = LoadImageBytes(dir, bmpBytes, "picture.png");
   EXPECT_EQ(fromPngName.BitsPerPixel(), 8);
   EXPECT_EQ(fromPngName.ColourTable(), Table(4));
 }
@@ -158,29 +143,29 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   // Cut in the signature's wake, in the header, in the pixel data and before the end chunk.
   for (long length : {8L, 20L, idat + 30, iend}) {
     SCOPED_TRACE(length);
-    EXPECT_EQ(RefusalOf(dir, Bytes(good.begin(), good.begin() + length)), cut);
+    EXPECT_EQ(ImageRefusalOf(dir, Bytes(good.begin(), good.begin() + length)), cut);
   }
 
   const std::string damaged = "Ungültige Bitmap: die PNG-Datei ist beschädigt (libpng: ";
   Bytes flipped = good;
   flipped[static_cast<size_t>(idat) + 20] ^= 0x55;  // the stored checksum no longer fits
-  EXPECT_EQ(RefusalOf(dir, flipped).rfind(damaged, 0), 0u) << RefusalOf(dir, flipped);
+  EXPECT_EQ(ImageRefusalOf(dir, flipped).rfind(damaged, 0), 0u) << ImageRefusalOf(dir, flipped);
 
   Bytes badData = flipped;  // checksum right, compressed stream wrong
   FixPngChunkCrc(badData, idat);
-  EXPECT_EQ(RefusalOf(dir, badData).rfind(damaged, 0), 0u) << RefusalOf(dir, badData);
+  EXPECT_EQ(ImageRefusalOf(dir, badData).rfind(damaged, 0), 0u) << ImageRefusalOf(dir, badData);
 
   Bytes badDepth = good;  // RGB with 4 bits per channel does not exist
   badDepth[static_cast<size_t>(ihdr) + 16] = 4;
   FixPngChunkCrc(badDepth, ihdr);
-  EXPECT_EQ(RefusalOf(dir, badDepth).rfind(damaged, 0), 0u) << RefusalOf(dir, badDepth);
+  EXPECT_EQ(ImageRefusalOf(dir, badDepth).rfind(damaged, 0), 0u) << ImageRefusalOf(dir, badDepth);
 
   PngSpec indexed(4, 4, PNG_COLOR_TYPE_PALETTE, 8);
   indexed.palette = Table(4);
   Bytes noPalette = MakePng(indexed);
   long plte = FindPngChunk(noPalette, "PLTE");
   noPalette.erase(noPalette.begin() + plte, noPalette.begin() + plte + 12 + 12);
-  EXPECT_EQ(RefusalOf(dir, noPalette).rfind(damaged, 0), 0u) << RefusalOf(dir, noPalette);
+  EXPECT_EQ(ImageRefusalOf(dir, noPalette).rfind(damaged, 0), 0u) << ImageRefusalOf(dir, noPalette);
 
   // Too many pixels declared: refused by the size, before any memory is taken for the rows.
   for (auto [width, height] : {std::pair{10000u, 10000u}, std::pair{70'000'000u, 1u}}) {
@@ -190,8 +175,8 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
       huge[static_cast<size_t>(20 + i)] = static_cast<uint8_t>(height >> (24 - 8 * i));
     }
     FixPngChunkCrc(huge, ihdr);
-    EXPECT_EQ(RefusalOf(dir, huge), "Ungültige Bitmap: das Bild ist mit " + std::to_string(width) + " x " +
-                                        std::to_string(height) + " Pixeln zu groß (höchstens 64 Millionen Pixel)");
+    EXPECT_EQ(ImageRefusalOf(dir, huge), "Ungültige Bitmap: das Bild ist mit " + std::to_string(width) + " x " +
+                                             std::to_string(height) + " Pixeln zu groß (höchstens 64 Millionen Pixel)");
   }
 
   TImage image(2, 2, 8);
