@@ -9,24 +9,34 @@
 
 void RemapToPalette(TImage& image, TPalette palette, TTile& tile) { TileRemapper(palette).Remap(image, tile); }
 
+BestPaletteFit FitBestPalette(TImage& image, bool stepProgress) {
+  CheckRange(Store.PaletteCount, 0, MaxPalettes);
+  const GatheredImage gathered = GatherImageColours(image);
+  const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount, stepProgress);
+  // Without a palette in use there is nothing to point the tile at.
+  CheckRange(best.palette, 1, MaxPalettes);
+  BestPaletteFit fit;
+  fit.palette = best.palette;
+  fit.cost = best.cost;
+  for (int i = 0; i < 4096; ++i) fit.tile[i] = best.entries[gathered.map[i]];
+  return fit;
+}
+
+double ChangeFigure(int32_t cost) { return cost / 195840.0 * 100.0; }
+
 void ImportBestPalette(TImage& image, int32_t n) {
   CheckRange(Store.PaletteCount, 0, MaxPalettes);
   ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
-  const GatheredImage gathered = GatherImageColours(image);
-  const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount);
-  // Without a palette in use there is nothing to point the tile at; neither it nor its PalIndex
-  // entry has changed yet.
-  CheckRange(best.palette, 1, MaxPalettes);
-  TTile& tile = TileOf(n);
-  PalIndexOf(n) = static_cast<uint16_t>(best.palette - 1);
-  for (int i = 0; i < 4096; ++i) tile[i] = best.entries[gathered.map[i]];
+  const BestPaletteFit fit = FitBestPalette(image, true);
+  // Neither the tile nor its PalIndex entry changes before the fit is found.
+  TileOf(n) = fit.tile;
+  PalIndexOf(n) = static_cast<uint16_t>(fit.palette - 1);
   progress.Close();
-  if (best.cost == 0) {
+  if (fit.cost == 0) {
     InformationBox("Das Bild konnte ohne Veränderungen übertragen werden!");
   } else {
-    double figure = best.cost / 195840.0 * 100.0;
-    InformationBox("Bei der Übertragung wurde das Bild um " + FormatChangeFigure(figure, DecimalSeparator()) +
-                   "% verändert.");
+    InformationBox("Bei der Übertragung wurde das Bild um " +
+                   FormatChangeFigure(ChangeFigure(fit.cost), DecimalSeparator()) + "% verändert.");
   }
 }
 

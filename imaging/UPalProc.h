@@ -16,6 +16,21 @@
 // image shorter or narrower than 64 pixels is refused before the tile changes.
 void RemapToPalette(TImage& image, TPalette palette, TTile& tile);
 
+// What the best-palette import makes of an image: the palette in use that shows it with the least
+// change (1-based), that change as a cost, and the tile's indices in that palette.
+struct BestPaletteFit {
+  int32_t palette = 0;
+  int32_t cost = 0;
+  TTile tile{};
+};
+// Finds the fit without touching the store; with stepProgress the progress bar moves once per
+// palette, as the import's own window counts. Fails with the range error when no palette is in use.
+BestPaletteFit FitBestPalette(TImage& image, bool stepProgress);
+
+// The change figure of a cost in percent: 100 would mean every image colour moved as far as a
+// colour can (255 colours, each 765 away).
+double ChangeFigure(int32_t cost);
+
 // Imports the image as tile n onto the palette in use that shows it with the least change, sets
 // the tile's PalIndex entry and reports the change in an information box.
 void ImportBestPalette(TImage& image, int32_t n);

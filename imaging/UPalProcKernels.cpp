@@ -322,7 +322,7 @@ GatheredImage GatherImageColours(TImage& image) {
   return gathered;
 }
 
-BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count) {
+BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count, bool stepProgress) {
   BestPalette best;
   std::array<uint8_t, 256> entries{};
   SearchPalette search;
@@ -340,7 +340,7 @@ BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palett
         best.entries[0] = 0;
       }
     }
-    StepProgress();
+    if (stepProgress) StepProgress();
   }
   return best;
 }

@@ -135,8 +135,10 @@ struct BestPalette {
   int32_t cost = 0;
   std::array<uint8_t, 256> entries{};
 };
-// Scores palettes 1..count of the table, stepping the progress bar once per palette.
-BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count);
+// Scores palettes 1..count of the table, stepping the progress bar once per palette unless the
+// caller counts its own steps.
+BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count,
+                              bool stepProgress = true);
 // The full cost of one palette for the image (without the early end of the choice).
 int32_t PaletteCost(const GatheredImage& image, const TPalette& palette);
 

@@ -1,0 +1,130 @@
+// Tile sheets against the codecs they use, in the same run: exporting the full sheet should cost
+// at most three encodings of the same picture in the same format, taking back an unchanged sheet
+// at most three decodings of it, and a sheet with 50 tiles redrawn in new colours (best mode, all
+// 640 palettes in use) less than a second.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imaging/TileSheet.h"
+#include "support/QuietHost.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+// A store with every palette in use and tiles of many colours each.
+struct SheetStore {
+  SheetStore() {
+    ResetStore();
+    CreateStoreTables();
+    std::mt19937 rng(3);
+    for (auto& palette : *Store.Palettes)
+      for (auto& byte : palette) byte = static_cast<uint8_t>(rng());
+    for (auto& tile : *Store.Tiles)
+      for (auto& index : tile) index = static_cast<uint8_t>(rng());
+    for (int t = 0; t <= MaxTiles; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % MaxPalettes);
+    Store.PaletteCount = MaxPalettes;
+  }
+  ~SheetStore() { ResetStore(); }
+  QuietHost host;
+};
+
+SheetStore& Shared() {
+  static SheetStore store;
+  InstallHost(&store.host);
+  return store;
+}
+
+const char* Ending(const benchmark::State& state) { return state.range(0) ? ".png" : ".bmp"; }
+
+TempDir& Folder() {
+  static TempDir dir;
+  return dir;
+}
+
+// The sheet as drawn now, as a file of the format asked for.
+std::string SheetFile(const char* ending) {
+  Shared();
+  const std::string path = Folder().File(std::string("sheet") + ending);
+  TImage sheet;
+  DrawTileSheet(sheet, DefaultSheetColumns);
+  sheet.SaveToFile(path);
+  return path;
+}
+
+void BM_SheetEncode(benchmark::State& state) {
+  Shared();
+  TImage sheet;
+  DrawTileSheet(sheet, DefaultSheetColumns);
+  const std::string path = Folder().File(std::string("encoded") + Ending(state));
+  for (auto _ : state) sheet.SaveToFile(path);
+}
+BENCHMARK(BM_SheetEncode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+void BM_SheetExport(benchmark::State& state) {
+  Shared();
+  const std::string path = Folder().File(std::string("exported") + Ending(state));
+  for (auto _ : state) {
+    TImage sheet;
+    DrawTileSheet(sheet, DefaultSheetColumns);
+    sheet.SaveToFile(path);
+  }
+}
+BENCHMARK(BM_SheetExport)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+void BM_SheetDecode(benchmark::State& state) {
+  const std::string path = SheetFile(Ending(state));
+  for (auto _ : state) {
+    TImage sheet;
+    sheet.LoadFromFile(path);
+    benchmark::DoNotOptimize(sheet.Row(0));
+  }
+}
+BENCHMARK(BM_SheetDecode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+void BM_SheetImportUnchanged(benchmark::State& state) {
+  const std::string path = SheetFile(Ending(state));
+  for (auto _ : state) {
+    TImage sheet;
+    sheet.LoadFromFile(path);
+    if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+  }
+}
+BENCHMARK(BM_SheetImportUnchanged)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+// 50 tiles spread over the sheet, each repainted in noise of new colours: the most a best-palette
+// search can have to do per tile (255 colours against 640 palettes).
+void BM_SheetImport50ChangedBest(benchmark::State& state) {
+  SheetStore& store = Shared();
+  (void)store;
+  TImage drawn;
+  DrawTileSheet(drawn, DefaultSheetColumns);
+  std::mt19937 rng(11);
+  for (int k = 0; k < 50; ++k) {
+    const int tile = 1 + k * 19;
+    for (int y = 0; y < 64; ++y) {
+      uint8_t* row = drawn.Row((tile - 1) / DefaultSheetColumns * 64 + y) + 3 * ((tile - 1) % DefaultSheetColumns * 64);
+      for (int i = 0; i < 192; ++i) row[i] = static_cast<uint8_t>(rng());
+    }
+  }
+  const std::string path = Folder().File(std::string("changed") + Ending(state));
+  drawn.SaveToFile(path);
+  const std::vector<TTile> tiles(Store.Tiles->begin(), Store.Tiles->end());
+  const auto palIndex = Store.PalIndex;
+  for (auto _ : state) {
+    TImage sheet;
+    sheet.LoadFromFile(path);
+    const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
+    if (import.changed.size() != 50) state.SkipWithError("not 50 changes");
+    state.PauseTiming();
+    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
+    Store.PalIndex = palIndex;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,510 @@
+// Tile sheets: drawing every tile into one picture and taking an edited picture back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "imaging/TileSheet.h"
+#include "imaging/UPalProc.h"
+#include "imaging/UProc.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+TRgb EntryColour(const TPalette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
+
+// Everything of the store an import may touch.
+struct Snapshot {
+  std::vector<TPalette> palettes;
+  std::vector<TTile> tiles;
+  std::array<uint16_t, PalIndexEntries> palIndex;
+  int32_t count;
+
+  static Snapshot Take() {
+    return {{Store.Palettes->begin(), Store.Palettes->end()},
+            {Store.Tiles->begin(), Store.Tiles->end()},
+            Store.PalIndex,
+            Store.PaletteCount};
+  }
+  void Restore() const {
+    std::copy(palettes.begin(), palettes.end(), Store.Palettes->begin());
+    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
+    Store.PalIndex = palIndex;
+    Store.PaletteCount = count;
+  }
+  bool operator==(const Snapshot&) const = default;
+};
+
+// The tiles whose bytes or palette differ between two snapshots.
+std::vector<int32_t> TilesThatDiffer(const Snapshot& a, const Snapshot& b) {
+  std::vector<int32_t> tiles;
+  for (int32_t t = 1; t <= MaxTiles; ++t)
+    if (a.tiles[t - 1] != b.tiles[t - 1] || a.palIndex[t] != b.palIndex[t]) tiles.push_back(t);
+  return tiles;
+}
+
+// Where tile t's cell starts, as the sheet's users count columns and rows.
+void PaintCell(TImage& sheet, int columns, int32_t tile, int x, int y, TRgb colour) {
+  sheet.SetPixelColour((tile - 1) % columns * 64 + x, (tile - 1) / columns * 64 + y, colour);
+}
+
+TImage CellOf(const TImage& sheet, int columns, int32_t tile) {
+  TImage cell(64, 64, 24);
+  cell.Draw(sheet, -((tile - 1) % columns * 64), -((tile - 1) / columns * 64));
+  return cell;
+}
+
+// Colours that no test palette holds: their blue and green never meet an entry's pair.
+TRgb Foreign(int i) { return {static_cast<uint8_t>(i * 7 + 1), static_cast<uint8_t>(i * 7 + 3), 200}; }
+
+// A picture of colours that no test palette holds, different for every seed.
+void PaintForeignCell(TImage& sheet, int columns, int32_t tile, int seed) {
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) PaintCell(sheet, columns, tile, x, y, Foreign((x / 8 + y / 8 + seed) % 30));
+}
+
+class TileSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStore();
+    CreateStoreTables();
+    // Palette p's entries are distinct (blue = entry) and never have green 1 + 7i or blue 3 + 7i
+    // together with red 200; palette 3 holds the colour of entry 10 once more at entry 20.
+    for (int p = 1; p <= MaxPalettes; ++p)
+      for (int e = 0; e < 256; ++e) {
+        TPalette& palette = PaletteOf(p);
+        palette[4 * e] = static_cast<uint8_t>(e);
+        palette[4 * e + 1] = static_cast<uint8_t>(p * 37);
+        palette[4 * e + 2] = static_cast<uint8_t>((e * 7 + p) % 200);
+        palette[4 * e + 3] = 0x55;
+      }
+    for (int b = 0; b < 3; ++b) PaletteOf(3)[4 * 20 + b] = PaletteOf(3)[4 * 10 + b];
+    for (int32_t t = 1; t <= MaxTiles; ++t) {
+      for (int i = 0; i < 4096; ++i) TileOf(t)[i] = static_cast<uint8_t>(i / 64 + 2 * (i % 64) + t);
+      PalIndexOf(t) = static_cast<uint16_t>(t % 40);
+    }
+    Store.PaletteCount = 40;
+  }
+  void TearDown() override { ResetStore(); }
+
+  RecordingHost host;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+TEST_F(TileSheetTest, DrawsEveryTileAsTheStripDrawsItAndBlackAfterTheLast) {
+  PalIndexOf(7) = 640;  // cannot be drawn
+  for (int columns : {1, 7, 32, 991}) {
+    SCOPED_TRACE(columns);
+    TImage sheet;
+    const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
+    EXPECT_EQ(skipped, (std::vector<SkippedTile>{{7, "Fehler bei Bereichsprüfung"}}));
+    ASSERT_EQ(sheet.Width(), columns * 64);
+    ASSERT_EQ(sheet.Height(), (991 + columns - 1) / columns * 64);
+    ASSERT_EQ(sheet.BitsPerPixel(), 24);
+    const int cells = sheet.Width() / 64 * (sheet.Height() / 64);
+    for (int32_t cell = 1; cell <= cells; ++cell) {
+      TImage expected(64, 64, 24);
+      if (cell <= MaxTiles && cell != 7) RenderTile(expected, cell);
+      TImage drawn = CellOf(sheet, columns, cell);
+      for (int y = 0; y < 64; ++y)
+        ASSERT_TRUE(std::equal(drawn.Row(y), drawn.Row(y) + 192, expected.Row(y))) << "cell " << cell << " row " << y;
+    }
+  }
+  EXPECT_EQ(SkippedTileText({7, "Fehler bei Bereichsprüfung"}), "Textur 7 übersprungen: Fehler bei Bereichsprüfung.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking a sheet back: one table over the cases
+
+struct SheetCase {
+  const char* name;
+  int columns;
+  SheetMode mode;
+  const char* file;               // the sheet goes through a file of this ending first; "" for none
+  std::function<void()> prepare;  // the store before the sheet is drawn
+  std::function<void(TImage& sheet, int columns)> edit;  // what the paint program did
+  // Checks the outcome against the store from before the import.
+  std::function<void(const SheetImport& import, const Snapshot& before, RecordingHost& host)> check;
+};
+
+void NoPreparation() {}
+
+// The store must be exactly as before.
+void ExpectUnchanged(const SheetImport&, const Snapshot& before, RecordingHost&) {
+  EXPECT_TRUE(Snapshot::Take() == before);
+}
+
+// Tile 17 (palette 18): a block painted in the colour of entry 200; tile 18: one pixel in the
+// colour of entry 3. Every other index stays.
+void PaintExactColours(TImage& sheet, int columns) {
+  const TRgb colour200 = EntryColour(PaletteOf(18), 200);
+  for (int y = 10; y < 20; ++y)
+    for (int x = 30; x < 34; ++x) PaintCell(sheet, columns, 17, x, y, colour200);
+  PaintCell(sheet, columns, 18, 63, 63, EntryColour(PaletteOf(19), 3));
+}
+
+void ExpectExactColours(const SheetImport& import, const Snapshot& before, RecordingHost&) {
+  EXPECT_EQ(import.status, SheetStatus::Imported);
+  EXPECT_EQ(import.changed, (std::vector<SheetTileResult>{{17, SheetChange::KeptPalette, 18, 0},
+                                                          {18, SheetChange::KeptPalette, 19, 0}}));
+  const Snapshot after = Snapshot::Take();
+  EXPECT_EQ(TilesThatDiffer(before, after), (std::vector<int32_t>{17, 18}));
+  EXPECT_EQ(after.palettes, before.palettes);
+  EXPECT_EQ(after.palIndex, before.palIndex);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y) {
+      const bool block = x >= 30 && x < 34 && y >= 10 && y < 20;
+      ASSERT_EQ(TileOf(17)[x * 64 + y], block ? 200 : before.tiles[16][x * 64 + y]) << x << "," << y;
+      ASSERT_EQ(TileOf(18)[x * 64 + y], x == 63 && y == 63 ? 3 : before.tiles[17][x * 64 + y]) << x << "," << y;
+    }
+}
+
+// The sheet as each tile's own import by "Importieren und auf passende Palette umrechnen" gives it.
+Snapshot BestImportsOneByOne(const Snapshot& before, const TImage& sheet, int columns,
+                             const std::vector<int32_t>& tiles) {
+  const Snapshot now = Snapshot::Take();
+  before.Restore();
+  for (int32_t t : tiles) {
+    TImage cell = CellOf(sheet, columns, t);
+    ImportBestPalette(cell, t);
+  }
+  const Snapshot expected = Snapshot::Take();
+  now.Restore();
+  return expected;
+}
+
+// The sheet as the batch import gives it, groups of 30 cells in tile order.
+Snapshot MixedImportsInGroups(const Snapshot& before, const TImage& sheet, int columns,
+                              const std::vector<int32_t>& tiles) {
+  const Snapshot now = Snapshot::Take();
+  before.Restore();
+  for (size_t first = 0; first < tiles.size(); first += 30) {
+    std::vector<TImage> cells;
+    std::array<int32_t, 31> targets{};
+    for (size_t i = first; i < std::min(first + 30, tiles.size()); ++i) {
+      cells.push_back(CellOf(sheet, columns, tiles[i]));
+      targets[cells.size()] = tiles[i];
+    }
+    ImportMixedImages(
+        cells.size(), [&](size_t i, TImage& image) { image = cells[i]; }, targets);
+  }
+  const Snapshot expected = Snapshot::Take();
+  now.Restore();
+  return expected;
+}
+
+const TImage* editedSheet = nullptr;  // the sheet the case's check compares with
+
+std::vector<int32_t> ForeignTiles() {
+  std::vector<int32_t> tiles{2, 5};
+  for (int32_t t = 100; t < 135; ++t) tiles.push_back(t);
+  return tiles;
+}
+
+void PaintForeignTiles(TImage& sheet, int columns) {
+  for (int32_t t : ForeignTiles()) PaintForeignCell(sheet, columns, t, t);
+}
+
+const SheetCase kCases[] = {
+    {"unchanged sheet: nothing changes", 32, SheetMode::Best, "", NoPreparation, [](TImage&, int) {},
+     [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
+       EXPECT_EQ(import.status, SheetStatus::NoChanges);
+       EXPECT_TRUE(import.changed.empty());
+       EXPECT_EQ(SheetSummary(import), "Der Texturbogen enthält keine Änderungen.");
+       ExpectUnchanged(import, before, host);
+     }},
+    {"cells after the last tile are not looked at", 10, SheetMode::Best, "", NoPreparation,
+     [](TImage& sheet, int columns) {
+       PaintCell(sheet, columns, 995, 5, 5, {1, 2, 3});
+     },
+     [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
+       EXPECT_EQ(import.status, SheetStatus::NoChanges);
+       ExpectUnchanged(import, before, host);
+     }},
+    {"exact-colour edit keeps every other index", 32, SheetMode::Best, "", NoPreparation, PaintExactColours,
+     ExpectExactColours},
+    {"one column", 1, SheetMode::Mixed, "", NoPreparation, PaintExactColours, ExpectExactColours},
+    {"991 columns", 991, SheetMode::Best, "", NoPreparation, PaintExactColours, ExpectExactColours},
+    {"through a PNG file", 32, SheetMode::Best, ".png", NoPreparation, PaintExactColours, ExpectExactColours},
+    {"through a BMP file", 7, SheetMode::Best, ".bmp", NoPreparation, PaintExactColours, ExpectExactColours},
+    {"a colour that two entries share keeps the old index, else takes the lower", 32, SheetMode::Best, "",
+     NoPreparation,
+     [](TImage& sheet, int columns) {
+       // Tile 2 (palette 3): pixel (0, 0) holds index 2; it becomes the shared colour.
+       PaintCell(sheet, columns, 2, 0, 0, EntryColour(PaletteOf(3), 20));
+       PaintCell(sheet, columns, 2, 1, 0, EntryColour(PaletteOf(3), 7));
+     },
+     [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
+       EXPECT_EQ(import.changed, (std::vector<SheetTileResult>{{2, SheetChange::KeptPalette, 3, 0}}));
+       TTile expected = before.tiles[1];
+       expected[0] = 10;
+       expected[64] = 7;
+       EXPECT_EQ(TileOf(2), expected);
+       // The pixels of both entries of the shared colour kept their indices (10 at (8, 0), 20 at
+       // (18, 0)): the comparison above holds every byte.
+       EXPECT_EQ(TileOf(2)[8 * 64], 10);
+       EXPECT_EQ(TileOf(2)[18 * 64], 20);
+     }},
+    {"new colours, best mode: as importing each cell onto its best palette", 32, SheetMode::Best, "", NoPreparation,
+     PaintForeignTiles,
+     [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
+       EXPECT_EQ(import.status, SheetStatus::Imported);
+       const Snapshot expected = BestImportsOneByOne(before, *editedSheet, 32, ForeignTiles());
+       EXPECT_TRUE(Snapshot::Take() == expected);
+       ASSERT_EQ(import.changed.size(), ForeignTiles().size());
+       for (const SheetTileResult& r : import.changed) {
+         EXPECT_EQ(r.change, SheetChange::Remapped);
+         EXPECT_EQ(r.palette, expected.palIndex[r.tile] + 1);
+         EXPECT_GT(r.cost, 0);
+       }
+       EXPECT_EQ(SheetSummary(import),
+                 "Texturbogen importiert: 0 Texturen mit ihrer Palette übernommen, 37 "
+                 "umgerechnet, 0 mit neuer Palette.");
+     }},
+    {"new colours, mixed mode: as the batch import in groups of 30", 32, SheetMode::Mixed, "", NoPreparation,
+     [](TImage& sheet, int columns) {
+       PaintForeignTiles(sheet, columns);
+       PaintExactColours(sheet, columns);
+     },
+     [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
+       const Snapshot expected = MixedImportsInGroups(before, *editedSheet, 32, ForeignTiles());
+       const Snapshot after = Snapshot::Take();
+       EXPECT_EQ(after.count, 42);
+       EXPECT_EQ(after.palettes, expected.palettes);
+       for (int32_t t : ForeignTiles()) {
+         ASSERT_EQ(after.tiles[t - 1], expected.tiles[t - 1]) << t;
+         ASSERT_EQ(after.palIndex[t], expected.palIndex[t]) << t;
+       }
+       EXPECT_EQ(TilesThatDiffer(before, after).size(), ForeignTiles().size() + 2);
+       ASSERT_EQ(import.changed.size(), ForeignTiles().size() + 2);
+       EXPECT_EQ(import.changed[0], (SheetTileResult{2, SheetChange::NewPalette, 41, 0}));
+       EXPECT_EQ(import.changed.back(), (SheetTileResult{134, SheetChange::NewPalette, 42, 0}));
+       EXPECT_EQ(SheetSummary(import),
+                 "Texturbogen importiert: 2 Texturen mit ihrer Palette übernommen, 0 "
+                 "umgerechnet, 37 mit neuer Palette.");
+     }},
+    {"a tile that cannot be drawn is left as it is and reported", 32, SheetMode::Best, "", [] { PalIndexOf(5) = 700; },
+     [](TImage& sheet, int columns) {
+       PaintForeignCell(sheet, columns, 5, 1);
+       PaintExactColours(sheet, columns);
+     },
+     [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
+       EXPECT_EQ(import.skipped, (std::vector<SkippedTile>{{5, "Fehler bei Bereichsprüfung"}}));
+       EXPECT_EQ(TilesThatDiffer(before, Snapshot::Take()), (std::vector<int32_t>{17, 18}));
+       EXPECT_TRUE(host.Errors().empty());
+     }},
+    {"mixed mode: 30 changed cells fit into the last free palette", 32, SheetMode::Mixed, "",
+     [] { Store.PaletteCount = 639; },
+     [](TImage& sheet, int columns) {
+       for (int32_t t = 200; t < 230; ++t) PaintForeignCell(sheet, columns, t, t);
+     },
+     [](const SheetImport& import, const Snapshot&, RecordingHost&) {
+       EXPECT_EQ(import.status, SheetStatus::Imported);
+       EXPECT_EQ(Store.PaletteCount, 640);
+       EXPECT_EQ(import.changed.size(), 30u);
+     }},
+    {"mixed mode: the 640 limit refuses before anything changes", 32, SheetMode::Mixed, "",
+     [] { Store.PaletteCount = 639; },
+     [](TImage& sheet, int columns) {
+       for (int32_t t = 200; t < 231; ++t) PaintForeignCell(sheet, columns, t, t);
+       PaintExactColours(sheet, columns);
+     },
+     [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
+       EXPECT_EQ(import.status, SheetStatus::PaletteLimit);
+       EXPECT_EQ(import.refusal,
+                 "Für diesen Texturbogen werden 2 neue Paletten gebraucht, frei sind nur noch 1. Es wurde nichts "
+                 "geändert.");
+       ExpectUnchanged(import, before, host);
+     }},
+    {"best mode needs no free palette", 32, SheetMode::Best, "", [] { Store.PaletteCount = 640; },
+     [](TImage& sheet, int columns) { PaintForeignCell(sheet, columns, 300, 3); },
+     [](const SheetImport& import, const Snapshot&, RecordingHost&) {
+       EXPECT_EQ(import.status, SheetStatus::Imported);
+       EXPECT_EQ(Store.PaletteCount, 640);
+     }},
+};
+
+TEST_F(TileSheetTest, TakesBackExactlyWhatTheEditChanged) {
+  for (const SheetCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.prepare();
+    TImage sheet;
+    DrawTileSheet(sheet, c.columns);
+    c.edit(sheet, c.columns);
+    if (*c.file) {
+      TempDir dir;
+      sheet.SaveToFile(dir.File(std::string("sheet") + c.file));
+      sheet = TImage();
+      sheet.LoadFromFile(dir.File(std::string("sheet") + c.file));
+    }
+    const Snapshot before = Snapshot::Take();
+    TImage taken = sheet;
+    editedSheet = &sheet;
+    host.progress.clear();
+    host.messages.clear();
+    const SheetImport import = ImportTileSheet(taken, c.mode);
+    const std::vector<std::string> progress = host.progress;
+    const size_t boxes = host.messages.size();
+    c.check(import, before, host);
+    // One window, one step per tile, closed again; no box of the single imports.
+    EXPECT_EQ(boxes, 0u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), "Show Importiere Texturbogen... 991");
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                            [](const std::string& line) { return line.rfind("Show", 0) == 0; }),
+              1);
+    EXPECT_EQ(progress.back(), "Close");
+    if (import.status != SheetStatus::PaletteLimit) {
+      EXPECT_EQ(std::count(progress.begin(), progress.end(), "Step"), 991);
+    }
+  }
+}
+
+TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
+  struct Case {
+    int width, height;
+    const char* message;  // "" for a size that fits
+  } cases[] = {
+      {2048, 1984, ""},
+      {64, 63424, ""},
+      {63424, 64, ""},
+      {640, 6400, ""},
+      {2048, 1920,
+       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 32·64 Pixeln und eine Höhe von "
+       "31·64 Pixeln, gefunden 2048 x 1920."},
+      {2000, 1984,
+       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 31·64 Pixeln und eine Höhe von "
+       "32·64 Pixeln, gefunden 2000 x 1984."},
+      {64, 64,
+       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 1·64 Pixeln und eine Höhe von "
+       "991·64 Pixeln, gefunden 64 x 64."},
+      {63, 63424,
+       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 1·64 Pixeln und eine Höhe von "
+       "991·64 Pixeln, gefunden 63 x 63424."},
+      {63488, 64,
+       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 991·64 Pixeln und eine Höhe von "
+       "1·64 Pixeln, gefunden 63488 x 64."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(SheetSizeProblem(c.width, c.height), c.message);
+    if (!*c.message) continue;
+    const Snapshot before = Snapshot::Take();
+    TImage picture(c.width, c.height, 24);
+    const SheetImport import = ImportTileSheet(picture, SheetMode::Best);
+    EXPECT_EQ(import.status, SheetStatus::WrongSize);
+    EXPECT_EQ(import.refusal, c.message);
+    EXPECT_TRUE(Snapshot::Take() == before);
+  }
+  EXPECT_TRUE(host.progress.empty());
+}
+
+TEST_F(TileSheetTest, AFailureWhilePlanningLeavesTheStoreAsItWas) {
+  // Without a palette in use a best-palette import has nowhere to go.
+  Store.PaletteCount = 0;
+  TImage sheet;
+  DrawTileSheet(sheet, 32);
+  PaintExactColours(sheet, 32);
+  PaintForeignCell(sheet, 32, 400, 1);
+  const Snapshot before = Snapshot::Take();
+  EXPECT_THROW(ImportTileSheet(sheet, SheetMode::Best), RangeError);
+  EXPECT_TRUE(Snapshot::Take() == before);
+  EXPECT_EQ(host.progress.back(), "Close");
+}
+
+// A one-pixel change by one step of one component is a change, wherever it is.
+TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
+  std::mt19937 rng(17);
+  TImage drawn;
+  DrawTileSheet(drawn, 32);
+  for (int round = 0; round < 5; ++round) {
+    TImage sheet = drawn;
+    std::vector<int32_t> touched;
+    for (int k = 0; k < 20; ++k) {
+      const int32_t tile = static_cast<int32_t>(rng() % MaxTiles) + 1;
+      const int x = static_cast<int>(rng() % 64), y = static_cast<int>(rng() % 64);
+      uint8_t* pixel = sheet.Row((tile - 1) / 32 * 64 + y) + 3 * ((tile - 1) % 32 * 64 + x) + rng() % 3;
+      *pixel ^= 1;
+      touched.push_back(tile);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const Snapshot before = Snapshot::Take();
+    const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
+    std::vector<int32_t> changed;
+    for (const SheetTileResult& r : import.changed) changed.push_back(r.tile);
+    EXPECT_EQ(changed, touched);
+    before.Restore();
+  }
+}
+
+// The lowest entry of the colour, found the plain way.
+bool PlainKeepPaletteIndices(const TImage& cell, const TPalette& palette, const TTile& old, TTile& out) {
+  TTile tile;
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y) {
+      const TRgb pixel = cell.PixelColour(x, y);
+      int entry = EntryColour(palette, old[x * 64 + y]) == pixel ? old[x * 64 + y] : -1;
+      for (int e = 0; e < 256 && entry < 0; ++e)
+        if (EntryColour(palette, e) == pixel) entry = e;
+      if (entry < 0) return false;
+      tile[x * 64 + y] = static_cast<uint8_t>(entry);
+    }
+  out = tile;
+  return true;
+}
+
+TEST(KeepPaletteIndices, EqualsThePlainSearchOnPalettesFullOfRepeats) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    // Few distinct colours, so that entries repeat and cells often hold a colour the palette lacks.
+    TPalette palette;
+    for (int e = 0; e < 256; ++e)
+      for (int b = 0; b < 4; ++b) palette[4 * e + b] = static_cast<uint8_t>(rng() % 4);
+    TTile old;
+    for (auto& i : old) i = static_cast<uint8_t>(rng());
+    TImage cell(64, 64, 24);
+    const int foreign = round % 2 ? 0 : 1 + static_cast<int>(rng() % 3);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const uint8_t v = static_cast<uint8_t>(rng() % (4 + foreign));
+        cell.SetPixelColour(x, y, TRgb{v, static_cast<uint8_t>(rng() % 4), static_cast<uint8_t>(rng() % 4)});
+      }
+    TTile fast, plain;
+    fast.fill(0xEE);
+    plain.fill(0xEE);
+    const bool fastKept = KeepPaletteIndices(cell, palette, old, fast);
+    const bool plainKept = PlainKeepPaletteIndices(cell, palette, old, plain);
+    ASSERT_EQ(fastKept, plainKept) << round;
+    ASSERT_EQ(fast, plain) << round;
+  }
+}
+
+TEST(TileSheetTexts, LinesAndFiguresInTheRegionalFormat) {
+  EXPECT_EQ(SheetTileLine({17, SheetChange::KeptPalette, 62, 0}, ','), "Textur 17: Palette 62 behalten");
+  EXPECT_EQ(SheetTileLine({18, SheetChange::Remapped, 12, 6267}, ','),
+            "Textur 18: auf Palette 12 umgerechnet, Bild um 3,2% verändert");
+  EXPECT_EQ(SheetTileLine({18, SheetChange::Remapped, 12, 0}, '.'),
+            "Textur 18: auf Palette 12 umgerechnet, Bild um 0% verändert");
+  EXPECT_EQ(SheetTileLine({19, SheetChange::NewPalette, 151, 0}, ','), "Textur 19: neue Palette 151");
+  SheetImport import;
+  import.status = SheetStatus::Imported;
+  import.changed = {{1, SheetChange::KeptPalette, 1, 0},
+                    {2, SheetChange::Remapped, 1, 5},
+                    {3, SheetChange::Remapped, 1, 5},
+                    { 4,
+                      SheetChange::NewPalette,
+                      41,
+                      0 }};
+  EXPECT_EQ(SheetSummary(import),
+            "Texturbogen importiert: 1 Texturen mit ihrer Palette übernommen, 2 umgerechnet, 1 mit neuer Palette.");
+}
+
+}  // namespace
