@@ -127,4 +127,14 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
 
+// The comparison alone, on a sheet already in memory.
+void BM_SheetCompareInMemory(benchmark::State& state) {
+  Shared();
+  TImage sheet;
+  DrawTileSheet(sheet, DefaultSheetColumns);
+  for (auto _ : state)
+    if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+}
+BENCHMARK(BM_SheetCompareInMemory)->Unit(benchmark::kMillisecond);
+
 }  // namespace

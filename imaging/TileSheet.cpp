@@ -26,15 +26,56 @@ const TPalette* DrawingPalette(int32_t tile) {
   return entry < MaxPalettes ? &PaletteOf(entry + 1) : nullptr;
 }
 
-// Whether the cell shows the tile exactly as RenderTile draws it. Row by row, because the sheet
-// is stored in rows and the tile in columns: each row of the drawing is built and compared whole.
-bool CellShowsTile(const TImage& sheet, CellPlace at, const TTile& tile, const TPalette& palette) {
-  std::array<uint8_t, 3 * kSide> drawn;
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) std::memcpy(&drawn[3 * x], &palette[4 * tile[x * kSide + y]], 3);
-    if (std::memcmp(drawn.data(), sheet.Row(at.y + y) + 3 * at.x, drawn.size()) != 0) return false;
+// A palette's entries as words, ready to be stored as drawn pixels (the reserved byte is never compared).
+using DrawnColours = std::array<uint32_t, 256>;
+void TakeColours(const TPalette& palette, DrawnColours& colours) {
+  for (int e = 0; e < 256; ++e) std::memcpy(&colours[e], &palette[4 * e], 4);
+}
+
+// Whether row y of a cell differs from the tile as RenderTile draws it. The row is drawn into a
+// buffer, one 32-bit store per pixel whose top byte the next pixel overwrites, and compared whole:
+// fewer steps per pixel than comparing pixel by pixel.
+bool RowDiffers(const uint8_t* row, const TTile& tile, const DrawnColours& colours, int y) {
+  std::array<uint8_t, 3 * kSide + 1> drawn;
+  for (int x = 0; x < kSide; ++x) std::memcpy(&drawn[3 * x], &colours[tile[x * kSide + y]], 4);
+  return std::memcmp(drawn.data(), row, 3 * kSide) != 0;
+}
+
+// Marks changed[t] for every tile whose cell differs from the tile as drawn now; palettes[t] is
+// the palette tile t is drawn in, null for a tile that cannot be drawn (never marked). Most cells
+// of a sheet that comes back are unchanged, so this is the import's main work. The cells of up to
+// 32 tiles side by side are compared eight rows at a time: each tile stays in the first-level
+// cache for its eight rows, and the picture is read in a few steady streams rather than jumping
+// to another row every 192 bytes.
+void FindChangedCells(const TImage& sheet, int columns, const std::vector<const TPalette*>& palettes,
+                      std::vector<char>& changed) {
+  constexpr int kRun = 32;
+  constexpr int kRows = 8;
+  std::vector<DrawnColours> colours(kRun);
+  const int rows = SheetRows(columns);
+  for (int band = 0; band < rows; ++band) {
+    const int32_t bandFirst = band * columns + 1;
+    const int32_t bandEnd = std::min(bandFirst + columns, MaxTiles + 1);
+    for (int32_t runFirst = bandFirst; runFirst < bandEnd; runFirst += kRun) {
+      const int32_t runEnd = std::min(runFirst + kRun, bandEnd);
+      for (int32_t t = runFirst; t < runEnd; ++t)
+        if (palettes[t]) TakeColours(*palettes[t], colours[t - runFirst]);
+      for (int y0 = 0; y0 < kSide; y0 += kRows) {
+        for (int32_t t = runFirst; t < runEnd; ++t) {
+          if (!palettes[t] || changed[t]) continue;
+          const TTile& tile = TileOf(t);
+          const DrawnColours& drawn = colours[t - runFirst];
+          for (int y = y0; y < y0 + kRows; ++y) {
+            const uint8_t* cellRow = sheet.Row(band * kSide + y) + 3 * (t - bandFirst) * kSide;
+            if (RowDiffers(cellRow, tile, drawn, y)) {
+              changed[t] = 1;
+              break;
+            }
+          }
+        }
+      }
+    }
   }
-  return true;
 }
 
 bool KeepIndicesAt(const TImage& image, CellPlace at, const TPalette& palette, const TTile& old, TTile& out) {
@@ -130,19 +171,20 @@ SheetImport ImportTileSheet(TImage& sheet, SheetMode mode) {
 
   // First which cells changed and how; the cells that keep their palette are planned right away,
   // since that costs no more than finding out that they can.
+  std::vector<const TPalette*> palettes(MaxTiles + 1, nullptr);
+  for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
+    palettes[tile] = DrawingPalette(tile);
+    if (!palettes[tile]) import.skipped.push_back({tile, RangeError().what()});
+  }
+  std::vector<char> changed(MaxTiles + 1, 0);
+  FindChangedCells(sheet, columns, palettes, changed);
+
   std::vector<PlannedTile> planned;
   std::vector<int32_t> others;  // changed cells with colours their palette lacks, in tile order
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
-    const TPalette* palette = DrawingPalette(tile);
-    if (!palette) {
-      import.skipped.push_back({tile, RangeError().what()});
-      continue;
-    }
-    const CellPlace at = PlaceOf(tile, columns);
-    const TTile& old = TileOf(tile);
-    if (CellShowsTile(sheet, at, old, *palette)) continue;
+    if (!changed[tile]) continue;
     PlannedTile keep{{tile, SheetChange::KeptPalette, PalIndexOf(tile) + 1, 0}, {}};
-    if (KeepIndicesAt(sheet, at, *palette, old, keep.tile))
+    if (KeepIndicesAt(sheet, PlaceOf(tile, columns), *palettes[tile], TileOf(tile), keep.tile))
       planned.push_back(keep);
     else
       others.push_back(tile);
