@@ -20,7 +20,8 @@ int Help(const std::vector<std::string>& args) {
     return 0;
   }
   const CliCommand* c = FindCommand(args[0]);
-  if (!c || args.size() > 1) throw UsageError{"Unbekannter Befehl: " + args[0]};
+  if (!c) throw UsageError{"Unbekannter Befehl: " + args[0]};
+  if (args.size() > 1) throw UsageError{"zu viele Argumente: " + args[1]};
   std::printf("Aufruf: tilewerk-cli %s\n%s\n", c->synopsis.c_str(), c->summary.c_str());
   return 0;
 }

@@ -62,6 +62,9 @@ class TFMultiImport : public QDialog {
  public slots:
   void done(int result) override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   // The selected line counted from 0, or -1.
   int SelectedLine() const;

@@ -190,6 +190,24 @@ TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxI
   ExpectImportedInto({991, 6, 1});
 }
 
+TEST_F(MultiImportTest, EscapeDoesNothingAndEnterImports) {
+  TFMain& w = OpenAt(5);
+  host.AnswerDialog(FileDialogResult{Pictures(2), 1});
+  bool openAfterEscape = false;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* d = qobject_cast<TFMultiImport*>(modal);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d->LbFiles, Qt::Key_Escape);
+    QTest::keyClick(d, Qt::Key_Escape);
+    openAfterEscape = d->isVisible() && d->result() == 0;
+    QTest::keyClick(d->LbFiles, Qt::Key_Return);
+  });
+  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  EXPECT_TRUE(openAfterEscape);
+  ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+  ExpectImportedInto({5, 6});
+}
+
 TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
   TFMain& w = OpenAt(5);
   std::vector<std::string> paths = Pictures(2);
