@@ -127,14 +127,16 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
 
-// The comparison alone, on a sheet already in memory.
+// The comparison alone, on a sheet already in memory, the plain way and with AVX-512.
 void BM_SheetCompareInMemory(benchmark::State& state) {
   Shared();
   TImage sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
+  const bool previous = SetSheetVectorCompare(state.range(0) != 0);
   for (auto _ : state)
     if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+  SetSheetVectorCompare(previous);
 }
-BENCHMARK(BM_SheetCompareInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("avx512")->Unit(benchmark::kMillisecond);
 
 }  // namespace

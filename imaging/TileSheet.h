@@ -86,3 +86,7 @@ std::string SheetSummary(const SheetImport& import);
 // 24-bit picture whose top-left 64x64 pixels are the cell. False, with out untouched, when a colour
 // of the cell is no entry of the palette.
 bool KeepPaletteIndices(const TImage& cell, const TPalette& palette, const TTile& old, TTile& out);
+
+// Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
+// the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.
+bool SetSheetVectorCompare(bool wanted);

@@ -67,6 +67,17 @@ void PaintForeignCell(TImage& sheet, int columns, int32_t tile, int seed) {
     for (int x = 0; x < 64; ++x) PaintCell(sheet, columns, tile, x, y, Foreign((x / 8 + y / 8 + seed) % 30));
 }
 
+// Runs a check with the AVX-512 comparison of the cells (where the processor has it) and with the
+// plain one.
+void WithBothCompares(const std::function<void()>& check) {
+  for (bool vector : {true, false}) {
+    SCOPED_TRACE(vector ? "AVX-512 comparison" : "plain comparison");
+    const bool previous = SetSheetVectorCompare(vector);
+    check();
+    SetSheetVectorCompare(previous);
+  }
+}
+
 class TileSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,6 +101,7 @@ class TileSheetTest : public ::testing::Test {
     Store.PaletteCount = 40;
   }
   void TearDown() override { ResetStore(); }
+  void RunCases();
 
   RecordingHost host;
 };
@@ -331,6 +343,10 @@ const SheetCase kCases[] = {
 };
 
 TEST_F(TileSheetTest, TakesBackExactlyWhatTheEditChanged) {
+  WithBothCompares([&] { RunCases(); });
+}
+
+void TileSheetTest::RunCases() {
   for (const SheetCase& c : kCases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -421,28 +437,30 @@ TEST_F(TileSheetTest, AFailureWhilePlanningLeavesTheStoreAsItWas) {
 
 // A one-pixel change by one step of one component is a change, wherever it is.
 TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
-  std::mt19937 rng(17);
   TImage drawn;
   DrawTileSheet(drawn, 32);
-  for (int round = 0; round < 5; ++round) {
-    TImage sheet = drawn;
-    std::vector<int32_t> touched;
-    for (int k = 0; k < 20; ++k) {
-      const int32_t tile = static_cast<int32_t>(rng() % MaxTiles) + 1;
-      const int x = static_cast<int>(rng() % 64), y = static_cast<int>(rng() % 64);
-      uint8_t* pixel = sheet.Row((tile - 1) / 32 * 64 + y) + 3 * ((tile - 1) % 32 * 64 + x) + rng() % 3;
-      *pixel ^= 1;
-      touched.push_back(tile);
+  WithBothCompares([&] {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 5; ++round) {
+      TImage sheet = drawn;
+      std::vector<int32_t> touched;
+      for (int k = 0; k < 40; ++k) {
+        const int32_t tile = static_cast<int32_t>(rng() % MaxTiles) + 1;
+        const int x = static_cast<int>(rng() % 64), y = static_cast<int>(rng() % 64);
+        uint8_t* pixel = sheet.Row((tile - 1) / 32 * 64 + y) + 3 * ((tile - 1) % 32 * 64 + x) + rng() % 3;
+        *pixel ^= static_cast<uint8_t>(1 << rng() % 8);
+        touched.push_back(tile);
+      }
+      std::sort(touched.begin(), touched.end());
+      touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+      const Snapshot before = Snapshot::Take();
+      const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
+      std::vector<int32_t> changed;
+      for (const SheetTileResult& r : import.changed) changed.push_back(r.tile);
+      EXPECT_EQ(changed, touched);
+      before.Restore();
     }
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    const Snapshot before = Snapshot::Take();
-    const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
-    std::vector<int32_t> changed;
-    for (const SheetTileResult& r : import.changed) changed.push_back(r.tile);
-    EXPECT_EQ(changed, touched);
-    before.Restore();
-  }
+  });
 }
 
 // The lowest entry of the colour, found the plain way.
