@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "platform/Errors.h"
+#include "ops/Operations.h"
 
 namespace {
 
@@ -48,12 +48,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
     PrintUsage(stderr);
     return 2;
-  } catch (const Failure& e) {
-    // The editor's default error report.
-    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk", DefaultReportText(e.what()));
-    return 1;
-  } catch (const std::bad_alloc&) {
-    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk", "Zu wenig Arbeitsspeicher.");
+  } catch (const std::exception& failure) {
+    // What no operation reported (the other commands' own work): the editor's default error report.
+    ReportFailure(failure);
     return 1;
   }
 }

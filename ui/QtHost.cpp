@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <new>
 
 #include "ui/PicturePreview.h"
 #include "ui/UProgress.h"
@@ -226,17 +225,6 @@ void QtHost::StepProgress() { StepProgressWindow(); }
 void QtHost::CloseProgress() { CloseProgressWindow(); }
 
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void ShowDefaultErrorReport(const std::string& message) {
-  CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle, DefaultReportText(message));
-}
-
-void ReportFailure(const std::exception& failure) {
-  if (dynamic_cast<const std::bad_alloc*>(&failure))
-    ShowDefaultErrorReport("Zu wenig Arbeitsspeicher");
-  else
-    ShowDefaultErrorReport(failure.what());
-}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { RegisterDesignFont(); }
 

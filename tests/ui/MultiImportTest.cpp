@@ -243,7 +243,7 @@ TEST_F(MultiImportTest, FailedImportIsReportedWithoutRefresh) {
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(w.TextureStripDraws, tileDraws);
   EXPECT_EQ(host.progress.back(), "Close") << "the progress window went with the failure";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_FALSE(w.Changed) << "the first pass refused the picture before anything changed";
 }
 
 // The number field on its own -------------------------------------------------------------------------
