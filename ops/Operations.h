@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "imaging/TileSheet.h"
 #include "imaging/UPalProc.h"
 #include "ops/Outcome.h"
 #include "platform/Image.h"
@@ -92,3 +94,18 @@ TTargets ListedTargets(const std::vector<int32_t>& tiles);
 // The images into their target tiles with one new palette mixed for all of them. The limits are
 // checked first; a failure in the second pass leaves the tiles written so far.
 Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targets);
+
+// Tile sheets --------------------------------------------------------------------------------------
+
+// Every tile in one picture of 1..991 columns, PNG for a path ending in .png, otherwise BMP. A tile
+// that cannot be drawn is reported as ExportAll reports it and its cell stays black; the picture
+// is still written, and the outcome is failed.
+Outcome ExportSheet(const std::string& path, int columns);
+
+// Takes an edited sheet back (ImportTileSheet): a picture of the wrong size is refused with an
+// error box, more new palettes than are free with an information box, both before anything
+// changes. tellTile, when given, hears one line per changed tile before the summary's information
+// box. A tile that cannot be drawn is reported as ExportAll reports it and left as it is; the
+// other tiles are taken all the same, and the outcome is failed but finished.
+Outcome ImportSheet(const std::string& path, SheetMode mode,
+                    const std::function<void(const std::string&)>& tellTile = {});

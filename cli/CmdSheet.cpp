@@ -1,0 +1,80 @@
+// export-sheet and import-sheet: every tile in one picture for a paint program, and the edited
+// picture back into the style file.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "ops/Operations.h"
+
+namespace {
+
+// The positional arguments, and the value of the one option the command knows ("--name VALUE" or
+// "--name=VALUE", anywhere after the command).
+struct SheetArgs {
+  std::vector<std::string> positional;
+  std::optional<std::string> option;
+};
+
+SheetArgs SplitOption(const std::vector<std::string>& args, const std::string& name) {
+  SheetArgs out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == name || a.rfind(name + "=", 0) == 0) {
+      if (out.option) throw UsageError{name + " mehrfach angegeben"};
+      if (a == name) {
+        if (i + 1 == args.size()) throw UsageError{name + " ohne Wert"};
+        out.option = args[++i];
+      } else {
+        out.option = a.substr(name.size() + 1);
+      }
+    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      throw UsageError{"Unbekannte Option: " + a};
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return out;
+}
+
+int ExportSheetCommand(const std::vector<std::string>& args) {
+  const SheetArgs parsed = SplitOption(args, "--columns");
+  ExpectArgs(parsed.positional, 2, 2);
+  const int columns = parsed.option ? ParseWholeNumber(*parsed.option, 1, MaxTiles, "--columns") : DefaultSheetColumns;
+  if (!LoadStyleForCommand(parsed.positional[0])) return 1;
+  return ExitStatus(ExportSheet(parsed.positional[1], columns));
+}
+
+SheetMode ParseSheetMode(const std::string& text) {
+  if (text == "best") return SheetMode::Best;
+  if (text == "mixed") return SheetMode::Mixed;
+  throw UsageError{"--mode muss best oder mixed sein: " + text};
+}
+
+int ImportSheetCommand(const std::vector<std::string>& args) {
+  const SheetArgs parsed = SplitOption(args, "--mode");
+  ExpectArgs(parsed.positional, 2, 2);
+  const SheetMode mode = parsed.option ? ParseSheetMode(*parsed.option) : SheetMode::Best;
+  const std::string& style = parsed.positional[0];
+  if (!LoadStyleForCommand(style)) return 1;
+  const Outcome outcome = ImportSheet(parsed.positional[1], mode, [](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  });
+  // A tile that cannot be drawn stays as it is and makes the command fail, as in export-all, but
+  // the tiles that were taken are saved: they are what the sheet asked for.
+  const bool save = outcome.finished && outcome.changed;
+  if (save && !SaveStyle(style).Done()) return 1;
+  return ExitStatus(outcome);
+}
+
+const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT [--columns C]",
+                                    "Alle Texturen als ein Bild (Texturbogen, .png oder .bmp) exportieren",
+                                    ExportSheetCommand});
+const CommandRegistrar importSheet({"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed]",
+                                    "Bearbeiteten Texturbogen importieren, nur geänderte Texturen werden übernommen",
+                                    ImportSheetCommand});
+
+}  // namespace
