@@ -17,6 +17,8 @@
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QAction;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 
@@ -57,6 +59,9 @@ class TFMain : public QWidget {
   void BtImportRemapPalClick();
   void BtImportRemapPal2Click();
   void BtImportMixPalClick();
+  // The context menu of the tile strip and the enlarged tile: the whole tileset as one picture.
+  void SheetExportClick();
+  void SheetImportClick();
 
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: step back and forth through the history of the commands
   // that changed the store. Nothing happens while an operation runs.
@@ -115,6 +120,9 @@ class TFMain : public QWidget {
   QPushButton* BtImportMixPal;
   QPushButton* BtLoadFile;
   QPushButton* BtSaveFile;
+  QMenu* TileMenu;
+  QAction* AcExportSheet;
+  QAction* AcImportSheet;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -139,6 +147,7 @@ class TFMain : public QWidget {
   void RefreshAfter(const Outcome& outcome, StripRefresh strips);
   // The three tile imports that choose one picture and change the selected tile only.
   void ImportChosenTile(TileImportMode mode);
+  void CreateTileMenu();
   // Saves the store into its file after the questions that protect it; true when it was saved
   // and the save reported no failure.
   bool SaveWithQuestions();

@@ -1,5 +1,7 @@
 // The commands of the main window: the buttons and the double click on a palette.
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 
 #include "imaging/UProc.h"
@@ -74,6 +76,31 @@ FileDialogSpec StyleOpenDialog() {
   return spec;
 }
 
+const char* const kSheetFilter = "PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
+
+FileDialogSpec SheetSaveDialog() {
+  FileDialogSpec spec;
+  spec.name = "SDSheet";
+  spec.save = true;
+  spec.title = "Texturbogen exportieren";
+  spec.filter = FilterFromText(kSheetFilter);
+  spec.defaultExt = "png";
+  spec.pathMustExist = true;
+  spec.overwritePrompt = true;
+  return spec;
+}
+
+FileDialogSpec SheetOpenDialog() {
+  FileDialogSpec spec;
+  spec.name = "ODSheet";
+  spec.title = "Texturbogen importieren";
+  spec.filter = FilterFromText(kSheetFilter);
+  spec.defaultExt = "png";
+  spec.pathMustExist = true;
+  spec.fileMustExist = true;
+  return spec;
+}
+
 // The one path of a dialog that chooses one file; nothing when the user cancelled.
 std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterIndex = nullptr) {
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(spec);
@@ -117,6 +144,25 @@ void TFMain::ConnectCommands() {
   for (TImageControl* image : ImP)
     connect(image, &TImageControl::doubleClicked, this,
             [this](int tag) { Guarded([&] { RunStoreCommand([&] { ImPDblClick(tag); }); }); });
+  CreateTileMenu();
+}
+
+void TFMain::CreateTileMenu() {
+  // A menu that opens where the tiles are, so that the window's layout stays as it is.
+  TileMenu = new QMenu(this);
+  TileMenu->setObjectName(QStringLiteral("TileMenu"));
+  AcExportSheet = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
+  AcImportSheet = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
+  connect(AcExportSheet, &QAction::triggered, this, [this] { Guarded([&] { SheetExportClick(); }); });
+  connect(AcImportSheet, &QAction::triggered, this,
+          [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
+  std::vector<QWidget*> tileImages(ImT.begin(), ImT.end());
+  tileImages.push_back(ImTexture);
+  for (QWidget* image : tileImages) {
+    image->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(image, &QWidget::customContextMenuRequested, this,
+            [this, image](const QPoint& at) { TileMenu->popup(image->mapToGlobal(at)); });
+  }
 }
 
 bool TFMain::MayDropChanges() {
@@ -248,4 +294,16 @@ void TFMain::BtImportMixPalClick() {
     dialog.exec();
   }
   RefreshAfter(ImportBatch(paths, Targets), StripRefresh::PalettesThenTiles);
+}
+
+void TFMain::SheetExportClick() {
+  std::optional<std::string> path = ChooseFile(SheetSaveDialog());
+  if (!path) return;
+  ExportSheet(*path, DefaultSheetColumns);
+}
+
+void TFMain::SheetImportClick() {
+  std::optional<std::string> path = ChooseFile(SheetOpenDialog());
+  if (!path) return;
+  RefreshAfter(ImportSheet(*path, SheetMode::Best), StripRefresh::TilesThenPalettes);
 }

@@ -1,0 +1,139 @@
+// The tile sheet in the editor: the context menu of the tile strip and the enlarged tile, its
+// export, and an import that is one undo step.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include "UiTestSupport.h"
+#include "imaging/TileSheet.h"
+#include "imaging/UProc.h"
+#include "store/UGlob.h"
+
+namespace {
+
+// The store's editable content; compared with == so that a failure does not print megabytes.
+struct Content {
+  std::vector<TTile> tiles;
+  std::vector<TPalette> palettes;
+  std::array<uint16_t, PalIndexEntries> palIndex;
+  int32_t paletteCount;
+  bool operator==(const Content&) const = default;
+};
+
+Content Take() {
+  return {{Store.Tiles->begin(), Store.Tiles->end()},
+          {Store.Palettes->begin(), Store.Palettes->end()},
+          Store.PalIndex,
+          Store.PaletteCount};
+}
+
+void Paint(TImage& sheet, int t, int x, int y, TRgb colour) {
+  sheet.SetPixelColour((t - 1) % 32 * 64 + x, (t - 1) / 32 * 64 + y, colour);
+}
+
+using SheetMenuTest = MainWindowFixture;
+
+TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheTwoSheetCommands) {
+  TFMain& w = Open();
+  const QRect geometry = w.geometry();
+  for (QWidget* image :
+       {static_cast<QWidget*>(w.ImT[0]), static_cast<QWidget*>(w.ImT[7]), static_cast<QWidget*>(w.ImTexture)}) {
+    SCOPED_TRACE(image->objectName().toStdString());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), image->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(image, &event);
+    ASSERT_TRUE(w.TileMenu->isVisible());
+    QStringList texts;
+    for (QAction* action : w.TileMenu->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren..."}));
+    w.TileMenu->hide();
+  }
+  // No other control gets the menu, and the window keeps its layout.
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w.ImP[0]->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.ImP[0], &event);
+  EXPECT_FALSE(w.TileMenu->isVisible());
+  EXPECT_EQ(w.geometry(), geometry);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
+  TFMain& w = Open();
+  host.AnswerDialog(dir.File("sheet.png"));
+  w.AcExportSheet->trigger();
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].title, "Texturbogen exportieren");
+  EXPECT_TRUE(host.dialogs[0].save);
+  TImage written, expected;
+  written.LoadFromFile(dir.File("sheet.png"));
+  DrawTileSheet(expected, 32);
+  EXPECT_TRUE(SameImage(written, expected));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_FALSE(w.Changed);
+}
+
+TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
+  TFMain& w = Open();
+  // Tiles 3 and 5 are on the strip: one painted in a colour of its own cell, one in new colours.
+  TImage sheet;
+  DrawTileSheet(sheet, 32);
+  Paint(sheet, 3, 0, 0, sheet.PixelColour(128 + 9, 9));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      Paint(sheet, 5, x, y, {static_cast<uint8_t>(x * 4 + 1), static_cast<uint8_t>(y * 4 + 1), 3});
+  sheet.SaveToFile(dir.File("edited.bmp"));
+  const Content before = Take();
+  host.progress.clear();
+  host.steps = 0;
+
+  host.AnswerDialog(dir.File("edited.bmp"));
+  w.AcImportSheet->trigger();
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
+  EXPECT_EQ(host.Informations(),
+            (std::vector<std::string>{"Texturbogen importiert: 1 Texturen mit ihrer Palette übernommen, 1 "
+                                      "umgerechnet, 0 mit neuer Palette."}));
+  EXPECT_EQ(host.progress.front(), "Show Importiere Texturbogen... 991");
+  EXPECT_EQ(host.progress.back(), "Close");
+  EXPECT_EQ(host.steps, 991);
+  const Content after = Take();
+  for (int t = 1; t <= MaxTiles; ++t) EXPECT_EQ(after.tiles[t - 1] != before.tiles[t - 1], t == 3 || t == 5) << t;
+  EXPECT_TRUE(w.Changed);
+
+  // Both strips show the store as it is now.
+  for (int k : {3, 5}) {
+    TImage drawn(64, 64, 24);
+    RenderTile(drawn, k);
+    EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
+  }
+
+  w.UndoStep();
+  EXPECT_TRUE(Take() == before);
+  EXPECT_FALSE(w.Changed);
+  for (int k : {3, 5}) {
+    TImage drawn(64, 64, 24);
+    RenderTile(drawn, k);
+    EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
+  }
+  w.RedoStep();
+  EXPECT_TRUE(Take() == after);
+}
+
+TEST_F(SheetMenuTest, AnUnchangedSheetOrACancelledDialogChangesNothing) {
+  TFMain& w = Open();
+  TImage sheet;
+  DrawTileSheet(sheet, 32);
+  sheet.SaveToFile(dir.File("same.png"));
+  host.AnswerDialog(dir.File("same.png"));
+  w.AcImportSheet->trigger();
+  EXPECT_EQ(host.Informations(), (std::vector<std::string>{"Der Texturbogen enthält keine Änderungen."}));
+  host.AnswerDialog(std::nullopt);
+  w.AcImportSheet->trigger();
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.History.CanUndo());
+}
+
+}  // namespace
