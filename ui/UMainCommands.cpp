@@ -76,14 +76,16 @@ FileDialogSpec StyleOpenDialog() {
   return spec;
 }
 
-const char* const kSheetFilter = "PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
+// Sheets are written as PNG unless the user asks for BMP; either is read back.
+const char* const kSheetSaveFilter = "PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
+const char* const kSheetOpenFilter = "Bilder|*.png;*.bmp|PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
 
 FileDialogSpec SheetSaveDialog() {
   FileDialogSpec spec;
   spec.name = "SDSheet";
   spec.save = true;
   spec.title = "Texturbogen exportieren";
-  spec.filter = FilterFromText(kSheetFilter);
+  spec.filter = FilterFromText(kSheetSaveFilter);
   spec.defaultExt = "png";
   spec.pathMustExist = true;
   spec.overwritePrompt = true;
@@ -94,7 +96,7 @@ FileDialogSpec SheetOpenDialog() {
   FileDialogSpec spec;
   spec.name = "ODSheet";
   spec.title = "Texturbogen importieren";
-  spec.filter = FilterFromText(kSheetFilter);
+  spec.filter = FilterFromText(kSheetOpenFilter);
   spec.defaultExt = "png";
   spec.pathMustExist = true;
   spec.fileMustExist = true;
