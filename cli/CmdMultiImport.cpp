@@ -57,7 +57,8 @@ int RunMultiImport(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar registrar({"multi-import", 100, "multi-import STYLE FIRST_TILE IN... [--targets T1,T2,...]",
-                                  "importiert bis zu 30 Bilder mit einer neu zusammengemischten Palette",
+                                  "importiert bis zu " + std::to_string(MaxBatchImages) +
+                                      " Bilder mit einer neu zusammengemischten Palette",
                                   RunMultiImport});
 
 }  // namespace
