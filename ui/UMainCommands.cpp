@@ -179,7 +179,11 @@ void TFMain::BtLoadFileClick() {
   if (!MayDropChanges()) return;
   std::optional<std::string> path = ChooseFile(StyleOpenDialog());
   if (!path) return;
-  LoadedStyleFile(*path);
+  OpenStyleFile(*path);
+}
+
+void TFMain::OpenStyleFile(const std::string& path) {
+  LoadedStyleFile(path);
   DrawnTexture = -1;
   DrawnPalette = -1;
   AktualizeTextures();
@@ -228,7 +232,10 @@ void TFMain::BtImportPalClick() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  std::string path = WithFilterExtension(*chosen, filterIndex);
+  ImportPaletteFile(WithFilterExtension(*chosen, filterIndex));
+}
+
+void TFMain::ImportPaletteFile(const std::string& path) {
   PaletteFileKind kind = PaletteFileKindOf(path);
   if (kind == PaletteFileKind::Jasc) {
     TPalette& palette = PaletteOf(SelPalette);
@@ -288,7 +295,11 @@ void TFMain::BtImportExistingPalClick() {
 void TFMain::BtImportRemapPalClick() {
   std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
   if (!path) return;
-  TImage image = LoadImage(*path);
+  ImportTileBestPalette(*path);
+}
+
+void TFMain::ImportTileBestPalette(const std::string& path) {
+  TImage image = LoadImage(path);
   MarkChanged();
   ImportBestPalette(image, SelTexture);
   DrawnTexture = 0;
@@ -298,7 +309,11 @@ void TFMain::BtImportRemapPalClick() {
 void TFMain::BtImportRemapPal2Click() {
   std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
   if (!path) return;
-  TImage image = LoadImage(*path);
+  ImportTileSelectedPalette(*path);
+}
+
+void TFMain::ImportTileSelectedPalette(const std::string& path) {
+  TImage image = LoadImage(path);
   uint16_t entry = PalIndexEntryOf(SelPalette);
   MarkChanged();
   RemapToPalette(image, PaletteOf(SelPalette), TileOf(SelTexture));
@@ -315,7 +330,15 @@ void TFMain::BtImportMixPalClick() {
   // Several files only here; every other use of the dialog chooses one.
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TextureOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
-  const std::vector<std::string>& paths = chosen->paths;
+  ImportBatch(chosen->paths);
+}
+
+void TFMain::ImportBatch(const std::vector<std::string>& paths) {
+  // Checked again for a drop, which comes without the button's first check.
+  if (Store.PaletteCount >= MaxPalettes) {
+    InformationBox(kPaletteLimitText);
+    return;
+  }
   const int32_t n = static_cast<int32_t>(paths.size());
   if (n > MaxBatchImages) {
     InformationBox(kBatchLimitText);
