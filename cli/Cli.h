@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Outcome.h"
 #include "platform/Host.h"
 
 // A usage error: exit status 2 with a one-line message and the usage.
@@ -40,13 +41,8 @@ class TerminalHost : public Host {
   void CloseProgress() override;
   void ProcessMessages() override;
 
-  int ErrorCount() const { return errors_; }
-  int InformationCount() const { return informations_; }
-
  private:
   void DrawBar();
-  int errors_ = 0;
-  int informations_ = 0;
   bool barShown_ = false;
   std::string caption_;
   int maximum_ = 0;
@@ -61,7 +57,9 @@ int ParseWholeNumber(const std::string& text, int lowest, int highest, const std
 int ParseTile(const std::string& text);     // 1..991
 int ParsePalette(const std::string& text);  // 1..640
 
-// Creates the store and loads STYLE; false when the load reported an error box.
+// Loads STYLE; false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);
-// Saves STYLE when nothing has reported an error so far; the exit status of the command.
-int SaveAfterCommand(const std::string& path);
+// The exit status of a command that changes no file: 0 when its operation was done.
+int ExitStatus(const Outcome& outcome);
+// Saves STYLE when the operation was done; the exit status of the command.
+int SaveAfterCommand(const std::string& path, const Outcome& outcome);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
-#include "files/UFiles.h"
+#include "ops/Operations.h"
 #include "store/UGlob.h"
 
 namespace {
@@ -43,11 +43,9 @@ TerminalHost& Terminal() {
 void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::string& text) {
   if (barShown_) std::fputc('\n', stderr), barShown_ = false;
   if (kind == MessageKind::Information) {
-    ++informations_;
     std::printf("Information: %s\n", LineBreaks(text).c_str());
     std::fflush(stdout);
   } else {
-    ++errors_;
     std::fprintf(stderr, "Fehler: %s\n", LineBreaks(text).c_str());
   }
 }
@@ -110,12 +108,11 @@ int ParseTile(const std::string& text) { return ParseWholeNumber(text, 1, MaxTil
 
 int ParsePalette(const std::string& text) { return ParseWholeNumber(text, 1, MaxPalettes, "PALETTE"); }
 
-bool LoadStyleForCommand(const std::string& path) {
-  CreateStoreTables();
-  return LoadStyleFile(path) && Terminal().ErrorCount() == 0;
-}
+bool LoadStyleForCommand(const std::string& path) { return LoadStyle(path).Done(); }
 
-int SaveAfterCommand(const std::string& path) {
-  if (Terminal().ErrorCount() > 0) return 1;
-  return SaveStyleFile(path) ? 0 : 1;
+int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
+
+int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
+  if (!outcome.Done()) return 1;
+  return ExitStatus(SaveStyle(path));
 }

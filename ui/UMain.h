@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Operations.h"
 #include "platform/Host.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
@@ -57,12 +58,9 @@ class TFMain : public QWidget {
   void BtImportRemapPal2Click();
   void BtImportMixPalClick();
 
-  // What the commands do once their dialog has named the files; drops onto the window call them too.
+  // What two commands do once their dialog has named the files; drops onto the window call them too.
   void OpenStyleFile(const std::string& path);
-  void ImportPaletteFile(const std::string& path);
-  void ImportTileBestPalette(const std::string& path);
-  void ImportTileSelectedPalette(const std::string& path);
-  void ImportBatch(const std::vector<std::string>& paths);
+  void RunBatchImport(const std::vector<std::string>& paths);
 
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: step back and forth through the history of the commands
   // that changed the store. Nothing happens while an operation runs.
@@ -144,10 +142,15 @@ class TFMain : public QWidget {
   void MoveInHistory(bool (TUndoHistory::*move)());
   void UpdateCaption();
   void UpdatePalettesUsed();
-  void MarkChanged();
+  // The refresh after a command that may have changed the store: the label of palettes in use when
+  // it did, and the strips, in the command's order, when its operation went to its end.
+  enum class StripRefresh { Tiles, TilesThenPalettes, PalettesThenTiles };
+  void RefreshAfter(const Outcome& outcome, StripRefresh strips);
+  // The three tile imports that choose one picture and change the selected tile only.
+  void ImportChosenTile(TileImportMode mode);
   // Saves the store into its file after the questions that protect it; true when it was saved
   // and the save reported no failure.
-  bool SaveStyle();
+  bool SaveWithQuestions();
   // Asks about unsaved changes before they would be dropped; true when the caller may go on.
   bool MayDropChanges();
   void SetLabel(QLabel* label, const std::string& text);

@@ -1,6 +1,6 @@
 // Files dropped onto the main window. A style file opens as "Texturdatei laden..." opens it;
-// pictures dropped onto a tile or a palette are imported there. Every drop runs the same function
-// that the equivalent button runs after its dialog, as one step of the history.
+// pictures dropped onto a tile or a palette are imported there. Every drop runs the operation and
+// the refresh of the equivalent button, after its dialog, as one step of the history.
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "ops/Operations.h"
 #include "platform/FileAccess.h"
 #include "store/UGlob.h"
 #include "ui/QtHost.h"
@@ -121,22 +122,31 @@ void TFMain::dropEvent(QDropEvent* event) {
               const int32_t firstPalette = FirstPalette, palSlot = PalSlot;
               if (drop.tag != 0) ImTClick(drop.tag);
               if (drop.paths.size() > 1) {
-                RunStoreCommand([&] { ImportBatch(drop.paths); });
+                RunStoreCommand([&] {
+                  if (CheckPaletteRoom().Done()) RunBatchImport(drop.paths);
+                });
               } else if (ctrl) {
                 // Selecting the tile moved the palette selection to its palette; Ctrl means the one
                 // chosen before.
                 SBPalettes->setValue(firstPalette);
                 RethrowParkedFailure();
                 ImPClick(palSlot);
-                RunStoreCommand([&] { ImportTileSelectedPalette(drop.paths[0]); });
+                RunStoreCommand([&] {
+                  RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Remap, SelPalette),
+                               StripRefresh::Tiles);
+                });
               } else {
-                RunStoreCommand([&] { ImportTileBestPalette(drop.paths[0]); });
+                RunStoreCommand([&] {
+                  RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Best, SelPalette),
+                               StripRefresh::Tiles);
+                });
               }
               break;
             }
             case DropTarget::Palette:
               ImPClick(drop.tag);
-              RunStoreCommand([&] { ImportPaletteFile(drop.paths[0]); });
+              RunStoreCommand(
+                  [&] { RefreshAfter(ImportPalette(drop.paths[0], SelPalette), StripRefresh::TilesThenPalettes); });
               break;
             case DropTarget::None:
               break;

@@ -102,6 +102,7 @@ TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
   TFMain& w = OpenClean();
   const std::string other = dir.File("ANDERE.STY");
   WriteFileBytes(other, StandardStyle(2, 60));
+  Click(w.ImP[4]);
   Click(w.BtChPalette);  // an unsaved change
   ASSERT_TRUE(w.Changed);
 
@@ -211,6 +212,14 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
   EXPECT_EQ(Store.PaletteCount, 40);
+
+  // And the palettes' limit, as the button announces it before its dialog.
+  host.messages.clear();
+  Store.PaletteCount = MaxPalettes;
+  ASSERT_TRUE(DropOn(w.ImT[0], {pictures[0], pictures[1]}));
+  EXPECT_EQ(host.Informations(),
+            std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
+  EXPECT_EQ(Store.PalIndex[1], 1);
 }
 
 // Files onto palettes ------------------------------------------------------------------------------------
