@@ -1,6 +1,12 @@
 // The program block of the editor.
 
+#include <QPixmap>
+#include <QSaveFile>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,17 +15,123 @@
 #include "ui/UMultiImport.h"
 #include "ui/UProgress.h"
 
+namespace {
+
+const char* const kUsage =
+    "Aufruf: tilewerk [--screenshot BILD] [TEXTURDATEI]\n"
+    "  oder: tilewerk --help | --version\n"
+    "\n"
+    "Öffnet TEXTURDATEI (eine GTA2-Texturdatei, *.sty) im Editor oder, ohne sie, die im Öffnen-Dialog\n"
+    "gewählte.\n"
+    "\n"
+    "Optionen:\n"
+    "  --screenshot BILD  öffnet TEXTURDATEI, schreibt das Bild des Fensters als PNG nach BILD\n"
+    "                     und beendet sich; Meldungen erscheinen dabei auf stderr\n"
+    "  --help             zeigt diese Hilfe\n"
+    "  --version          zeigt die Version\n"
+    "  --                 alles danach ist ein Dateiname\n";
+
+struct Options {
+  std::optional<std::string> screenshot;
+  std::vector<std::string> files;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Options begin with "--"; every other argument is a file, the first one the style file. Qt has
+// taken its own options out of the arguments by now.
+Options ParseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  bool optionsEnd = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (optionsEnd || a.rfind("--", 0) != 0) {
+      options.files.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--screenshot") {
+      if (i + 1 >= arguments.size()) throw UsageError{"--screenshot braucht einen Dateinamen"};
+      options.screenshot = arguments[++i];
+    } else {
+      throw UsageError{"unbekannte Option " + a};
+    }
+  }
+  // Without a file the open dialog would wait for a user who is not there.
+  if (options.screenshot && options.files.empty()) throw UsageError{"--screenshot braucht eine Texturdatei"};
+  return options;
+}
+
+// Help and version need no window, so they are answered before Qt looks for a display.
+std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tilewerk %s\n", TILEWERK_VERSION);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+// The host of an unattended run: boxes become lines on stderr and questions take their default, so
+// that nothing waits for a click.
+class UnattendedHost : public QtHost {
+ public:
+  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override {
+    std::string line = text;
+    for (char& c : line)
+      if (c == '\r') c = '\n';
+    std::fprintf(stderr, "%s: %s\n", kind == MessageKind::Information ? "Information" : "Fehler", line.c_str());
+    if (kind != MessageKind::Information) failed = true;
+    (void)caption;
+  }
+  Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer defaultAnswer) override {
+    return defaultAnswer;
+  }
+  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec&) override { return std::nullopt; }
+
+  bool failed = false;
+};
+
+// The window as it is on the screen, as a PNG; the file is replaced only once the picture is complete.
+bool WriteScreenshot(QWidget& window, const std::string& path) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly) || !window.grab().save(&file, "PNG") || !file.commit()) {
+    std::fprintf(stderr, "tilewerk: %s kann nicht geschrieben werden: %s\n", path.c_str(),
+                 file.errorString().toLocal8Bit().constData());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
+
   TApplication app(argc, argv);
   // The title names the program to the desktop; a display name would be appended to every caption.
   QCoreApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
-  QtHost host;
 
   // Qt has taken its own options out of argv; what is left are ours.
-  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  Options options;
+  try {
+    options = ParseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tilewerk: %s\n%s", e.message.c_str(), kUsage);
+    return 2;
+  }
+  std::unique_ptr<QtHost> host = options.screenshot ? std::make_unique<UnattendedHost>() : std::make_unique<QtHost>();
+
   std::unique_ptr<TFMain> FMain;
   try {
-    FMain = std::make_unique<TFMain>(arguments);
+    FMain = std::make_unique<TFMain>(options.files);
   } catch (const std::exception& failure) {
     ReportFailure(failure);
     return 1;
@@ -32,5 +144,13 @@ int main(int argc, char** argv) {
   TFMultiImport FMultiImport(FMain.get(), {}, spareTargets);
 
   FMain->show();
+  if (options.screenshot) {
+    // Once the window has been shown and drawn its strips.
+    QTimer::singleShot(0, FMain.get(), [&] {
+      bool written = WriteScreenshot(*FMain, *options.screenshot);
+      bool failed = static_cast<UnattendedHost&>(*host).failed;
+      app.exit(written && !failed ? 0 : 1);
+    });
+  }
   return app.exec();
 }

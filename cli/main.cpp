@@ -10,7 +10,9 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n       tilewerk-cli --help | help [BEFEHL]\n\nBefehle:\n");
+               "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n"
+               "  oder: tilewerk-cli --help | help [BEFEHL]\n"
+               "  oder: tilewerk-cli --version\n\nBefehle:\n");
   for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.synopsis.c_str(), c.summary.c_str());
 }
 
@@ -41,6 +43,11 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   try {
     if (name == "--help" || name == "-h" || name == "help") return Help(args);
+    if (name == "--version") {
+      ExpectArgs(args, 0, 0);
+      std::printf("tilewerk-cli %s\n", TILEWERK_VERSION);
+      return 0;
+    }
     const CliCommand* command = FindCommand(name);
     if (!command) throw UsageError{"Unbekannter Befehl: " + name};
     return command->run(args);

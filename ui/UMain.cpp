@@ -41,6 +41,7 @@ TFMain::TFMain(const std::vector<std::string>& arguments)
   setFixedSize(544, 409);
   move(198, 110);
   SetProgressOwner(this);
+  setAcceptDrops(true);
   CreateControls();
   FormCreate(arguments);
 }

@@ -63,6 +63,10 @@ class TFMain : public QWidget {
   void SheetExportClick();
   void SheetImportClick();
 
+  // What two commands do once their dialog has named the files; drops onto the window call them too.
+  void OpenStyleFile(const std::string& path);
+  void RunBatchImport(const std::vector<std::string>& paths);
+
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: step back and forth through the history of the commands
   // that changed the store. Nothing happens while an operation runs.
   void UndoStep();
@@ -127,6 +131,9 @@ class TFMain : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
@@ -136,6 +143,8 @@ class TFMain : public QWidget {
   void LoadedStyleFile(const std::string& path);
   void ConnectCommands();
   void ConnectUndoKeys();
+  // Whether a command may start now: not while another one holds the store.
+  bool Idle() const;
   // Runs a command that may change the store as one step of the history.
   void RunStoreCommand(const std::function<void()>& command);
   void MoveInHistory(bool (TUndoHistory::*move)());

@@ -216,7 +216,11 @@ void TFMain::BtLoadFileClick() {
   if (!MayDropChanges()) return;
   std::optional<std::string> path = ChooseFile(StyleOpenDialog());
   if (!path) return;
-  LoadedStyleFile(*path);
+  OpenStyleFile(*path);
+}
+
+void TFMain::OpenStyleFile(const std::string& path) {
+  LoadedStyleFile(path);
   DrawnTexture = -1;
   DrawnPalette = -1;
   AktualizeTextures();
@@ -287,7 +291,10 @@ void TFMain::BtImportMixPalClick() {
   // Several files only here; every other use of the dialog chooses one.
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TextureOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
-  const std::vector<std::string>& paths = chosen->paths;
+  RunBatchImport(chosen->paths);
+}
+
+void TFMain::RunBatchImport(const std::vector<std::string>& paths) {
   if (!CheckBatchSize(paths.size()).Done()) return;
 
   TTargets Targets = ProposedTargets(SelTexture, paths.size());

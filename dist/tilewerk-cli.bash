@@ -1,0 +1,52 @@
+# bash completion for tilewerk-cli: the commands, the modes of import-tile, and file names
+# wherever a command takes a file.
+
+_tilewerk_cli() {
+  local cur prev words cword
+  _init_completion || return
+
+  local commands="sample info export-tile export-palette export-all set-palette import-palette
+    import-tile multi-import convert help"
+
+  if [[ $cword -eq 1 ]]; then
+    COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+    return
+  fi
+
+  local command=${words[1]}
+  # The argument's place after the command, counted from 1.
+  local place=$((cword - 1))
+  case $command in
+    help)
+      [[ $place -eq 1 ]] && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+      return
+      ;;
+    export-all)
+      if [[ $place -eq 1 ]]; then _filedir sty; else _filedir -d; fi
+      return
+      ;;
+    import-tile)
+      if [[ $place -eq 4 ]]; then
+        COMPREPLY=($(compgen -W "new existing best remap" -- "$cur"))
+        return
+      fi
+      ;;
+    multi-import)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--targets" -- "$cur"))
+        return
+      fi
+      [[ $prev == --targets ]] && return
+      ;;
+    sample | info | export-tile | export-palette | set-palette | import-palette | convert) ;;
+    *) return ;;
+  esac
+
+  # Numbers (tiles, palettes) are not completed; the style file comes first.
+  case $command:$place in
+    convert:*) _filedir ;;
+    *:1) _filedir sty ;;
+    export-tile:3 | export-palette:3 | import-palette:3 | import-tile:3 | multi-import:*) _filedir ;;
+  esac
+}
+complete -F _tilewerk_cli tilewerk-cli

@@ -1,0 +1,309 @@
+// Files dropped onto the main window: each drop does what its button does after the dialog, as one
+// step of the history, and drops the window cannot take are refused before they land.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+
+#include "UiTestSupport.h"
+#include "files/UFiles.h"
+#include "store/UGlob.h"
+#include "support/BmpBuilder.h"
+#include "ui/UMultiImport.h"
+#include "ui/UProgress.h"
+
+namespace {
+
+struct StoreState {
+  std::array<TTile, MaxTiles> tiles;
+  std::array<TPalette, MaxPalettes> palettes;
+  std::array<uint16_t, PalIndexEntries> palIndex;
+  int32_t paletteCount;
+  bool operator==(const StoreState&) const = default;
+};
+
+std::unique_ptr<StoreState> Snapshot() {
+  auto s = std::make_unique<StoreState>();
+  s->tiles = *Store.Tiles;
+  s->palettes = *Store.Palettes;
+  s->palIndex = Store.PalIndex;
+  s->paletteCount = Store.PaletteCount;
+  return s;
+}
+
+// A 64x64 picture whose pixels are the entries (x * 7 + y) % 256 of palette p, or all entry 17.
+std::string WritePaletteTile(const std::string& path, int p, bool flat = false) {
+  BmpBuilder bmp(64, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t* e = &PaletteOf(p)[4 * (flat ? 17 : (x * 7 + y) % 256)];
+      bmp.Pixel(x, y, uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
+    }
+  bmp.WriteTo(path);
+  return path;
+}
+
+QMimeData* FilesData(const std::vector<std::string>& paths) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+  data->setUrls(urls);
+  return data;
+}
+
+class DropTest : public MainWindowFixture {
+ protected:
+  TFMain& OpenClean() {
+    TFMain& w = Open();
+    host.messages.clear();
+    host.progress.clear();
+    return w;
+  }
+  void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+  // Drags data over the middle of target and lets go there, as the desktop does: enter, move,
+  // drop. True when the drop was taken; its command has not run yet.
+  bool SendDrop(QWidget* target, QMimeData* data, Qt::KeyboardModifiers modifiers = {}) {
+    std::unique_ptr<QMimeData> owned(data);
+    const QPoint pos = target->mapTo(window.get(), target->rect().center());
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(window.get(), &move);
+    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    // Only a drag whose enter was taken sees moves and its drop; the move is what the cursor shows.
+    bool taken = enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    if (taken) {
+      EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "the files stay where they are";
+    }
+    return taken;
+  }
+  // The drop and the command it runs.
+  bool DropOn(QWidget* target, const std::vector<std::string>& paths, Qt::KeyboardModifiers modifiers = {}) {
+    bool taken = SendDrop(target, FilesData(paths), modifiers);
+    QCoreApplication::processEvents();
+    return taken;
+  }
+};
+
+// Style files ----------------------------------------------------------------------------------------
+
+TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
+  TFMain& w = OpenClean();
+  const std::string other = dir.File("ANDERE.STY");
+  WriteFileBytes(other, StandardStyle(2, 60));
+  Click(w.ImP[4]);
+  Click(w.BtChPalette);  // an unsaved change
+  ASSERT_TRUE(w.Changed);
+
+  host.AnswerQuestion(Answer::Cancel);
+  EXPECT_TRUE(DropOn(w.BtExport, {other}));
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(Store.StyleFileName, stylePath) << "cancelled: nothing loaded";
+
+  // Onto a tile too: a style file is never a picture.
+  host.AnswerQuestion(Answer::No);
+  EXPECT_TRUE(DropOn(w.ImT[4], {other}));
+  EXPECT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(Store.StyleFileName, other);
+  EXPECT_EQ(Store.PaletteCount, 60);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Tilewerk 1.2 - " + other);
+  EXPECT_EQ(w.LbPalettesUsed->text().toStdString(), "Benutzte Paletten: 60");
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(w.SelTexture, 1) << "the selection stays, as after \"Texturdatei laden...\"";
+  EXPECT_TRUE(host.dialogs.empty());
+}
+
+// Pictures onto tiles ----------------------------------------------------------------------------------
+
+TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonDoes) {
+  TFMain& w = OpenClean();
+  const std::string picture = WritePaletteTile(dir.File("bunt.bmp"), 12);
+  Click(w.ImP[4]);
+  auto before = Snapshot();
+
+  ASSERT_TRUE(DropOn(w.ImT[3], {picture}));
+  EXPECT_EQ(w.SelTexture, 4) << "selected as a click selects it";
+  EXPECT_EQ(w.LbTexture->text().toStdString(), "Textur 4");
+  ASSERT_EQ(host.Informations().size(), 1u);
+  EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
+  EXPECT_EQ(w.SelPalette, Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
+  EXPECT_TRUE(w.Changed);
+  auto dropped = Snapshot();
+
+  w.UndoStep();
+  EXPECT_TRUE(*Snapshot() == *before) << "one step of the history";
+  EXPECT_FALSE(w.Changed);
+
+  host.AnswerDialog(picture);
+  Click(w.BtImportRemapPal);
+  EXPECT_TRUE(*Snapshot() == *dropped) << "the button on the same tile does the same";
+}
+
+TEST_F(DropTest, PictureOntoTheEnlargedTileImportsIntoTheSelectedTile) {
+  TFMain& w = OpenClean();
+  Click(w.ImT[6]);
+  ASSERT_TRUE(DropOn(w.ImTexture, {WritePaletteTile(dir.File("bunt.bmp"), 9)}));
+  EXPECT_EQ(w.SelTexture, 7);
+  EXPECT_EQ(host.Informations().size(), 1u);
+  EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
+}
+
+TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
+  TFMain& w = OpenClean();
+  Click(w.ImP[8]);  // palette 9; tile 3, the target, has palette 4
+  ASSERT_EQ(w.SelPalette, 9);
+  const std::string picture = WritePaletteTile(dir.File("flach.bmp"), 9, true);
+  auto before = Snapshot();
+
+  ASSERT_TRUE(DropOn(w.ImT[2], {picture}, Qt::ControlModifier));
+  EXPECT_EQ(w.SelTexture, 3);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Store.PalIndex[3], 8);
+  EXPECT_EQ(TileOf(3)[0], 17);
+  EXPECT_EQ(TileOf(3)[4095], 17);
+  EXPECT_EQ(w.SelPalette, 9);
+  auto dropped = Snapshot();
+
+  w.UndoStep();
+  EXPECT_TRUE(*Snapshot() == *before);
+  Click(w.ImP[8]);
+  host.AnswerDialog(picture);
+  Click(w.BtImportRemapPal2);
+  EXPECT_TRUE(*Snapshot() == *dropped);
+}
+
+TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
+  TFMain& w = OpenClean();
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 3; ++i)
+    pictures.push_back(WritePaletteTile(dir.File("bild" + std::to_string(i) + ".bmp"), 5 + i));
+  std::vector<std::string> lines;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* d = qobject_cast<TFMultiImport*>(modal);
+    ASSERT_NE(d, nullptr);
+    for (int row = 0; row < d->LbFiles->count(); ++row) lines.push_back(d->LbFiles->item(row)->text().toStdString());
+    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+  });
+  ASSERT_TRUE(DropOn(w.ImT[5], pictures));
+  EXPECT_EQ(lines, pictures);
+  EXPECT_EQ(w.SelTexture, 6);
+  EXPECT_EQ(Store.PaletteCount, 41);
+  for (int tile : {6, 7, 8}) EXPECT_EQ(Store.PalIndex[tile], 40) << tile;
+  EXPECT_EQ(Store.PalIndex[9], 9);
+
+  w.UndoStep();
+  EXPECT_EQ(Store.PaletteCount, 40) << "the whole batch is one step";
+  EXPECT_EQ(Store.PalIndex[6], 6);
+
+  // The batch's limit, with no target dialog.
+  std::vector<std::string> many(31, pictures[0]);
+  ASSERT_TRUE(DropOn(w.ImT[0], many));
+  EXPECT_EQ(host.Informations(),
+            std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
+  EXPECT_EQ(Store.PaletteCount, 40);
+
+  // And the palettes' limit, as the button announces it before its dialog.
+  host.messages.clear();
+  Store.PaletteCount = MaxPalettes;
+  ASSERT_TRUE(DropOn(w.ImT[0], {pictures[0], pictures[1]}));
+  EXPECT_EQ(host.Informations(),
+            std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
+  EXPECT_EQ(Store.PalIndex[1], 1);
+}
+
+// Files onto palettes ------------------------------------------------------------------------------------
+
+TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
+  TFMain& w = OpenClean();
+  SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
+  WriteFileBytes(dir.File("notiz.txt"), {'h', 'i'});
+  auto before = Snapshot();
+
+  ASSERT_TRUE(DropOn(w.ImP[6], {dir.File("notiz.txt")}));
+  EXPECT_EQ(w.SelPalette, 7);
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
+  EXPECT_TRUE(*Snapshot() == *before);
+  EXPECT_FALSE(w.Changed);
+
+  ASSERT_TRUE(DropOn(w.ImP[6], {dir.File("drei.pal")}));
+  for (int e = 0; e < 256; ++e)
+    for (int b = 0; b < 3; ++b) ASSERT_EQ(PaletteOf(7)[4 * e + b], PaletteOf(3)[4 * e + b]) << e;
+  EXPECT_TRUE(w.Changed);
+  w.UndoStep();
+  EXPECT_TRUE(*Snapshot() == *before);
+}
+
+// Drops that are refused ----------------------------------------------------------------------------------
+
+TEST_F(DropTest, RefusedDropsChangeNothing) {
+  TFMain& w = OpenClean();
+  const std::string picture = WritePaletteTile(dir.File("bild.bmp"), 3);
+  const std::string folder = dir.File("ordner");
+  std::filesystem::create_directory(folder);
+  auto before = Snapshot();
+
+  struct Case {
+    const char* what;
+    QWidget* target;
+    QMimeData* data;
+  };
+  auto* remote = new QMimeData;
+  remote->setUrls({QUrl(QStringLiteral("https://example.org/bild.bmp"))});
+  auto* text = new QMimeData;
+  text->setText(QString::fromStdString(picture));
+  const Case cases[] = {
+      {"a folder", w.ImT[1], FilesData({folder})},
+      {"a picture and a folder", w.ImT[1], FilesData({picture, folder})},
+      {"a file that is not local", w.ImT[1], remote},
+      {"text, not files", w.ImT[1], text},
+      {"a picture onto a button", w.BtImportRemapPal, FilesData({picture})},
+      {"two files onto a palette", w.ImP[1], FilesData({picture, picture})},
+      {"a style file among pictures", w.ImT[1], FilesData({stylePath, picture})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(SendDrop(c.target, c.data)) << c.what;
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(*Snapshot() == *before);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(w.SelTexture, 1);
+}
+
+TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
+  TFMain& w = OpenClean();
+  const std::string picture = WritePaletteTile(dir.File("bunt.bmp"), 12);
+  auto before = Snapshot();
+
+  ShowProgressWindow("Suche passende Palette...", 40);
+  EXPECT_FALSE(DropOn(w.ImT[3], {picture}));
+  EXPECT_FALSE(DropOn(w.ImP[3], {picture}));
+  EXPECT_FALSE(DropOn(w.BtSaveFile, {stylePath}));
+  CloseProgressWindow();
+  EXPECT_EQ(w.SelTexture, 1);
+  EXPECT_TRUE(*Snapshot() == *before);
+
+  // Taken, but an operation started before its command came round: the command does not run.
+  ASSERT_TRUE(SendDrop(w.ImT[3], FilesData({picture})));
+  ShowProgressWindow("Suche passende Palette...", 40);
+  QCoreApplication::processEvents();
+  CloseProgressWindow();
+  EXPECT_EQ(w.SelTexture, 1);
+  EXPECT_TRUE(*Snapshot() == *before);
+
+  ASSERT_TRUE(DropOn(w.ImT[3], {picture}));
+  EXPECT_EQ(w.SelTexture, 4);
+  EXPECT_FALSE(*Snapshot() == *before);
+}
+
+}  // namespace

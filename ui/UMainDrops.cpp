@@ -1,0 +1,157 @@
+// Files dropped onto the main window. A style file opens as "Texturdatei laden..." opens it;
+// pictures dropped onto a tile or a palette are imported there. Every drop runs the operation and
+// the refresh of the equivalent button, after its dialog, as one step of the history.
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+
+#include "ops/Operations.h"
+#include "platform/FileAccess.h"
+#include "store/UGlob.h"
+#include "ui/QtHost.h"
+#include "ui/UMain.h"
+#include "ui/UProgress.h"
+
+namespace {
+
+enum class DropTarget { None, Window, Tile, Palette };
+
+struct Drop {
+  DropTarget target = DropTarget::None;
+  int tag = 0;  // the tile slot 1..8, or 0 for the enlarged tile; the palette slot 1..10
+  std::vector<std::string> paths;
+};
+
+// The files of a drag, in its order; empty when anything in it is no local file or is a folder.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  std::vector<std::string> paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    const QString file = url.toLocalFile();
+    if (QFileInfo(file).isDir()) return {};
+    paths.push_back(file.toStdString());
+  }
+  return paths;
+}
+
+bool IsStyleFile(const std::string& path) { return UpperCase(ExtractFileExt(path)) == ".STY"; }
+
+// What a drop of data at pos (in the window) would do.
+Drop PlanDrop(const TFMain& window, const QPoint& pos, const QMimeData* data) {
+  Drop drop;
+  drop.paths = LocalFiles(data);
+  const size_t n = drop.paths.size();
+  if (n == 0) return drop;
+  if (n == 1 && IsStyleFile(drop.paths[0])) {
+    drop.target = DropTarget::Window;
+    return drop;
+  }
+  // A style file among pictures is neither a file to open nor a picture.
+  for (const std::string& path : drop.paths)
+    if (IsStyleFile(path)) return drop;
+
+  const QWidget* under = window.childAt(pos);
+  if (!under) return drop;
+  if (under == window.ImTexture) {
+    drop.target = DropTarget::Tile;
+    return drop;
+  }
+  for (const TImageControl* tile : window.ImT)
+    if (under == tile) {
+      drop.target = DropTarget::Tile;
+      drop.tag = tile->Tag();
+      return drop;
+    }
+  if (n == 1)
+    for (const TImageControl* palette : window.ImP)
+      if (under == palette) {
+        drop.target = DropTarget::Palette;
+        drop.tag = palette->Tag();
+        return drop;
+      }
+  return drop;
+}
+
+}  // namespace
+
+bool TFMain::Idle() const {
+  // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
+  // until it ends; a drop then is refused as a click would be.
+  return !CurrentProgress() && !History.Recording() && !QApplication::activeModalWidget() && Store.Tiles &&
+         Store.Palettes;
+}
+
+void TFMain::dragEnterEvent(QDragEnterEvent* event) {
+  // Taken on entering when it could be dropped somewhere; the moves then say where.
+  if (LocalFiles(event->mimeData()).empty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TFMain::dragMoveEvent(QDragMoveEvent* event) {
+  if (!Idle() || PlanDrop(*this, event->position().toPoint(), event->mimeData()).target == DropTarget::None)
+    return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TFMain::dropEvent(QDropEvent* event) {
+  Drop drop = PlanDrop(*this, event->position().toPoint(), event->mimeData());
+  if (!Idle() || drop.target == DropTarget::None) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+
+  // The drag's source waits for the drop to end: boxes and dialogs come after it has.
+  QMetaObject::invokeMethod(
+      this,
+      [this, drop, ctrl] {
+        Guarded([&] {
+          if (!Idle()) return;
+          switch (drop.target) {
+            case DropTarget::Window:
+              if (MayDropChanges()) OpenStyleFile(drop.paths[0]);
+              break;
+            case DropTarget::Tile: {
+              const int32_t firstPalette = FirstPalette, palSlot = PalSlot;
+              if (drop.tag != 0) ImTClick(drop.tag);
+              if (drop.paths.size() > 1) {
+                RunStoreCommand([&] {
+                  if (CheckPaletteRoom().Done()) RunBatchImport(drop.paths);
+                });
+              } else if (ctrl) {
+                // Selecting the tile moved the palette selection to its palette; Ctrl means the one
+                // chosen before.
+                SBPalettes->setValue(firstPalette);
+                RethrowParkedFailure();
+                ImPClick(palSlot);
+                RunStoreCommand([&] {
+                  RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Remap, SelPalette),
+                               StripRefresh::Tiles);
+                });
+              } else {
+                RunStoreCommand([&] {
+                  RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Best, SelPalette),
+                               StripRefresh::Tiles);
+                });
+              }
+              break;
+            }
+            case DropTarget::Palette:
+              ImPClick(drop.tag);
+              RunStoreCommand(
+                  [&] { RefreshAfter(ImportPalette(drop.paths[0], SelPalette), StripRefresh::TilesThenPalettes); });
+              break;
+            case DropTarget::None:
+              break;
+          }
+        });
+      },
+      Qt::QueuedConnection);
+}
