@@ -52,6 +52,8 @@ int ExportAllCommand(const std::vector<std::string>& args) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
+  // Over a thousand files: one flush at the end instead of two per file.
+  DeferredSync sync;
   bool skipped = false;
   for (int tile = 1; tile <= MaxTiles; ++tile) {
     try {
@@ -65,6 +67,7 @@ int ExportAllCommand(const std::vector<std::string>& args) {
   }
   for (int palette = 1; palette <= Store.PaletteCount; ++palette)
     SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette));
+  sync.Finish();
   return skipped || Terminal().ErrorCount() > 0 ? 1 : 0;
 }
 
