@@ -32,9 +32,13 @@ unsigned Pattern(int depth, int x, int y, int channel) {
 
 std::vector<TRgb> SeedPalette(int entries) {
   std::vector<TRgb> palette;
-  for (int i = 0; i < entries; ++i)
-    palette.push_back({static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>((i * 37 + 91) % 256),
-                       static_cast<uint8_t>((i * 37 + 182) % 256)});
+  for (int i = 0; i < entries; ++i) {
+    TRgb colour;
+    colour.red = static_cast<uint8_t>(i * 37 % 256);
+    colour.green = static_cast<uint8_t>((i * 37 + 91) % 256);
+    colour.blue = static_cast<uint8_t>((i * 37 + 182) % 256);
+    palette.push_back(colour);
+  }
   return palette;
 }
 
