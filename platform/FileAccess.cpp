@@ -368,7 +368,7 @@ DeferredSync::~DeferredSync() {
   activeDeferredSync = previous_;
   try {
     Finish();
-  } catch (const Failure&) {
+  } catch (...) {
     // Left by a failure that is already on its way to the user; the flush was only a courtesy.
   }
 }
