@@ -10,11 +10,10 @@
 #include "imaging/UPalProcKernels.h"
 #include "platform/Host.h"
 #include "support/PlainColour.h"
-#include "support/QuietHost.h"
 
 namespace {
 
-QuietHost quiet;
+NullHost quiet;
 
 TRgb RandomColour(std::mt19937& rng) {
   return {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};

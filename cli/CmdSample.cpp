@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -215,25 +216,26 @@ Bytes DemoStyle() {
   return file;
 }
 
-// Written under a temporary name first, so that a file of the same name is replaced whole or not
-// at all.
-void WriteWhole(const std::string& path, const Bytes& bytes) {
-  std::string temporary = path + ".tmp";
+// Made beside the target and put in place by a rename that refuses an existing name, so that no
+// file is ever replaced or written through a link.
+void WriteNew(const std::string& path, const Bytes& bytes) {
   try {
-    BinaryFile file = BinaryFile::Create(temporary);
-    if (file.Write(bytes.data(), static_cast<int>(bytes.size())) < static_cast<int>(bytes.size()))
-      throw Failure("Fehler beim Schreiben!");
-    file.Close();
-    RenameFileReplace(temporary, path);
-  } catch (const Failure&) {
-    DeleteFile(temporary);
+    WriteFileSafely(
+        path,
+        [&](BinaryFile& file) {
+          if (file.Write(bytes.data(), static_cast<int>(bytes.size())) < static_cast<int>(bytes.size()))
+            throw Failure("Fehler beim Schreiben!");
+        },
+        Placement::CreateNew);
+  } catch (const FileError& e) {
+    if (e.ErrorNumber() == EEXIST) throw Failure("Die Datei " + path + " existiert bereits.");
     throw;
   }
 }
 
 int Sample(const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
-  WriteWhole(args[0], DemoStyle());
+  WriteNew(args[0], DemoStyle());
   return 0;
 }
 

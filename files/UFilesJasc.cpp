@@ -105,15 +105,15 @@ uint8_t LastComponent(const std::string& rest) {
 }  // namespace
 
 bool SaveJascPalette(const std::string& fileName, const TPalette& palette) {
+  std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int i = 0; i < 256; ++i)
+    text += IntToStr(palette[4 * i + 2]) + ' ' + IntToStr(palette[4 * i + 1]) + ' ' + IntToStr(palette[4 * i]) + "\r\n";
   try {
-    BinaryFile file = BinaryFile::Create(fileName);
-    std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
-    for (int i = 0; i < 256; ++i)
-      text +=
-          IntToStr(palette[4 * i + 2]) + ' ' + IntToStr(palette[4 * i + 1]) + ' ' + IntToStr(palette[4 * i]) + "\r\n";
-    int size = static_cast<int>(text.size());
-    if (file.Write(text.data(), size) < size) throw FileError(ENOSPC);
-    file.Close();
+    // A palette file that fails part-way keeps its old content whole.
+    WriteFileSafely(fileName, [&](BinaryFile& file) {
+      int size = static_cast<int>(text.size());
+      if (file.Write(text.data(), size) < size) throw FileError(ENOSPC);
+    });
   } catch (const Failure& e) {
     ErrorBox(SavePrefix + e.what());
     return false;

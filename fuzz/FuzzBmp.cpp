@@ -3,7 +3,7 @@
 #include "platform/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietHost host;
+  static NullHost host;
   InstallHost(&host);
   if (DeclaresHugeBmp(data, size)) return 0;
   std::string path = WriteScratch("input.bmp", data, size);

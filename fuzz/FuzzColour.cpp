@@ -6,7 +6,7 @@
 #include "imaging/UPalProc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietHost host;
+  static NullHost host;
   InstallHost(&host);
   if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
   ResetStore();

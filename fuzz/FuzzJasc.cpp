@@ -6,7 +6,7 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietHost host;
+  static NullHost host;
   InstallHost(&host);
   std::string path = WriteScratch("input.pal", data, size);
   TPalette palette{};

@@ -18,7 +18,7 @@ bool DeclaresHugePng(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietHost host;
+  static NullHost host;
   InstallHost(&host);
   if (DeclaresHugePng(data, size)) return 0;
   std::string path = WriteScratch("input.png", data, size);

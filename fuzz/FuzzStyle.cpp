@@ -41,7 +41,7 @@ bool EachEditedChunkOnce(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietHost host;
+  static NullHost host;
   InstallHost(&host);
   ResetStore();
   CreateStoreTables();

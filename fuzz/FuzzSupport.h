@@ -1,5 +1,5 @@
 #pragma once
-// What every fuzz target shares: a quiet host, and a scratch folder per process.
+// What every fuzz target shares: the null host, and a scratch folder per process.
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/QuietHost.h"
+#include "platform/Host.h"
 
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {

@@ -124,6 +124,8 @@ Outcome ExportAll(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
+    // Over a thousand files: one flush at the end instead of two per file.
+    DeferredSync sync;
     bool complete = true;
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
       try {
@@ -137,6 +139,7 @@ Outcome ExportAll(const std::string& folder) {
     }
     for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
       complete = SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette)) && complete;
+    sync.Finish();
     return Reported(complete);
   });
 }

@@ -1,10 +1,13 @@
 #include "platform/FileAccess.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -191,14 +194,22 @@ void BinaryFile::Sync() {
   AtPoint(FilePoint::AfterSync, "");
 }
 
+namespace {
+
+void GivePermissions(int fd, const struct stat& from) {
+  // The owner can only be handed on by a privileged user; anyone else keeps the file as theirs.
+  if (::fchown(fd, from.st_uid, from.st_gid) != 0) {
+  }
+  // File systems without Unix permissions (FAT) refuse; their files have no bits to keep.
+  if (::fchmod(fd, from.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) throw FileError(errno);
+}
+
+}  // namespace
+
 void BinaryFile::TakePermissionsOf(const BinaryFile& other) {
   struct stat st {};
   if (::fstat(other.fd_, &st) != 0) throw FileError(errno);
-  // The owner can only be handed on by a privileged user; anyone else keeps the file as theirs.
-  if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-  }
-  // File systems without Unix permissions (FAT) refuse; their files have no bits to keep.
-  if (::fchmod(fd_, st.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) throw FileError(errno);
+  GivePermissions(fd_, st);
 }
 
 void BinaryFile::Close() {
@@ -254,6 +265,128 @@ void SyncFolder(const std::string& folder) {
   // Some file systems cannot flush a folder at all; their renames are as safe as they get.
   if (rc != 0 && err != EINVAL) throw FileError(err);
   AtPoint(FilePoint::AfterSync, folder);
+}
+
+namespace {
+
+DeferredSync* activeDeferredSync = nullptr;
+
+// A random part for temporary names: two writers of one target, or a name someone prepared beside
+// it, never meet on the same temporary file.
+std::string RandomPart() {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // Without the kernel's randomness the exclusive create still keeps writers apart; this only
+    // makes a second try unlikely.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(::getpid()) << 32;
+  }
+  bits ^= counter.fetch_add(1) * 0xBF58476D1CE4E5B9u;
+  std::string part;
+  for (int i = 0; i < 10; ++i, bits /= 62) part += kDigits[bits % 62];
+  return part;
+}
+
+// Creates a fresh file beside target under a name that did not exist; its name goes to temporary.
+BinaryFile CreateTemporaryBeside(const std::string& target, std::string& temporary) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  // Cut so that the added part never makes a valid name too long for the file system.
+  std::string name = target.substr(folder.size(), 200);
+  for (int attempt = 0;; ++attempt) {
+    temporary = folder + name + "." + RandomPart() + ".tw$";
+    try {
+      return BinaryFile::CreateNew(temporary);
+    } catch (const FileError& e) {
+      if (e.ErrorNumber() != EEXIST || attempt == 99) throw;
+    }
+  }
+}
+
+void SyncFileSystemOf(const std::string& folder) {
+  AtPoint(FilePoint::BeforeSync, folder);
+  InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FileError(errno);
+  int rc = ::syncfs(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0) throw FileError(err);
+  AtPoint(FilePoint::AfterSync, folder);
+}
+
+dev_t DeviceOf(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) throw FileError(errno);
+  return st.st_dev;
+}
+
+}  // namespace
+
+void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
+  // A new file takes exactly the name given: a link of that name is a file that exists.
+  const std::string target = placement == Placement::Replace ? ResolveSymlinks(path) : path;
+  std::string temporary;
+  BinaryFile file = CreateTemporaryBeside(target, temporary);
+  DeferredSync* deferred = activeDeferredSync;
+  try {
+    struct stat old {};
+    // Only a regular file hands on its bits; stat, not open, so that a pipe of that name cannot
+    // block us.
+    if (placement == Placement::Replace && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+      GivePermissions(file.Handle(), old);
+    write(file);
+    if (!deferred) file.Sync();
+    file.Close();
+    if (placement == Placement::Replace)
+      RenameFileReplace(temporary, target);
+    else
+      RenameFileNoReplace(temporary, target);
+  } catch (...) {
+    try {
+      file.Close();
+    } catch (const Failure&) {
+      // The first failure is the one the user needs to see.
+    }
+    DeleteFile(temporary);
+    throw;
+  }
+  const std::string folder = ExtractFileDir(target);
+  if (!deferred) {
+    SyncFolder(folder);
+  } else if (std::find(deferred->folders_.begin(), deferred->folders_.end(), folder) == deferred->folders_.end()) {
+    deferred->folders_.push_back(folder);
+  }
+}
+
+DeferredSync::DeferredSync() : previous_(activeDeferredSync) { activeDeferredSync = this; }
+
+DeferredSync::~DeferredSync() {
+  activeDeferredSync = previous_;
+  try {
+    Finish();
+  } catch (...) {
+    // Left by a failure that is already on its way to the user; the flush was only a courtesy.
+  }
+}
+
+void DeferredSync::Finish() {
+  // One syncfs writes every file of a file system at once; the folders' own flushes then make the
+  // renames last.
+  std::vector<dev_t> flushed;
+  while (!folders_.empty()) {
+    const std::string folder = folders_.back();
+    dev_t device = DeviceOf(folder);
+    if (std::find(flushed.begin(), flushed.end(), device) == flushed.end()) {
+      SyncFileSystemOf(folder);
+      flushed.push_back(device);
+    }
+    SyncFolder(folder);
+    folders_.pop_back();
+  }
 }
 
 void CreateHardLink(const std::string& from, const std::string& to) {

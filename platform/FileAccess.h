@@ -3,8 +3,10 @@
 // and every handle closed by its owner on every path.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BinaryFile {
  public:
@@ -70,6 +72,38 @@ void CreateHardLink(const std::string& from, const std::string& to);
 void CopyFileContent(const std::string& from, const std::string& to);
 // A hard link where the file system allows one, else a copy.
 void LinkOrCopyFile(const std::string& from, const std::string& to);
+// Where WriteFileSafely puts the finished file.
+enum class Placement {
+  Replace,    // over a file of that name; a link is followed, so that the file it names gets the content
+  CreateNew,  // only where nothing of that name exists, not even a link: the final rename refuses with EEXIST
+};
+
+// Every file the program writes besides the style file goes through here. write fills a temporary
+// file that is created exclusively under a name of its own beside the target; only when write has
+// returned is it flushed and renamed to the target's name, and the folder flushed. A failure at
+// any step before the rename leaves the target as it was and removes the temporary file; a failed
+// flush of the folder is reported with the new file in place. A replaced file's permission bits
+// are kept.
+void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
+                     Placement placement = Placement::Replace);
+
+// While one lives, WriteFileSafely leaves out its two flushes and only notes the folder; Finish
+// then flushes every file system and folder concerned once. For commands that write many files in
+// a row, where a flush per file would set the pace; a crash before Finish may lose what they wrote.
+class DeferredSync {
+ public:
+  DeferredSync();
+  ~DeferredSync();
+  DeferredSync(const DeferredSync&) = delete;
+  DeferredSync& operator=(const DeferredSync&) = delete;
+  void Finish();
+
+ private:
+  friend void WriteFileSafely(const std::string&, const std::function<void(BinaryFile&)>&, Placement);
+  DeferredSync* previous_;
+  std::vector<std::string> folders_;
+};
+
 // The path with every symbolic link resolved, or the path unchanged when it cannot be resolved
 // (a missing file is then reported by whoever opens it).
 std::string ResolveSymlinks(const std::string& path);

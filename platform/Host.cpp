@@ -1,31 +1,18 @@
 #include "platform/Host.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-// Until a front end installs its own host, boxes go to stderr and everything else does nothing.
-class FallbackHost : public Host {
- public:
-  void ShowMessage(MessageKind, const std::string& caption, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  }
-  Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer defaultAnswer) override {
-    return defaultAnswer;
-  }
-  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec&) override { return std::nullopt; }
-  void ShowProgress(const std::string&, int) override {}
-  void ResetProgress(const std::string&, int) override {}
-  void StepProgress() override {}
-  void CloseProgress() override {}
-  void ProcessMessages() override {}
-};
-
-FallbackHost fallbackHost;
+NullHost fallbackHost(stderr);
 Host* installedHost = &fallbackHost;
 
 }  // namespace
+
+void NullHost::ShowMessage(MessageKind, const std::string& caption, const std::string& text) {
+  ++messages;
+  if (echo_) std::fprintf(echo_, "%s: %s\n", caption.c_str(), text.c_str());
+}
 
 void InstallHost(Host* host) { installedHost = host ? host : &fallbackHost; }
 

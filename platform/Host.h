@@ -3,6 +3,7 @@
 // and the event loop. The editor installs a Qt host, the command-line tool a terminal host and the
 // tests a recording host.
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,33 @@ class Host {
   virtual void ProcessMessages() = 0;
 };
 
-// Installs the host the core talks to; the caller keeps it alive while it is installed.
+// A host that shows nothing and answers every question with its default: for benchmarks and fuzz
+// targets, where boxes and progress must cost nothing, and as the host of a program that has not
+// installed its own (that one writes its boxes to stderr, so that no failure goes unseen).
+class NullHost : public Host {
+ public:
+  // Boxes are written to echo as "CAPTION: TEXT" lines when it is given.
+  explicit NullHost(std::FILE* echo = nullptr) : echo_(echo) {}
+
+  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer defaultAnswer) override {
+    return defaultAnswer;
+  }
+  std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec&) override { return std::nullopt; }
+  void ShowProgress(const std::string&, int) override {}
+  void ResetProgress(const std::string&, int) override {}
+  void StepProgress() override {}
+  void CloseProgress() override {}
+  void ProcessMessages() override {}
+
+  int messages = 0;  // boxes shown so far
+
+ private:
+  std::FILE* echo_;
+};
+
+// Installs the host the core talks to; the caller keeps it alive while it is installed. Null puts
+// back the stderr-writing NullHost that is there from the start.
 void InstallHost(Host* host);
 Host& CurrentHost();
 

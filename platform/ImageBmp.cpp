@@ -320,11 +320,11 @@ void TImage::SaveToFile(const std::string& path) const {
   if (UpperCase(ExtractFileExt(path)) == ".PNG") {
     // PNG files are always written as true colour; a copy takes the conversion.
     if (bitsPerPixel_ == 24) {
-      ReplaceFileWith(path, [&](BinaryFile& file) { WritePng(file, *this); });
+      WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, *this); });
     } else {
       TImage colours = *this;
       colours.ConvertTo24();
-      ReplaceFileWith(path, [&](BinaryFile& file) { WritePng(file, colours); });
+      WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, colours); });
     }
     return;
   }
@@ -381,7 +381,7 @@ void TImage::SaveToFile(const std::string& path) const {
     p += 4;
   }
 
-  ReplaceFileWith(path, [&](BinaryFile& file) {
+  WriteFileSafely(path, [&](BinaryFile& file) {
     std::vector<uint8_t> buffer;
     buffer.reserve(1 << 20);
     buffer.insert(buffer.end(), head.begin(), head.end());
@@ -406,38 +406,4 @@ void TImage::SaveToFile(const std::string& path) const {
     }
     flush();
   });
-}
-
-void ReplaceFileWith(const std::string& path, const std::function<void(BinaryFile&)>& write) {
-  // A new file beside the target replaces it only when complete, so a full disk leaves the old
-  // file as it was. A link is followed, so that the file it names gets the new picture.
-  std::string target = ResolveSymlinks(path);
-  std::string temporary = target + ".tw$";
-  DeleteFile(temporary);  // left behind by a run that was stopped midway
-  BinaryFile file = BinaryFile::CreateNew(temporary);
-  try {
-    if (FileExists(target)) {
-      try {
-        file.TakePermissionsOf(BinaryFile::OpenForReading(target));
-      } catch (const FileError&) {
-        // An unreadable old file keeps nothing to hand on; the rename decides whether we may replace it.
-      }
-    }
-    write(file);
-    file.Close();
-  } catch (...) {
-    try {
-      file.Close();
-    } catch (const Failure&) {
-      // The write failure is the one the user needs to see.
-    }
-    DeleteFile(temporary);
-    throw;
-  }
-  try {
-    RenameFileReplace(temporary, target);
-  } catch (...) {
-    DeleteFile(temporary);
-    throw;
-  }
 }

@@ -1,9 +1,8 @@
 #pragma once
-// What the image object's file formats share inside the platform layer: the size limit, the safe
-// replacement of a file, and the PNG codec that TImage::LoadFromFile and SaveToFile hand over to.
+// What the image object's file formats share inside the platform layer: the size limit and the PNG
+// codec that TImage::LoadFromFile and SaveToFile hand over to.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/FileAccess.h"
@@ -23,7 +22,3 @@ TImage ReadPng(BinaryFile& file);
 
 // Writes a 24-bit image as an RGB PNG with 8 bits per channel.
 void WritePng(BinaryFile& file, const TImage& image);
-
-// Writes a file under a temporary name beside path and renames it over path only when write
-// returned, so that a failure leaves an existing file of that name as it was. A link is followed.
-void ReplaceFileWith(const std::string& path, const std::function<void(BinaryFile&)>& write);

@@ -39,19 +39,19 @@ struct Region {
   size_t size;
 };
 
-constexpr size_t RegionCount = 4;
+using Regions = std::array<Region, EditableStoreParts.size()>;
 
-std::array<Region, RegionCount> StoreRegions() {
+Regions StoreRegions() {
   assert(Store.Tiles && Store.Palettes);
-  return {{{reinterpret_cast<uint8_t*>(Store.Tiles->data()), sizeof(*Store.Tiles)},
-           {reinterpret_cast<uint8_t*>(Store.Palettes->data()), sizeof(*Store.Palettes)},
-           {reinterpret_cast<uint8_t*>(Store.PalIndex.data()), sizeof(Store.PalIndex)},
-           {reinterpret_cast<uint8_t*>(&Store.PaletteCount), sizeof(Store.PaletteCount)}}};
+  Regions regions{};
+  for (size_t i = 0; i < regions.size(); ++i)
+    regions[i] = {EditableStoreParts[i].Bytes(Store), EditableStoreParts[i].Size};
+  return regions;
 }
 
 // The store byte at a content offset. Ranges never cross from one part into the next, so the
 // offset of a range's first byte finds the part for all of it.
-uint8_t* StoreByteAt(const std::array<Region, RegionCount>& regions, size_t offset) {
+uint8_t* StoreByteAt(const Regions& regions, size_t offset) {
   for (const Region& r : regions) {
     if (offset < r.size) return r.data + offset;
     offset -= r.size;
@@ -99,7 +99,7 @@ bool TUndoHistory::End() {
   if (!recording_) return false;
   recording_ = false;
   try {
-    const std::array<Region, RegionCount> regions = StoreRegions();
+    const Regions regions = StoreRegions();
     Step step;
     size_t offset = 0;
     for (const Region& r : regions) {
@@ -160,7 +160,7 @@ void TUndoHistory::DropSteps() {
 }
 
 void TUndoHistory::Apply(const Step& step, bool undo) {
-  const std::array<Region, RegionCount> regions = StoreRegions();
+  const Regions regions = StoreRegions();
   const uint8_t* from = (undo ? step.oldBytes : step.newBytes).data();
   for (const TByteRange& range : step.ranges) {
     std::memcpy(StoreByteAt(regions, range.Offset), from, range.Length);

@@ -3,11 +3,14 @@
 // editable content of the store, End keeps only the bytes that differ, old and new, as one step.
 // Undo writes a step's old bytes back, Redo its new ones.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "store/UGlob.h"
@@ -19,6 +22,44 @@ struct TByteRange {
   uint32_t Length;
   bool operator==(const TByteRange&) const = default;
 };
+
+// One part of the store's editable content: its size, and where its bytes lie in a store.
+struct TStorePart {
+  size_t Size;
+  uint8_t* (*Bytes)(TStyleStore& store);
+};
+
+// A part named by an accessor that gives the object; its size is that object's, so the two
+// cannot disagree.
+template <auto Access>
+constexpr TStorePart StorePart() {
+  using Object = std::remove_reference_t<decltype(Access(std::declval<TStyleStore&>()))>;
+  static_assert(std::is_trivially_copyable_v<Object>, "the history copies a part as plain bytes");
+  return {sizeof(Object), [](TStyleStore& store) { return reinterpret_cast<uint8_t*>(&Access(store)); }};
+}
+
+namespace store_parts {
+inline auto& Tiles(TStyleStore& store) { return *store.Tiles; }
+inline auto& Palettes(TStyleStore& store) { return *store.Palettes; }
+inline auto& PalIndex(TStyleStore& store) { return store.PalIndex; }
+inline auto& PaletteCount(TStyleStore& store) { return store.PaletteCount; }
+}  // namespace store_parts
+
+// What a command may change, in the order the history numbers the bytes. Everything the history
+// does, from the snapshot's size to the copies, goes by this one table: a field added here is
+// taken along everywhere at once.
+inline constexpr std::array<TStorePart, 4> EditableStoreParts = {{
+    StorePart<store_parts::Tiles>(),
+    StorePart<store_parts::Palettes>(),
+    StorePart<store_parts::PalIndex>(),
+    StorePart<store_parts::PaletteCount>(),
+}};
+
+constexpr size_t EditableStoreBytes() {
+  size_t total = 0;
+  for (const TStorePart& part : EditableStoreParts) total += part.Size;
+  return total;
+}
 
 // Equal bytes between two differing stretches closer than this are kept in one range: a range of
 // its own would cost more to store than the equal bytes it leaves out.
@@ -34,10 +75,9 @@ class TUndoHistory {
  public:
   static constexpr size_t MaxSteps = 200;
   static constexpr size_t MaxBytes = size_t{64} << 20;
-  // The size of the editable content: tiles, palettes, palette index, palette count.
-  static constexpr size_t ContentBytes = sizeof(std::array<TTile, MaxTiles>) +
-                                         sizeof(std::array<TPalette, MaxPalettes>) + sizeof(TStyleStore::PalIndex) +
-                                         sizeof(TStyleStore::PaletteCount);
+  // The size of the editable content, and so of the snapshot.
+  static constexpr size_t ContentBytes = EditableStoreBytes();
+  static_assert(ContentBytes <= UINT32_MAX, "a range's offset into the content is 32 bits");
 
   TUndoHistory();
   ~TUndoHistory();

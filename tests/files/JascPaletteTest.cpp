@@ -86,8 +86,10 @@ TEST_F(JascTest, RoundTripKeepsTheReservedBytesOfTheTarget) {
   EXPECT_EQ(target, expected);
 }
 
-TEST_F(JascTest, SaveFailuresUseThePlatformTexts) {
+TEST_F(JascTest, SaveFailuresUseThePlatformTextsAndKeepTheOldFileWhole) {
   SaveJascPalette(dir.File("no/such/folder.pal"), Marked());
+  const Bytes old = Bytes(5000, 'x');
+  WriteFileBytes(file, old);
   FileFaults faults;
   faults.spaceLeft = 100;
   {
@@ -96,7 +98,9 @@ TEST_F(JascTest, SaveFailuresUseThePlatformTexts) {
   }
   EXPECT_EQ(host.Errors(),
             (std::vector<std::string>{SavePrefix + "Datei nicht gefunden", SavePrefix + "Zu wenig Speicherplatz"}));
-  EXPECT_EQ(ReadFileBytes(file).size(), 100u);  // what was written stays
+  // A palette file that fails part-way is not left half written: the old one stays as it was.
+  EXPECT_EQ(ReadFileBytes(file), old);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"pal.pal"});
 }
 
 // Every case starts from a palette of 0xEE bytes; `replaced` entries must come out of the file,

@@ -394,7 +394,7 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
   TImage image(2, 2, 24);
   image.SaveToFile(path);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
-  EXPECT_FALSE(FileExists(path + ".tw$"));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bmp"});  // no temporary file
 
   EXPECT_THROW(image.SaveToFile(dir.File("no-such-folder/out.bmp")), FileError);
   EXPECT_THROW(TImage().SaveToFile(path), ImageError);
@@ -413,7 +413,7 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
       EXPECT_THROW(big.SaveToFile(path), FileError);
     }
     EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_FALSE(FileExists(path + ".tw$"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bmp"});  // no temporary file
   }
 }
 

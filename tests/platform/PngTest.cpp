@@ -254,7 +254,7 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
       }
     }
     EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_FALSE(FileExists(path + ".tw$"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});  // no temporary file
   }
 }
 

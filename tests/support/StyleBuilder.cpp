@@ -1,5 +1,6 @@
 #include "support/StyleBuilder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,9 @@ Bytes PalIndexData(const std::function<uint16_t(int)>& entry) {
   return data;
 }
 
-uint8_t PatternPixel(int fileTile, int x, int y) { return static_cast<uint8_t>(fileTile * 7 + x * 3 + y * 5 + (x * y) / 7); }
+uint8_t PatternPixel(int fileTile, int x, int y) {
+  return static_cast<uint8_t>(fileTile * 7 + x * 3 + y * 5 + (x * y) / 7);
+}
 
 uint8_t PatternPaletteByte(int palette0, int entry, int b) {
   return static_cast<uint8_t>(palette0 * 13 + entry * 3 + b * 71 + 1);
@@ -69,10 +72,9 @@ Bytes StandardStyle(int ppalPages, int paletteCount) {
   for (int i = 0; i < PalBaseBytes; ++i) palb[i] = static_cast<uint8_t>(0xA0 + i);
   return StyleBuilder()
       .Chunk("TILE", TileData(CompleteTilePages, PatternPixel))
-      .Chunk("PPAL", PaletteData(ppalPages,
-                                 [&](int p, int e, int b) {
-                                   return p < paletteCount ? PatternPaletteByte(p, e, b) : uint8_t{0};
-                                 }))
+      .Chunk("PPAL",
+             PaletteData(ppalPages, [&](int p, int e,
+                                        int b) { return p < paletteCount ? PatternPaletteByte(p, e, b) : uint8_t{0}; }))
       .Chunk("PALB", palb)
       .Chunk("PALX", PalIndexData([&](int t) { return static_cast<uint16_t>(paletteCount ? t % paletteCount : 0); }))
       .Data();
@@ -96,6 +98,14 @@ TempDir::TempDir(const std::string& parent) {
   std::string pattern = (std::filesystem::path(parent) / "tilewerk-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TempDir::~TempDir() {

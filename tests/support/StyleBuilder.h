@@ -52,6 +52,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The names in the folder, sorted: what a command left behind.
+  std::vector<std::string> Names() const;
 
  private:
   std::string path_;

@@ -1,0 +1,182 @@
+// The safe write that every output file goes through: the target is replaced whole or not at all,
+// a new file never takes the place of anything, and no temporary file outlives a failure.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const Bytes kOld(300, 'o');
+const Bytes kNew(5000, 'n');
+
+// Writes kNew in two halves, so that a full disk and a failing hook meet a write in the middle.
+void WriteNew(BinaryFile& file) {
+  int half = static_cast<int>(kNew.size() / 2);
+  for (int i = 0; i < 2; ++i)
+    if (file.Write(kNew.data() + i * half, half) < half) throw FileError(ENOSPC);
+}
+
+struct HookFailure : Failure {
+  HookFailure() : Failure("Abbruch im Test") {}
+};
+
+TEST(SafeWrite, AFailureBeforeTheRenameLeavesTheTargetAndNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    std::function<void(FileFaults&)> plan;
+    int error;  // the FileError expected; 0 for the hook's own failure
+  } cases[] = {
+      {"temporary file not created", [](FileFaults& f) { f.failOpen = 1; }, EIO},
+      {"disk full", [](FileFaults& f) { f.spaceLeft = 1000; }, ENOSPC},
+      {"writer fails part-way",
+       [](FileFaults& f) {
+         f.hook = [](FilePoint point, const std::string&) {
+           if (point == FilePoint::AfterWrite) throw HookFailure();
+         };
+       },
+       0},
+      {"flush fails", [](FileFaults& f) { f.failSync = 1; }, EIO},
+      {"rename fails", [](FileFaults& f) { f.failRename = 1; }, EIO},
+  };
+  for (const Case& c : cases) {
+    for (Placement placement : {Placement::Replace, Placement::CreateNew}) {
+      SCOPED_TRACE(std::string(c.name) + (placement == Placement::Replace ? ", replace" : ", create"));
+      TempDir dir;
+      const std::string target = dir.File("out.pal");
+      if (placement == Placement::Replace) WriteFileBytes(target, kOld);
+      FileFaults faults;
+      c.plan(faults);
+      try {
+        ScopedFileFaults plan(faults);
+        WriteFileSafely(target, WriteNew, placement);
+        ADD_FAILURE() << "no failure";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.ErrorNumber(), c.error);
+      } catch (const HookFailure&) {
+        EXPECT_EQ(c.error, 0);
+      }
+      if (placement == Placement::Replace) {
+        EXPECT_EQ(ReadFileBytes(target), kOld);
+        EXPECT_EQ(dir.Names(), Names{"out.pal"});
+      } else {
+        EXPECT_EQ(dir.Names(), Names{});
+      }
+    }
+  }
+}
+
+TEST(SafeWrite, AFailedFolderFlushIsReportedWithTheNewFileInPlace) {
+  TempDir dir;
+  const std::string target = dir.File("out.pal");
+  WriteFileBytes(target, kOld);
+  FileFaults faults;
+  faults.failSync = 2;  // the file's flush passes, the folder's fails
+  {
+    ScopedFileFaults plan(faults);
+    EXPECT_THROW(WriteFileSafely(target, WriteNew), FileError);
+  }
+  EXPECT_EQ(ReadFileBytes(target), kNew);
+  EXPECT_EQ(dir.Names(), Names{"out.pal"});
+}
+
+TEST(SafeWrite, ANewFileRefusesEveryExistingNameAndTouchesNothing) {
+  TempDir dir;
+  const std::string precious = dir.File("precious");
+  WriteFileBytes(precious, kOld);
+  ASSERT_EQ(::symlink(precious.c_str(), dir.File("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+  for (const char* name : {"precious", "link", "dangling", "folder"}) {
+    SCOPED_TRACE(name);
+    try {
+      WriteFileSafely(dir.File(name), WriteNew, Placement::CreateNew);
+      ADD_FAILURE() << "replaced";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.ErrorNumber(), EEXIST);
+    }
+    EXPECT_EQ(dir.Names(), (Names{"dangling", "folder", "link", "precious"}));
+  }
+  EXPECT_EQ(ReadFileBytes(precious), kOld);
+  char linked[256] = {};
+  ASSERT_GT(::readlink(dir.File("dangling").c_str(), linked, sizeof linked - 1), 0);
+  EXPECT_EQ(std::string(linked), dir.File("nowhere"));
+}
+
+TEST(SafeWrite, ANewFileGetsTheUsualPermissions) {
+  // A temporary file made for privacy (0600) would leave an export unreadable for the group.
+  TempDir dir;
+  mode_t previous = ::umask(027);
+  WriteFileSafely(dir.File("new.bmp"), WriteNew, Placement::CreateNew);
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("new.bmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFileBytes(dir.File("new.bmp")), kNew);
+}
+
+TEST(SafeWrite, TemporaryNamesAreNewEveryTimeSoNoPreparedNameIsWrittenThrough) {
+  // Links under the names a fixed scheme would take point at a precious file.
+  TempDir dir;
+  const std::string precious = dir.File("precious");
+  WriteFileBytes(precious, kOld);
+  for (const char* bait : {"out.bmp.tmp", "out.bmp.tw$", "out.tmp", "out.ST$"})
+    ASSERT_EQ(::symlink(precious.c_str(), dir.File(bait).c_str()), 0);
+  const Names before = dir.Names();
+  Names temporaries;
+  for (int round = 0; round < 3; ++round) {
+    WriteFileSafely(dir.File("out.bmp"), [&](BinaryFile& file) {
+      for (const std::string& name : dir.Names())
+        if (name != "out.bmp" && std::find(before.begin(), before.end(), name) == before.end())
+          temporaries.push_back(name);
+      WriteNew(file);
+    });
+  }
+  ASSERT_EQ(temporaries.size(), 3u);
+  EXPECT_NE(temporaries[0], temporaries[1]);
+  EXPECT_NE(temporaries[1], temporaries[2]);
+  EXPECT_EQ(ReadFileBytes(precious), kOld);
+  Names after = before;
+  after.insert(after.begin() + 1, "out.bmp");
+  EXPECT_EQ(dir.Names(), after);
+}
+
+TEST(DeferredSync, LeavesOutThePerFileFlushesAndFlushesOnceAtTheEnd) {
+  TempDir dir;
+  FileFaults faults;
+  ScopedFileFaults plan(faults);
+  WriteFileSafely(dir.File("a.bmp"), WriteNew);
+  EXPECT_EQ(faults.syncs, 2);  // the file and its folder
+  faults.syncs = 0;
+  {
+    DeferredSync deferred;
+    for (const char* name : {"b.bmp", "c.bmp", "d.pal"}) WriteFileSafely(dir.File(name), WriteNew);
+    EXPECT_EQ(faults.syncs, 0);
+    deferred.Finish();
+    EXPECT_EQ(faults.syncs, 2);  // the file system once, the folder once
+  }
+  EXPECT_EQ(faults.syncs, 2);  // nothing left for the end of the scope
+  EXPECT_EQ(dir.Names(), (Names{"a.bmp", "b.bmp", "c.bmp", "d.pal"}));
+  for (const char* name : {"b.bmp", "c.bmp", "d.pal"}) EXPECT_EQ(ReadFileBytes(dir.File(name)), kNew);
+
+  // A failed flush at the end is reported, not lost.
+  faults.failSync = faults.syncs + 1;
+  DeferredSync deferred;
+  WriteFileSafely(dir.File("e.bmp"), WriteNew);
+  EXPECT_THROW(deferred.Finish(), FileError);
+}
+
+}  // namespace
