@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/TileSheet.h"
-#include "support/QuietHost.h"
+#include "platform/Host.h"
 #include "support/StyleBuilder.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct SheetStore {
     Store.PaletteCount = MaxPalettes;
   }
   ~SheetStore() { ResetStore(); }
-  QuietHost host;
+  NullHost host;
 };
 
 SheetStore& Shared() {
