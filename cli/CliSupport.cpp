@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "cli/Cli.h"
 #include "files/UFiles.h"
+#include "platform/SaveLock.h"
 #include "store/UGlob.h"
 
 namespace {
@@ -111,6 +113,10 @@ int ParseTile(const std::string& text) { return ParseWholeNumber(text, 1, MaxTil
 int ParsePalette(const std::string& text) { return ParseWholeNumber(text, 1, MaxPalettes, "PALETTE"); }
 
 bool LoadStyleForCommand(const std::string& path) {
+  // Held from before the load to the end of the process, so that the save writes what this very
+  // load read: two scripted commands on one file take turns and both changes land.
+  static std::optional<SaveLock> commandLock;
+  commandLock = SaveLock::Take(path);
   CreateStoreTables();
   return LoadStyleFile(path) && Terminal().ErrorCount() == 0;
 }

@@ -18,9 +18,17 @@
 // The temporary file is removed after a failure because it holds nothing that the store does not
 // still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
 // take it for a good copy.
+//
+// Two programs saving at once take turns on the folder's save lock (platform/SaveLock.h), so the
+// backup and the rename of one save never mix with another's. Each temporary file has a name of its
+// own; a save killed before its rename leaves its file behind, and the next save under the lock
+// removes it.
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -31,6 +39,7 @@
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
+#include "platform/SaveLock.h"
 
 namespace {
 
@@ -222,14 +231,44 @@ class TemporaryFile {
   std::string path_;
 };
 
-void WriteAndReplace(const std::string& target, uint8_t* tilePages) {
-  const std::string tempName = ChangeFileExt(target, ".ST$");
+// A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.
+std::string TemporaryPrefix(const std::string& target) { return ChangeFileExt(target, "") + "."; }
+const std::string TemporarySuffix = ".ST$";
+
+bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
+  if (name.size() != prefixName.size() + 6 + TemporarySuffix.size()) return false;
+  if (name.compare(0, prefixName.size(), prefixName) != 0) return false;
+  if (name.compare(name.size() - TemporarySuffix.size(), TemporarySuffix.size(), TemporarySuffix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<long>(prefixName.size()),
+                     name.end() - static_cast<long>(TemporarySuffix.size()),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Temporary files that killed saves of this name left behind. Only a save holding the lock may
+// remove them: without it, one of them could be another save's file in the making.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  const std::string folder = ExtractFileDir(target);
+  const std::string prefixName = prefix.substr(prefix.find_last_of('/') + 1);
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir.get()))
+    if (IsTemporaryNameOf(prefixName, entry->d_name)) leftovers.emplace_back(entry->d_name);
+  for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
+}
+
+void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked) {
   ResetProgress("Speichere Texturdatei...", 3);
   BinaryFile old = BinaryFile::OpenExisting(target);
-  // A leftover temporary file goes first, so that creating ours can never truncate another file
-  // through a link under that name.
-  DeleteFile(tempName);
-  BinaryFile temp = BinaryFile::CreateNew(tempName);
+  if (locked) RemoveLeftoverTemporaries(target);
+  // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
+  // no link of that name can lead the writes into another file.
+  std::string tempName;
+  BinaryFile temp = BinaryFile::CreateUnique(TemporaryPrefix(target), TemporarySuffix, tempName);
   TemporaryFile cleanup(tempName);
   temp.TakePermissionsOf(old);
   StyleWriter(old, temp, tilePages).Run();
@@ -246,7 +285,7 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages) {
 }
 
 bool IsWorkName(const std::string& path) {
-  return ChangeFileExt(path, ".ST$") == path || ChangeFileExt(path, ".$$$") == path;
+  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, ".$$$") == path;
 }
 
 }  // namespace
@@ -263,7 +302,10 @@ bool SaveStyleFile(const std::string& path) {
   ProgressGuard progress("Konvertiere Texturen...", 64);
   PackTiles(tilePages.get());
   try {
-    WriteAndReplace(target, tilePages.get());
+    // Shares the lock when the caller already holds it for the folder (the command-line tool holds
+    // it from its load on).
+    std::optional<SaveLock> lock = SaveLock::Take(target);
+    WriteAndReplace(target, tilePages.get(), lock && lock->Held());
   } catch (const Failure& e) {
     ErrorBox(SavePrefix + e.what());
     return false;

@@ -8,15 +8,20 @@
 
 class BinaryFile {
  public:
-  // Opens an existing file for reading and writing.
+  // Opens an existing file for reading and writing. Only a regular file opens: a folder, device or
+  // pipe raises NotRegularFileError at once, without blocking.
   static BinaryFile OpenExisting(const std::string& path);
-  // Opens an existing file for reading only (a write-protected picture loads as well).
+  // Opens an existing file for reading only (a write-protected picture loads as well); only a
+  // regular file, as OpenExisting.
   static BinaryFile OpenForReading(const std::string& path);
   // Creates a file for reading and writing, replacing one of the same name.
   static BinaryFile Create(const std::string& path);
   // Creates a file that must not exist yet (fails with the platform's text when it does), so
   // that no other name's content is ever truncated through a link.
   static BinaryFile CreateNew(const std::string& path);
+  // Creates a new file named prefix + six random letters and digits + suffix, a name nobody else
+  // uses, and tells its name in path.
+  static BinaryFile CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path);
 
   BinaryFile(BinaryFile&& other) noexcept;
   BinaryFile& operator=(BinaryFile&& other) noexcept;
