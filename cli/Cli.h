@@ -13,9 +13,9 @@ struct UsageError {
 
 struct CliCommand {
   std::string name;
-  int order;             // place in the help listing
-  std::string synopsis;  // "export-tile STYLE TILE OUT"
-  std::string summary;   // one German line for the listing
+  int order;                                         // place in the help listing
+  std::string synopsis;                              // "export-tile STYLE TILE OUT"
+  std::string summary;                               // one German line for the listing
   int (*run)(const std::vector<std::string>& args);  // the arguments after the command name
 };
 
@@ -60,6 +60,13 @@ void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t max
 int ParseWholeNumber(const std::string& text, int lowest, int highest, const std::string& what);
 int ParseTile(const std::string& text);     // 1..991
 int ParsePalette(const std::string& text);  // 1..640
+
+// Prints on stdout. A write that fails is remembered and reported by CheckOutput.
+void PrintOut(const std::string& text);
+// Flushes stdout and tells whether everything printed so far arrived. A failure is reported as
+// "Die Ausgabe konnte nicht geschrieben werden: ..."; a reader that went away (a closed pipe)
+// ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
+bool CheckOutput();
 
 // Creates the store and loads STYLE; false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);

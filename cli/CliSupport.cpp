@@ -1,15 +1,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "cli/Cli.h"
 #include "files/UFiles.h"
+#include "platform/Errors.h"
 #include "platform/SaveLock.h"
 #include "store/UGlob.h"
 
 namespace {
+
+int outputError = 0;  // the first failed write on stdout
 
 std::vector<CliCommand>& Table() {
   static std::vector<CliCommand> table;
@@ -46,8 +52,9 @@ void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::
   if (barShown_) std::fputc('\n', stderr), barShown_ = false;
   if (kind == MessageKind::Information) {
     ++informations_;
-    std::printf("Information: %s\n", LineBreaks(text).c_str());
-    std::fflush(stdout);
+    PrintOut("Information: " + LineBreaks(text) + "\n");
+    // At once, so that it keeps its place among the lines on stderr.
+    CheckOutput();
   } else {
     ++errors_;
     std::fprintf(stderr, "Fehler: %s\n", LineBreaks(text).c_str());
@@ -90,6 +97,30 @@ void TerminalHost::DrawBar() {
   barShown_ = true;
 }
 
+void PrintOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
+    outputError = errno != 0 ? errno : EIO;
+}
+
+bool CheckOutput() {
+  if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
+  if (outputError == 0 && std::ferror(stdout)) outputError = EIO;
+  if (outputError == 0) return true;
+  if (outputError == EPIPE) {
+    // Whoever started us ignored SIGPIPE; end as if it had not.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(1);
+  }
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk",
+                           "Die Ausgabe konnte nicht geschrieben werden: " + FileErrorText(outputError));
+  }
+  return false;
+}
+
 void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t maximum) {
   if (args.size() < minimum) throw UsageError{"zu wenige Argumente"};
   if (args.size() > maximum) throw UsageError{"zu viele Argumente"};
@@ -122,6 +153,8 @@ bool LoadStyleForCommand(const std::string& path) {
 }
 
 int SaveAfterCommand(const std::string& path) {
+  // What the command printed must have arrived before its change is written.
+  if (!CheckOutput()) return 1;
   if (Terminal().ErrorCount() > 0) return 1;
   return SaveStyleFile(path) ? 0 : 1;
 }

@@ -39,10 +39,15 @@ int main(int argc, char** argv) {
   std::string name = args[0];
   args.erase(args.begin());
   try {
-    if (name == "--help" || name == "-h" || name == "help") return Help(args);
-    const CliCommand* command = FindCommand(name);
-    if (!command) throw UsageError{"Unbekannter Befehl: " + name};
-    return command->run(args);
+    int status;
+    if (name == "--help" || name == "-h" || name == "help") {
+      status = Help(args);
+    } else {
+      const CliCommand* command = FindCommand(name);
+      if (!command) throw UsageError{"Unbekannter Befehl: " + name};
+      status = command->run(args);
+    }
+    return CheckOutput() ? status : 1;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
     PrintUsage(stderr);
