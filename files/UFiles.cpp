@@ -43,8 +43,8 @@ int RowsBeforeOverflow(int32_t position) { return std::max(1, (INT32_MAX - posit
 // The 64 pages that TILE rows are read into. It counts as cleared to zero when taken, so that tiles
 // of pages this load does not fill come out black and never show what an earlier load left
 // behind. Every TILE chunk fills it from its first row on, so what the load wrote is always one
-// stretch from the start; only the rest is zeroed, after the chunk phase, which leaves the same
-// bytes as clearing everything first without writing most of four megabytes twice.
+// stretch from the start. Pages behind that stretch are never touched at all: their tiles are
+// zero, which one clear of the store gives far cheaper than zeroing and transposing the pages.
 class PageBuffer {
  public:
   PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
@@ -53,7 +53,12 @@ class PageBuffer {
   void NoteWritten(const uint8_t* from, int count) {
     filled_ = std::max(filled_, static_cast<size_t>(from - bytes_.get()) + static_cast<size_t>(count));
   }
-  void ClearUnwritten() { std::fill(bytes_.get() + filled_, bytes_.get() + kSize, 0); }
+  // Pages holding anything this load read; the rest of the last of them is zeroed.
+  int PagesWritten() {
+    int pages = static_cast<int>((filled_ + StylePageBytes - 1) / StylePageBytes);
+    std::fill(bytes_.get() + filled_, bytes_.get() + static_cast<size_t>(pages) * StylePageBytes, 0);
+    return pages;
+  }
 
  private:
   static constexpr size_t kSize = static_cast<size_t>(kBufferPages) * StylePageBytes;
@@ -211,11 +216,18 @@ class StyleReader {
   bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
 };
 
-// Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store.
-void MakeTiles(const PageBuffer& pages) {
+// Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store. Tiles of
+// pages the load did not reach are zero.
+void MakeTiles(PageBuffer& pages) {
   ResetProgress("Erzeuge Texturen...", kBufferPages);
-  for (int p = 0; p < kBufferPages; ++p) {
-    for (int q = 0; q < 16; ++q) {
+  const int written = pages.PagesWritten();
+  for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
+    if (p == written) {
+      // Every tile from the first of this page on (file tile 16p, store record 16p - 1) is zero.
+      for (auto tile = Store.Tiles->begin() + std::max(16 * p - 1, 0); tile != Store.Tiles->end(); ++tile)
+        tile->fill(0);
+    }
+    for (int q = 0; q < 16 && p < written; ++q) {
       int t = 16 * p + q;
       if (t == 0) continue;
       if (t > MaxTiles) return;
@@ -251,7 +263,6 @@ bool LoadStyleFile(const std::string& path) {
     loaded = false;
   }
 
-  pages->ClearUnwritten();
   MakeTiles(*pages);
   TrimPaletteCount();
   progress.Close();
