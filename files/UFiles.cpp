@@ -48,6 +48,8 @@ int RowsBeforeOverflow(int32_t position) { return std::max(1, (INT32_MAX - posit
 class PageBuffer {
  public:
   PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
+  // Empty again for the next load.
+  void Restart() { filled_ = 0; }
   uint8_t* Row(int row) { return bytes_.get() + static_cast<size_t>(row) * kRowBytes; }
   const uint8_t* Page(int page) const { return bytes_.get() + static_cast<size_t>(page) * StylePageBytes; }
   void NoteWritten(const uint8_t* from, int count) {
@@ -56,7 +58,7 @@ class PageBuffer {
   // Pages holding anything this load read; the rest of the last of them is zeroed.
   int PagesWritten() {
     int pages = static_cast<int>((filled_ + StylePageBytes - 1) / StylePageBytes);
-    std::fill(bytes_.get() + filled_, bytes_.get() + static_cast<size_t>(pages) * StylePageBytes, 0);
+    std::memset(bytes_.get() + filled_, 0, static_cast<size_t>(pages) * StylePageBytes - filled_);
     return pages;
   }
 
@@ -73,7 +75,7 @@ class StyleReader {
   StyleReader(const std::string& path, PageBuffer& pageBuffer)
       : file_(BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
-        scratch_(std::make_unique<uint8_t[]>(StylePageBytes)) {}
+        scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
   void ReadChunks() {
     uint8_t header[StyleHeaderBytes];
@@ -223,9 +225,10 @@ void MakeTiles(PageBuffer& pages) {
   const int written = pages.PagesWritten();
   for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
     if (p == written) {
-      // Every tile from the first of this page on (file tile 16p, store record 16p - 1) is zero.
-      for (auto tile = Store.Tiles->begin() + std::max(16 * p - 1, 0); tile != Store.Tiles->end(); ++tile)
-        tile->fill(0);
+      // Every tile from the first of this page on (file tile 16p, store record 16p - 1) is zero;
+      // the records lie one behind the other, so one memset clears them all.
+      size_t first = static_cast<size_t>(std::max(16 * p - 1, 0));
+      std::memset(Store.Tiles->data() + first, 0, (MaxTiles - first) * sizeof(TTile));
     }
     for (int q = 0; q < 16 && p < written; ++q) {
       int t = 16 * p + q;
@@ -249,13 +252,16 @@ void TrimPaletteCount() {
 
 bool LoadStyleFile(const std::string& path) {
   assert(Store.Palettes && Store.Tiles);
-  auto pages = std::make_unique<PageBuffer>();
+  // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
+  // its four megabytes every time.
+  static PageBuffer pages;
+  pages.Restart();
   ProgressGuard progress("Lade Texturdatei...", 3);
-  for (auto& palette : *Store.Palettes) palette.fill(0);
+  std::memset(Store.Palettes->data(), 0, sizeof(*Store.Palettes));
 
   bool loaded = true;
   try {
-    StyleReader reader(path, *pages);
+    StyleReader reader(path, pages);
     reader.ReadChunks();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the box appears.
@@ -263,10 +269,9 @@ bool LoadStyleFile(const std::string& path) {
     loaded = false;
   }
 
-  MakeTiles(*pages);
+  MakeTiles(pages);
   TrimPaletteCount();
   progress.Close();
-  pages.reset();
   Store.StyleFileName = path;
   return loaded;
 }

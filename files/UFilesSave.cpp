@@ -87,7 +87,11 @@ void PackTiles(uint8_t* pages) {
 class StyleWriter {
  public:
   StyleWriter(BinaryFile& old, BinaryFile& out, uint8_t* tilePages)
-      : old_(old), out_(out), pages_(tilePages), oldSize_(old.Size()), block_(CopyBlockBytes) {}
+      : old_(old),
+        out_(out),
+        pages_(tilePages),
+        oldSize_(old.Size()),
+        block_(std::make_unique_for_overwrite<uint8_t[]>(CopyBlockBytes)) {}
 
   void Run() {
     std::array<uint8_t, StyleHeaderBytes> header{};
@@ -130,16 +134,18 @@ class StyleWriter {
     // One page more than the palettes in use need, as the file has always had, but never more
     // than the table holds: 640 palettes make 10 pages.
     int pages = std::min(Store.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
-    std::vector<uint8_t> data(static_cast<size_t>(pages) * StylePageBytes);
+    // Every byte of every page is set below: no zeroing first.
+    const size_t bytes = static_cast<size_t>(pages) * StylePageBytes;
+    auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
     for (int k = 0; k < pages; ++k)
       for (int c = 0; c < PalettesPerPage; ++c) {
         const TPalette& palette = CheckedAt(*Store.Palettes, PalettesPerPage * k + c);
-        uint8_t* page = data.data() + static_cast<size_t>(k) * StylePageBytes;
+        uint8_t* page = data.get() + static_cast<size_t>(k) * StylePageBytes;
         for (int e = 0; e < 256; ++e) std::memcpy(page + PaletteByteOffset(c, e, 0), palette.data() + 4 * e, 4);
       }
-    SetChunkSize(chunk, static_cast<int64_t>(data.size()));
+    SetChunkSize(chunk, static_cast<int64_t>(bytes));
     Put(chunk.data(), 8, PaletteWriteFailed);
-    Put(data.data(), static_cast<int>(data.size()), PaletteWriteFailed);
+    Put(data.get(), static_cast<int>(bytes), PaletteWriteFailed);
     SkipTo(end);
     StepProgress();
   }
@@ -164,8 +170,8 @@ class StyleWriter {
     Put(chunk.data(), 8, WriteFailed);
     while (position_ < end) {
       int n = std::min(end - position_, CopyBlockBytes);
-      if (old_.Read(block_.data(), n) < n) throw Failure(ReadPastEnd);
-      Put(block_.data(), n, WriteFailed);
+      if (old_.Read(block_.get(), n) < n) throw Failure(ReadPastEnd);
+      Put(block_.get(), n, WriteFailed);
       position_ += n;
     }
   }
@@ -182,8 +188,8 @@ class StyleWriter {
     old_.Seek(from);
     while (count > 0) {
       int n = static_cast<int>(std::min<int64_t>(count, CopyBlockBytes));
-      if (old_.Read(block_.data(), n) < n) throw Failure(ReadPastEnd);
-      Put(block_.data(), n, writeFailed);
+      if (old_.Read(block_.get(), n) < n) throw Failure(ReadPastEnd);
+      Put(block_.get(), n, writeFailed);
       count -= n;
     }
   }
@@ -213,7 +219,7 @@ class StyleWriter {
   uint8_t* pages_;
   int64_t oldSize_;
   int32_t position_ = 0;
-  std::vector<uint8_t> block_;
+  std::unique_ptr<uint8_t[]> block_;  // read into before every use
 };
 
 // Removes the temporary file unless it has taken the style file's place.
@@ -298,7 +304,8 @@ bool SaveStyleFile(const std::string& path) {
     ErrorBox(SavePrefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden.");
     return false;
   }
-  auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
+  // Lives once, like the load's page buffer; PackTiles sets every byte the writer takes from it.
+  static const auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
   ProgressGuard progress("Konvertiere Texturen...", 64);
   PackTiles(tilePages.get());
   try {

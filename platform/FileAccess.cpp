@@ -90,7 +90,7 @@ size_t NameStart(const std::string& path) {
 
 }  // namespace
 
-BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique<uint8_t[]>(kReadAhead)) {}
+BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {}
 
 BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile(OpenInput(path, O_RDWR)); }
 

@@ -222,18 +222,22 @@ namespace {
 // black with index 0, which is black's true answer, so it needs no mark of its own.
 class HalftoneCache {
  public:
-  HalftoneCache() : slots_(std::make_unique<uint32_t[]>(kSlots)) {}
+  // As many slots as pixels, from 256 up to 65,536, so that a small picture clears little.
+  explicit HalftoneCache(int64_t pixels)
+      : bits_(std::clamp(static_cast<int>(std::bit_width(static_cast<uint64_t>(std::max<int64_t>(pixels, 1) - 1))), 8,
+                         kMaxSlotBits)),
+        slots_(std::make_unique<uint32_t[]>(size_t{1} << bits_)) {}
 
   uint8_t Nearest(TRgb c) {
     uint32_t key = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
-    uint32_t& slot = slots_[(key * 0x9E3779B1u) >> (32 - kSlotBits)];
+    uint32_t& slot = slots_[(key * 0x9E3779B1u) >> (32 - bits_)];
     if ((slot >> 8) != key) slot = key << 8 | NearestHalftoneIndex(c);
     return static_cast<uint8_t>(slot);
   }
 
  private:
-  static constexpr int kSlotBits = 16;
-  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  static constexpr int kMaxSlotBits = 16;
+  int bits_;
   std::unique_ptr<uint32_t[]> slots_;
 };
 
@@ -243,7 +247,7 @@ void TImage::ConvertTo8() {
   if (bitsPerPixel_ == 8) return;
   TImage converted(width_, height_, 8);
   converted.colourTable_ = HalftonePalette();
-  HalftoneCache nearest;
+  HalftoneCache nearest(static_cast<int64_t>(width_) * height_);
   for (int y = 0; y < height_; ++y) {
     uint8_t* out = converted.Row(y);
     for (int x = 0; x < width_; ++x) out[x] = nearest.Nearest(PixelColour(x, y));

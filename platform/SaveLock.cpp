@@ -24,11 +24,11 @@ struct LockedFolder {
   int holders = 0;
 };
 
-// Saves run on the program's one main thread; the table needs no mutex.
-std::vector<LockedFolder>& Folders() {
-  static std::vector<LockedFolder> folders;
-  return folders;
-}
+// Saves run on the program's one main thread; the table needs no mutex. Constant-initialised, so
+// that it outlives every lock kept in a static until the program ends.
+constinit std::vector<LockedFolder> lockedFolders;
+
+std::vector<LockedFolder>& Folders() { return lockedFolders; }
 
 // What network file systems without locks answer (EBADF: NFS emulates flock with a write lock,
 // which a folder opened for reading cannot take).
