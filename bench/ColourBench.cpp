@@ -125,8 +125,8 @@ std::vector<TImage> Batch() {
   return images;
 }
 
-std::array<int32_t, 31> BatchTargets() {
-  std::array<int32_t, 31> targets{};
+std::array<int32_t, MaxBatchImages + 1> BatchTargets() {
+  std::array<int32_t, MaxBatchImages + 1> targets{};
   for (int i = 1; i <= 30; ++i) targets[i] = 100 + i;
   return targets;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Outcome.h"
 #include "platform/Host.h"
 
 // A usage error: exit status 2 with a one-line message and the usage.
@@ -40,13 +41,8 @@ class TerminalHost : public Host {
   void CloseProgress() override;
   void ProcessMessages() override;
 
-  int ErrorCount() const { return errors_; }
-  int InformationCount() const { return informations_; }
-
  private:
   void DrawBar();
-  int errors_ = 0;
-  int informations_ = 0;
   bool barShown_ = false;
   std::string caption_;
   int maximum_ = 0;
@@ -68,7 +64,9 @@ void PrintOut(const std::string& text);
 // ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
 bool CheckOutput();
 
-// Creates the store and loads STYLE; false when the load reported an error box.
+// Takes the style file's save lock and loads STYLE; false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);
-// Saves STYLE when nothing has reported an error so far; the exit status of the command.
-int SaveAfterCommand(const std::string& path);
+// The exit status of a command that changes no file: 0 when its operation was done.
+int ExitStatus(const Outcome& outcome);
+// Saves STYLE when the operation was done; the exit status of the command.
+int SaveAfterCommand(const std::string& path, const Outcome& outcome);

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "cli/Cli.h"
-#include "files/UFiles.h"
+#include "ops/Operations.h"
 #include "platform/Errors.h"
 #include "platform/SaveLock.h"
 #include "store/UGlob.h"
@@ -51,12 +51,10 @@ TerminalHost& Terminal() {
 void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::string& text) {
   if (barShown_) std::fputc('\n', stderr), barShown_ = false;
   if (kind == MessageKind::Information) {
-    ++informations_;
     PrintOut("Information: " + LineBreaks(text) + "\n");
     // At once, so that it keeps its place among the lines on stderr.
     CheckOutput();
   } else {
-    ++errors_;
     std::fprintf(stderr, "Fehler: %s\n", LineBreaks(text).c_str());
   }
 }
@@ -148,13 +146,14 @@ bool LoadStyleForCommand(const std::string& path) {
   // load read: two scripted commands on one file take turns and both changes land.
   static std::optional<SaveLock> commandLock;
   commandLock = SaveLock::Take(path);
-  CreateStoreTables();
-  return LoadStyleFile(path) && Terminal().ErrorCount() == 0;
+  return LoadStyle(path).Done();
 }
 
-int SaveAfterCommand(const std::string& path) {
+int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
+
+int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
+  if (!outcome.Done()) return 1;
   // What the command printed must have arrived before its change is written.
   if (!CheckOutput()) return 1;
-  if (Terminal().ErrorCount() > 0) return 1;
-  return SaveStyleFile(path) ? 0 : 1;
+  return ExitStatus(SaveStyle(path));
 }

@@ -3,17 +3,13 @@
 // as a check of the reader from outside.
 
 #include "cli/Cli.h"
-#include "platform/Image.h"
+#include "ops/Operations.h"
 
 namespace {
 
 int RunConvert(const std::vector<std::string>& args) {
   ExpectArgs(args, 2, 2);
-  TImage image;
-  image.LoadFromFile(args[0]);
-  image.ConvertTo24();
-  image.SaveToFile(args[1]);
-  return 0;
+  return ExitStatus(ConvertPicture(args[0], args[1]));
 }
 
 const CommandRegistrar registrar(

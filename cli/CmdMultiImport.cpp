@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "imaging/UPalProc.h"
-#include "store/UGlob.h"
+#include "ops/Operations.h"
 
 namespace {
 
-constexpr size_t kMaxImages = 30;
-
-std::vector<int> ParseTargetList(const std::string& list) {
-  std::vector<int> tiles;
+std::vector<int32_t> ParseTargetList(const std::string& list) {
+  std::vector<int32_t> tiles;
   size_t start = 0;
   for (;;) {
     size_t comma = list.find(',', start);
@@ -28,7 +25,7 @@ std::vector<int> ParseTargetList(const std::string& list) {
 int RunMultiImport(const std::vector<std::string>& args) {
   // Options may stand anywhere after the command name.
   std::vector<std::string> positional;
-  std::optional<std::vector<int>> targetList;
+  std::optional<std::vector<int32_t>> targetList;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--targets" || args[i].rfind("--targets=", 0) == 0) {
       if (targetList) throw UsageError{"--targets mehrfach angegeben"};
@@ -55,29 +52,13 @@ int RunMultiImport(const std::vector<std::string>& args) {
                      std::to_string(paths.size()) + " Bilder"};
 
   if (!LoadStyleForCommand(style)) return 1;
-  // The editor's limits, announced before anything changes.
-  if (Store.PaletteCount >= MaxPalettes) {
-    InformationBox("Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!");
-    return 1;
-  }
-  if (paths.size() > kMaxImages) {
-    InformationBox("Es können nur maximal 30 Texturen auf einmal importiert werden!");
-    return 1;
-  }
-
-  std::array<int32_t, 31> targets{};
-  // The editor's rule for the selected tile: moved down so that the last target is tile 991.
-  int start = firstTile;
-  const auto count = static_cast<int>(paths.size());
-  if (start + count > MaxTiles) start = MaxTiles + 1 - count;
-  for (int i = 1; i <= count; ++i) targets[i] = targetList ? (*targetList)[i - 1] : start + i - 1;
-
-  ImportMixedPalette(paths, targets);
-  return SaveAfterCommand(style);
+  const TTargets targets = targetList ? ListedTargets(*targetList) : ProposedTargets(firstTile, paths.size());
+  return SaveAfterCommand(style, ImportBatch(paths, targets));
 }
 
 const CommandRegistrar registrar({"multi-import", 100, "multi-import STYLE FIRST_TILE IN... [--targets T1,T2,...]",
-                                  "importiert bis zu 30 Bilder mit einer neu zusammengemischten Palette",
+                                  "importiert bis zu " + std::to_string(MaxBatchImages) +
+                                      " Bilder mit einer neu zusammengemischten Palette",
                                   RunMultiImport});
 
 }  // namespace

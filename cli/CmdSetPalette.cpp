@@ -1,7 +1,7 @@
 // set-palette: the editor's "<< Palette ändern <<" on a style file.
 
 #include "cli/Cli.h"
-#include "store/UGlob.h"
+#include "ops/Operations.h"
 
 namespace {
 
@@ -10,8 +10,7 @@ int RunSetPalette(const std::vector<std::string>& args) {
   int tile = ParseTile(args[1]);
   int palette = ParsePalette(args[2]);
   if (!LoadStyleForCommand(args[0])) return 1;
-  PalIndexOf(tile) = static_cast<uint16_t>(palette - 1);
-  return SaveAfterCommand(args[0]);
+  return SaveAfterCommand(args[0], GivePalette(tile, palette));
 }
 
 const CommandRegistrar registrar({"set-palette", 60, "set-palette STYLE TILE PALETTE",

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "platform/Errors.h"
+#include "ops/Operations.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ int Help(const std::vector<std::string>& args) {
     return 0;
   }
   const CliCommand* c = FindCommand(args[0]);
-  if (!c || args.size() > 1) throw UsageError{"Unbekannter Befehl: " + args[0]};
+  if (!c) throw UsageError{"Unbekannter Befehl: " + args[0]};
+  if (args.size() > 1) throw UsageError{"zu viele Argumente: " + args[1]};
   std::printf("Aufruf: tilewerk-cli %s\n%s\n", c->synopsis.c_str(), c->summary.c_str());
   return 0;
 }
@@ -52,12 +53,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
     PrintUsage(stderr);
     return 2;
-  } catch (const Failure& e) {
-    // The editor's default error report.
-    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk", DefaultReportText(e.what()));
-    return 1;
-  } catch (const std::bad_alloc&) {
-    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk", "Zu wenig Arbeitsspeicher.");
+  } catch (const std::exception& failure) {
+    // What no operation reported (the other commands' own work): the editor's default error report.
+    ReportFailure(failure);
     return 1;
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The style file reader and writer, and JASC text palettes. Each operation reports its own
-// failures in an error box and returns normally.
+// failures in an error box and tells its caller whether it had to.
 
 #include <string>
 
@@ -14,7 +14,8 @@ bool LoadStyleFile(const std::string& path);
 // Returns false when it reported a failure.
 bool SaveStyleFile(const std::string& path);
 
-// Writes one palette as a JASC text palette file.
-void SaveJascPalette(const std::string& fileName, const TPalette& palette);
-// Reads a JASC text palette file into one palette, entry by entry.
-void LoadJascPalette(const std::string& fileName, TPalette& palette);
+// Writes one palette as a JASC text palette file. Returns false when it reported a failure.
+bool SaveJascPalette(const std::string& fileName, const TPalette& palette);
+// Reads a JASC text palette file into one palette, entry by entry. Returns false when it reported
+// a failure; the entries read before it stay.
+bool LoadJascPalette(const std::string& fileName, TPalette& palette);

@@ -154,7 +154,7 @@ uint8_t LastComponent(const Line& rest) {
 
 }  // namespace
 
-void SaveJascPalette(const std::string& fileName, const TPalette& palette) {
+bool SaveJascPalette(const std::string& fileName, const TPalette& palette) {
   try {
     BinaryFile file = BinaryFile::Create(fileName);
     std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
@@ -166,10 +166,12 @@ void SaveJascPalette(const std::string& fileName, const TPalette& palette) {
     file.Close();
   } catch (const Failure& e) {
     ErrorBox(SavePrefix + e.what());
+    return false;
   }
+  return true;
 }
 
-void LoadJascPalette(const std::string& fileName, TPalette& palette) {
+bool LoadJascPalette(const std::string& fileName, TPalette& palette) {
   try {
     BinaryFile file = BinaryFile::OpenForReading(fileName);
     TextLines lines(file);
@@ -187,5 +189,7 @@ void LoadJascPalette(const std::string& fileName, TPalette& palette) {
     file.Close();
   } catch (const Failure& e) {
     ErrorBox(LoadPrefix + e.what());
+    return false;
   }
+  return true;
 }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Failure&) {
   }
   try {
-    std::array<int32_t, 31> targets{};
+    std::array<int32_t, MaxBatchImages + 1> targets{};
     targets[1] = 3;
     targets[2] = 991;
     ImportMixedPalette({path, path}, targets);

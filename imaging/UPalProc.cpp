@@ -31,9 +31,10 @@ void ImportBestPalette(TImage& image, int32_t n) {
 }
 
 void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load,
-                       std::array<int32_t, 31> targets) {
+                       std::span<const int32_t> targets) {
   // The calling command keeps to these limits; should it not, nothing changes.
-  CheckRange(static_cast<int64_t>(count), 0, 30);
+  CheckRange(static_cast<int64_t>(count), 0, MaxBatchImages);
+  CheckRange(static_cast<int64_t>(count), 0, static_cast<int64_t>(targets.size()) - 1);
   CheckRange(Store.PaletteCount, 0, MaxPalettes - 1);
   TImage image;
   ProgressGuard progress("Importiere Texturen...", static_cast<int>(count));
@@ -59,7 +60,7 @@ void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>&
   }
 }
 
-void ImportMixedPalette(const std::vector<std::string>& paths, std::array<int32_t, 31> targets) {
+void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets) {
   ImportMixedImages(
       paths.size(), [&](size_t i, TImage& image) { image.LoadFromFile(paths[i]); }, targets);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,17 @@ void RemapToPalette(TImage& image, TPalette palette, TTile& tile);
 // the tile's PalIndex entry and reports the change in an information box.
 void ImportBestPalette(TImage& image, int32_t n);
 
-// Imports a batch of images into the target tiles (Targets[1..30], entry 0 unused) with one new
-// palette mixed for all of them, appended after the palettes in use.
-void ImportMixedPalette(const std::vector<std::string>& paths, std::array<int32_t, 31> targets);
+// The most images one batch import takes.
+inline constexpr int MaxBatchImages = 30;
+
+// Imports a batch of images into the target tiles (targets[i] for the i-th image, counted from 1;
+// entry 0 unused) with one new palette mixed for all of them, appended after the palettes in use.
+void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets);
 
 // The same batch import with the images from any source: load(i, image) puts image i (counted
 // from 0) into the image object. Each image is asked for twice, once per pass.
-void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load, std::array<int32_t, 31> targets);
+void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load,
+                       std::span<const int32_t> targets);
 
 // The change figure: a number in general format with 4 significant digits and the given
 // decimal separator ("0,3906", "50", "99,61").

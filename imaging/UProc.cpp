@@ -4,8 +4,6 @@
 #include <new>
 #include <string>
 
-#include "files/UFiles.h"
-#include "platform/FileAccess.h"
 #include "platform/Host.h"
 
 namespace {
@@ -84,15 +82,15 @@ void CopyTileIndices(const TImage& image, TTile& tile) {
   }
 }
 
-void ReadBitmapPalette(TImage& image, TPalette& palette) {
+bool ReadBitmapPalette(TImage& image, TPalette& palette) {
   try {
     image.ConvertTo8();
   } catch (const Failure& e) {
     ErrorBox(std::string("Fehler beim Konvertieren der Palette: ") + e.what());
-    return;
+    return false;
   } catch (const std::bad_alloc&) {
     ErrorBox("Fehler beim Konvertieren der Palette: Zu wenig Arbeitsspeicher");
-    return;
+    return false;
   }
   const auto& table = image.ColourTable();
   for (size_t i = 0; i < 256; ++i) {
@@ -103,6 +101,7 @@ void ReadBitmapPalette(TImage& image, TPalette& palette) {
     palette[4 * i + 1] = colour.green;
     palette[4 * i + 2] = colour.red;
   }
+  return true;
 }
 
 void PaletteToSwatch(TImage& image, const TPalette& palette) {
@@ -133,33 +132,8 @@ void SwatchToPalette(TImage& image, TPalette& palette) {
   }
 }
 
-PaletteFileKind PaletteFileKindOf(const std::string& path) {
-  std::string ext = UpperCase(ExtractFileExt(path));
-  if (ext == ".PAL") return PaletteFileKind::Jasc;
-  if (ext == ".BMP" || ext == ".PNG") return PaletteFileKind::Picture;
-  return PaletteFileKind::Unknown;
-}
-
-void ExportPaletteFile(const std::string& path, const TPalette& palette) {
-  switch (PaletteFileKindOf(path)) {
-    case PaletteFileKind::Jasc:
-      SaveJascPalette(path, palette);
-      break;
-    case PaletteFileKind::Picture: {
-      TImage swatch(16, 16, 24);
-      swatch.Fill(TRgb{0, 0, 0});
-      PaletteToSwatch(swatch, palette);
-      swatch.SaveToFile(path);
-      break;
-    }
-    case PaletteFileKind::Unknown:
-      ErrorBox("Falsche Dateiendung!");
-  }
-}
-
-void TakePaletteFromPicture(TImage& image, TPalette& palette) {
-  if (image.Width() == 16 && image.Height() == 16)
-    SwatchToPalette(image, palette);
-  else
-    ReadBitmapPalette(image, palette);
+bool TakePaletteFromPicture(TImage& image, TPalette& palette) {
+  if (image.Width() != 16 || image.Height() != 16) return ReadBitmapPalette(image, palette);
+  SwatchToPalette(image, palette);
+  return true;
 }

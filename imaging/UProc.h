@@ -27,8 +27,9 @@ void CheckTileSourceAfterPaletteRead(const TImage& image);
 void CopyTileIndices(const TImage& image, TTile& tile);
 // Brings the image to 8 bits per pixel and takes its colour table into the palette (entries
 // beyond a shorter table become black); reserved bytes are kept. Reports a failure itself
-// ("Fehler beim Konvertieren der Palette: ...") and leaves the palette unchanged then.
-void ReadBitmapPalette(TImage& image, TPalette& palette);
+// ("Fehler beim Konvertieren der Palette: ...") and leaves the palette unchanged then; returns
+// false when it did.
+bool ReadBitmapPalette(TImage& image, TPalette& palette);
 // Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c. The image ends at 24
 // bits per pixel.
 void PaletteToSwatch(TImage& image, const TPalette& palette);
@@ -36,13 +37,6 @@ void PaletteToSwatch(TImage& image, const TPalette& palette);
 // per pixel.
 void SwatchToPalette(TImage& image, TPalette& palette);
 
-// Palette files are told apart by their ending, in any case: ".pal" a JASC text palette, ".bmp"
-// and ".png" a picture.
-enum class PaletteFileKind { Jasc, Picture, Unknown };
-PaletteFileKind PaletteFileKindOf(const std::string& path);
-// Writes a palette as the file kind its path names: a JASC palette or a 16x16 swatch picture; any
-// other ending is reported in an error box ("Falsche Dateiendung!").
-void ExportPaletteFile(const std::string& path, const TPalette& palette);
 // Takes a palette from a picture: a 16x16 one is a swatch read by its pixels, any other size
-// gives the picture's own colour table.
-void TakePaletteFromPicture(TImage& image, TPalette& palette);
+// gives the picture's own colour table. False when ReadBitmapPalette reported a failure.
+bool TakePaletteFromPicture(TImage& image, TPalette& palette);

@@ -182,9 +182,10 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
     Refuse("die Bilddaten beginnen bei Byte " + std::to_string(offBits) + " mitten in den Kopfdaten");
   if (bpp <= 8) {
     int64_t entrySize = core ? 3 : 4;
-    int64_t count = 1 << bpp;
-    if (coloursUsed > 256) Refuse("eine Farbtabelle mit " + std::to_string(coloursUsed) + " Farben gibt es nicht");
-    if (coloursUsed != 0) count = std::min<int64_t>(count, coloursUsed);
+    // Writers that declare more colours than the depth can address exist; every common reader
+    // takes the entries the pixels can reach and passes over the rest.
+    const int64_t declared = coloursUsed != 0 ? int64_t{coloursUsed} : int64_t{1} << bpp;
+    int64_t count = std::min<int64_t>(declared, int64_t{1} << bpp);
     // A table that would reach into the pixel data is as long as the room before them.
     if (offBits != 0) count = std::min(count, (offBits - tableStart) / entrySize);
     if (tableStart + count * entrySize > std::min<int64_t>(headSize, fileSize))
@@ -194,7 +195,7 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
       const uint8_t* e = head + tableStart + i * entrySize;
       layout.table[static_cast<size_t>(i)] = {e[0], e[1], e[2]};
     }
-    layout.dataOffset = offBits != 0 ? offBits : tableStart + count * entrySize;
+    layout.dataOffset = offBits != 0 ? offBits : tableStart + declared * entrySize;
   } else {
     layout.dataOffset = offBits != 0 ? offBits : tableStart;
   }

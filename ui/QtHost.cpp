@@ -1,12 +1,13 @@
 #include "ui/QtHost.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <new>
 
 #include "ui/PicturePreview.h"
 #include "ui/UProgress.h"
@@ -173,8 +174,43 @@ FileDialogResult QtHost::TakeFileDialogResult(const QFileDialog& dialog, const F
   return result;
 }
 
+namespace {
+
+// Qt's own dialog checks that a file to open exists, but lets a save name in a missing folder
+// through, and the command would only fail afterwards. Like the platform's dialogs, this one
+// refuses such a name and stays open.
+class TFileDialog : public QFileDialog {
+ public:
+  TFileDialog(QWidget* parent, bool folderMustExist) : QFileDialog(parent), folderMustExist_(folderMustExist) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (folderMustExist_ && !files.isEmpty()) {
+      const QFileInfo chosen(files.front());
+      if (!chosen.isDir() && !QFileInfo(chosen.absolutePath()).isDir()) {
+        QMessageBox::warning(this, windowTitle(), MissingFolderText(QDir::toNativeSeparators(chosen.absolutePath())));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  static QString MissingFolderText(const QString& folder) {
+    // The words Qt's dialog uses for a missing folder, in German when its translation has them.
+    static const char* const source = "%1\nDirectory not found.\nPlease verify the correct directory name was given.";
+    const QString translated = QCoreApplication::translate("QFileDialog", source);
+    if (translated != QLatin1String(source)) return translated.arg(folder);
+    return QStringLiteral("Der Ordner %1 existiert nicht.").arg(folder);
+  }
+
+  bool folderMustExist_;
+};
+
+}  // namespace
+
 std::optional<FileDialogResult> QtHost::RunFileDialog(const FileDialogSpec& spec) {
-  QFileDialog dialog(DialogParent());
+  TFileDialog dialog(DialogParent(), spec.save && spec.pathMustExist);
   PrepareFileDialog(dialog, spec);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return TakeFileDialogResult(dialog, spec);
@@ -190,18 +226,7 @@ void QtHost::CloseProgress() { CloseProgressWindow(); }
 
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
-void ShowDefaultErrorReport(const std::string& message) {
-  CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle, DefaultReportText(message));
-}
-
-void ReportFailure(const std::exception& failure) {
-  if (dynamic_cast<const std::bad_alloc*>(&failure))
-    ShowDefaultErrorReport("Zu wenig Arbeitsspeicher");
-  else
-    ShowDefaultErrorReport(failure.what());
-}
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { RegisterDesignFont(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -9,12 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "ops/Operations.h"
+#include "ops/Texts.h"
 #include "platform/Host.h"
 
 class QFileDialog;
-
-// The application's title: the caption of the default error report.
-inline constexpr const char* ApplicationTitle = "Tilewerk";
 
 // Splits a filter text "Caption|pattern|Caption|pattern" into its entries.
 std::vector<FilterEntry> FilterFromText(const std::string& text);
@@ -57,11 +56,6 @@ class QtHost : public Host {
   bool germanLoaded_ = false;
   std::map<std::string, RememberedChoice> remembered_;
 };
-
-// The application's default error report: a box with the stop icon, the application title as its
-// caption and the message, with the full stop rule of DefaultReportText. Goes through the host.
-void ShowDefaultErrorReport(const std::string& message);
-void ReportFailure(const std::exception& failure);
 
 // The application object. A failure that still leaves an event handler ends up here and is shown as
 // the default error report; the program goes on.

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "files/UFiles.h"
 #include "imaging/UProc.h"
 #include "platform/Host.h"
 #include "store/UGlob.h"
@@ -168,7 +167,7 @@ void TFMain::FormCreate(const std::vector<std::string>& arguments) {
 }
 
 void TFMain::LoadedStyleFile(const std::string& path) {
-  LoadIncomplete = !LoadStyleFile(path);
+  LoadIncomplete = !LoadStyle(path).Done();
   // Undoing across a load would mix two files.
   History.Clear();
   SavedState = History.State();

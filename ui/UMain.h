@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Operations.h"
 #include "platform/Host.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
@@ -132,10 +133,15 @@ class TFMain : public QWidget {
   void MoveInHistory(bool (TUndoHistory::*move)());
   void UpdateCaption();
   void UpdatePalettesUsed();
-  void MarkChanged();
+  // The refresh after a command that may have changed the store: the label of palettes in use when
+  // it did, and the strips, in the command's order, when its operation went to its end.
+  enum class StripRefresh { Tiles, TilesThenPalettes, PalettesThenTiles };
+  void RefreshAfter(const Outcome& outcome, StripRefresh strips);
+  // The three tile imports that choose one picture and change the selected tile only.
+  void ImportChosenTile(TileImportMode mode);
   // Saves the store into its file after the questions that protect it; true when it was saved
   // and the save reported no failure.
-  bool SaveStyle();
+  bool SaveWithQuestions();
   // Asks about unsaved changes before they would be dropped; true when the caller may go on.
   bool MayDropChanges();
   void SetLabel(QLabel* label, const std::string& text);

@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include "files/UFiles.h"
-#include "imaging/UPalProc.h"
 #include "imaging/UProc.h"
+#include "ops/Operations.h"
+#include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
 #include "store/UGlob.h"
@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const kPaletteLimitText = "Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!";
-const char* const kBatchLimitText = "Es können nur maximal 30 Texturen auf einmal importiert werden!";
 const char* const kBitmapFilter = "Bitmaps|*.bmp|Alle Dateien|*.*";
 const char* const kPaletteFilter = "JASC-Paletten|*.pal|Bitmaps|*.bmp|Alle Dateien|*.*";
 
@@ -84,28 +82,6 @@ std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterInd
   return chosen->paths.front();
 }
 
-// A palette file named without an extension gets the one of the filter entry chosen: ".pal" for
-// the first, ".bmp" for the second, none for "Alle Dateien".
-std::string WithFilterExtension(const std::string& path, int filterIndex) {
-  if (!ExtractFileExt(path).empty()) return path;
-  if (filterIndex == 1) return path + ".pal";
-  if (filterIndex == 2) return path + ".bmp";
-  return path;
-}
-
-TImage LoadImage(const std::string& path) {
-  TImage image;
-  image.LoadFromFile(path);
-  return image;
-}
-
-// The palette number a command gives a tile: only a damaged palette index lets the selection go
-// beyond the last palette, and such a number must not be written into the index.
-uint16_t PalIndexEntryOf(int32_t palette) {
-  CheckRange(palette, 1, MaxPalettes);
-  return static_cast<uint16_t>(palette - 1);
-}
-
 }  // namespace
 
 FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
@@ -143,26 +119,20 @@ void TFMain::ConnectCommands() {
             [this](int tag) { Guarded([&] { RunStoreCommand([&] { ImPDblClick(tag); }); }); });
 }
 
-void TFMain::MarkChanged() {
-  if (Changed) return;
-  Changed = true;
-  UpdateCaption();
-}
-
 bool TFMain::MayDropChanges() {
   if (!Changed) return true;
   Answer answer = CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
                                     {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
-  if (answer == Answer::Yes) return SaveStyle();
+  if (answer == Answer::Yes) return SaveWithQuestions();
   return answer == Answer::No;
 }
 
-bool TFMain::SaveStyle() {
+bool TFMain::SaveWithQuestions() {
   if (LoadIncomplete &&
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  if (!SaveStyleFile(Store.StyleFileName)) {
+  if (!SaveStyle(Store.StyleFileName).Done()) {
     // The file may hold neither the old content nor the new one: no step leads back to it.
     SavedState = 0;
     return false;
@@ -173,6 +143,25 @@ bool TFMain::SaveStyle() {
   Changed = false;
   UpdateCaption();
   return true;
+}
+
+void TFMain::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
+  if (outcome.changed) UpdatePalettesUsed();
+  // What a failure left half done stays as it is on the screen until the next refresh; only an
+  // operation that went to its end is shown.
+  if (!outcome.finished) return;
+  DrawnTexture = 0;
+  if (strips == StripRefresh::Tiles) {
+    AktualizeTextures();
+  } else if (strips == StripRefresh::TilesThenPalettes) {
+    DrawnPalette = 0;
+    AktualizeTextures();
+    AktualizePalettes();
+  } else {
+    DrawnPalette = 0;
+    AktualizePalettes();
+    AktualizeTextures();
+  }
 }
 
 void TFMain::BtLoadFileClick() {
@@ -186,21 +175,17 @@ void TFMain::BtLoadFileClick() {
   AktualizePalettes();
 }
 
-void TFMain::BtSaveFileClick() { SaveStyle(); }
+void TFMain::BtSaveFileClick() { SaveWithQuestions(); }
 
 void TFMain::BtExportClick() {
   std::optional<std::string> path = ChooseFile(TextureSaveDialog());
   if (!path) return;
   // The tile as the strip shows it: the export draws nothing anew.
-  TImage image(64, 64, 24);
-  image.Draw(SlotImage(TexSlot)->Surface(), 0, 0);
-  image.SaveToFile(*path);
+  ExportTilePicture(SlotImage(TexSlot)->Surface(), *path);
 }
 
 void TFMain::BtChPaletteClick() {
-  uint16_t entry = PalIndexEntryOf(SelPalette);
-  MarkChanged();
-  PalIndexOf(SelTexture) = entry;
+  if (!GivePalette(SelTexture, SelPalette).finished) return;
   TImageControl* slot = SlotImage(TexSlot);
   RenderTile(slot->Surface(), SelTexture);
   slot->update();
@@ -220,127 +205,47 @@ void TFMain::BtExportPalClick() {
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return;
-
-  ExportPaletteFile(path, PaletteOf(SelPalette));
+  ExportPalette(path, SelPalette);
 }
 
 void TFMain::BtImportPalClick() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  std::string path = WithFilterExtension(*chosen, filterIndex);
-  PaletteFileKind kind = PaletteFileKindOf(path);
-  if (kind == PaletteFileKind::Jasc) {
-    TPalette& palette = PaletteOf(SelPalette);
-    MarkChanged();
-    LoadJascPalette(path, palette);
-  } else if (kind == PaletteFileKind::Picture) {
-    TImage image = LoadImage(path);
-    TPalette& palette = PaletteOf(SelPalette);
-    MarkChanged();
-    TakePaletteFromPicture(image, palette);
-  } else {
-    ErrorBox("Dateien dieses Typs können nicht gelesen werden!");
-    return;
-  }
-  DrawnTexture = 0;
-  DrawnPalette = 0;
-  AktualizeTextures();
-  AktualizePalettes();
+  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, filterIndex), SelPalette), StripRefresh::TilesThenPalettes);
 }
 
 void TFMain::BtImportNewPalClick() {
-  if (Store.PaletteCount >= MaxPalettes) {
-    InformationBox(kPaletteLimitText);
-    return;
-  }
+  if (!CheckPaletteRoom().Done()) return;
   std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
   if (!path) return;
-  TImage image = LoadImage(*path);
-  // Refused before the count goes up, so an image that cannot become a tile adds no palette.
-  CheckTileSourceAfterPaletteRead(image);
-  MarkChanged();
-  Store.PaletteCount = CheckedAdd(Store.PaletteCount, 1);
-  UpdatePalettesUsed();
-  ReadBitmapPalette(image, PaletteOf(Store.PaletteCount));
-  PalIndexOf(SelTexture) = static_cast<uint16_t>(Store.PaletteCount - 1);
-  CopyTileIndices(image, TileOf(SelTexture));
-  DrawnTexture = 0;
-  DrawnPalette = 0;
-  AktualizePalettes();
-  AktualizeTextures();
+  RefreshAfter(ImportTile(*path, SelTexture, TileImportMode::New), StripRefresh::PalettesThenTiles);
 }
 
-void TFMain::BtImportExistingPalClick() {
-  std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
-  if (!path) return;
-  TImage image = LoadImage(*path);
-  uint16_t entry = PalIndexEntryOf(SelPalette);
-  // Refused before the palette index changes, so a refused image leaves the tile as it was.
-  CheckTileSource(image);
-  MarkChanged();
-  PalIndexOf(SelTexture) = entry;
-  CopyTileIndices(image, TileOf(SelTexture));
-  DrawnTexture = 0;
-  AktualizeTextures();
-}
+void TFMain::BtImportExistingPalClick() { ImportChosenTile(TileImportMode::Existing); }
 
-void TFMain::BtImportRemapPalClick() {
-  std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
-  if (!path) return;
-  TImage image = LoadImage(*path);
-  MarkChanged();
-  ImportBestPalette(image, SelTexture);
-  DrawnTexture = 0;
-  AktualizeTextures();
-}
+void TFMain::BtImportRemapPalClick() { ImportChosenTile(TileImportMode::Best); }
 
-void TFMain::BtImportRemapPal2Click() {
+void TFMain::BtImportRemapPal2Click() { ImportChosenTile(TileImportMode::Remap); }
+
+void TFMain::ImportChosenTile(TileImportMode mode) {
   std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
   if (!path) return;
-  TImage image = LoadImage(*path);
-  uint16_t entry = PalIndexEntryOf(SelPalette);
-  MarkChanged();
-  RemapToPalette(image, PaletteOf(SelPalette), TileOf(SelTexture));
-  PalIndexOf(SelTexture) = entry;
-  DrawnTexture = 0;
-  AktualizeTextures();
+  RefreshAfter(ImportTile(*path, SelTexture, mode, SelPalette), StripRefresh::Tiles);
 }
 
 void TFMain::BtImportMixPalClick() {
-  if (Store.PaletteCount >= MaxPalettes) {
-    InformationBox(kPaletteLimitText);
-    return;
-  }
+  if (!CheckPaletteRoom().Done()) return;
   // Several files only here; every other use of the dialog chooses one.
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TextureOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
   const std::vector<std::string>& paths = chosen->paths;
-  const int32_t n = static_cast<int32_t>(paths.size());
-  if (n > MaxBatchImages) {
-    InformationBox(kBatchLimitText);
-    return;
-  }
+  if (!CheckBatchSize(paths.size()).Done()) return;
 
-  TTargets Targets{};
-  int32_t start = SelTexture;
-  if (start + n > MaxTiles) start = MaxTiles + 1 - n;
-  for (int32_t i = 1; i <= n; ++i) Targets[i] = start + i - 1;
+  TTargets Targets = ProposedTargets(SelTexture, paths.size());
   {
     TFMultiImport dialog(this, paths, Targets);
     dialog.exec();
   }
-
-  MarkChanged();
-  try {
-    ImportMixedPalette(paths, Targets);
-  } catch (...) {
-    UpdatePalettesUsed();
-    throw;
-  }
-  UpdatePalettesUsed();
-  DrawnTexture = 0;
-  DrawnPalette = 0;
-  AktualizePalettes();
-  AktualizeTextures();
+  RefreshAfter(ImportBatch(paths, Targets), StripRefresh::PalettesThenTiles);
 }

@@ -40,7 +40,8 @@ void TFMain::RunStoreCommand(const std::function<void()>& command) {
     return;
   }
   const uint64_t before = History.State();
-  // A command that changed nothing keeps the flag as the command left it.
+  // Only a step that is not empty touches the flag: a command that changed nothing, failed or not,
+  // leaves it and the caption as they were.
   auto followFlag = [&] {
     if (History.State() == before) return;
     Changed = History.State() != SavedState;

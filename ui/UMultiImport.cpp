@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -99,6 +100,16 @@ void TFMultiImport::SETextureChange() {
   int line = SelectedLine();
   if (line < 0) return;
   CheckedAt(targets_, int64_t{line} + 1) = SETexture->Value();
+}
+
+void TFMultiImport::keyPressEvent(QKeyEvent* event) {
+  // The dialog has no way to cancel: the import runs however it ends. Escape would read as "cancel"
+  // to a user and then import anyway, so it does nothing here.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TFMultiImport::done(int result) {

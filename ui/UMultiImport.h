@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ops/Operations.h"
+
 class QListWidget;
 class QPushButton;
-
-inline constexpr int MaxBatchImages = 30;
-// Target tile of the i-th image in entry i (1..30); entry 0 is not used.
-using TTargets = std::array<int32_t, MaxBatchImages + 1>;
 
 // A number field whose limits hold only when the user leaves it: any whole number can be typed,
 // and leaving the field (or the dialog) brings it into minimum..maximum and writes it back.
@@ -61,6 +59,9 @@ class TFMultiImport : public QDialog {
 
  public slots:
   void done(int result) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The selected line counted from 0, or -1.

@@ -58,34 +58,32 @@ std::unique_ptr<InputBlocker> blocker;
 
 namespace {
 
-bool HasFamily(const QStringList& installed, const QString& family) {
-  for (const QString& f : installed)
-    if (f == family || f.startsWith(family + QStringLiteral(" ["))) return true;
-  return false;
-}
+// Filled by RegisterDesignFont; stays empty when the embedded faces could not be registered, so
+// that a broken build shows in the layout test rather than as cut captions on a user's machine.
+QString designFamily;
 
 }  // namespace
 
+void RegisterDesignFont() {
+  if (!designFamily.isEmpty()) return;
+  // The fixed layout was measured in a face of Arial's widths. Machines differ in what they have
+  // (a fresh Debian has only DejaVu, which is wider), so the program brings its own face.
+  for (const char* file : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    if (id < 0) continue;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (designFamily.isEmpty() && !families.isEmpty()) designFamily = families.front();
+  }
+}
+
+QString DesignFontFamily() { return designFamily; }
+
 QFont DesignFont() {
-  static const QFont font = [] {
-    // The layout was measured in "MS Sans Serif". Without it, a face of Arial's widths keeps every
-    // caption inside its button; the desktop's own sans-serif is usually wider and comes last.
-    const QStringList installed = QFontDatabase::families();
-    QString family = QStringLiteral("Sans Serif");
-    for (const char* candidate : {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "Helvetica",
-                                  "Nimbus Sans", "FreeSans"}) {
-      if (HasFamily(installed, QString::fromLatin1(candidate))) {
-        family = QString::fromLatin1(candidate);
-        break;
-      }
-    }
-    QFont f(family);
-    f.setStyleHint(QFont::SansSerif);
-    // 8 points on the 96 dpi screen the layout was drawn for; in pixels, so that it holds on any screen.
-    f.setPixelSize(11);
-    return f;
-  }();
-  return font;
+  QFont f(designFamily.isEmpty() ? QStringLiteral("Sans Serif") : designFamily);
+  f.setStyleHint(QFont::SansSerif);
+  // 8 points on the 96 dpi screen the layout was drawn for; in pixels, so that it holds on any screen.
+  f.setPixelSize(11);
+  return f;
 }
 
 TFProgress::TFProgress(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint) {

@@ -36,6 +36,10 @@ void ResetProgressWindow(const std::string& caption, int maximum);
 void StepProgressWindow();
 void CloseProgressWindow();
 
-// "MS Sans Serif" at 8 points (11 pixels) where it is installed, else the desktop's sans-serif at the
-// same size: the fixed layout of every window is measured in that font.
+// The face every window of the editor is laid out in: the Liberation Sans that the program carries
+// (Arial's widths) at 11 pixels. RegisterDesignFont adds the embedded faces to the application's
+// font database; the application object calls it once. Message boxes and file dialogs keep the
+// desktop's font.
+void RegisterDesignFont();
+QString DesignFontFamily();
 QFont DesignFont();

@@ -5,6 +5,7 @@
 #include "CliProcess.h"
 #include "StyleFileView.h"
 #include "platform/Image.h"
+#include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
 
 namespace {
@@ -67,10 +68,18 @@ TEST_F(ImportCommandsTest, ImportPaletteReadsA16x16SwatchByItsPixels) {
 
 TEST_F(ImportCommandsTest, ImportPaletteTakesTheColourTableOfAnyOtherSize) {
   WriteIndexedBmp(dir.File("image.bmp"), 17, 16);
-  CliResult r = Run({"import-palette", style, "41", dir.File("image.bmp")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  StyleFileView view = Saved();
-  for (int e = 0; e < 256; ++e) ASSERT_EQ(SavedEntry(view, 40, e), TestTable()[e]) << e;
+  // A table declared with more colours than 8 bits address: its first 256 entries count.
+  std::vector<TRgb> longTable = TestTable();
+  longTable.resize(300, TRgb{9, 9, 9});
+  BmpBuilder(3, 2, 8).Table(longTable).ColoursUsed(300).Pixel(2, 1, 255).WriteTo(dir.File("long-table.bmp"));
+  const std::pair<const char*, int> cases[] = {{"image.bmp", 41}, {"long-table.bmp", 42}};
+  for (auto [picture, palette] : cases) {
+    SCOPED_TRACE(picture);
+    CliResult r = Run({"import-palette", style, std::to_string(palette), dir.File(picture)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    StyleFileView view = Saved();
+    for (int e = 0; e < 256; ++e) ASSERT_EQ(SavedEntry(view, palette - 1, e), TestTable()[e]) << e;
+  }
 }
 
 TEST_F(ImportCommandsTest, ImportPaletteReadsAJascPaletteInAnyCase) {

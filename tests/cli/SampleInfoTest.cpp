@@ -158,6 +158,23 @@ TEST(SampleAndInfo, UsageErrorsEndWithStatus2) {
   EXPECT_FALSE(std::ifstream(dir.File("a.sty")).good());
 }
 
+TEST(SampleAndInfo, HelpNamesWhatIsWrongWithItsArguments) {
+  TempDir dir;
+  CliResult one = RunCli({"help", "info"}, dir);
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out.rfind("Aufruf: tilewerk-cli info STYLE\n", 0), 0u) << one.out;
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"help", "info", "extra"}, "tilewerk-cli: zu viele Argumente: extra\n"},
+      {{"help", "nonsense"}, "tilewerk-cli: Unbekannter Befehl: nonsense\n"},
+  };
+  for (const auto& [args, firstLine] : refused) {
+    CliResult run = RunCli(args, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(firstLine, 0), 0u) << run.err;
+  }
+}
+
 TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {
   TempDir dir;
   std::string style = dir.File("quote\"d.sty");

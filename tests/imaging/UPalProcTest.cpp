@@ -139,8 +139,8 @@ std::function<void(size_t, TImage&)> FromMemory(const std::vector<TImage>& image
   return [&images](size_t i, TImage& image) { image = images.at(i); };
 }
 
-std::array<int32_t, 31> Targets(std::vector<int32_t> list) {
-  std::array<int32_t, 31> targets{};
+std::array<int32_t, MaxBatchImages + 1> Targets(std::vector<int32_t> list) {
+  std::array<int32_t, MaxBatchImages + 1> targets{};
   for (size_t i = 0; i < list.size(); ++i) targets[i + 1] = list[i];
   return targets;
 }

@@ -76,6 +76,18 @@ TEST(BmpReader, ColourTableRules) {
   EXPECT_EQ(beyond.PixelColour(0, 0), (TRgb{0, 0, 0}));
   EXPECT_EQ(beyond.Row(0)[0], 200);
 
+  // More colours declared than the depth can address: the first 2^bpp are the table, the rest are
+  // passed over, with and without the offset field.
+  for (bool offsetField : {true, false}) {
+    BmpBuilder builder(2, 1, 8);
+    builder.Table(DistinctColours(300)).ColoursUsed(300).Pixel(0, 0, 255).Pixel(1, 0, 7);
+    if (!offsetField) builder.DataOffsetField(0);
+    TImage wide = LoadImageBytes(dir, builder.Build());
+    EXPECT_EQ(wide.ColourTable().size(), 256u);
+    EXPECT_EQ(wide.PixelColour(0, 0), DistinctColours(300)[255]);
+    EXPECT_EQ(wide.PixelColour(1, 0), DistinctColours(300)[7]);
+  }
+
   // A table in a true-colour file is ignored.
   TImage rgb =
       LoadImageBytes(dir, BmpBuilder(1, 1, 24).Table(DistinctColours(4)).ColoursUsed(4).Pixel(0, 0, 0x102030).Build());
@@ -232,8 +244,13 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
          return BmpBuilder(1, 1, 16).Compression(3).Masks({0xF0000, 0xF0, 0xF, 0}).Build();
        },
        "Ungültige Bitmap: Farbmaske 0x000F0000 passt nicht in 16 Bit"},
-      {"300 colours", [] { return BmpBuilder(1, 1, 8).ColoursUsed(300).Build(); },
-       "Ungültige Bitmap: eine Farbtabelle mit 300 Farben gibt es nicht"},
+      {"300 colours declared, none stored",
+       [] {
+         Bytes b = BmpBuilder(1, 1, 8).ColoursUsed(300).DataOffsetField(0).Build();
+         b.resize(14 + 40 + 255 * 4);
+         return b;
+       },
+       "Ungültige Bitmap: Datei zu kurz, die Farbtabelle ist unvollständig"},
       {"pixel data inside the headers", [] { return BmpBuilder(1, 1, 24).DataOffsetField(20).Build(); },
        "Ungültige Bitmap: die Bilddaten beginnen bei Byte 20 mitten in den Kopfdaten"},
       {"more than 64 million pixels", [] { return BmpBuilder(8001, 8000, 8).Data({}).Build(); },

@@ -200,7 +200,7 @@ void PlainReduce(std::vector<uint32_t>& colours) {
   colours = Packed(mix);
 }
 
-void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, 31> targets) {
+void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, MaxBatchImages + 1> targets) {
   ProgressGuard progress("Importiere Texturen...", static_cast<int>(images.size()));
   MixTable mix;
   for (const auto& image : images) GatherInto(mix, image);

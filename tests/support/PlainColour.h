@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/UPalProc.h"
 #include "platform/Image.h"
 #include "store/UGlob.h"
 
@@ -17,7 +18,7 @@ void PlainImportBestPalette(TImage& image, int32_t n);
 std::vector<int32_t> PlainPaletteCosts(TImage& image);
 
 // The batch import on the store, the images taken from memory in both passes.
-void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, 31> targets);
+void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, MaxBatchImages + 1> targets);
 // The gathered and reduced colours of a batch (MixColours 1..count).
 std::vector<uint32_t> PlainMixColours(const std::vector<TImage>& images);
 // The reduction alone, on colours packed as 0x00RRGGBB.

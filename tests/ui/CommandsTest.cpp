@@ -476,6 +476,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnsavedChangesTest,
 
 TEST_F(CommandTest, FailedSaveKeepsTheWindowOpen) {
   TFMain& w = OpenClean();
+  Select(1, 5);  // another palette than the tile's own, so that the change is one
   Click(w.BtChPalette);
   ASSERT_TRUE(DeleteFile(stylePath));
   host.AnswerQuestion(Answer::Yes);

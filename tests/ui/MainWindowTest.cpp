@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -12,10 +13,13 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <iostream>
 
 #include "UiTestSupport.h"
 #include "imaging/UProc.h"
 #include "store/UGlob.h"
+#include "ui/UMultiImport.h"
+#include "ui/UProgress.h"
 
 namespace {
 
@@ -207,6 +211,24 @@ TEST_F(LayoutTest, CaptionsAndSettings) {
   EXPECT_EQ(Text(w.LbTexture), "Textur 1");
   EXPECT_EQ(Text(w.LbPalette), "Palette 1");
   EXPECT_FALSE(w.LbCredit->text().isEmpty());
+}
+
+TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
+  // The captions above only fit in a face of Arial's widths; a machine's own fonts must not decide.
+  ASSERT_EQ(DesignFontFamily().toStdString(), "Liberation Sans") << "embedded face not registered";
+  TFMain& w = Create({stylePath});
+  TFProgress progress(&w);
+  TTargets targets{};
+  TFMultiImport dialog(&w, {"a.bmp"}, targets);
+  const std::pair<const QWidget*, bool> windows[] = {
+      {w.BtImportExistingPal, false}, {w.CbSelectActPal, false}, {progress.LbCaption, true}, {dialog.BtOK, false}};
+  for (auto [widget, bold] : windows) {
+    const QFontInfo measured(widget->font());
+    std::cout << "Layout measured in: " << measured.family().toStdString() << (bold ? " Bold" : "") << "\n";
+    EXPECT_EQ(measured.family().toStdString(), "Liberation Sans") << widget->objectName().toStdString();
+    EXPECT_EQ(measured.pixelSize(), 11);
+    EXPECT_EQ(measured.bold(), bold);
+  }
 }
 
 TEST_F(LayoutTest, FocusMovesInTheDesignedOrder) {

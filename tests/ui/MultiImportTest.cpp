@@ -190,6 +190,24 @@ TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxI
   ExpectImportedInto({991, 6, 1});
 }
 
+TEST_F(MultiImportTest, EscapeDoesNothingAndEnterImports) {
+  TFMain& w = OpenAt(5);
+  host.AnswerDialog(FileDialogResult{Pictures(2), 1});
+  bool openAfterEscape = false;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* d = qobject_cast<TFMultiImport*>(modal);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d->LbFiles, Qt::Key_Escape);
+    QTest::keyClick(d, Qt::Key_Escape);
+    openAfterEscape = d->isVisible() && d->result() == 0;
+    QTest::keyClick(d->LbFiles, Qt::Key_Return);
+  });
+  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  EXPECT_TRUE(openAfterEscape);
+  ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+  ExpectImportedInto({5, 6});
+}
+
 TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
   TFMain& w = OpenAt(5);
   std::vector<std::string> paths = Pictures(2);
@@ -225,7 +243,7 @@ TEST_F(MultiImportTest, FailedImportIsReportedWithoutRefresh) {
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(w.TextureStripDraws, tileDraws);
   EXPECT_EQ(host.progress.back(), "Close") << "the progress window went with the failure";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_FALSE(w.Changed) << "the first pass refused the picture before anything changed";
 }
 
 // The number field on its own -------------------------------------------------------------------------

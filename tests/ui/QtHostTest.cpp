@@ -131,6 +131,37 @@ TEST(QtHostDialogs, RunsTheDialogAndReportsCancel) {
   EXPECT_FALSE(host.RunFileDialog(spec).has_value());
 }
 
+TEST(QtHostDialogs, SaveDialogRefusesANameInAMissingFolderAndStaysOpen) {
+  QtHost host;
+  TempDir dir;
+  FileDialogSpec spec{"SDTex", true, "Textur exportieren", FilterFromText("Bitmaps|*.bmp"), "bmp", true, false, false,
+                      false,   false};
+  const std::string missing = dir.File("nirgends") + "/tile.bmp";
+
+  std::string boxText;
+  bool openAfterBox = false;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* d = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(d, nullptr);
+    d->selectFile(QString::fromStdString(missing));
+    WhenModalAppears([&](QWidget* box) {
+      boxText = static_cast<QMessageBox*>(box)->text().toStdString();
+      static_cast<QDialog*>(box)->accept();
+    });
+    static_cast<QDialog*>(d)->accept();
+    openAfterBox = d->isVisible();
+    // A name in a folder that exists is taken.
+    d->selectFile(QString::fromStdString(dir.File("tile.bmp")));
+    static_cast<QDialog*>(d)->accept();
+  });
+  auto chosen = host.RunFileDialog(spec);
+  EXPECT_TRUE(openAfterBox);
+  EXPECT_NE(boxText.find(dir.File("nirgends")), std::string::npos) << boxText;
+  EXPECT_EQ(boxText.find("Directory"), std::string::npos) << "not in German: " << boxText;
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->paths, std::vector<std::string>{dir.File("tile.bmp")});
+}
+
 TEST(QtHostBoxes, MessageBoxesSpeakGerman) {
   QtHost host;
   ASSERT_TRUE(host.GermanLoaded()) << "qtbase_de.qm from qt6-translations-l10n";

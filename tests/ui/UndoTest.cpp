@@ -300,6 +300,64 @@ TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
   EXPECT_TRUE(Take() == loaded) << "nothing from before the load";
 }
 
+// A command whose undo step is empty leaves the flag and the caption alone: closing would otherwise
+// ask about changes that do not exist.
+struct UnchangingCommand {
+  const char* name;
+  std::function<void(TFMain&, RecordingHost&, TempDir&)> run;
+  size_t boxes;  // shown by the command: it ran and failed, rather than never starting
+};
+
+class UnchangingCommandTest : public UndoTest, public ::testing::WithParamInterface<UnchangingCommand> {};
+
+TEST_P(UnchangingCommandTest, LeavesTheFlagUnset) {
+  TFMain& w = OpenClean();
+  const Content before = Take();
+  GetParam().run(w, host, dir);
+  EXPECT_EQ(host.messages.size(), GetParam().boxes);
+  EXPECT_TRUE(Take() == before);
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
+  EXPECT_FALSE(w.History.CanUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UnchangingCommandTest,
+    ::testing::Values(UnchangingCommand{"SamePalette",
+                                        [](TFMain& w, RecordingHost&, TempDir&) {
+                                          // Selecting the tile selects the palette it has.
+                                          w.CbSelectActPal->setChecked(true);
+                                          Click(w.ImT[2]);
+                                          ASSERT_EQ(w.SelPalette, PalIndexOf(3) + 1);
+                                          Click(w.BtChPalette);
+                                        },
+                                        0},
+                      UnchangingCommand{"PaletteOfWrongFormat",
+                                        [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                          WriteFileBytes(dir.File("falsch.pal"), {'G', 'I', 'F', '\r', '\n'});
+                                          host.AnswerDialog(dir.File("falsch.pal"));
+                                          Click(w.BtImportPal);
+                                        },
+                                        1},
+                      UnchangingCommand{"PictureTooSmallForTheChosenPalette",
+                                        [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                          BmpBuilder(32, 32, 24).WriteTo(dir.File("klein.bmp"));
+                                          host.AnswerDialog(dir.File("klein.bmp"));
+                                          Click(w.BtImportRemapPal2);
+                                        },
+                                        1},
+                      UnchangingCommand{
+                          "BatchWithAnUnreadablePicture",
+                          [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                            WriteIndexedTile(dir.File("bild.bmp"));
+                            WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M'});
+                            host.AnswerDialog(FileDialogResult{{dir.File("bild.bmp"), dir.File("kaputt.bmp")}, 1});
+                            WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+                            Click(w.BtImportMixPal);
+                          },
+                          1}),
+    [](const ::testing::TestParamInfo<UnchangingCommand>& info) { return std::string(info.param.name); });
+
 TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
   TFMain& w = OpenClean();
   Click(w.BtChPalette);

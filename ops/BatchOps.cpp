@@ -1,0 +1,51 @@
+// The batch import: its two limits, the rule that proposes the target tiles, and the import.
+
+#include <algorithm>
+
+#include "imaging/UPalProc.h"
+#include "ops/Operations.h"
+#include "ops/OpsSupport.h"
+#include "ops/Texts.h"
+#include "platform/Host.h"
+#include "store/UGlob.h"
+
+Outcome CheckPaletteRoom() {
+  if (Store.PaletteCount < MaxPalettes) return Outcome{};
+  InformationBox(PaletteLimitText);
+  return Stopped(Result::Refused);
+}
+
+Outcome CheckBatchSize(size_t count) {
+  if (count <= MaxBatchImages) return Outcome{};
+  InformationBox(BatchLimitText);
+  return Stopped(Result::Refused);
+}
+
+TTargets ProposedTargets(int32_t selected, size_t count) {
+  const auto n = static_cast<int32_t>(std::min<size_t>(count, MaxBatchImages));
+  int32_t start = selected;
+  if (start + n > MaxTiles) start = MaxTiles + 1 - n;
+  TTargets targets{};
+  for (int32_t i = 1; i <= n; ++i) targets[i] = start + i - 1;
+  return targets;
+}
+
+TTargets ListedTargets(const std::vector<int32_t>& tiles) {
+  TTargets targets{};
+  const size_t n = std::min<size_t>(tiles.size(), MaxBatchImages);
+  for (size_t i = 0; i < n; ++i) targets[i + 1] = tiles[i];
+  return targets;
+}
+
+Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targets) {
+  Outcome limit = CheckPaletteRoom();
+  if (limit.Done()) limit = CheckBatchSize(paths.size());
+  if (!limit.Done()) return limit;
+  return RunOperation([&](StoreWatch& watch) {
+    // The new palette is counted before any tile is written, so the count alone tells whether
+    // the batch changed the store.
+    watch.Watch(Store.PaletteCount);
+    ImportMixedPalette(paths, targets);
+    return Outcome{};
+  });
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The user's commands, once for the editor and the command-line tool. Each operation first makes
+// every check that needs no change (limits, the picture, palette numbers), then changes the store,
+// and says in its outcome how it ended. Boxes go through the installed host; a failure that leaves
+// the work gets the application's default error report here, so no front end has to catch it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "imaging/UPalProc.h"
+#include "ops/Outcome.h"
+#include "platform/Image.h"
+
+// The default error report: a stop box captioned with the application's title, the message with
+// the full stop rule.
+void ShowDefaultErrorReport(const std::string& message);
+void ReportFailure(const std::exception& failure);
+
+// Loading and saving -------------------------------------------------------------------------------
+
+// Reads the style file into the store, taking the store's tables first when there are none.
+// Changed in any case: even a failed load leaves the store mixed with what it read.
+Outcome LoadStyle(const std::string& path);
+// Writes the store into the style file, keeping the previous one as the backup.
+Outcome SaveStyle(const std::string& path);
+
+// Giving a tile a palette --------------------------------------------------------------------------
+
+// Tile 1..991 gets palette 1..640 in its palette index entry.
+Outcome GivePalette(int32_t tile, int32_t palette);
+
+// Palette files ------------------------------------------------------------------------------------
+
+// Palette files are told apart by their ending, in any case: ".pal" a JASC text palette, ".bmp"
+// and ".png" a picture.
+enum class PaletteFileKind { Jasc, Picture, Unknown };
+PaletteFileKind PaletteFileKindOf(const std::string& path);
+
+// A palette file named without an extension gets the one of the dialog's filter entry: ".pal" for
+// the first, ".bmp" for the second, none for "Alle Dateien".
+std::string WithFilterExtension(const std::string& path, int filterIndex);
+
+// Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader
+// that reports its own failure leaves the operation failed but finished.
+Outcome ImportPalette(const std::string& path, int32_t palette);
+// Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
+Outcome ExportPalette(const std::string& path, int32_t palette);
+
+// Tiles --------------------------------------------------------------------------------------------
+
+enum class TileImportMode {
+  New,       // the picture's own palette becomes a new last palette
+  Existing,  // the pixel values are taken as indices into the given palette
+  Best,      // remapped onto the palette in use that shows it with the least change
+  Remap,     // remapped onto the given palette
+};
+
+// The picture at path as tile 1..991; palette 1..640 for Existing and Remap, unused otherwise.
+Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, int32_t palette = 0);
+
+// The tile as the strip shows it, in a 64x64 true-colour picture (PNG for a path ending in .png).
+Outcome ExportTilePicture(const TImage& shown, const std::string& path);
+// Tile 1..991 drawn in its palette, written as ExportTilePicture does.
+Outcome ExportTile(int32_t tile, const std::string& path);
+
+// Every tile as DIR/tile-NNN.bmp and palettes 1..PaletteCount as DIR/palette-NNN.pal. A tile that
+// cannot be drawn is reported and skipped; the rest are still written, and the outcome is failed.
+Outcome ExportAll(const std::string& folder);
+
+// Any picture the program reads, written as a plain 24-bit picture.
+Outcome ConvertPicture(const std::string& from, const std::string& to);
+
+// The batch import ---------------------------------------------------------------------------------
+
+// Target tile of the i-th image in entry i (1..30); entry 0 is not used.
+using TTargets = std::array<int32_t, MaxBatchImages + 1>;
+
+// Refused with the limit box while 640 palettes are in use. The editor asks before its dialogs.
+Outcome CheckPaletteRoom();
+// Refused with the limit box for more than 30 images.
+Outcome CheckBatchSize(size_t count);
+
+// Consecutive targets from the selected tile, moved down so that the last is at most tile 991.
+TTargets ProposedTargets(int32_t selected, size_t count);
+// The targets named one per image, in order.
+TTargets ListedTargets(const std::vector<int32_t>& tiles);
+
+// The images into their target tiles with one new palette mixed for all of them. The limits are
+// checked first; a failure in the second pass leaves the tiles written so far.
+Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targets);

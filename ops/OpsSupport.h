@@ -1,0 +1,48 @@
+#pragma once
+// What the operations share: telling whether the store changed, and the frame that turns a failure
+// into the default error report and a failed outcome.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/Outcome.h"
+#include "platform/Image.h"
+
+// Copies of the parts of the store an operation is about to change. Comparing them afterwards tells
+// exactly whether the undo step of the command is empty: writing a value that is already there
+// changes nothing.
+class StoreWatch {
+ public:
+  template <class Part>
+  void Watch(const Part& part) {
+    Watch(&part, sizeof part);
+  }
+  void Watch(const void* bytes, size_t size);
+  bool Changed() const;
+
+ private:
+  struct Copy {
+    const uint8_t* at;
+    std::vector<uint8_t> before;
+  };
+  std::vector<Copy> copies_;
+};
+
+// Runs the work of an operation. A failure that leaves it is shown as the default error report
+// and makes the outcome failed and unfinished; changed comes from the watch in either case.
+Outcome RunOperation(const std::function<Outcome(StoreWatch&)>& work);
+
+// The outcome of work that a file operation may have reported a failure of its own in: the
+// command went on to its end either way.
+Outcome Reported(bool succeeded);
+// Stopped before its work, with a box already shown.
+Outcome Stopped(Result result);
+
+TImage LoadPicture(const std::string& path);
+
+// The palette index entry for palette 1..640. Only a damaged palette index lets the editor's
+// selection go beyond the last palette, and such a number must not be written into the index.
+uint16_t PalIndexEntryOf(int32_t palette);

@@ -1,0 +1,25 @@
+// Loading and saving the style file, and giving a tile a palette.
+
+#include "files/UFiles.h"
+#include "ops/Operations.h"
+#include "ops/OpsSupport.h"
+#include "store/UGlob.h"
+
+Outcome LoadStyle(const std::string& path) {
+  if (!Store.Tiles || !Store.Palettes) CreateStoreTables();
+  Outcome outcome = Reported(LoadStyleFile(path));
+  outcome.changed = true;
+  return outcome;
+}
+
+Outcome SaveStyle(const std::string& path) { return Reported(SaveStyleFile(path)); }
+
+Outcome GivePalette(int32_t tile, int32_t palette) {
+  return RunOperation([&](StoreWatch& watch) {
+    const uint16_t entry = PalIndexEntryOf(palette);
+    uint16_t& index = PalIndexOf(tile);
+    watch.Watch(index);
+    index = entry;
+    return Outcome{};
+  });
+}

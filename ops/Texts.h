@@ -1,0 +1,20 @@
+#pragma once
+// The texts of the commands' own boxes, and the application's title. The limits in them are the
+// store's and the batch import's own numbers, so that a text cannot tell another limit than the
+// one that holds.
+
+#include <string>
+
+#include "imaging/UPalProc.h"
+#include "store/UGlob.h"
+
+inline constexpr const char* ApplicationTitle = "Tilewerk";
+
+inline const std::string PaletteLimitText =
+    "Tilewerk unterstützt nur " + std::to_string(MaxPalettes) + " Paletten. Diese Zahl ist leider bereits erreicht!";
+inline const std::string BatchLimitText =
+    "Es können nur maximal " + std::to_string(MaxBatchImages) + " Texturen auf einmal importiert werden!";
+
+// Palette files whose ending names no kind the program knows.
+inline constexpr const char* UnreadableKindText = "Dateien dieses Typs können nicht gelesen werden!";
+inline constexpr const char* WrongExtensionText = "Falsche Dateiendung!";

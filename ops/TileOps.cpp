@@ -1,0 +1,151 @@
+// Tiles in and out: the four imports of one picture, the exports and the plain conversion.
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "files/UFiles.h"
+#include "imaging/UPalProc.h"
+#include "imaging/UProc.h"
+#include "ops/Operations.h"
+#include "ops/OpsSupport.h"
+#include "ops/Texts.h"
+#include "platform/FileAccess.h"
+#include "platform/Host.h"
+#include "store/UGlob.h"
+
+namespace {
+
+Outcome ImportWithNewPalette(TImage& image, int32_t tile, StoreWatch& watch) {
+  TTile& pixels = TileOf(tile);
+  uint16_t& index = PalIndexOf(tile);
+  // Refused before the count goes up, so an image that cannot become a tile adds no palette.
+  CheckTileSourceAfterPaletteRead(image);
+  watch.Watch(Store.PaletteCount);
+  Store.PaletteCount = CheckedAdd(Store.PaletteCount, 1);
+  // A palette that cannot be read is reported, and the tile still comes in.
+  const bool paletteRead = ReadBitmapPalette(image, PaletteOf(Store.PaletteCount));
+  index = static_cast<uint16_t>(Store.PaletteCount - 1);
+  CopyTileIndices(image, pixels);
+  return Reported(paletteRead);
+}
+
+Outcome ImportIntoPalette(const TImage& image, int32_t tile, int32_t palette, StoreWatch& watch) {
+  TTile& pixels = TileOf(tile);
+  uint16_t& index = PalIndexOf(tile);
+  const uint16_t entry = PalIndexEntryOf(palette);
+  // Refused before the palette index changes, so a refused image leaves the tile as it was.
+  CheckTileSource(image);
+  watch.Watch(pixels);
+  watch.Watch(index);
+  index = entry;
+  CopyTileIndices(image, pixels);
+  return Outcome{};
+}
+
+Outcome ImportOntoBestPalette(TImage& image, int32_t tile, StoreWatch& watch) {
+  watch.Watch(TileOf(tile));
+  watch.Watch(PalIndexOf(tile));
+  ImportBestPalette(image, tile);
+  return Outcome{};
+}
+
+Outcome ImportOntoPalette(TImage& image, int32_t tile, int32_t palette, StoreWatch& watch) {
+  TTile& pixels = TileOf(tile);
+  uint16_t& index = PalIndexOf(tile);
+  const uint16_t entry = PalIndexEntryOf(palette);
+  watch.Watch(pixels);
+  watch.Watch(index);
+  // The remap refuses a picture too small before the tile changes; the index follows it.
+  RemapToPalette(image, PaletteOf(palette), pixels);
+  index = entry;
+  return Outcome{};
+}
+
+void WriteTilePicture(const TImage& shown, const std::string& path) {
+  TImage picture(64, 64, 24);
+  picture.Draw(shown, 0, 0);
+  picture.SaveToFile(path);
+}
+
+// Drawn into a strip-sized surface first, as the editor's strip holds it, so that the file shows
+// exactly what the strip shows.
+void WriteTile(int32_t tile, const std::string& path) {
+  TImage slot(64, 64, 24);
+  RenderTile(slot, tile);
+  WriteTilePicture(slot, path);
+}
+
+std::string Numbered(const std::string& folder, const char* stem, int n, const char* ext) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s-%03d%s", stem, n, ext);
+  return (std::filesystem::path(folder) / name).string();
+}
+
+}  // namespace
+
+Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, int32_t palette) {
+  if (mode == TileImportMode::New) {
+    Outcome room = CheckPaletteRoom();
+    if (!room.Done()) return room;
+  }
+  return RunOperation([&](StoreWatch& watch) {
+    TImage image = LoadPicture(path);
+    switch (mode) {
+      case TileImportMode::New:
+        return ImportWithNewPalette(image, tile, watch);
+      case TileImportMode::Existing:
+        return ImportIntoPalette(image, tile, palette, watch);
+      case TileImportMode::Best:
+        return ImportOntoBestPalette(image, tile, watch);
+      case TileImportMode::Remap:
+        return ImportOntoPalette(image, tile, palette, watch);
+    }
+    throw RangeError();
+  });
+}
+
+Outcome ExportTilePicture(const TImage& shown, const std::string& path) {
+  return RunOperation([&](StoreWatch&) {
+    WriteTilePicture(shown, path);
+    return Outcome{};
+  });
+}
+
+Outcome ExportTile(int32_t tile, const std::string& path) {
+  return RunOperation([&](StoreWatch&) {
+    WriteTile(tile, path);
+    return Outcome{};
+  });
+}
+
+Outcome ExportAll(const std::string& folder) {
+  return RunOperation([&](StoreWatch&) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
+    bool complete = true;
+    for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
+      try {
+        WriteTile(tile, Numbered(folder, "tile", tile, ".bmp"));
+      } catch (const RangeError& e) {
+        // A tile whose palette lies beyond the 640 cannot be drawn; the others still deserve export.
+        CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle,
+                                  "Textur " + std::to_string(tile) + " übersprungen: " + DefaultReportText(e.what()));
+        complete = false;
+      }
+    }
+    for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
+      complete = SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette)) && complete;
+    return Reported(complete);
+  });
+}
+
+Outcome ConvertPicture(const std::string& from, const std::string& to) {
+  return RunOperation([&](StoreWatch&) {
+    TImage image = LoadPicture(from);
+    image.ConvertTo24();
+    image.SaveToFile(to);
+    return Outcome{};
+  });
+}

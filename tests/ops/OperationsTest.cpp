@@ -1,0 +1,290 @@
+// The operations both front ends call: for each its main path, its limit and its failure, the
+// outcome (done, refused, failed; changed or not; finished or not) and the box it showed. Each
+// case runs as a step of an undo history, so that "changed" is checked against the step the
+// editor would record.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/Operations.h"
+#include "ops/Texts.h"
+#include "platform/FileAccess.h"
+#include "store/UGlob.h"
+#include "store/UndoHistory.h"
+#include "support/BmpBuilder.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+// An 8-bit picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of greys that
+// matches no palette of the standard style.
+void WriteIndexedPicture(const std::string& path, int width = 64, int height = 64) {
+  std::vector<TRgb> table;
+  for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  BmpBuilder bmp(width, height, 8);
+  bmp.Table(table);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bmp.Pixel(x, y, static_cast<uint32_t>((x + 2 * y) % 256));
+  bmp.WriteTo(path);
+}
+
+void WriteJasc(const std::string& path, int entryLines) {
+  std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int i = 0; i < entryLines; ++i) text += "1 2 3\r\n";
+  WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+class OperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStore();
+    WriteFileBytes(dir.File("style.sty"), StandardStyle());
+    ASSERT_TRUE(LoadStyle(dir.File("style.sty")).Done());
+    WriteIndexedPicture(dir.File("tile.bmp"));
+    WriteIndexedPicture(dir.File("small.bmp"), 32, 32);
+    BmpBuilder(16, 16, 24).Pixel(3, 0, 0x102030).WriteTo(dir.File("swatch.bmp"));
+    WriteJasc(dir.File("good.pal"), 256);
+    WriteJasc(dir.File("short.pal"), 255);
+    WriteFileBytes(dir.File("gif.pal"), {'G', 'I', 'F', '8', '9', 'a', '\r', '\n'});
+    host.messages.clear();
+  }
+  void TearDown() override { ResetStore(); }
+
+  RecordingHost host;
+  TempDir dir;
+};
+
+struct OperationCase {
+  const char* name;
+  std::function<void()> prepare;  // the store or the files as the case needs them
+  std::function<Outcome(const TempDir&)> run;
+  Result result;
+  bool changed;
+  bool finished;
+  MessageKind box;   // the kind of the one box shown; ignored when text is empty
+  const char* text;  // its text, or the start of it; empty: no box at all
+};
+
+void Nothing() {}
+
+std::vector<std::string> Paths(const TempDir& dir, std::initializer_list<const char*> names) {
+  std::vector<std::string> paths;
+  for (const char* name : names) paths.push_back(dir.File(name));
+  return paths;
+}
+
+const OperationCase kCases[] = {
+    // Giving a tile a palette.
+    {"GivePalette", Nothing, [](const TempDir&) { return GivePalette(5, 7); }, Result::Done, true, true,
+     MessageKind::Error, ""},
+    {"GivePaletteItHasAlready", Nothing, [](const TempDir&) { return GivePalette(5, 6); }, Result::Done, false, true,
+     MessageKind::Error, ""},
+    {"GivePaletteBeyond640", Nothing, [](const TempDir&) { return GivePalette(5, 641); }, Result::Failed, false, false,
+     MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+
+    // Palette imports, every kind.
+    {"ImportJascPalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("good.pal"), 3); }, Result::Done,
+     true, true, MessageKind::Error, ""},
+    {"ImportJascPaletteOfWrongFormat", Nothing, [](const TempDir& d) { return ImportPalette(d.File("gif.pal"), 3); },
+     Result::Failed, false, true, MessageKind::Error, "Fehler beim Laden der Palette: \rFalsches Dateiformat!"},
+    {"ImportJascPaletteCutShort", Nothing, [](const TempDir& d) { return ImportPalette(d.File("short.pal"), 3); },
+     Result::Failed, true, true, MessageKind::Error,
+     "Fehler beim Laden der Palette: \rFalsches Dateiformat: Lesen hinter Dateiende!"},
+    {"ImportSwatch", Nothing, [](const TempDir& d) { return ImportPalette(d.File("swatch.bmp"), 3); }, Result::Done,
+     true, true, MessageKind::Error, ""},
+    {"ImportPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("tile.bmp"), 3); },
+     Result::Done, true, true, MessageKind::Error, ""},
+    {"ImportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ImportPalette(d.File("farben.txt"), 3); },
+     Result::Failed, false, false, MessageKind::Error, UnreadableKindText},
+    {"ImportMissingPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("fehlt.bmp"), 3); },
+     Result::Failed, false, false, MessageKind::Stop, "Datei nicht gefunden."},
+
+    // Palette exports.
+    {"ExportJascPalette", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.PAL"), 3); }, Result::Done,
+     false, true, MessageKind::Error, ""},
+    {"ExportSwatch", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.png"), 3); }, Result::Done, false,
+     true, MessageKind::Error, ""},
+    {"ExportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.gif"), 3); },
+     Result::Failed, false, false, MessageKind::Error, WrongExtensionText},
+    {"ExportJascPaletteIntoNoFolder", Nothing,
+     [](const TempDir& d) { return ExportPalette(d.File("fehlt/out.pal"), 3); }, Result::Failed, false, true,
+     MessageKind::Error, "Fehler beim Speichern der Palette: \r"},
+
+    // The four tile imports.
+    {"ImportTileWithNewPalette", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Done, true, true,
+     MessageKind::Error, ""},
+    {"ImportTileWithNewPaletteAt640", [] { Store.PaletteCount = MaxPalettes; },
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Refused, false,
+     false, MessageKind::Information, PaletteLimitText.c_str()},
+    {"ImportSmallTileWithNewPalette", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("small.bmp"), 2, TileImportMode::New); }, Result::Failed, false,
+     false, MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
+    {"ImportTileIntoPalette", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Existing, 9); }, Result::Done,
+     true, true, MessageKind::Error, ""},
+    {"ImportSmallTileIntoPalette", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("small.bmp"), 2, TileImportMode::Existing, 9); }, Result::Failed,
+     false, false, MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
+    {"ImportTileOntoBestPalette", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Done, true, true,
+     MessageKind::Information, "Bei der Übertragung wurde das Bild um "},
+    {"ImportTileOntoBestPaletteWithNoneInUse", [] { Store.PaletteCount = 0; },
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Failed, false,
+     false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+    {"ImportTileOntoPalette", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Remap, 9); }, Result::Done, true,
+     true, MessageKind::Error, ""},
+    {"ImportTileOntoPaletteBeyond640", Nothing,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Remap, 641); }, Result::Failed,
+     false, false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+
+    // Tile exports.
+    {"ExportTile", Nothing, [](const TempDir& d) { return ExportTile(4, d.File("tile.png")); }, Result::Done, false,
+     true, MessageKind::Error, ""},
+    {"ExportTileWithDamagedIndex", [] { PalIndexOf(4) = MaxPalettes; },
+     [](const TempDir& d) { return ExportTile(4, d.File("out.bmp")); }, Result::Failed, false, false, MessageKind::Stop,
+     "Fehler bei Bereichsprüfung."},
+    {"ExportAllWithDamagedIndex", [] { PalIndexOf(4) = MaxPalettes; },
+     [](const TempDir& d) { return ExportAll(d.File("alles")); }, Result::Failed, false, true, MessageKind::Stop,
+     "Textur 4 übersprungen: Fehler bei Bereichsprüfung."},
+
+    // The batch import.
+    {"ImportBatch", Nothing,
+     [](const TempDir& d) {
+       return ImportBatch(Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 8}));
+     },
+     Result::Done, true, true, MessageKind::Error, ""},
+    {"ImportBatchAt640", [] { Store.PaletteCount = MaxPalettes; },
+     [](const TempDir& d) { return ImportBatch(Paths(d, {"tile.bmp"}), ListedTargets({7})); }, Result::Refused, false,
+     false, MessageKind::Information, PaletteLimitText.c_str()},
+    {"ImportBatchOfMoreThan30", Nothing,
+     [](const TempDir& d) {
+       return ImportBatch(std::vector<std::string>(MaxBatchImages + 1, d.File("tile.bmp")), ProposedTargets(1, 31));
+     },
+     Result::Refused, false, false, MessageKind::Information, BatchLimitText.c_str()},
+    {"ImportBatchWithAMissingPicture", Nothing,
+     [](const TempDir& d) {
+       return ImportBatch(Paths(d, {"tile.bmp", "fehlt.bmp"}), ListedTargets({7, 8}));
+     },
+     Result::Failed, false, false, MessageKind::Stop, "Datei nicht gefunden."},
+    // The second pass writes tile 7, then meets the target outside 1..991.
+    {"ImportBatchFailingInItsSecondPass", Nothing,
+     [](const TempDir& d) {
+       return ImportBatch(Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 0}));
+     },
+     Result::Failed, true, false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+
+    // Loading and saving.
+    {"SaveStyle", Nothing, [](const TempDir& d) { return SaveStyle(d.File("style.sty")); }, Result::Done, false, true,
+     MessageKind::Error, ""},
+    {"SaveStyleIntoNoFolder", Nothing, [](const TempDir& d) { return SaveStyle(d.File("fehlt/style.sty")); },
+     Result::Failed, false, true, MessageKind::Error, "Fehler beim Speichern der Texturdatei: "},
+    {"LoadMissingStyle", Nothing, [](const TempDir& d) { return LoadStyle(d.File("fehlt.sty")); }, Result::Failed, true,
+     true, MessageKind::Error, "Fehler beim Laden der Texturdatei: \rDatei nicht gefunden"},
+
+    // Pictures converted.
+    {"ConvertPicture", Nothing, [](const TempDir& d) { return ConvertPicture(d.File("tile.bmp"), d.File("c.bmp")); },
+     Result::Done, false, true, MessageKind::Error, ""},
+    {"ConvertMissingPicture", Nothing,
+     [](const TempDir& d) { return ConvertPicture(d.File("fehlt.bmp"), d.File("c.bmp")); }, Result::Failed, false,
+     false, MessageKind::Stop, "Datei nicht gefunden."},
+};
+
+class OperationOutcomeTest : public OperationsTest, public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(OperationOutcomeTest, TellsHowItEnded) {
+  const OperationCase& c = GetParam();
+  c.prepare();
+  host.messages.clear();
+  TUndoHistory history;
+  Outcome outcome;
+  const bool stepRecorded = history.Run([&] { outcome = c.run(dir); });
+
+  EXPECT_EQ(outcome.result, c.result);
+  EXPECT_EQ(outcome.changed, c.changed);
+  EXPECT_EQ(outcome.finished, c.finished);
+  // A load replaces the store outright, which the editor does not keep as a step.
+  if (std::string(c.name).rfind("Load", 0) != 0) {
+    EXPECT_EQ(stepRecorded, outcome.changed) << "the undo step";
+  }
+  if (std::string(c.text).empty()) {
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  } else {
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].kind, c.box);
+    EXPECT_EQ(host.messages[0].text.rfind(c.text, 0), 0u) << host.messages[0].text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, OperationOutcomeTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<OperationCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The command-line tool once wrote the palette index before it looked at the picture: a picture too
+// small for a tile left the tile with the new palette and its old pixels.
+TEST_F(OperationsTest, ARefusedPictureLeavesThePaletteIndexAsItWas) {
+  const uint16_t before = PalIndexOf(2);
+  const TTile pixels = TileOf(2);
+  for (TileImportMode mode : {TileImportMode::Existing, TileImportMode::Remap, TileImportMode::New}) {
+    EXPECT_EQ(ImportTile(dir.File("small.bmp"), 2, mode, 9).result, Result::Failed);
+    EXPECT_EQ(PalIndexOf(2), before);
+    EXPECT_EQ(TileOf(2), pixels);
+  }
+  EXPECT_EQ(Store.PaletteCount, 40);
+}
+
+// What the operations leave behind on their main paths, beyond their outcome.
+TEST_F(OperationsTest, MainPathsChangeWhatTheySay) {
+  ASSERT_TRUE(ImportTile(dir.File("tile.bmp"), 2, TileImportMode::New).Done());
+  EXPECT_EQ(Store.PaletteCount, 41);
+  EXPECT_EQ(PalIndexOf(2), 40);
+  EXPECT_EQ(TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
+
+  ASSERT_TRUE(ImportTile(dir.File("tile.bmp"), 3, TileImportMode::Existing, 9).Done());
+  EXPECT_EQ(PalIndexOf(3), 8);
+  EXPECT_EQ(TileOf(3)[5 * 64 + 3], 5 + 2 * 3);
+
+  ASSERT_TRUE(ImportBatch(Paths(dir, {"tile.bmp", "tile.bmp"}), ProposedTargets(990, 2)).Done());
+  EXPECT_EQ(Store.PaletteCount, 42);
+  EXPECT_EQ(PalIndexOf(990), 41);
+  EXPECT_EQ(PalIndexOf(991), 41);
+}
+
+TEST(ProposedTargets, MoveDownSoThatTheLastIs991AtMost) {
+  struct Case {
+    int32_t selected;
+    size_t count;
+    int32_t first;
+  };
+  for (const Case& c : {Case{5, 3, 5}, Case{980, 20, 972}, Case{962, 30, 962}, Case{961, 30, 961}}) {
+    const TTargets targets = ProposedTargets(c.selected, c.count);
+    EXPECT_EQ(targets[0], 0);
+    for (size_t i = 1; i <= c.count; ++i) EXPECT_EQ(targets[i], c.first + static_cast<int32_t>(i) - 1);
+    for (size_t i = c.count + 1; i < targets.size(); ++i) EXPECT_EQ(targets[i], 0);
+  }
+}
+
+TEST(PaletteFileNames, KindByEndingAndExtensionByFilter) {
+  EXPECT_EQ(PaletteFileKindOf("a/b.Pal"), PaletteFileKind::Jasc);
+  EXPECT_EQ(PaletteFileKindOf("b.BMP"), PaletteFileKind::Picture);
+  EXPECT_EQ(PaletteFileKindOf("b.png"), PaletteFileKind::Picture);
+  EXPECT_EQ(PaletteFileKindOf("b.gif"), PaletteFileKind::Unknown);
+  EXPECT_EQ(PaletteFileKindOf("b"), PaletteFileKind::Unknown);
+  EXPECT_EQ(WithFilterExtension("b", 1), "b.pal");
+  EXPECT_EQ(WithFilterExtension("b", 2), "b.bmp");
+  EXPECT_EQ(WithFilterExtension("b", 3), "b");
+  EXPECT_EQ(WithFilterExtension("b.txt", 1), "b.txt");
+}
+
+TEST(LimitTexts, NameTheLimitsThatHold) {
+  EXPECT_EQ(PaletteLimitText, "Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!");
+  EXPECT_EQ(BatchLimitText, "Es können nur maximal 30 Texturen auf einmal importiert werden!");
+}
+
+}  // namespace
