@@ -13,6 +13,9 @@ bool LoadStyleFile(const std::string& path);
 // Writes the store back into the style file, keeping the previous file as the backup.
 // Returns false when it reported a failure.
 bool SaveStyleFile(const std::string& path);
+// Whether path is the style file itself, its backup or a temporary file of its save: by name (links
+// in the folders resolved) or as another name of the same file (a symbolic or hard link).
+bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path);
 
 // Writes one palette as a JASC text palette file. Returns false when it reported a failure.
 bool SaveJascPalette(const std::string& fileName, const TPalette& palette);

@@ -25,6 +25,7 @@
 // removes it.
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -295,6 +296,38 @@ bool IsWorkName(const std::string& path) {
 }
 
 }  // namespace
+
+namespace {
+
+// The path with its folder's links resolved, and the last part too when it is a link.
+std::string ResolvedName(const std::string& path) {
+  std::string resolved = ResolveSymlinks(path);
+  if (resolved != path) return resolved;
+  size_t cut = path.find_last_of('/');
+  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  return ResolveSymlinks(folder) + "/" + name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
+  const std::string target = ResolveSymlinks(style);
+  const std::string backup = ChangeFileExt(target, ".$$$");
+  if (SameFile(path, target) || SameFile(path, backup)) return true;
+  const std::string name = ResolvedName(path);
+  if (name == target || name == backup) return true;
+  const std::string prefix = TemporaryPrefix(target);
+  size_t cut = prefix.find_last_of('/');
+  return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
+         IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
+}
 
 bool SaveStyleFile(const std::string& path) {
   // Saved at a link's target, so that the link stays a link and the work files lie beside the

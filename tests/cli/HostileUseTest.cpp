@@ -173,3 +173,38 @@ TEST_F(HostileUseTest, InfoOfAMillionChunksNeedsNoMoreMemoryThanOfAFew) {
 }
 
 }  // namespace
+
+namespace {
+
+// An export never takes the place of the open style file or its work files, whatever name leads
+// there: the same name, a symbolic link, a hard link, the backup or temporary name.
+TEST_F(HostileUseTest, ExportsRefuseToWriteOverTheStyleFile) {
+  const Bytes old = ReadFileBytes(style);
+  ASSERT_EQ(symlink(style.c_str(), dir.File("p.pal").c_str()), 0);
+  ASSERT_EQ(link(style.c_str(), dir.File("hart.bmp").c_str()), 0);
+  std::filesystem::create_directory(dir.File("alle"));
+  ASSERT_EQ(symlink(style.c_str(), dir.File("alle/tile-005.bmp").c_str()), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"export-tile", style, "5", style}, style},
+      {{"export-palette", style, "1", dir.File("p.pal")}, dir.File("p.pal")},
+      {{"export-tile", style, "5", dir.File("hart.bmp")}, dir.File("hart.bmp")},
+      {{"export-tile", style, "5", dir.File("demo.$$$")}, dir.File("demo.$$$")},
+      {{"export-tile", style, "5", dir.File("demo.Ab12Cd.ST$")}, dir.File("demo.Ab12Cd.ST$")},
+      {{"export-all", style, dir.File("alle")}, dir.File("alle/tile-005.bmp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    Finished f = RunTool(c.args, dir);
+    EXPECT_EQ(ExitStatus(f), 1);
+    EXPECT_EQ(f.err, "Fehler: Die Datei " + c.named + " ist die geöffnete Texturdatei und wird nicht überschrieben.\n");
+    EXPECT_EQ(ReadFileBytes(style), old);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("demo.$$$")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("alle/tile-001.bmp")));
+  EXPECT_EQ(ExitStatus(RunTool({"export-tile", style, "5", dir.File("other.bmp")}, dir)), 0);
+}
+
+}  // namespace
