@@ -81,6 +81,7 @@ class StyleReader {
     uint8_t header[StyleHeaderBytes];
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
+    LoadedIdentity() = file_.Identity();
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
     file_.Close();
   }
@@ -256,6 +257,7 @@ bool LoadStyleFile(const std::string& path) {
   // its four megabytes every time.
   static PageBuffer pages;
   pages.Restart();
+  LoadedIdentity().reset();
   ProgressGuard progress("Lade Texturdatei...", 3);
   std::memset(Store.Palettes->data(), 0, sizeof(*Store.Palettes));
 
@@ -274,4 +276,9 @@ bool LoadStyleFile(const std::string& path) {
   progress.Close();
   Store.StyleFileName = path;
   return loaded;
+}
+
+std::optional<FileIdentity>& LoadedIdentity() {
+  static std::optional<FileIdentity> identity;
+  return identity;
 }

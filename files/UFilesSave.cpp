@@ -329,7 +329,12 @@ bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
          IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
 }
 
-bool SaveStyleFile(const std::string& path) {
+namespace {
+
+const char* const BusyText =
+    "Die Texturdatei wird gerade von einem anderen Programm gespeichert. Bitte später noch einmal versuchen.";
+bool Save(const std::string& path, std::chrono::milliseconds lockWait,
+          const std::function<bool()>& mayOverwriteChanged) {
   // Saved at a link's target, so that the link stays a link and the work files lie beside the
   // file they belong to.
   const std::string target = ResolveSymlinks(path);
@@ -344,11 +349,29 @@ bool SaveStyleFile(const std::string& path) {
   try {
     // Shares the lock when the caller already holds it for the folder (the command-line tool holds
     // it from its load on).
-    std::optional<SaveLock> lock = SaveLock::Take(target);
-    WriteAndReplace(target, tilePages.get(), lock && lock->Held());
+    std::optional<SaveLock> lock = SaveLock::Take(target, lockWait);
+    if (!lock) {
+      ErrorBox(BusyText);
+      return false;
+    }
+    // Under the lock, so that no other save can come between the look and the write. A missing
+    // file is left to the save to report.
+    std::optional<FileIdentity> now = IdentityOf(target);
+    if (mayOverwriteChanged && now && LoadedIdentity() && *now != *LoadedIdentity() && !mayOverwriteChanged())
+      return false;
+    WriteAndReplace(target, tilePages.get(), lock->Held());
+    LoadedIdentity() = IdentityOf(target);
   } catch (const Failure& e) {
     ErrorBox(SavePrefix + e.what());
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool SaveStyleFile(const std::string& path) { return Save(path, SaveLock::Forever, nullptr); }
+
+bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
+  return Save(path, rules.lockWait, rules.mayOverwriteChanged);
 }

@@ -252,6 +252,27 @@ void BinaryFile::Close() {
 
 void BinaryFile::DropReadAhead() { bufferFill_ = 0; }
 
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+FileIdentity BinaryFile::Identity() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw FileError(errno);
+  return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityFrom(st);
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -4,8 +4,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+// What tells whether a file has been replaced or changed since it was last seen.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileIdentity&) const = default;
+};
 class BinaryFile {
  public:
   // Opens an existing file for reading and writing. Only a regular file opens: a folder, device or
@@ -46,6 +54,8 @@ class BinaryFile {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Handle() const { return fd_; }
+  // The identity of the open file.
+  FileIdentity Identity() const;
 
  private:
   explicit BinaryFile(int fd);
@@ -59,6 +69,9 @@ class BinaryFile {
   int64_t bufferStart_ = 0;
   int bufferFill_ = 0;
 };
+
+// The identity of the file a path names now (links followed); nothing when it cannot be seen.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 bool FileExists(const std::string& path);
 // Deletes a file; false when that failed.

@@ -160,4 +160,69 @@ TEST(SaveLock, NextSaveRemovesLeftoverTemporaryFilesOfItsName) {
   for (const char* name : others) EXPECT_EQ(ReadFileBytes(dir.File(name)), Bytes{2}) << name;
 }
 
+// The editor waits for another program's save only so long, and then changes nothing.
+TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  const Bytes old = StandardStyle(1, 40);
+  WriteFileBytes(style, old);
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+  PalIndexOf(5) = 9;
+  int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  EXPECT_FALSE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}));
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
+                                                    "gespeichert. Bitte später noch einmal versuchen."});
+  EXPECT_EQ(ReadFileBytes(style), old);
+  close(other);
+  host.messages.clear();
+  EXPECT_TRUE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}));
+  EXPECT_TRUE(host.Errors().empty());
+}
+
+// The editor asks before it writes over a file that another program changed or replaced since the
+// editor loaded or last saved it; its own saves do not count as changes.
+TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+  PalIndexOf(5) = 9;
+  int asked = 0;
+  bool answer = false;
+  EditorSaveRules rules{std::chrono::milliseconds(100), [&] {
+                          ++asked;
+                          return answer;
+                        }};
+
+  EXPECT_TRUE(SaveStyleFile(style, rules));  // unchanged since the load
+  EXPECT_TRUE(SaveStyleFile(style, rules));  // unchanged since the editor's own save
+  EXPECT_EQ(asked, 0);
+
+  const Bytes theirs = StandardStyle(1, 30);
+  WriteFileBytes(style, theirs);  // changed in place
+  EXPECT_FALSE(SaveStyleFile(style, rules));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadFileBytes(style), theirs);
+  EXPECT_TRUE(host.Errors().empty());
+
+  WriteFileBytes(dir.File("new.sty"), theirs);  // replaced by a rename
+  ASSERT_EQ(rename(dir.File("new.sty").c_str(), style.c_str()), 0);
+  answer = true;
+  EXPECT_TRUE(SaveStyleFile(style, rules));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(LoadBack(style).index5, 9);
+
+  fs::remove(style);  // a missing file is reported by the save as always
+  EXPECT_FALSE(SaveStyleFile(style, rules));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(host.Errors().back(), "Fehler beim Speichern der Texturdatei: \rDatei nicht gefunden");
+}
+
 }  // namespace
