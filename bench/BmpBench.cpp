@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/FileAccess.h"
@@ -49,3 +50,36 @@ void BM_DecodeBmp24Bit1024(benchmark::State& state) {
 BENCHMARK(BM_DecodeBmp24Bit1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The 8-bit conversion of a 1024x1024 picture of few colours (a tile sheet) and of a million
+// colours (a photo), against searching every pixel's colour afresh.
+TImage ConversionSource(bool manyColours) {
+  TImage image(1024, 1024, 24);
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      uint32_t colour = manyColours ? static_cast<uint32_t>(y * 1024 + x) * 16u : ((x / 16 + y / 16) % 40) * 0x050301u;
+      std::memcpy(image.Row(y) + 3 * x, &colour, 3);
+    }
+  return image;
+}
+
+void BM_ConvertTo8(benchmark::State& state) {
+  const TImage source = ConversionSource(state.range(0) != 0);
+  for (auto _ : state) {
+    TImage image = source;
+    image.ConvertTo8();
+    benchmark::DoNotOptimize(image.Row(0));
+  }
+}
+BENCHMARK(BM_ConvertTo8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertTo8Plain(benchmark::State& state) {
+  const TImage source = ConversionSource(state.range(0) != 0);
+  for (auto _ : state) {
+    TImage image(source.Width(), source.Height(), 8);
+    for (int y = 0; y < source.Height(); ++y)
+      for (int x = 0; x < source.Width(); ++x) image.Row(y)[x] = NearestHalftoneIndex(source.PixelColour(x, y));
+    benchmark::DoNotOptimize(image.Row(0));
+  }
+}
+BENCHMARK(BM_ConvertTo8Plain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

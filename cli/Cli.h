@@ -14,9 +14,9 @@ struct UsageError {
 
 struct CliCommand {
   std::string name;
-  int order;             // place in the help listing
-  std::string synopsis;  // "export-tile STYLE TILE OUT"
-  std::string summary;   // one German line for the listing
+  int order;                                         // place in the help listing
+  std::string synopsis;                              // "export-tile STYLE TILE OUT"
+  std::string summary;                               // one German line for the listing
   int (*run)(const std::vector<std::string>& args);  // the arguments after the command name
 };
 
@@ -57,7 +57,14 @@ int ParseWholeNumber(const std::string& text, int lowest, int highest, const std
 int ParseTile(const std::string& text);     // 1..991
 int ParsePalette(const std::string& text);  // 1..640
 
-// Loads STYLE; false when the load reported an error box.
+// Prints on stdout. A write that fails is remembered and reported by CheckOutput.
+void PrintOut(const std::string& text);
+// Flushes stdout and tells whether everything printed so far arrived. A failure is reported as
+// "Die Ausgabe konnte nicht geschrieben werden: ..."; a reader that went away (a closed pipe)
+// ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
+bool CheckOutput();
+
+// Takes the style file's save lock and loads STYLE; false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);
 // The exit status of a command that changes no file: 0 when its operation was done.
 int ExitStatus(const Outcome& outcome);

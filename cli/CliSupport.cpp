@@ -1,13 +1,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "cli/Cli.h"
 #include "ops/Operations.h"
+#include "platform/Errors.h"
+#include "platform/SaveLock.h"
 #include "store/UGlob.h"
 
 namespace {
+
+int outputError = 0;  // the first failed write on stdout
 
 std::vector<CliCommand>& Table() {
   static std::vector<CliCommand> table;
@@ -43,8 +51,9 @@ TerminalHost& Terminal() {
 void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::string& text) {
   if (barShown_) std::fputc('\n', stderr), barShown_ = false;
   if (kind == MessageKind::Information) {
-    std::printf("Information: %s\n", LineBreaks(text).c_str());
-    std::fflush(stdout);
+    PrintOut("Information: " + LineBreaks(text) + "\n");
+    // At once, so that it keeps its place among the lines on stderr.
+    CheckOutput();
   } else {
     std::fprintf(stderr, "Fehler: %s\n", LineBreaks(text).c_str());
   }
@@ -86,6 +95,30 @@ void TerminalHost::DrawBar() {
   barShown_ = true;
 }
 
+void PrintOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
+    outputError = errno != 0 ? errno : EIO;
+}
+
+bool CheckOutput() {
+  if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
+  if (outputError == 0 && std::ferror(stdout)) outputError = EIO;
+  if (outputError == 0) return true;
+  if (outputError == EPIPE) {
+    // Whoever started us ignored SIGPIPE; end as if it had not.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(1);
+  }
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk",
+                           "Die Ausgabe konnte nicht geschrieben werden: " + FileErrorText(outputError));
+  }
+  return false;
+}
+
 void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t maximum) {
   if (args.size() < minimum) throw UsageError{"zu wenige Argumente"};
   if (args.size() > maximum) throw UsageError{"zu viele Argumente"};
@@ -108,11 +141,19 @@ int ParseTile(const std::string& text) { return ParseWholeNumber(text, 1, MaxTil
 
 int ParsePalette(const std::string& text) { return ParseWholeNumber(text, 1, MaxPalettes, "PALETTE"); }
 
-bool LoadStyleForCommand(const std::string& path) { return LoadStyle(path).Done(); }
+bool LoadStyleForCommand(const std::string& path) {
+  // Held from before the load to the end of the process, so that the save writes what this very
+  // load read: two scripted commands on one file take turns and both changes land.
+  static std::optional<SaveLock> commandLock;
+  commandLock = SaveLock::Take(path);
+  return LoadStyle(path).Done();
+}
 
 int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
 
 int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
   if (!outcome.Done()) return 1;
+  // What the command printed must have arrived before its change is written.
+  if (!CheckOutput()) return 1;
   return ExitStatus(SaveStyle(path));
 }

@@ -15,18 +15,46 @@ std::string Escaped(uint8_t byte) {
   return text;
 }
 
-// A path as given: quotes, backslashes and control characters escaped, everything else (UTF-8
-// included) passed through.
+// The length of the valid UTF-8 sequence at text[i], or 0 when the byte there starts none
+// (overlong forms, surrogates and values past U+10FFFF are no valid sequences).
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+  auto byte = [&](size_t k) { return k < text.size() ? static_cast<uint8_t>(text[k]) : 0; };
+  auto continuation = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  uint8_t lead = byte(i);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(i + 1) ? 2 : 0;
+  auto inRange = [&](size_t k, uint8_t lo, uint8_t hi) { return byte(k) >= lo && byte(k) <= hi; };
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    uint8_t lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
+    return inRange(i + 1, lo, hi) && continuation(i + 2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    uint8_t lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
+    return inRange(i + 1, lo, hi) && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A path as given, as a JSON string: quotes, backslashes and control characters escaped, UTF-8
+// passed through, and each byte that is no part of valid UTF-8 (a name from another encoding) as
+// U+FFFD, so that the output stays valid JSON whatever the name.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (char ch : text) {
-    auto byte = static_cast<uint8_t>(ch);
-    if (ch == '"' || ch == '\\')
-      out += std::string("\\") + ch;
+  for (size_t i = 0; i < text.size();) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    size_t length = Utf8SequenceAt(text, i);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (byte == '"' || byte == '\\')
+      out += std::string("\\") + text[i];
     else if (byte < 0x20 || byte == 0x7F)
       out += Escaped(byte);
     else
-      out += ch;
+      out.append(text, i, length);
+    i += length;
   }
   return out + "\"";
 }
@@ -45,30 +73,28 @@ std::string JsonChunkType(const StyleChunk& chunk) {
   return out + "\"";
 }
 
+// Printed as it is walked: a file of millions of chunks needs no list of them in memory.
 int Info(const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
   const std::string& path = args[0];
   if (!LoadStyleForCommand(path)) return 1;
-  StyleChunkWalk walk = WalkStyleChunks(path);
 
-  std::string out = "{\n  \"file\": " + JsonString(path) + ",\n";
-  out += "  \"paletteCount\": " + std::to_string(Store.PaletteCount) + ",\n";
-  out += "  \"chunks\": [";
-  for (size_t i = 0; i < walk.chunks.size(); ++i) {
-    const auto& c = walk.chunks[i];
-    out += (i ? ",\n    " : "\n    ");
-    out += "{\"type\": " + JsonChunkType(c) + ", \"offset\": " + std::to_string(c.offset) +
-           ", \"size\": " + std::to_string(c.size) + "}";
-  }
-  out += walk.chunks.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"tilePalettes\": [";
+  PrintOut("{\n  \"file\": " + JsonString(path) + ",\n");
+  PrintOut("  \"paletteCount\": " + std::to_string(Store.PaletteCount) + ",\n");
+  PrintOut("  \"chunks\": [");
+  int64_t listed = 0;
+  VisitStyleChunks(path, [&](const StyleChunk& c) {
+    PrintOut((listed++ ? ",\n    " : "\n    ") + std::string("{\"type\": ") + JsonChunkType(c) +
+             ", \"offset\": " + std::to_string(c.offset) + ", \"size\": " + std::to_string(c.size) + "}");
+  });
+  PrintOut(listed == 0 ? "],\n" : "\n  ],\n");
+  std::string palettes = "  \"tilePalettes\": [";
   for (int tile = 1; tile <= MaxTiles; ++tile) {
-    if (tile > 1) out += tile % 20 == 1 ? ",\n    " : ", ";
-    if (tile == 1) out += "\n    ";
-    out += std::to_string(PalIndexOf(tile) + 1);
+    if (tile > 1) palettes += tile % 20 == 1 ? ",\n    " : ", ";
+    if (tile == 1) palettes += "\n    ";
+    palettes += std::to_string(PalIndexOf(tile) + 1);
   }
-  out += "\n  ]\n}\n";
-  std::fputs(out.c_str(), stdout);
+  PrintOut(palettes + "\n  ]\n}\n");
   return 0;
 }
 

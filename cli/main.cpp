@@ -42,15 +42,19 @@ int main(int argc, char** argv) {
   std::string name = args[0];
   args.erase(args.begin());
   try {
-    if (name == "--help" || name == "-h" || name == "help") return Help(args);
-    if (name == "--version") {
+    int status;
+    if (name == "--help" || name == "-h" || name == "help") {
+      status = Help(args);
+    } else if (name == "--version") {
       ExpectArgs(args, 0, 0);
       std::printf("tilewerk-cli %s\n", TILEWERK_VERSION);
-      return 0;
+      status = 0;
+    } else {
+      const CliCommand* command = FindCommand(name);
+      if (!command) throw UsageError{"Unbekannter Befehl: " + name};
+      status = command->run(args);
     }
-    const CliCommand* command = FindCommand(name);
-    if (!command) throw UsageError{"Unbekannter Befehl: " + name};
-    return command->run(args);
+    return CheckOutput() ? status : 1;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
     PrintUsage(stderr);

@@ -5,20 +5,17 @@
 #include "files/StyleFormat.h"
 #include "platform/FileAccess.h"
 
-StyleChunkWalk WalkStyleChunks(const std::string& path) {
-  StyleChunkWalk walk;
+ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(const StyleChunk&)>& visit) {
+  ChunkWalkEnd walkEnd = ChunkWalkEnd::Complete;
   BinaryFile file = BinaryFile::OpenExisting(path);
   const int64_t end = file.Size();
-  if (end < StyleHeaderBytes) {
-    walk.end = ChunkWalkEnd::HeaderMissing;
-    return walk;
-  }
+  if (end < StyleHeaderBytes) return ChunkWalkEnd::HeaderMissing;
   int64_t offset = StyleHeaderBytes;
   while (offset < end) {
     uint8_t header[8];
     file.Seek(offset);
     if (file.Read(header, 8) < 8) {
-      walk.end = ChunkWalkEnd::HeaderCut;
+      walkEnd = ChunkWalkEnd::HeaderCut;
       break;
     }
     StyleChunk chunk;
@@ -26,18 +23,24 @@ StyleChunkWalk WalkStyleChunks(const std::string& path) {
     chunk.size = static_cast<int32_t>(static_cast<uint32_t>(header[4]) | static_cast<uint32_t>(header[5]) << 8 |
                                       static_cast<uint32_t>(header[6]) << 16 | static_cast<uint32_t>(header[7]) << 24);
     chunk.offset = offset;
-    walk.chunks.push_back(chunk);
+    visit(chunk);
     if (chunk.size < 0) {
-      walk.end = ChunkWalkEnd::NegativeSize;
+      walkEnd = ChunkWalkEnd::NegativeSize;
       break;
     }
     offset += 8 + static_cast<int64_t>(chunk.size);
     if (offset > end) {
-      walk.end = ChunkWalkEnd::PastEnd;
+      walkEnd = ChunkWalkEnd::PastEnd;
       break;
     }
   }
   file.Close();
+  return walkEnd;
+}
+
+StyleChunkWalk WalkStyleChunks(const std::string& path) {
+  StyleChunkWalk walk;
+  walk.end = VisitStyleChunks(path, [&](const StyleChunk& chunk) { walk.chunks.push_back(chunk); });
   return walk;
 }
 

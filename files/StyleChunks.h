@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct StyleChunkWalk {
   ChunkWalkEnd end = ChunkWalkEnd::Complete;
 };
 
+// Walks the chunks of a style file from the first one behind the 6-byte header and hands each to
+// visit as soon as its header is read, so that a file of millions of chunks needs no list of them.
+// Ends, and is raised, as WalkStyleChunks.
+ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(const StyleChunk&)>& visit);
 // Walks the chunks of a style file from the first one behind the 6-byte header. A header cut
 // short, a negative size or a chunk running past the end of the file ends the walk; the chunk
 // whose header is complete is still listed. Failures to open or read the file are raised.

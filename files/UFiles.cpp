@@ -43,17 +43,24 @@ int RowsBeforeOverflow(int32_t position) { return std::max(1, (INT32_MAX - posit
 // The 64 pages that TILE rows are read into. It counts as cleared to zero when taken, so that tiles
 // of pages this load does not fill come out black and never show what an earlier load left
 // behind. Every TILE chunk fills it from its first row on, so what the load wrote is always one
-// stretch from the start; only the rest is zeroed, after the chunk phase, which leaves the same
-// bytes as clearing everything first without writing most of four megabytes twice.
+// stretch from the start. Pages behind that stretch are never touched at all: their tiles are
+// zero, which one clear of the store gives far cheaper than zeroing and transposing the pages.
 class PageBuffer {
  public:
   PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
+  // Empty again for the next load.
+  void Restart() { filled_ = 0; }
   uint8_t* Row(int row) { return bytes_.get() + static_cast<size_t>(row) * kRowBytes; }
   const uint8_t* Page(int page) const { return bytes_.get() + static_cast<size_t>(page) * StylePageBytes; }
   void NoteWritten(const uint8_t* from, int count) {
     filled_ = std::max(filled_, static_cast<size_t>(from - bytes_.get()) + static_cast<size_t>(count));
   }
-  void ClearUnwritten() { std::fill(bytes_.get() + filled_, bytes_.get() + kSize, 0); }
+  // Pages holding anything this load read; the rest of the last of them is zeroed.
+  int PagesWritten() {
+    int pages = static_cast<int>((filled_ + StylePageBytes - 1) / StylePageBytes);
+    std::memset(bytes_.get() + filled_, 0, static_cast<size_t>(pages) * StylePageBytes - filled_);
+    return pages;
+  }
 
  private:
   static constexpr size_t kSize = static_cast<size_t>(kBufferPages) * StylePageBytes;
@@ -68,12 +75,13 @@ class StyleReader {
   StyleReader(const std::string& path, PageBuffer& pageBuffer)
       : file_(BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
-        scratch_(std::make_unique<uint8_t[]>(StylePageBytes)) {}
+        scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
   void ReadChunks() {
     uint8_t header[StyleHeaderBytes];
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
+    LoadedIdentity() = file_.Identity();
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
     file_.Close();
   }
@@ -211,11 +219,19 @@ class StyleReader {
   bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
 };
 
-// Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store.
-void MakeTiles(const PageBuffer& pages) {
+// Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store. Tiles of
+// pages the load did not reach are zero.
+void MakeTiles(PageBuffer& pages) {
   ResetProgress("Erzeuge Texturen...", kBufferPages);
-  for (int p = 0; p < kBufferPages; ++p) {
-    for (int q = 0; q < 16; ++q) {
+  const int written = pages.PagesWritten();
+  for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
+    if (p == written) {
+      // Every tile from the first of this page on (file tile 16p, store record 16p - 1) is zero;
+      // the records lie one behind the other, so one memset clears them all.
+      size_t first = static_cast<size_t>(std::max(16 * p - 1, 0));
+      std::memset(Store.Tiles->data() + first, 0, (MaxTiles - first) * sizeof(TTile));
+    }
+    for (int q = 0; q < 16 && p < written; ++q) {
       int t = 16 * p + q;
       if (t == 0) continue;
       if (t > MaxTiles) return;
@@ -237,13 +253,17 @@ void TrimPaletteCount() {
 
 bool LoadStyleFile(const std::string& path) {
   assert(Store.Palettes && Store.Tiles);
-  auto pages = std::make_unique<PageBuffer>();
+  // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
+  // its four megabytes every time.
+  static PageBuffer pages;
+  pages.Restart();
+  LoadedIdentity().reset();
   ProgressGuard progress("Lade Texturdatei...", 3);
-  for (auto& palette : *Store.Palettes) palette.fill(0);
+  std::memset(Store.Palettes->data(), 0, sizeof(*Store.Palettes));
 
   bool loaded = true;
   try {
-    StyleReader reader(path, *pages);
+    StyleReader reader(path, pages);
     reader.ReadChunks();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the box appears.
@@ -251,11 +271,14 @@ bool LoadStyleFile(const std::string& path) {
     loaded = false;
   }
 
-  pages->ClearUnwritten();
-  MakeTiles(*pages);
+  MakeTiles(pages);
   TrimPaletteCount();
   progress.Close();
-  pages.reset();
   Store.StyleFileName = path;
   return loaded;
+}
+
+std::optional<FileIdentity>& LoadedIdentity() {
+  static std::optional<FileIdentity> identity;
+  return identity;
 }

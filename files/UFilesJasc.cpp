@@ -2,6 +2,7 @@
 // then red, green and blue of each entry. The reserved byte of an entry never leaves the store
 // and is never touched by a load.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,18 @@ const char* const EndTooSoon = "Falsches Dateiformat: Lesen hinter Dateiende!";
 constexpr uint8_t EndOfText = 26;
 constexpr int ReadBlockBytes = 64 * 1024;
 
+// The part of a line the reader keeps: every valid line fits with room to spare, and so does what
+// a message quotes. A longer line (a link to an endless device, a file of one giant line) is kept
+// only up to here; its rest is read past and dropped, so memory stays bounded.
+constexpr size_t LineBound = 4096;
+// What a message quotes of a line that went past LineBound.
+constexpr size_t QuotedCharacters = 40;
+
+struct Line {
+  std::string text;  // at most LineBound bytes
+  bool cut = false;  // the line went on beyond text
+};
+
 // Lines as the text files of old have them: a line ends at a carriage return, which takes a line
 // feed right behind it along; a line feed alone is an ordinary character, and byte 26 ends the
 // file. Reading at the end gives an empty line.
@@ -31,8 +44,8 @@ class TextLines {
 
   bool AtEnd() { return Peek() < 0; }
 
-  std::string ReadLine() {
-    std::string line;
+  Line ReadLine() {
+    Line line;
     ReadLineInto(&line);
     return line;
   }
@@ -40,13 +53,13 @@ class TextLines {
   void SkipLine() { ReadLineInto(nullptr); }
 
  private:
-  void ReadLineInto(std::string* line) {
+  void ReadLineInto(Line* line) {
     while (Fill()) {
       const uint8_t* start = block_.data() + next_;
       const uint8_t* stop = start;
       const uint8_t* limit = block_.data() + filled_;
       while (stop < limit && *stop != '\r' && *stop != EndOfText) ++stop;
-      if (line) line->append(reinterpret_cast<const char*>(start), static_cast<size_t>(stop - start));
+      if (line) Keep(*line, start, static_cast<size_t>(stop - start));
       next_ += static_cast<size_t>(stop - start);
       if (stop == limit) continue;
       if (*stop == EndOfText) {
@@ -57,6 +70,12 @@ class TextLines {
       if (Peek() == '\n') ++next_;
       return;
     }
+  }
+
+  static void Keep(Line& line, const uint8_t* bytes, size_t count) {
+    size_t room = LineBound - line.text.size();
+    if (count > room) line.cut = true;
+    line.text.append(reinterpret_cast<const char*>(bytes), std::min(count, room));
   }
 
   // The next byte, or -1 at the end of the text.
@@ -86,18 +105,49 @@ class TextLines {
   bool ended_ = false;
 };
 
+// A text as a message shows it: a NUL byte written out instead of ending the text early, and a
+// text that runs past the kept part of its line cut to its first characters (UTF-8 sequences kept
+// whole) and marked with an ellipsis.
+std::string Quoted(const std::string& text, bool runsOn) {
+  std::string out;
+  size_t characters = 0;
+  for (char c : text) {
+    bool startsCharacter = (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    if (runsOn && startsCharacter && characters++ == QuotedCharacters) break;
+    if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
+  }
+  return runsOn ? out + "…" : out;
+}
+
+int32_t ComponentValue(const std::string& text, bool runsOn) {
+  // Past the bound a number is no number the file could mean.
+  if (runsOn) throw ConversionError(Quoted(text, true));
+  try {
+    return StrToInt(text);
+  } catch (const ConversionError&) {
+    throw ConversionError(Quoted(text, false));
+  }
+}
+
 // The number before the first blank of the line (none: the empty text), which is then cut off
 // together with that blank.
-uint8_t TakeComponent(std::string& line) {
-  size_t blank = line.find(' ');
-  int32_t value = StrToInt(blank == std::string::npos ? std::string() : line.substr(0, blank));
+uint8_t TakeComponent(Line& line) {
+  size_t blank = line.text.find(' ');
+  bool runsOn = blank == std::string::npos && line.cut;
+  int32_t value =
+      ComponentValue(blank == std::string::npos && !runsOn ? std::string() : line.text.substr(0, blank), runsOn);
   CheckRange(value, 0, 255);
-  if (blank != std::string::npos) line.erase(0, blank + 1);
+  if (blank != std::string::npos) line.text.erase(0, blank + 1);
   return static_cast<uint8_t>(value);
 }
 
-uint8_t LastComponent(const std::string& rest) {
-  int32_t value = StrToInt(rest);
+bool Is(const Line& line, const char* text) { return !line.cut && line.text == text; }
+
+uint8_t LastComponent(const Line& rest) {
+  int32_t value = ComponentValue(rest.text, rest.cut);
   CheckRange(value, 0, 255);
   return static_cast<uint8_t>(value);
 }
@@ -125,13 +175,13 @@ bool LoadJascPalette(const std::string& fileName, TPalette& palette) {
   try {
     BinaryFile file = BinaryFile::OpenForReading(fileName);
     TextLines lines(file);
-    if (lines.ReadLine() != "JASC-PAL") throw Failure(WrongFormat);
+    if (!Is(lines.ReadLine(), "JASC-PAL")) throw Failure(WrongFormat);
     lines.SkipLine();
-    if (lines.ReadLine() != "256") throw Failure(WrongFormat);
+    if (!Is(lines.ReadLine(), "256")) throw Failure(WrongFormat);
     // Each component goes into the palette as soon as it is read: a failure keeps what came before.
     for (int i = 0; i < 256; ++i) {
       if (lines.AtEnd()) throw Failure(EndTooSoon);
-      std::string line = lines.ReadLine();
+      Line line = lines.ReadLine();
       palette[4 * i + 2] = TakeComponent(line);
       palette[4 * i + 1] = TakeComponent(line);
       palette[4 * i] = LastComponent(line);

@@ -18,9 +18,18 @@
 // The temporary file is removed after a failure because it holds nothing that the store does not
 // still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
 // take it for a good copy.
+//
+// Two programs saving at once take turns on the folder's save lock (platform/SaveLock.h), so the
+// backup and the rename of one save never mix with another's. Each temporary file has a name of its
+// own; a save killed before its rename leaves its file behind, and the next save under the lock
+// removes it.
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -31,6 +40,7 @@
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
+#include "platform/SaveLock.h"
 
 namespace {
 
@@ -78,7 +88,11 @@ void PackTiles(uint8_t* pages) {
 class StyleWriter {
  public:
   StyleWriter(BinaryFile& old, BinaryFile& out, uint8_t* tilePages)
-      : old_(old), out_(out), pages_(tilePages), oldSize_(old.Size()), block_(CopyBlockBytes) {}
+      : old_(old),
+        out_(out),
+        pages_(tilePages),
+        oldSize_(old.Size()),
+        block_(std::make_unique_for_overwrite<uint8_t[]>(CopyBlockBytes)) {}
 
   void Run() {
     std::array<uint8_t, StyleHeaderBytes> header{};
@@ -121,16 +135,18 @@ class StyleWriter {
     // One page more than the palettes in use need, as the file has always had, but never more
     // than the table holds: 640 palettes make 10 pages.
     int pages = std::min(Store.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
-    std::vector<uint8_t> data(static_cast<size_t>(pages) * StylePageBytes);
+    // Every byte of every page is set below: no zeroing first.
+    const size_t bytes = static_cast<size_t>(pages) * StylePageBytes;
+    auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
     for (int k = 0; k < pages; ++k)
       for (int c = 0; c < PalettesPerPage; ++c) {
         const TPalette& palette = CheckedAt(*Store.Palettes, PalettesPerPage * k + c);
-        uint8_t* page = data.data() + static_cast<size_t>(k) * StylePageBytes;
+        uint8_t* page = data.get() + static_cast<size_t>(k) * StylePageBytes;
         for (int e = 0; e < 256; ++e) std::memcpy(page + PaletteByteOffset(c, e, 0), palette.data() + 4 * e, 4);
       }
-    SetChunkSize(chunk, static_cast<int64_t>(data.size()));
+    SetChunkSize(chunk, static_cast<int64_t>(bytes));
     Put(chunk.data(), 8, PaletteWriteFailed);
-    Put(data.data(), static_cast<int>(data.size()), PaletteWriteFailed);
+    Put(data.get(), static_cast<int>(bytes), PaletteWriteFailed);
     SkipTo(end);
     StepProgress();
   }
@@ -155,8 +171,8 @@ class StyleWriter {
     Put(chunk.data(), 8, WriteFailed);
     while (position_ < end) {
       int n = std::min(end - position_, CopyBlockBytes);
-      if (old_.Read(block_.data(), n) < n) throw Failure(ReadPastEnd);
-      Put(block_.data(), n, WriteFailed);
+      if (old_.Read(block_.get(), n) < n) throw Failure(ReadPastEnd);
+      Put(block_.get(), n, WriteFailed);
       position_ += n;
     }
   }
@@ -173,8 +189,8 @@ class StyleWriter {
     old_.Seek(from);
     while (count > 0) {
       int n = static_cast<int>(std::min<int64_t>(count, CopyBlockBytes));
-      if (old_.Read(block_.data(), n) < n) throw Failure(ReadPastEnd);
-      Put(block_.data(), n, writeFailed);
+      if (old_.Read(block_.get(), n) < n) throw Failure(ReadPastEnd);
+      Put(block_.get(), n, writeFailed);
       count -= n;
     }
   }
@@ -204,7 +220,7 @@ class StyleWriter {
   uint8_t* pages_;
   int64_t oldSize_;
   int32_t position_ = 0;
-  std::vector<uint8_t> block_;
+  std::unique_ptr<uint8_t[]> block_;  // read into before every use
 };
 
 // Removes the temporary file unless it has taken the style file's place.
@@ -222,14 +238,44 @@ class TemporaryFile {
   std::string path_;
 };
 
-void WriteAndReplace(const std::string& target, uint8_t* tilePages) {
-  const std::string tempName = ChangeFileExt(target, ".ST$");
+// A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.
+std::string TemporaryPrefix(const std::string& target) { return ChangeFileExt(target, "") + "."; }
+const std::string TemporarySuffix = ".ST$";
+
+bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
+  if (name.size() != prefixName.size() + 6 + TemporarySuffix.size()) return false;
+  if (name.compare(0, prefixName.size(), prefixName) != 0) return false;
+  if (name.compare(name.size() - TemporarySuffix.size(), TemporarySuffix.size(), TemporarySuffix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<long>(prefixName.size()),
+                     name.end() - static_cast<long>(TemporarySuffix.size()),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Temporary files that killed saves of this name left behind. Only a save holding the lock may
+// remove them: without it, one of them could be another save's file in the making.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  const std::string folder = ExtractFileDir(target);
+  const std::string prefixName = prefix.substr(prefix.find_last_of('/') + 1);
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir.get()))
+    if (IsTemporaryNameOf(prefixName, entry->d_name)) leftovers.emplace_back(entry->d_name);
+  for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
+}
+
+void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked) {
   ResetProgress("Speichere Texturdatei...", 3);
   BinaryFile old = BinaryFile::OpenExisting(target);
-  // A leftover temporary file goes first, so that creating ours can never truncate another file
-  // through a link under that name.
-  DeleteFile(tempName);
-  BinaryFile temp = BinaryFile::CreateNew(tempName);
+  if (locked) RemoveLeftoverTemporaries(target);
+  // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
+  // no link of that name can lead the writes into another file.
+  std::string tempName;
+  BinaryFile temp = BinaryFile::CreateUnique(TemporaryPrefix(target), TemporarySuffix, tempName);
   TemporaryFile cleanup(tempName);
   temp.TakePermissionsOf(old);
   StyleWriter(old, temp, tilePages).Run();
@@ -246,12 +292,49 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages) {
 }
 
 bool IsWorkName(const std::string& path) {
-  return ChangeFileExt(path, ".ST$") == path || ChangeFileExt(path, ".$$$") == path;
+  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, ".$$$") == path;
 }
 
 }  // namespace
 
-bool SaveStyleFile(const std::string& path) {
+namespace {
+
+// The path with its folder's links resolved, and the last part too when it is a link.
+std::string ResolvedName(const std::string& path) {
+  std::string resolved = ResolveSymlinks(path);
+  if (resolved != path) return resolved;
+  size_t cut = path.find_last_of('/');
+  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  return ResolveSymlinks(folder) + "/" + name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
+  const std::string target = ResolveSymlinks(style);
+  const std::string backup = ChangeFileExt(target, ".$$$");
+  if (SameFile(path, target) || SameFile(path, backup)) return true;
+  const std::string name = ResolvedName(path);
+  if (name == target || name == backup) return true;
+  const std::string prefix = TemporaryPrefix(target);
+  size_t cut = prefix.find_last_of('/');
+  return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
+         IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
+}
+
+namespace {
+
+const char* const BusyText =
+    "Die Texturdatei wird gerade von einem anderen Programm gespeichert. Bitte später noch einmal versuchen.";
+bool Save(const std::string& path, std::chrono::milliseconds lockWait,
+          const std::function<bool()>& mayOverwriteChanged) {
   // Saved at a link's target, so that the link stays a link and the work files lie beside the
   // file they belong to.
   const std::string target = ResolveSymlinks(path);
@@ -259,14 +342,36 @@ bool SaveStyleFile(const std::string& path) {
     ErrorBox(SavePrefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden.");
     return false;
   }
-  auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
+  // Lives once, like the load's page buffer; PackTiles sets every byte the writer takes from it.
+  static const auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
   ProgressGuard progress("Konvertiere Texturen...", 64);
   PackTiles(tilePages.get());
   try {
-    WriteAndReplace(target, tilePages.get());
+    // Shares the lock when the caller already holds it for the folder (the command-line tool holds
+    // it from its load on).
+    std::optional<SaveLock> lock = SaveLock::Take(target, lockWait);
+    if (!lock) {
+      ErrorBox(BusyText);
+      return false;
+    }
+    // Under the lock, so that no other save can come between the look and the write. A missing
+    // file is left to the save to report.
+    std::optional<FileIdentity> now = IdentityOf(target);
+    if (mayOverwriteChanged && now && LoadedIdentity() && *now != *LoadedIdentity() && !mayOverwriteChanged())
+      return false;
+    WriteAndReplace(target, tilePages.get(), lock->Held());
+    LoadedIdentity() = IdentityOf(target);
   } catch (const Failure& e) {
     ErrorBox(SavePrefix + e.what());
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool SaveStyleFile(const std::string& path) { return Save(path, SaveLock::Forever, nullptr); }
+
+bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
+  return Save(path, rules.lockWait, rules.mayOverwriteChanged);
 }

@@ -9,10 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);
   if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
-  ResetStore();
-  CreateStoreTables();
-  for (int p = 1; p <= MaxPalettes; ++p) PaletteOf(p).fill(0);
-  for (auto& tile : *Store.Tiles) tile.fill(0);
+  StoreAsBeforeALoad();
+  // The operations below read palettes 1 and 2, set from the input here, and no tile; they write
+  // tiles 1, 2, 3 and 991 and set palette 3 whole. The rest of the tables may keep whatever an
+  // earlier run left there: clearing five megabytes every run cost more than the run itself.
   std::memcpy(PaletteOf(1).data(), data, 1024);
   for (int i = 0; i < 1024; ++i) PaletteOf(2)[i] = static_cast<uint8_t>(data[i] ^ 0x55);
   Store.PaletteCount = 2;

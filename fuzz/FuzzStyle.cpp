@@ -15,15 +15,19 @@ struct StoreCopy {
   std::unique_ptr<std::array<TTile, MaxTiles>> tiles = std::make_unique<std::array<TTile, MaxTiles>>();
   std::array<uint16_t, PalIndexEntries> palIndex{};
   int32_t paletteCount = 0;
+
+  bool operator==(const StoreCopy& other) const {
+    return *palettes == *other.palettes && *tiles == *other.tiles && palIndex == other.palIndex &&
+           paletteCount == other.paletteCount;
+  }
 };
 
-StoreCopy Snapshot() {
-  StoreCopy copy;
+// Into copies kept for the whole process: fresh ones every run would cost their page faults.
+void Snapshot(StoreCopy& copy) {
   *copy.palettes = *Store.Palettes;
   *copy.tiles = *Store.Tiles;
   copy.palIndex = Store.PalIndex;
   copy.paletteCount = Store.PaletteCount;
-  return copy;
 }
 
 bool EachEditedChunkOnce(const std::string& path) {
@@ -43,18 +47,16 @@ bool EachEditedChunkOnce(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);
-  ResetStore();
-  CreateStoreTables();
+  StoreAsBeforeALoad();
   std::string path = WriteScratch("input.sty", data, size);
   bool loaded = LoadStyleFile(path);
   if (!loaded) return 0;
-  StoreCopy first = Snapshot();
+  static StoreCopy first, second;
+  Snapshot(first);
   bool comparable = EachEditedChunkOnce(path);
   if (!SaveStyleFile(path) || !comparable) return 0;
   if (!LoadStyleFile(path)) std::abort();
-  StoreCopy second = Snapshot();
-  if (*first.palettes != *second.palettes || *first.tiles != *second.tiles || first.palIndex != second.palIndex ||
-      first.paletteCount != second.paletteCount)
-    std::abort();
+  Snapshot(second);
+  if (!(first == second)) std::abort();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "store/UGlob.h"
 
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
@@ -33,6 +34,18 @@ inline bool DeclaresHugeBmp(const uint8_t* data, size_t size) {
   int64_t width = core ? int64_t{get(18, 2)} : int64_t{static_cast<int32_t>(get(18, 4))};
   int64_t height = core ? int64_t{get(20, 2)} : int64_t{static_cast<int32_t>(get(22, 4))};
   return std::llabs(width) * std::llabs(height) > (1 << 18);
+}
+
+// Brings the store to the state a fresh program has before its first load, at the cost of what a
+// run can read, not of four megabytes: the tables are taken once per process (the content of
+// fresh tables is undefined anyway, and every load sets each tile and palette), and only the parts
+// a failed load leaves as they were are cleared.
+inline void StoreAsBeforeALoad() {
+  if (!Store.Tiles) CreateStoreTables();
+  Store.PalIndex.fill(0);
+  Store.PalBase.fill(0);
+  Store.StyleFileName.clear();
+  Store.PaletteCount = 0;
 }
 
 inline std::string WriteScratch(const std::string& name, const uint8_t* data, size_t size) {

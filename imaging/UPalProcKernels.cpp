@@ -355,7 +355,9 @@ int32_t PaletteCost(const GatheredImage& image, const TPalette& palette) {
 // ---------------------------------------------------------------------------------------------
 // Palette mixing.
 
-ColourMixer::ColourMixer() : seen_(1 << 16) {}
+// Sized for one tile's colours and grown as a batch brings more: a table for a whole batch up
+// front cost a megabyte of clearing even for a batch of one plain tile.
+ColourMixer::ColourMixer() : seen_(4096) {}
 
 void ColourMixer::Gather(TImage& image) {
   const auto pixels = ReadScanPixels(image);

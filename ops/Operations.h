@@ -29,6 +29,10 @@ void ReportFailure(const std::exception& failure);
 Outcome LoadStyle(const std::string& path);
 // Writes the store into the style file, keeping the previous one as the backup.
 Outcome SaveStyle(const std::string& path);
+// The editor's save: it waits up to 10 s for another program's save, and asks "Die Texturdatei
+// wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?" before it writes over a
+// file another program changed since the editor loaded or saved it ("Nein" saves nothing).
+Outcome SaveStyleFromEditor(const std::string& path);
 
 // Giving a tile a palette --------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "files/UFiles.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/Errors.h"
@@ -40,6 +41,11 @@ TImage LoadPicture(const std::string& path) {
   TImage image;
   image.LoadFromFile(path);
   return image;
+}
+
+void RefuseStyleFileAsOutput(const std::string& path) {
+  if (!Store.StyleFileName.empty() && IsStyleFileOrWorkFile(Store.StyleFileName, path))
+    throw Failure("Die Datei " + path + " ist die geöffnete Texturdatei und wird nicht überschrieben.");
 }
 
 void ShowDefaultErrorReport(const std::string& message) {

@@ -43,6 +43,10 @@ Outcome Stopped(Result result);
 
 TImage LoadPicture(const std::string& path);
 
+// Refuses, with a failure, an output path that is the open style file or its backup or temporary
+// file, by name or through any link: an export must never take the place of the user's work.
+void RefuseStyleFileAsOutput(const std::string& path);
+
 // The palette index entry for palette 1..640. Only a damaged palette index lets the editor's
 // selection go beyond the last palette, and such a number must not be written into the index.
 uint16_t PalIndexEntryOf(int32_t palette);

@@ -47,6 +47,7 @@ Outcome ImportPalette(const std::string& path, int32_t palette) {
 
 Outcome ExportPalette(const std::string& path, int32_t palette) {
   return RunOperation([&](StoreWatch&) {
+    RefuseStyleFileAsOutput(path);
     const TPalette& colours = PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc:

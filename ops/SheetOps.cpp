@@ -20,6 +20,7 @@ void ReportSkipped(const std::vector<SkippedTile>& skipped) {
 
 Outcome ExportSheet(const std::string& path, int columns) {
   return RunOperation([&](StoreWatch&) {
+    RefuseStyleFileAsOutput(path);
     TImage sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);

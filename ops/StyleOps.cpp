@@ -3,6 +3,8 @@
 #include "files/UFiles.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
+#include "ops/Texts.h"
+#include "platform/Host.h"
 #include "store/UGlob.h"
 
 Outcome LoadStyle(const std::string& path) {
@@ -13,6 +15,16 @@ Outcome LoadStyle(const std::string& path) {
 }
 
 Outcome SaveStyle(const std::string& path) { return Reported(SaveStyleFile(path)); }
+
+Outcome SaveStyleFromEditor(const std::string& path) {
+  EditorSaveRules rules{std::chrono::seconds(10), [] {
+                          return CurrentHost().Ask(ApplicationTitle,
+                                                   "Die Texturdatei wurde inzwischen von einem anderen Programm "
+                                                   "geändert. Trotzdem speichern?",
+                                                   {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
+                        }};
+  return Reported(SaveStyleFile(path, rules));
+}
 
 Outcome GivePalette(int32_t tile, int32_t palette) {
   return RunOperation([&](StoreWatch& watch) {

@@ -107,6 +107,7 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
 
 Outcome ExportTilePicture(const TImage& shown, const std::string& path) {
   return RunOperation([&](StoreWatch&) {
+    RefuseStyleFileAsOutput(path);
     WriteTilePicture(shown, path);
     return Outcome{};
   });
@@ -114,6 +115,7 @@ Outcome ExportTilePicture(const TImage& shown, const std::string& path) {
 
 Outcome ExportTile(int32_t tile, const std::string& path) {
   return RunOperation([&](StoreWatch&) {
+    RefuseStyleFileAsOutput(path);
     WriteTile(tile, path);
     return Outcome{};
   });
@@ -124,6 +126,10 @@ Outcome ExportAll(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
+    // Every name first: a refused one must stop the export before anything is written.
+    for (int32_t tile = 1; tile <= MaxTiles; ++tile) RefuseStyleFileAsOutput(Numbered(folder, "tile", tile, ".bmp"));
+    for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
+      RefuseStyleFileAsOutput(Numbered(folder, "palette", palette, ".pal"));
     // Over a thousand files: one flush at the end instead of two per file.
     DeferredSync sync;
     bool complete = true;

@@ -1,6 +1,7 @@
 #pragma once
 // Failures travel as exceptions that carry the German text the user sees.
 
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -25,8 +26,7 @@ class OverflowError : public Failure {
 // A text that is no whole number.
 class ConversionError : public Failure {
  public:
-  explicit ConversionError(const std::string& text)
-      : Failure("'" + text + "' ist kein gültiger Integerwert") {}
+  explicit ConversionError(const std::string& text) : Failure("'" + text + "' ist kein gültiger Integerwert") {}
 };
 
 // A failed system call on a file, with the platform's German text for its error number.
@@ -35,8 +35,18 @@ class FileError : public Failure {
   explicit FileError(int errorNumber);
   int ErrorNumber() const { return errorNumber_; }
 
+ protected:
+  FileError(int errorNumber, const std::string& text) : Failure(text), errorNumber_(errorNumber) {}
+
  private:
   int errorNumber_;
+};
+
+// An input path that names a folder, a device or a pipe: reading one could block for ever or
+// never end.
+class NotRegularFileError : public FileError {
+ public:
+  NotRegularFileError() : FileError(EINVAL, "Das ist keine gewöhnliche Datei (Ordner, Gerät oder Pipe).") {}
 };
 
 // The German text for a system error number ("Datei nicht gefunden", "E/A-Fehler 5", ...).

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -63,6 +64,28 @@ int RetryOpen(const std::string& path, int flags) {
   return fd;
 }
 
+// Opens a file the program reads from. O_NONBLOCK lets the open of a pipe without writer return at
+// once instead of hanging; fstat then refuses everything but a regular file.
+int OpenInput(const std::string& path, int flags) {
+  int fd;
+  try {
+    fd = RetryOpen(path, flags | O_NONBLOCK);
+  } catch (const FileError& e) {
+    if (e.ErrorNumber() == EISDIR) throw NotRegularFileError();
+    throw;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = errno;
+    bool regular = S_ISREG(st.st_mode);
+    ::close(fd);
+    if (regular) throw FileError(error);
+    throw NotRegularFileError();
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 size_t NameStart(const std::string& path) {
   size_t cut = path.find_last_of("/\\:");
   return cut == std::string::npos ? 0 : cut + 1;
@@ -70,11 +93,11 @@ size_t NameStart(const std::string& path) {
 
 }  // namespace
 
-BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique<uint8_t[]>(kReadAhead)) {}
+BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {}
 
-BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile(RetryOpen(path, O_RDWR)); }
+BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile(OpenInput(path, O_RDWR)); }
 
-BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(RetryOpen(path, O_RDONLY)); }
+BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(OpenInput(path, O_RDONLY)); }
 
 BinaryFile BinaryFile::Create(const std::string& path) {
   return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
@@ -82,6 +105,25 @@ BinaryFile BinaryFile::Create(const std::string& path) {
 
 BinaryFile BinaryFile::CreateNew(const std::string& path) {
   return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_EXCL));
+}
+
+BinaryFile BinaryFile::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // Drawn afresh for every name: processes forked from one parent must not share a sequence.
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    uint64_t bits = static_cast<uint64_t>(random()) << 32 | random();
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i, bits /= sizeof letters - 1) name += letters[bits % (sizeof letters - 1)];
+    name += suffix;
+    try {
+      BinaryFile file = CreateNew(name);
+      path = std::move(name);
+      return file;
+    } catch (const FileError& e) {
+      if (e.ErrorNumber() != EEXIST || attempt == 99) throw;
+    }
+  }
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
@@ -220,6 +262,27 @@ void BinaryFile::Close() {
 }
 
 void BinaryFile::DropReadAhead() { bufferFill_ = 0; }
+
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+FileIdentity BinaryFile::Identity() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw FileError(errno);
+  return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityFrom(st);
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};

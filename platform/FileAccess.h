@@ -5,20 +5,33 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+// What tells whether a file has been replaced or changed since it was last seen.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileIdentity&) const = default;
+};
 class BinaryFile {
  public:
-  // Opens an existing file for reading and writing.
+  // Opens an existing file for reading and writing. Only a regular file opens: a folder, device or
+  // pipe raises NotRegularFileError at once, without blocking.
   static BinaryFile OpenExisting(const std::string& path);
-  // Opens an existing file for reading only (a write-protected picture loads as well).
+  // Opens an existing file for reading only (a write-protected picture loads as well); only a
+  // regular file, as OpenExisting.
   static BinaryFile OpenForReading(const std::string& path);
   // Creates a file for reading and writing, replacing one of the same name.
   static BinaryFile Create(const std::string& path);
   // Creates a file that must not exist yet (fails with the platform's text when it does), so
   // that no other name's content is ever truncated through a link.
   static BinaryFile CreateNew(const std::string& path);
+  // Creates a new file named prefix + six random letters and digits + suffix, a name nobody else
+  // uses, and tells its name in path.
+  static BinaryFile CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path);
 
   BinaryFile(BinaryFile&& other) noexcept;
   BinaryFile& operator=(BinaryFile&& other) noexcept;
@@ -43,6 +56,8 @@ class BinaryFile {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Handle() const { return fd_; }
+  // The identity of the open file.
+  FileIdentity Identity() const;
 
  private:
   explicit BinaryFile(int fd);
@@ -56,6 +71,9 @@ class BinaryFile {
   int64_t bufferStart_ = 0;
   int bufferFill_ = 0;
 };
+
+// The identity of the file a path names now (links followed); nothing when it cannot be seen.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 bool FileExists(const std::string& path);
 // Deletes a file; false when that failed.

@@ -28,6 +28,7 @@ struct FileFaults {
   int failSync = 0;    // fsync of a file or of a folder, counted together
   int failLink = 0;
   int failRename = 0;
+  int failLock = 0;       // taking a save lock (errorNumber ENOLCK: a file system without locks)
   int errorNumber = EIO;  // the system error an injected failure reports
   // Bytes the disk still takes, over all writes; a write beyond them comes short. -1: no limit.
   int64_t spaceLeft = -1;
@@ -39,6 +40,7 @@ struct FileFaults {
   int syncs = 0;
   int links = 0;
   int renames = 0;
+  int locks = 0;
 };
 
 // The installed plan, or null.

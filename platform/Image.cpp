@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 
 namespace {
 
@@ -213,22 +213,44 @@ void TImage::ConvertTo24() {
   *this = std::move(converted);
 }
 
+namespace {
+
+// Remembers the nearest halftone index of recently met colours. Pictures hold far fewer colours
+// than pixels, so most pixels find their colour here; but a picture may hold millions of colours,
+// so the memory is fixed: each colour has one slot, and a newcomer takes it over. A slot holds the
+// colour in its upper 24 bits and the index in its lower 8; the empty slot (all zero) reads as
+// black with index 0, which is black's true answer, so it needs no mark of its own.
+class HalftoneCache {
+ public:
+  // As many slots as pixels, from 256 up to 65,536, so that a small picture clears little.
+  explicit HalftoneCache(int64_t pixels)
+      : bits_(std::clamp(static_cast<int>(std::bit_width(static_cast<uint64_t>(std::max<int64_t>(pixels, 1) - 1))), 8,
+                         kMaxSlotBits)),
+        slots_(std::make_unique<uint32_t[]>(size_t{1} << bits_)) {}
+
+  uint8_t Nearest(TRgb c) {
+    uint32_t key = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
+    uint32_t& slot = slots_[(key * 0x9E3779B1u) >> (32 - bits_)];
+    if ((slot >> 8) != key) slot = key << 8 | NearestHalftoneIndex(c);
+    return static_cast<uint8_t>(slot);
+  }
+
+ private:
+  static constexpr int kMaxSlotBits = 16;
+  int bits_;
+  std::unique_ptr<uint32_t[]> slots_;
+};
+
+}  // namespace
+
 void TImage::ConvertTo8() {
   if (bitsPerPixel_ == 8) return;
-  const std::vector<TRgb>& halftone = HalftonePalette();
   TImage converted(width_, height_, 8);
-  converted.colourTable_ = halftone;
-  // Pictures hold far fewer colours than pixels: each colour is searched for once.
-  std::unordered_map<uint32_t, uint8_t> nearest;
+  converted.colourTable_ = HalftonePalette();
+  HalftoneCache nearest(static_cast<int64_t>(width_) * height_);
   for (int y = 0; y < height_; ++y) {
     uint8_t* out = converted.Row(y);
-    for (int x = 0; x < width_; ++x) {
-      TRgb c = PixelColour(x, y);
-      uint32_t key = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
-      auto found = nearest.find(key);
-      if (found == nearest.end()) found = nearest.emplace(key, NearestHalftoneIndex(c)).first;
-      out[x] = found->second;
-    }
+    for (int x = 0; x < width_; ++x) out[x] = nearest.Nearest(PixelColour(x, y));
   }
   *this = std::move(converted);
 }

@@ -180,7 +180,7 @@ bool TFMain::SaveWithQuestions() {
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  if (!SaveStyle(Store.StyleFileName).Done()) {
+  if (!SaveStyleFromEditor(Store.StyleFileName).Done()) {
     // The file may hold neither the old content nor the new one: no step leads back to it.
     SavedState = 0;
     return false;

@@ -57,7 +57,8 @@ TEST(SetPalette, ChangesExactlyTheTwoBytesOfThePalIndexEntryAndKeepsABackup) {
   expected[palx + 2 * 17 + 1] = static_cast<uint8_t>(299 >> 8);
   EXPECT_EQ(ReadFileBytes(style), expected);
   EXPECT_EQ(ReadFileBytes(dir.File("demo.$$$")), old);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("demo.ST$")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".ST$") << entry.path();
 }
 
 TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {

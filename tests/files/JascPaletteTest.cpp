@@ -106,6 +106,12 @@ TEST_F(JascTest, SaveFailuresUseThePlatformTextsAndKeepTheOldFileWhole) {
 // Every case starts from a palette of 0xEE bytes; `replaced` entries must come out of the file,
 // then `components` of the next entry (red, then green: broken lines begin with red 1, green 2),
 // and everything else stay 0xEE.
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct LoadCase {
   const char* name;
   std::string content;
@@ -170,7 +176,20 @@ TEST_F(JascTest, LoadCases) {
             "1 2\x1a"
             "3"),
        NotAnInteger(""), 10, 1},
-      {"a megabyte long number", good(256, 3, "1 2 " + megabyte), NotAnInteger(megabyte), 3, 2},
+      // Beyond the kept part of a line (4096 bytes) the message quotes 40 characters of the number.
+      {"a megabyte long number", good(256, 3, "1 2 " + megabyte), NotAnInteger(std::string(40, '7') + "…"), 3, 2},
+      {"a line of 4096 bytes", good(256, 3, "3 252 " + std::string(4088, ' ') + "21"), "", 256, 0},
+      {"a line of 4097 bytes", good(256, 3, "1 2 " + std::string(4092, ' ') + "3"),
+       NotAnInteger(std::string(40, ' ') + "…"), 3, 2},
+      {"a long line of two-byte characters", good(256, 3, "1 " + Repeated("ä", 3000) + " 3"),
+       NotAnInteger(Repeated("ä", 40) + "…"), 3, 1},
+      {"a long first number", good(256, 3, megabyte + " 2 3"), NotAnInteger(std::string(40, '7') + "…"), 3, 0},
+      {"a NUL byte in a number",
+       good(256, 3,
+            std::string("1 2 4\0"
+                        "5",
+                        7)),
+       NotAnInteger("4\\05"), 3, 2},
 
       {"red 256", good(256, 0, "256 0 0"), RangeText, 0, 0},
       {"green -1", good(256, 40, "1 -1 0"), RangeText, 40, 1},

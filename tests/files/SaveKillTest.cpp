@@ -1,5 +1,5 @@
 // A save killed with SIGKILL at any point leaves a complete style file behind: byte for byte the
-// old one or the new one, and loadable.
+// old one or the new one, and loadable; and no lock, so the next save starts at once.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 
 #include "files/UFiles.h"
 #include "platform/FileFaults.h"
+#include "platform/SaveLock.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -113,6 +114,8 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
     }
     killed += WIFSIGNALED(status);
+    // The kernel dropped the killed save's lock: the next save goes ahead at once.
+    EXPECT_TRUE(SaveLock::Take(style, std::chrono::milliseconds(0))) << where;
 
     ASSERT_TRUE(fs::exists(style)) << where;
     Bytes now = ReadFileBytes(style);

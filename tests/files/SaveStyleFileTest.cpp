@@ -103,6 +103,13 @@ std::vector<ChunkAt> Chunks(const Bytes& file) {
   return out;
 }
 
+// Whether a save left a temporary file ("NAME.xxxxxx.ST$") in the folder.
+bool TemporaryLeftIn(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".ST$") return true;
+  return false;
+}
+
 Bytes ChunkData(const Bytes& file, const ChunkAt& c) {
   return Bytes(file.begin() + c.offset + 8, file.begin() + c.offset + 8 + c.size);
 }
@@ -120,7 +127,7 @@ class SaveStyleFileTest : public ::testing::Test {
   // After a failure before the replacement: the style file exactly as it was, no temporary file.
   void ExpectUntouched(const Bytes& old, const std::string& what) {
     EXPECT_EQ(ReadFileBytes(style), old) << what;
-    EXPECT_FALSE(fs::exists(temp)) << what;
+    EXPECT_FALSE(TemporaryLeftIn(dir.Path())) << what;
   }
 
   SaveHost host;
@@ -138,7 +145,7 @@ TEST_F(SaveStyleFileTest, UnchangedStoreGivesTheSameBytesAndTheOldFileAsBackup) 
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_EQ(ReadFileBytes(style), old);
   EXPECT_EQ(ReadFileBytes(backup), old);
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
 
   std::vector<std::string> expected{"Show Konvertiere Texturen... 64"};
   expected.insert(expected.end(), 62, "Step");
@@ -324,7 +331,7 @@ TEST_F(SaveStyleFileTest, MissingStyleFile) {
   FillStore(40);
   EXPECT_FALSE(Save());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + "Datei nicht gefunden"});
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
   EXPECT_FALSE(fs::exists(style));
 }
 
@@ -428,7 +435,7 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
       EXPECT_FALSE(Save()) << c.name;
     }
     EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + c.message}) << c.name;
-    EXPECT_FALSE(fs::exists(temp)) << c.name;
+    EXPECT_FALSE(TemporaryLeftIn(dir.Path())) << c.name;
     EXPECT_EQ(ReadFileBytes(style), c.replaced ? changed : old) << c.name;
     switch (c.backup) {
       case Backup::Earlier:
@@ -546,7 +553,7 @@ TEST_F(SaveStyleFileTest, KeepsPermissionsAndSavesThroughALinkAtItsTarget) {
   EXPECT_TRUE(fs::is_symlink(style));
   EXPECT_NE(ReadFileBytes(target), old);
   EXPECT_EQ(ReadFileBytes(elsewhere.File("real.$$$")), old);
-  EXPECT_FALSE(fs::exists(elsewhere.File("real.ST$")));
+  EXPECT_FALSE(TemporaryLeftIn(elsewhere.Path()));
   EXPECT_FALSE(fs::exists(backup));
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -573,7 +580,7 @@ TEST_F(SaveStyleFileTest, NameWithoutExtensionGetsTheWorkNamesAppended) {
   FillStore(40);
   ASSERT_TRUE(SaveStyleFile(bare));
   EXPECT_EQ(ReadFileBytes(bare + ".$$$"), old);
-  EXPECT_FALSE(fs::exists(bare + ".ST$"));
+  EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
 }
 
 }  // namespace

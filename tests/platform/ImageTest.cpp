@@ -1,8 +1,12 @@
 // The image object: row access, pixel formats, drawing and the two conversions.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -151,6 +155,60 @@ TEST(Image, ConvertTo8KeepsAn8BitImageAndGivesOthersTheNearestHalftoneColour) {
         ASSERT_EQ(converted.Row(y)[x], best) << x << "," << y;
       }
   }
+}
+
+// Many more colours than the conversion remembers at once, repeated in random order, and the
+// pixels exactly those of searching every pixel's colour afresh.
+TEST(Image, ConvertTo8OfManyColoursEqualsSearchingEveryPixel) {
+  std::mt19937 random(16);
+  for (int bpp : {24, 32, 16}) {
+    SCOPED_TRACE(bpp);
+    TImage source(700, 500, bpp);
+    for (int y = 0; y < source.Height(); ++y)
+      for (int i = 0; i < source.RowBytes(); ++i) source.Row(y)[i] = static_cast<uint8_t>(random());
+    for (int y = 1; y < source.Height(); y += 2)  // every other row repeats an earlier one, shuffled
+      for (int x = 0; x < source.Width(); ++x) {
+        int from = static_cast<int>(random() % static_cast<unsigned>(source.Width()));
+        std::memcpy(source.Row(y) + x * bpp / 8, source.Row(y - 1) + from * bpp / 8, static_cast<size_t>(bpp / 8));
+      }
+    TImage converted = source;
+    converted.ConvertTo8();
+    for (int y = 0; y < source.Height(); ++y)
+      for (int x = 0; x < source.Width(); ++x)
+        ASSERT_EQ(converted.Row(y)[x], NearestHalftoneIndex(source.PixelColour(x, y))) << x << "," << y;
+  }
+}
+
+// The memory of the conversion depends on the picture, not on its number of colours: a million
+// colours, measured in a child process of its own.
+TEST(Image, ConvertTo8OfAMillionColoursNeedsLittleMoreThanTheNewPicture) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TImage picture(1000, 1000, 24);
+    for (int y = 0; y < 1000; ++y)
+      for (int x = 0; x < 1000; ++x) {
+        uint32_t colour = static_cast<uint32_t>(y * 1000 + x) * 16u + 7u;  // all different
+        std::memcpy(picture.Row(y) + 3 * x, &colour, 3);
+      }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    picture.ConvertTo8();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    long grownKb = after.ru_maxrss - before.ru_maxrss;
+    _exit(write(pipeEnds[1], &grownKb, sizeof grownKb) == sizeof grownKb ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  long grownKb = -1;
+  ASSERT_EQ(read(pipeEnds[0], &grownKb, sizeof grownKb), static_cast<ssize_t>(sizeof grownKb));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  // The 8-bit picture is 1 MB; a cache of every colour met took some 40 MB.
+  EXPECT_LT(grownKb, 4 * 1024);
 }
 
 TEST(Image, HalftonePaletteHas256DistinctColoursWithTheCorners) {

@@ -1,0 +1,37 @@
+#pragma once
+// The lock that lets only one save at a time work beside a style file.
+//
+// It is an exclusive flock on the folder that holds the style file (links resolved). A folder's
+// inode never changes while anyone waits on it, and it is the same object for the style file and
+// for every other file whose temporary or backup name could meet its own (x.sty and x.STY share
+// x.$$$). The kernel drops the lock of a process that dies, so a killed save never blocks the next.
+// Where the file system gives no locks (some network file systems), saves go on without one.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class SaveLock {
+ public:
+  // No limit: wait as long as another save takes.
+  static constexpr std::chrono::milliseconds Forever{-1};
+
+  // Takes the lock for the folder of stylePath, waiting up to limit; nothing when the time ran
+  // out. A lock this process already holds on that folder is shared, so no save waits for
+  // itself: the lock ends when the last holder lets go.
+  static std::optional<SaveLock> Take(const std::string& stylePath, std::chrono::milliseconds limit = Forever);
+
+  SaveLock(SaveLock&& other) noexcept;
+  SaveLock& operator=(SaveLock&& other) noexcept;
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  ~SaveLock();
+
+  // False when the file system gave no lock and the save goes on without one.
+  bool Held() const { return slot_ >= 0; }
+
+ private:
+  explicit SaveLock(int slot) : slot_(slot) {}
+  void Release();
+  int slot_ = -1;  // this process's entry for the locked folder
+};

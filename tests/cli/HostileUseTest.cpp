@@ -1,0 +1,211 @@
+// The command-line tool under hostile use: output that cannot be written, inputs that are pipes
+// or devices, names that are not UTF-8, and style files of millions of chunks.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "CliProcess.h"
+#include "platform/Image.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+struct Finished {
+  int status = -1;  // the wait status
+  std::string err;
+  long peakKb = 0;  // the process's largest resident set
+};
+
+// Runs the tool with stdout on the given descriptor (-1: a file in dir) and stdin on /dev/null,
+// and kills it when it has not ended after 30 s (a blocked open must not hang the tests).
+Finished RunTool(const std::vector<std::string>& args, const TempDir& dir, int out = -1) {
+  std::string errPath = dir.File(".err"), outPath = dir.File(".out");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (out >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string program = CliPath();
+  std::vector<std::string> text{program};
+  text.insert(text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  Finished done;
+  rusage usage{};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (wait4(pid, &done.status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      wait4(pid, &done.status, 0, &usage);
+      ADD_FAILURE() << "still running after 30 s: " << args[0];
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  done.peakKb = usage.ru_maxrss;
+  Bytes err = ReadFileBytes(errPath);
+  done.err.assign(err.begin(), err.end());
+  return done;
+}
+
+int ExitStatus(const Finished& f) { return WIFEXITED(f.status) ? WEXITSTATUS(f.status) : -1; }
+
+class HostileUseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(style, StandardStyle(1, 40));
+    TImage picture(64, 64, 24);
+    picture.Fill({10, 200, 30});
+    picture.SaveToFile(dir.File("bild.bmp"));
+  }
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+};
+
+// import-tile ... best prints an information box and then saves; info prints its JSON.
+TEST_F(HostileUseTest, OutputThatCannotBeWrittenEndsTheCommandBeforeItSaves) {
+  const Bytes old = ReadFileBytes(style);
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import-tile", style, "5", dir.File("bild.bmp"), "best"},
+        std::vector<std::string>{"info", style}, std::vector<std::string>{"help"}}) {
+    SCOPED_TRACE(args[0]);
+    Finished f = RunTool(args, dir, full);
+    EXPECT_EQ(ExitStatus(f), 1);
+    EXPECT_EQ(f.err, "Fehler: Die Ausgabe konnte nicht geschrieben werden: Zu wenig Speicherplatz\n");
+    EXPECT_EQ(ReadFileBytes(style), old);
+  }
+  close(full);
+}
+
+// `info | head` and the like: the reader went away, the command ends without a word and without
+// saving, as any tool of a pipeline does.
+TEST_F(HostileUseTest, AClosedPipeEndsTheCommandQuietlyAndNothingIsSaved) {
+  const Bytes old = ReadFileBytes(style);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import-tile", style, "5", dir.File("bild.bmp"), "best"},
+        std::vector<std::string>{"info", style}}) {
+    SCOPED_TRACE(args[0]);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    Finished f = RunTool(args, dir, ends[1]);
+    close(ends[1]);
+    EXPECT_TRUE(WIFSIGNALED(f.status) && WTERMSIG(f.status) == SIGPIPE) << f.status;
+    EXPECT_EQ(f.err, "");
+    EXPECT_EQ(ReadFileBytes(style), old);
+  }
+}
+
+TEST_F(HostileUseTest, PipesDevicesAndFoldersAsInputsAreRefusedAtOnce) {
+  const Bytes old = ReadFileBytes(style);
+  const std::string pipePal = dir.File("pipe.pal"), pipeBmp = dir.File("pipe.bmp"), zero = dir.File("null.pal");
+  ASSERT_EQ(mkfifo(pipePal.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(pipeBmp.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  const std::string notRegular = "Das ist keine gewöhnliche Datei (Ordner, Gerät oder Pipe).";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"import-palette", style, "3", pipePal}, "Fehler: Fehler beim Laden der Palette: \n" + notRegular + "\n"},
+      {{"import-palette", style, "3", zero}, "Fehler: Fehler beim Laden der Palette: \n" + notRegular + "\n"},
+      {{"import-tile", style, "5", pipeBmp, "new"}, "Fehler: " + notRegular + "\n"},
+      {{"info", pipePal}, "Fehler: Fehler beim Laden der Texturdatei: \n" + notRegular + "\n"},
+      {{"set-palette", dir.Path(), "5", "3"}, "Fehler: Fehler beim Laden der Texturdatei: \n" + notRegular + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    Finished f = RunTool(c.args, dir);
+    EXPECT_EQ(ExitStatus(f), 1);
+    EXPECT_EQ(f.err, c.err);
+    EXPECT_EQ(ReadFileBytes(style), old);
+  }
+}
+
+// A name from another encoding still gives valid JSON: each byte that is no part of valid UTF-8
+// stands as U+FFFD.
+TEST_F(HostileUseTest, InfoNamesAFileWhoseNameIsNotUtf8InValidJson) {
+  const std::string name = "alt-\xE4-\xC3\xA4-\xE2\x82-\xED\xA0\x80-\xF0\x9F\x98\x80.sty";
+  ASSERT_EQ(symlink(style.c_str(), dir.File(name).c_str()), 0);
+  Finished f = RunTool({"info", dir.File(name)}, dir);
+  ASSERT_EQ(ExitStatus(f), 0) << f.err;
+  Bytes out = ReadFileBytes(dir.File(".out"));
+  std::string json(out.begin(), out.end());
+  std::string expected = "\"file\": \"" + dir.Path() +
+                         "/alt-\\ufffd-\xC3\xA4-\\ufffd\\ufffd-\\ufffd\\ufffd\\ufffd-\xF0\x9F\x98\x80.sty\",";
+  EXPECT_NE(json.find(expected), std::string::npos) << json.substr(0, 200);
+}
+
+// info prints each chunk as it walks the file: a million empty chunks cost no memory of their own.
+TEST_F(HostileUseTest, InfoOfAMillionChunksNeedsNoMoreMemoryThanOfAFew) {
+  Finished few = RunTool({"info", style}, dir);
+  ASSERT_EQ(ExitStatus(few), 0) << few.err;
+
+  Bytes many = ReadFileBytes(style);
+  const Bytes empty{'Z', 'E', 'R', 'O', 0, 0, 0, 0};
+  many.reserve(many.size() + 1000000 * empty.size());
+  for (int i = 0; i < 1000000; ++i) many.insert(many.end(), empty.begin(), empty.end());
+  WriteFileBytes(dir.File("many.sty"), many);
+  Finished f = RunTool({"info", dir.File("many.sty")}, dir);
+  ASSERT_EQ(ExitStatus(f), 0) << f.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.File(".out")) > 1000000u * 40, true);
+  // Listing them took some 100 MB before.
+  EXPECT_LT(f.peakKb, few.peakKb + 8 * 1024) << few.peakKb;
+}
+
+}  // namespace
+
+namespace {
+
+// An export never takes the place of the open style file or its work files, whatever name leads
+// there: the same name, a symbolic link, a hard link, the backup or temporary name.
+TEST_F(HostileUseTest, ExportsRefuseToWriteOverTheStyleFile) {
+  const Bytes old = ReadFileBytes(style);
+  ASSERT_EQ(symlink(style.c_str(), dir.File("p.pal").c_str()), 0);
+  ASSERT_EQ(link(style.c_str(), dir.File("hart.bmp").c_str()), 0);
+  std::filesystem::create_directory(dir.File("alle"));
+  ASSERT_EQ(symlink(style.c_str(), dir.File("alle/tile-005.bmp").c_str()), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"export-tile", style, "5", style}, style},
+      {{"export-palette", style, "1", dir.File("p.pal")}, dir.File("p.pal")},
+      {{"export-tile", style, "5", dir.File("hart.bmp")}, dir.File("hart.bmp")},
+      {{"export-tile", style, "5", dir.File("demo.$$$")}, dir.File("demo.$$$")},
+      {{"export-tile", style, "5", dir.File("demo.Ab12Cd.ST$")}, dir.File("demo.Ab12Cd.ST$")},
+      {{"export-all", style, dir.File("alle")}, dir.File("alle/tile-005.bmp")},
+      {{"export-sheet", style, dir.File("hart.bmp")}, dir.File("hart.bmp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    Finished f = RunTool(c.args, dir);
+    EXPECT_EQ(ExitStatus(f), 1);
+    EXPECT_EQ(f.err, "Fehler: Die Datei " + c.named + " ist die geöffnete Texturdatei und wird nicht überschrieben.\n");
+    EXPECT_EQ(ReadFileBytes(style), old);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("demo.$$$")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("alle/tile-001.bmp")));
+  EXPECT_EQ(ExitStatus(RunTool({"export-tile", style, "5", dir.File("other.bmp")}, dir)), 0);
+}
+
+}  // namespace

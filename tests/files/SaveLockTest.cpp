@@ -1,0 +1,228 @@
+// Saves that meet: two processes saving beside each other take turns on the folder's lock, a save
+// shares the lock its caller holds, and file systems without locks save as before.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files/UFiles.h"
+#include "platform/FileFaults.h"
+#include "platform/SaveLock.h"
+#include "support/ProcessSync.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// In a forked child: loads path, gives tile `tile` palette index `palette0`, saves, and ends with 0
+// when the save succeeded. With a gate, the save stops before its rename until the test opens it.
+pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* gate) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  RecordingHost host;
+  ResetStore();
+  CreateStoreTables();
+  if (!LoadStyleFile(path)) _exit(2);
+  PalIndexOf(tile) = palette0;
+  FileFaults faults;
+  faults.hook = [&](FilePoint point, const std::string&) {
+    if (point == FilePoint::BeforeRename && gate) gate->ArriveAndWait();
+  };
+  ScopedFileFaults plan(faults);
+  _exit(SaveStyleFile(path) ? 0 : 1);
+}
+
+struct Loaded {
+  int paletteCount;
+  uint16_t index5, index6;
+};
+
+// Under the test's recording host.
+Loaded LoadBack(const std::string& path) {
+  ResetStore();
+  CreateStoreTables();
+  EXPECT_TRUE(LoadStyleFile(path)) << path;
+  return {Store.PaletteCount, PalIndexOf(5), PalIndexOf(6)};
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// x.sty and x.STY share the backup name x.$$$ (and before each save had a name of its own, the
+// temporary name too): the second save must wait until the first has replaced its file.
+TEST(SaveLock, SavesOfTwoFilesSharingWorkNamesTakeTurns) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string lower = dir.File("x.sty"), upper = dir.File("x.STY");
+  WriteFileBytes(lower, StandardStyle(1, 40));
+  WriteFileBytes(upper, StandardStyle(1, 30));
+
+  Gate gate;
+  pid_t first = SaveInChild(lower, 5, 11, &gate);
+  ASSERT_TRUE(gate.AwaitArrival());
+  pid_t second = SaveInChild(upper, 6, 12, nullptr);
+  int secondStatus = 0;
+  bool waited = BlocksOnLockOrEnds(second, secondStatus);
+  gate.Open();
+  int firstStatus = 0;
+  waitpid(first, &firstStatus, 0);
+  if (waited) waitpid(second, &secondStatus, 0);
+
+  EXPECT_TRUE(waited) << "the second save did not wait for the first";
+  EXPECT_EQ(ExitCode(firstStatus), 0);
+  EXPECT_EQ(ExitCode(secondStatus), 0);
+  Loaded a = LoadBack(lower), b = LoadBack(upper);
+  EXPECT_EQ(a.paletteCount, 40);
+  EXPECT_EQ(a.index5, 11);
+  EXPECT_EQ(b.paletteCount, 30);
+  EXPECT_EQ(b.index6, 12);
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".ST$") << entry.path();
+}
+
+TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+
+  // Another open description of the folder, as another process would have.
+  int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  {
+    std::optional<SaveLock> lock = SaveLock::Take(style);
+    ASSERT_TRUE(lock && lock->Held());
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(SaveLock::Take(dir.File("next.sty"), std::chrono::milliseconds(0)) == std::nullopt);
+    PalIndexOf(5) = 9;
+    EXPECT_TRUE(SaveStyleFile(style));  // would wait for ever for a lock of its own
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the save let go of its caller's lock";
+  }
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(SaveLock::Take(style, std::chrono::milliseconds(50)));  // now the other one holds it
+  close(other);
+  EXPECT_EQ(LoadBack(style).index5, 9);
+}
+
+TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  const struct {
+    int error;
+    bool saved;
+  } cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {EBADF, true}, {EIO, false}};
+  for (const auto& c : cases) {
+    WriteFileBytes(style, StandardStyle(1, 40));
+    ResetStore();
+    CreateStoreTables();
+    ASSERT_TRUE(LoadStyleFile(style));
+    PalIndexOf(5) = 9;
+    host.messages.clear();
+    FileFaults faults;
+    faults.failLock = 1;
+    faults.errorNumber = c.error;
+    {
+      ScopedFileFaults plan(faults);
+      EXPECT_EQ(SaveStyleFile(style), c.saved) << c.error;
+    }
+    EXPECT_EQ(LoadBack(style).index5, c.saved ? 9 : 5 % 40) << c.error;
+    if (!c.saved) {
+      EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Speichern der Texturdatei: \rE/A-Fehler 5"});
+    }
+  }
+}
+
+// Killed saves leave their temporary files; the next save under the lock clears away those of its
+// own name and nothing else.
+TEST(SaveLock, NextSaveRemovesLeftoverTemporaryFilesOfItsName) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  const char* leftovers[] = {"demo.Ab12Cd.ST$", "demo.zzzzzz.ST$"};
+  const char* others[] = {"demo.notes.ST$", "demo2.Ab12Cd.ST$", "other.Ab12Cd.ST$", "demo.Ab12Cd.sty"};
+  for (const char* name : leftovers) WriteFileBytes(dir.File(name), Bytes{1});
+  for (const char* name : others) WriteFileBytes(dir.File(name), Bytes{2});
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(SaveStyleFile(style));
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+  for (const char* name : others) EXPECT_EQ(ReadFileBytes(dir.File(name)), Bytes{2}) << name;
+}
+
+// The editor waits for another program's save only so long, and then changes nothing.
+TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  const Bytes old = StandardStyle(1, 40);
+  WriteFileBytes(style, old);
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+  PalIndexOf(5) = 9;
+  int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  EXPECT_FALSE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}));
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
+                                                    "gespeichert. Bitte später noch einmal versuchen."});
+  EXPECT_EQ(ReadFileBytes(style), old);
+  close(other);
+  host.messages.clear();
+  EXPECT_TRUE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}));
+  EXPECT_TRUE(host.Errors().empty());
+}
+
+// The editor asks before it writes over a file that another program changed or replaced since the
+// editor loaded or last saved it; its own saves do not count as changes.
+TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  ResetStore();
+  CreateStoreTables();
+  ASSERT_TRUE(LoadStyleFile(style));
+  PalIndexOf(5) = 9;
+  int asked = 0;
+  bool answer = false;
+  EditorSaveRules rules{std::chrono::milliseconds(100), [&] {
+                          ++asked;
+                          return answer;
+                        }};
+
+  EXPECT_TRUE(SaveStyleFile(style, rules));  // unchanged since the load
+  EXPECT_TRUE(SaveStyleFile(style, rules));  // unchanged since the editor's own save
+  EXPECT_EQ(asked, 0);
+
+  const Bytes theirs = StandardStyle(1, 30);
+  WriteFileBytes(style, theirs);  // changed in place
+  EXPECT_FALSE(SaveStyleFile(style, rules));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadFileBytes(style), theirs);
+  EXPECT_TRUE(host.Errors().empty());
+
+  WriteFileBytes(dir.File("new.sty"), theirs);  // replaced by a rename
+  ASSERT_EQ(rename(dir.File("new.sty").c_str(), style.c_str()), 0);
+  answer = true;
+  EXPECT_TRUE(SaveStyleFile(style, rules));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(LoadBack(style).index5, 9);
+
+  fs::remove(style);  // a missing file is reported by the save as always
+  EXPECT_FALSE(SaveStyleFile(style, rules));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(host.Errors().back(), "Fehler beim Speichern der Texturdatei: \rDatei nicht gefunden");
+}
+
+}  // namespace
