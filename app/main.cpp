@@ -9,6 +9,8 @@
 #include "ui/UMultiImport.h"
 #include "ui/UProgress.h"
 
+using namespace tilewerk;
+
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   // The title names the program to the desktop; a display name would be appended to every caption.

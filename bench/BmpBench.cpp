@@ -9,6 +9,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string& BenchFile() {
@@ -49,3 +51,5 @@ void BM_DecodeBmp24Bit1024(benchmark::State& state) {
 BENCHMARK(BM_DecodeBmp24Bit1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tilewerk

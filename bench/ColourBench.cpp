@@ -12,6 +12,8 @@
 #include "support/PlainColour.h"
 #include "support/QuietHost.h"
 
+namespace tilewerk {
+
 namespace {
 
 QuietHost quiet;
@@ -155,3 +157,5 @@ BENCHMARK(MixedPlain)->Name("MixedPalette/plain")->Unit(benchmark::kMillisecond)
 BENCHMARK(MixedFast)->Name("MixedPalette/fast")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 #include "ops/Operations.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<CliCommand>& Table() {
@@ -116,3 +118,5 @@ int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
   if (!outcome.Done()) return 1;
   return ExitStatus(SaveStyle(path));
 }
+
+}  // namespace tilewerk

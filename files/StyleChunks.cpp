@@ -5,6 +5,8 @@
 #include "files/StyleFormat.h"
 #include "platform/FileAccess.h"
 
+namespace tilewerk {
+
 StyleChunkWalk WalkStyleChunks(const std::string& path) {
   StyleChunkWalk walk;
   BinaryFile file = BinaryFile::OpenExisting(path);
@@ -42,3 +44,5 @@ StyleChunkWalk WalkStyleChunks(const std::string& path) {
 }
 
 std::string ChunkTypeText(const StyleChunk& chunk) { return std::string(chunk.type.begin(), chunk.type.end()); }
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tilewerk {
+
 struct StyleChunk {
   std::array<uint8_t, 4> type{};
   int64_t offset = 0;  // of the chunk's 8-byte header
@@ -33,3 +35,5 @@ struct StyleChunkWalk {
 StyleChunkWalk WalkStyleChunks(const std::string& path);
 // The type as text, e.g. "TILE".
 std::string ChunkTypeText(const StyleChunk& chunk);
+
+}  // namespace tilewerk

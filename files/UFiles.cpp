@@ -12,6 +12,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kRowBytes = 256;
@@ -259,3 +261,5 @@ bool LoadStyleFile(const std::string& path) {
   Store.StyleFileName = path;
   return loaded;
 }
+
+}  // namespace tilewerk

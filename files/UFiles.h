@@ -6,6 +6,8 @@
 
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // Reads the style file into the store; StyleFileName becomes path, also after a failure.
 // Returns false when it reported a failure.
 bool LoadStyleFile(const std::string& path);
@@ -19,3 +21,5 @@ bool SaveJascPalette(const std::string& fileName, const TPalette& palette);
 // Reads a JASC text palette file into one palette, entry by entry. Returns false when it reported
 // a failure; the entries read before it stay.
 bool LoadJascPalette(const std::string& fileName, TPalette& palette);
+
+}  // namespace tilewerk

@@ -12,6 +12,8 @@
 #include "platform/Host.h"
 #include "platform/NumberText.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string SavePrefix = "Fehler beim Speichern der Palette: \r";
@@ -143,3 +145,5 @@ bool LoadJascPalette(const std::string& fileName, TPalette& palette) {
   }
   return true;
 }
+
+}  // namespace tilewerk

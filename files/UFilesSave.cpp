@@ -32,6 +32,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string SavePrefix = "Fehler beim Speichern der Texturdatei: \r";
@@ -270,3 +272,5 @@ bool SaveStyleFile(const std::string& path) {
   }
   return true;
 }
+
+}  // namespace tilewerk

@@ -11,6 +11,8 @@
 
 #include "support/QuietHost.h"
 
+namespace tilewerk {
+
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
     auto path = std::filesystem::temp_directory_path() / ("tilewerk-fuzz-" + std::to_string(::getpid()));
@@ -44,3 +46,5 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
   }
   return path;
 }
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 #include "imaging/UPalProcKernels.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 void RemapToPalette(TImage& image, TPalette palette, TTile& tile) { TileRemapper(palette).Remap(image, tile); }
 
 void ImportBestPalette(TImage& image, int32_t n) {
@@ -95,3 +97,5 @@ char DecimalSeparator() {
   const char* point = std::localeconv()->decimal_point;
   return point && point[0] && !point[1] ? point[0] : '.';
 }
+
+}  // namespace tilewerk

@@ -15,6 +15,8 @@
 #include "ops/Outcome.h"
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 // The default error report: a stop box captioned with the application's title, the message with
 // the full stop rule.
 void ShowDefaultErrorReport(const std::string& message);
@@ -92,3 +94,5 @@ TTargets ListedTargets(const std::vector<int32_t>& tiles);
 // The images into their target tiles with one new palette mixed for all of them. The limits are
 // checked first; a failure in the second pass leaves the tiles written so far.
 Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targets);
+
+}  // namespace tilewerk

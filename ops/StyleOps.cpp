@@ -5,6 +5,8 @@
 #include "ops/OpsSupport.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 Outcome LoadStyle(const std::string& path) {
   if (!Store.Tiles || !Store.Palettes) CreateStoreTables();
   Outcome outcome = Reported(LoadStyleFile(path));
@@ -23,3 +25,5 @@ Outcome GivePalette(int32_t tile, int32_t palette) {
     return Outcome{};
   });
 }
+
+}  // namespace tilewerk

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace tilewerk {
+
 class BinaryFile {
  public:
   // Opens an existing file for reading and writing.
@@ -84,3 +86,5 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string ExtractFileDir(const std::string& path);
 // ASCII upper case, for comparing endings without regard to case.
 std::string UpperCase(std::string text);
+
+}  // namespace tilewerk

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tilewerk {
+
 namespace {
 
 // Until a front end installs its own host, boxes go to stderr and everything else does nothing.
@@ -58,3 +60,5 @@ std::string DefaultReportText(const std::string& message) {
     return message + ".";
   return message;
 }
+
+}  // namespace tilewerk

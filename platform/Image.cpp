@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+namespace tilewerk {
+
 namespace {
 
 bool ValidDepth(int bitsPerPixel) {
@@ -232,3 +234,5 @@ void TImage::ConvertTo8() {
   }
   *this = std::move(converted);
 }
+
+}  // namespace tilewerk

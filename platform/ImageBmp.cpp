@@ -14,6 +14,8 @@
 #include "platform/Image.h"
 #include "platform/ImageFormats.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int64_t kMaxPixels = kMaxImagePixels;
@@ -441,3 +443,5 @@ void ReplaceFileWith(const std::string& path, const std::function<void(BinaryFil
     throw;
   }
 }
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 // Larger pictures are refused before any memory is taken for them: no tile source needs more,
 // and a damaged size field must not cost gigabytes.
 constexpr int64_t kMaxImagePixels = 64'000'000;
@@ -27,3 +29,5 @@ void WritePng(BinaryFile& file, const TImage& image);
 // Writes a file under a temporary name beside path and renames it over path only when write
 // returned, so that a failure leaves an existing file of that name as it was. A link is followed.
 void ReplaceFileWith(const std::string& path, const std::function<void(BinaryFile&)>& write);
+
+}  // namespace tilewerk

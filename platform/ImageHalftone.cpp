@@ -2,6 +2,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<TRgb> MakeHalftone() {
@@ -48,3 +50,5 @@ uint8_t NearestHalftoneIndex(TRgb colour) {
   }
   return static_cast<uint8_t>(best);
 }
+
+}  // namespace tilewerk

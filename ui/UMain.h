@@ -20,6 +20,8 @@ class QLabel;
 class QPushButton;
 class QScrollBar;
 
+namespace tilewerk {
+
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
 // The open dialog of style files, at start-up and for "Texturdatei laden...".
@@ -150,3 +152,5 @@ class TFMain : public QWidget {
 
   std::array<TImageControl*, 18> SlotImages;
 };
+
+}  // namespace tilewerk

@@ -12,6 +12,8 @@
 #include "ui/UMain.h"
 #include "ui/UMultiImport.h"
 
+namespace tilewerk {
+
 namespace {
 
 const char* const kBitmapFilter = "Bitmaps|*.bmp|Alle Dateien|*.*";
@@ -249,3 +251,5 @@ void TFMain::BtImportMixPalClick() {
   }
   RefreshAfter(ImportBatch(paths, Targets), StripRefresh::PalettesThenTiles);
 }
+
+}  // namespace tilewerk

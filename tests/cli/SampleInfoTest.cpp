@@ -14,6 +14,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct InfoChunk {
@@ -197,3 +199,5 @@ TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

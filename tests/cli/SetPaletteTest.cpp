@@ -9,6 +9,8 @@
 #include "files/StyleFormat.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct CliRun {
@@ -86,3 +88,5 @@ TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string LoadPrefix = "Fehler beim Laden der Palette: \r";
@@ -202,3 +204,5 @@ TEST_F(JascTest, MissingFile) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

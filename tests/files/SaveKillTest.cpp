@@ -15,6 +15,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,3 +134,5 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -10,6 +10,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<TRgb> Colours(int n) {
@@ -232,3 +234,5 @@ TEST(Image, FillDrawAndStretchDraw) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -4,6 +4,8 @@
 
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 class QuietHost : public Host {
  public:
   void ShowMessage(MessageKind, const std::string&, const std::string&) override { ++messages; }
@@ -19,3 +21,5 @@ class QuietHost : public Host {
 
   int messages = 0;
 };
+
+}  // namespace tilewerk
