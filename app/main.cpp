@@ -15,6 +15,8 @@
 #include "ui/UMultiImport.h"
 #include "ui/UProgress.h"
 
+using namespace tilewerk;
+
 namespace {
 
 const char* const kUsage =

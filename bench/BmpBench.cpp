@@ -10,6 +10,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string& BenchFile() {
@@ -83,3 +85,5 @@ void BM_ConvertTo8Plain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConvertTo8Plain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace tilewerk

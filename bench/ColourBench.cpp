@@ -11,6 +11,8 @@
 #include "platform/Host.h"
 #include "support/PlainColour.h"
 
+namespace tilewerk {
+
 namespace {
 
 NullHost quiet;
@@ -154,3 +156,5 @@ BENCHMARK(MixedPlain)->Name("MixedPalette/plain")->Unit(benchmark::kMillisecond)
 BENCHMARK(MixedFast)->Name("MixedPalette/fast")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tilewerk

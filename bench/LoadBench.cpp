@@ -17,6 +17,8 @@
 #include "store/UGlob.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 // 62 TILE pages, 10 PPAL pages, PALB and PALX: everything the reader can be asked to keep.
@@ -116,3 +118,5 @@ BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CutTiles<true>)->Name("BM_CutTilesPlain")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 
 #include "imaging/UProc.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct StripSurfaces {
@@ -73,3 +75,5 @@ void BM_BothStrips(benchmark::State& state) {
 BENCHMARK(BM_BothStrips)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace tilewerk

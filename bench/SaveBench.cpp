@@ -8,6 +8,8 @@
 #include "platform/FileAccess.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 // TILE of 62 pages, all ten PPAL pages, PALB, PALX and a megabyte of sprites, as the game's own
@@ -62,3 +64,5 @@ void BM_OneWriteAndFsync(benchmark::State& state) {
 BENCHMARK(BM_OneWriteAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace tilewerk

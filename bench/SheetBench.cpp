@@ -13,6 +13,8 @@
 #include "platform/Host.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 // A store with every palette in use and tiles of many colours each.
@@ -140,3 +142,5 @@ void BM_SheetCompareInMemory(benchmark::State& state) {
 BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("avx512")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tilewerk

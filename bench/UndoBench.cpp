@@ -11,6 +11,8 @@
 #include "store/UGlob.h"
 #include "store/UndoHistory.h"
 
+namespace tilewerk {
+
 namespace {
 
 void FillStore() {
@@ -111,3 +113,5 @@ void BM_DiffOneTileBytewise(benchmark::State& state) {
 BENCHMARK(BM_DiffOneTileBytewise)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace tilewerk

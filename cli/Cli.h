@@ -7,6 +7,8 @@
 #include "ops/Outcome.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 // A usage error: exit status 2 with a one-line message and the usage.
 struct UsageError {
   std::string message;
@@ -70,3 +72,5 @@ bool LoadStyleForCommand(const std::string& path);
 int ExitStatus(const Outcome& outcome);
 // Saves STYLE when the operation was done; the exit status of the command.
 int SaveAfterCommand(const std::string& path, const Outcome& outcome);
+
+}  // namespace tilewerk

@@ -13,6 +13,8 @@
 #include "platform/SaveLock.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 int outputError = 0;  // the first failed write on stdout
@@ -157,3 +159,5 @@ int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
   if (!CheckOutput()) return 1;
   return ExitStatus(SaveStyle(path));
 }
+
+}  // namespace tilewerk

@@ -5,6 +5,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 int RunConvert(const std::vector<std::string>& args) {
@@ -18,3 +20,5 @@ const CommandRegistrar registrar(
      RunConvert});
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -4,6 +4,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 int ExportTileCommand(const std::vector<std::string>& args) {
@@ -36,3 +38,5 @@ const CommandRegistrar exportAll({"export-all", 50, "export-all STYLE DIR",
                                   ExportAllCommand});
 
 }  // namespace
+
+}  // namespace tilewerk

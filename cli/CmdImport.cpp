@@ -4,6 +4,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 int ImportPaletteCommand(const std::vector<std::string>& args) {
@@ -41,3 +43,5 @@ const CommandRegistrar importTile({"import-tile", 80, "import-tile STYLE TILE IN
                                    ImportTileCommand});
 
 }  // namespace
+
+}  // namespace tilewerk

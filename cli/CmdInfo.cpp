@@ -7,6 +7,8 @@
 #include "files/StyleChunks.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::string Escaped(uint8_t byte) {
@@ -102,3 +104,5 @@ const CommandRegistrar registrar({"info", 20, "info STYLE",
                                   "lädt STYLE und gibt Paletten, Abschnitte und Texturpaletten als JSON aus", Info});
 
 }  // namespace
+
+}  // namespace tilewerk

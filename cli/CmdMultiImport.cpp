@@ -9,6 +9,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<int32_t> ParseTargetList(const std::string& list) {
@@ -62,3 +64,5 @@ const CommandRegistrar registrar({"multi-import", 100, "multi-import STYLE FIRST
                                   RunMultiImport});
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -15,6 +15,8 @@
 #include "platform/FileAccess.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -243,3 +245,5 @@ const CommandRegistrar registrar({"sample", 10, "sample STYLE",
                                   "schreibt eine Beispiel-Texturdatei mit erkennbaren Texturen und Paletten", Sample});
 
 }  // namespace
+
+}  // namespace tilewerk

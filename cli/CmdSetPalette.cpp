@@ -3,6 +3,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 int RunSetPalette(const std::vector<std::string>& args) {
@@ -17,3 +19,5 @@ const CommandRegistrar registrar({"set-palette", 60, "set-palette STYLE TILE PAL
                                   "gibt der Textur TILE die Palette PALETTE und speichert", RunSetPalette});
 
 }  // namespace
+
+}  // namespace tilewerk

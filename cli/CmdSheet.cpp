@@ -9,6 +9,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 // The positional arguments, and the value of the one option the command knows ("--name VALUE" or
@@ -78,3 +80,5 @@ const CommandRegistrar importSheet({"import-sheet", 85, "import-sheet STYLE IN [
                                     ImportSheetCommand});
 
 }  // namespace
+
+}  // namespace tilewerk

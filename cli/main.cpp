@@ -6,6 +6,8 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 
+namespace tilewerk {
+
 namespace {
 
 void PrintUsage(std::FILE* out) {
@@ -29,6 +31,10 @@ int Help(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk
+
+using namespace tilewerk;
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");

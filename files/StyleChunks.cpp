@@ -5,6 +5,8 @@
 #include "files/StyleFormat.h"
 #include "platform/FileAccess.h"
 
+namespace tilewerk {
+
 ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(const StyleChunk&)>& visit) {
   ChunkWalkEnd walkEnd = ChunkWalkEnd::Complete;
   BinaryFile file = BinaryFile::OpenExisting(path);
@@ -45,3 +47,5 @@ StyleChunkWalk WalkStyleChunks(const std::string& path) {
 }
 
 std::string ChunkTypeText(const StyleChunk& chunk) { return std::string(chunk.type.begin(), chunk.type.end()); }
+
+}  // namespace tilewerk

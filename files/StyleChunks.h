@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tilewerk {
+
 struct StyleChunk {
   std::array<uint8_t, 4> type{};
   int64_t offset = 0;  // of the chunk's 8-byte header
@@ -38,3 +40,5 @@ ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(
 StyleChunkWalk WalkStyleChunks(const std::string& path);
 // The type as text, e.g. "TILE".
 std::string ChunkTypeText(const StyleChunk& chunk);
+
+}  // namespace tilewerk

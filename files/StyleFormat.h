@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tilewerk {
+
 constexpr int StylePageBytes = 65536;  // a page: 256 rows of 256 bytes
 constexpr int CompleteTilePages = 62;  // file tiles 0..991
 constexpr int PalettesPerPage = 64;
@@ -19,3 +21,5 @@ constexpr size_t TilePixelOffset(int q, int x, int y) {
 
 // Offset within its page of byte b of entry e of the palette in column c (0..63) of that page.
 constexpr size_t PaletteByteOffset(int c, int e, int b) { return static_cast<size_t>(256 * e + 4 * c + b); }
+
+}  // namespace tilewerk

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace tilewerk {
+
 namespace {
 
 #if defined(__SSE2__)
@@ -78,3 +80,5 @@ void TransposeTileFromPage(const uint8_t* page, int q, TTile& tile) {
 void TransposeTileToPage(const TTile& tile, int q, uint8_t* page) {
   TransposeBlock64(tile.data(), 64, page + TilePixelOffset(q, 0, 0), 256);
 }
+
+}  // namespace tilewerk

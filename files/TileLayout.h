@@ -7,6 +7,8 @@
 
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // Copies a 64x64 block of bytes with rows and columns swapped:
 // to[j * toStride + i] = from[i * fromStride + j] for i, j in 0..63.
 void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
@@ -17,3 +19,5 @@ void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, 
 void TransposeTileFromPage(const uint8_t* page, int q, TTile& tile);
 // The reverse: a store tile into grid place q of a page.
 void TransposeTileToPage(const TTile& tile, int q, uint8_t* page);
+
+}  // namespace tilewerk

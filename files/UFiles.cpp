@@ -12,6 +12,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kRowBytes = 256;
@@ -282,3 +284,5 @@ std::optional<FileIdentity>& LoadedIdentity() {
   static std::optional<FileIdentity> identity;
   return identity;
 }
+
+}  // namespace tilewerk

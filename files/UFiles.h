@@ -10,6 +10,8 @@
 #include "platform/FileAccess.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // Reads the style file into the store; StyleFileName becomes path, also after a failure.
 // Returns false when it reported a failure.
 bool LoadStyleFile(const std::string& path);
@@ -40,3 +42,5 @@ bool SaveJascPalette(const std::string& fileName, const TPalette& palette);
 // Reads a JASC text palette file into one palette, entry by entry. Returns false when it reported
 // a failure; the entries read before it stay.
 bool LoadJascPalette(const std::string& fileName, TPalette& palette);
+
+}  // namespace tilewerk

@@ -13,6 +13,8 @@
 #include "platform/Host.h"
 #include "platform/NumberText.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string SavePrefix = "Fehler beim Speichern der Palette: \r";
@@ -193,3 +195,5 @@ bool LoadJascPalette(const std::string& fileName, TPalette& palette) {
   }
   return true;
 }
+
+}  // namespace tilewerk

@@ -42,6 +42,8 @@
 #include "platform/Host.h"
 #include "platform/SaveLock.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string SavePrefix = "Fehler beim Speichern der Texturdatei: \r";
@@ -375,3 +377,5 @@ bool SaveStyleFile(const std::string& path) { return Save(path, SaveLock::Foreve
 bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
   return Save(path, rules.lockWait, rules.mayOverwriteChanged);
 }
+
+}  // namespace tilewerk

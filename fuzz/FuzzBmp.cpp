@@ -2,6 +2,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
 
+using namespace tilewerk;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);

@@ -5,6 +5,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "imaging/UPalProc.h"
 
+using namespace tilewerk;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);

@@ -2,6 +2,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 namespace {
 
 // Whether the header chunk declares more pixels than a fuzz run can afford (the reader itself
@@ -16,6 +18,10 @@ bool DeclaresHugePng(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk
+
+using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;

@@ -19,6 +19,8 @@
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 
+using namespace tilewerk;
+
 namespace {
 
 // Large BMP files make slow colour runs; the small ones cover every depth.

@@ -8,6 +8,8 @@
 #include "files/UFiles.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct StoreCopy {
@@ -43,6 +45,10 @@ bool EachEditedChunkOnce(const std::string& path) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk
+
+using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;

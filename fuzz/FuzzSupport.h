@@ -12,6 +12,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
     auto path = std::filesystem::temp_directory_path() / ("tilewerk-fuzz-" + std::to_string(::getpid()));
@@ -57,3 +59,5 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
   }
   return path;
 }
+
+}  // namespace tilewerk

@@ -10,6 +10,8 @@
 #include "imaging/UProc.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kSide = SheetCellSide;
@@ -441,3 +443,5 @@ bool SetSheetVectorCompare(bool wanted) {
   useVectorCompare = wanted && cpuHasVectorCompare;
   return previous;
 }
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "platform/Image.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 inline constexpr int SheetCellSide = 64;
 // The editor's sheets have 32 columns, the command line's unless told otherwise.
 inline constexpr int DefaultSheetColumns = 32;
@@ -90,3 +92,5 @@ bool KeepPaletteIndices(const TImage& cell, const TPalette& palette, const TTile
 // Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
 // the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.
 bool SetSheetVectorCompare(bool wanted);
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 #include "imaging/UPalProcKernels.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 void RemapToPalette(TImage& image, TPalette palette, TTile& tile) { TileRemapper(palette).Remap(image, tile); }
 
 BestPaletteFit FitBestPalette(TImage& image, bool stepProgress) {
@@ -105,3 +107,5 @@ char DecimalSeparator() {
   const char* point = std::localeconv()->decimal_point;
   return point && point[0] && !point[1] ? point[0] : '.';
 }
+
+}  // namespace tilewerk

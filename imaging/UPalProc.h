@@ -12,6 +12,8 @@
 #include "platform/Image.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // Replaces every pixel of the image's top-left 64x64 by the nearest palette entry (lowest entry
 // among equals) and writes the indices into the tile. The image ends at 24 bits per pixel. An
 // image shorter or narrower than 64 pixels is refused before the tile changes.
@@ -54,3 +56,5 @@ std::string FormatChangeFigure(double value, char decimalSeparator);
 
 // The decimal separator of the current regional settings (LC_NUMERIC).
 char DecimalSeparator();
+
+}  // namespace tilewerk

@@ -8,6 +8,8 @@
 
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 std::array<PackedColour, 4096> ReadScanPixels(TImage& image) {
   image.ConvertTo24();
   // Both refusals come before any pixel is read, so that no caller writes half a tile.
@@ -454,3 +456,5 @@ void ReduceColours(std::vector<PackedColour>& colours) {
     if (alive[q]) colours[kept++] = colours[q];
   colours.resize(kept);
 }
+
+}  // namespace tilewerk

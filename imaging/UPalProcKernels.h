@@ -12,6 +12,8 @@
 #include "platform/Image.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // A colour packed as 0x00RRGGBB, so that blue is the low byte as in the files.
 using PackedColour = uint32_t;
 
@@ -161,3 +163,5 @@ class ColourMixer {
 
 // The reduction passes with growing tolerance from 3, ending as soon as 255 colours remain.
 void ReduceColours(std::vector<PackedColour>& colours);
+
+}  // namespace tilewerk

@@ -6,6 +6,8 @@
 
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr TRgb kBlack{0, 0, 0};
@@ -137,3 +139,5 @@ bool TakePaletteFromPicture(TImage& image, TPalette& palette) {
   SwatchToPalette(image, palette);
   return true;
 }
+
+}  // namespace tilewerk

@@ -8,6 +8,8 @@
 #include "platform/Image.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // Draws tile n (1..991) in the palette its PalIndex entry names onto target's top-left corner;
 // fills target black for n outside 1..991. Raises the range error, drawing nothing, when the
 // entry is 640 or more.
@@ -40,3 +42,5 @@ void SwatchToPalette(TImage& image, TPalette& palette);
 // Takes a palette from a picture: a 16x16 one is a swatch read by its pixels, any other size
 // gives the picture's own colour table. False when ReadBitmapPalette reported a failure.
 bool TakePaletteFromPicture(TImage& image, TPalette& palette);
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 Outcome CheckPaletteRoom() {
   if (Store.PaletteCount < MaxPalettes) return Outcome{};
   InformationBox(PaletteLimitText);
@@ -49,3 +51,5 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targe
     return Outcome{};
   });
 }
+
+}  // namespace tilewerk

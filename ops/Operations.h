@@ -17,6 +17,8 @@
 #include "ops/Outcome.h"
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 // The default error report: a stop box captioned with the application's title, the message with
 // the full stop rule.
 void ShowDefaultErrorReport(const std::string& message);
@@ -113,3 +115,5 @@ Outcome ExportSheet(const std::string& path, int columns);
 // other tiles are taken all the same, and the outcome is failed but finished.
 Outcome ImportSheet(const std::string& path, SheetMode mode,
                     const std::function<void(const std::string&)>& tellTile = {});
+
+}  // namespace tilewerk

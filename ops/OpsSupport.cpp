@@ -10,6 +10,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 void StoreWatch::Watch(const void* bytes, size_t size) {
   const auto* at = static_cast<const uint8_t*>(bytes);
   copies_.push_back({at, std::vector<uint8_t>(at, at + size)});
@@ -63,3 +65,5 @@ uint16_t PalIndexEntryOf(int32_t palette) {
   CheckRange(palette, 1, MaxPalettes);
   return static_cast<uint16_t>(palette - 1);
 }
+
+}  // namespace tilewerk

@@ -11,6 +11,8 @@
 #include "ops/Outcome.h"
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 // Copies of the parts of the store an operation is about to change. Comparing them afterwards tells
 // exactly whether the undo step of the command is empty: writing a value that is already there
 // changes nothing.
@@ -50,3 +52,5 @@ void RefuseStyleFileAsOutput(const std::string& path);
 // The palette index entry for palette 1..640. Only a damaged palette index lets the editor's
 // selection go beyond the last palette, and such a number must not be written into the index.
 uint16_t PalIndexEntryOf(int32_t palette);
+
+}  // namespace tilewerk

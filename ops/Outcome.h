@@ -3,6 +3,8 @@
 // is different now. The editor decides its refresh and its changed flag by it, the command-line
 // tool its exit status and whether it saves.
 
+namespace tilewerk {
+
 enum class Result {
   Done,     // did what it was asked
   Refused,  // a limit was announced in an information box; nothing changed
@@ -20,3 +22,5 @@ struct Outcome {
 
   bool Done() const { return result == Result::Done; }
 };
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 PaletteFileKind PaletteFileKindOf(const std::string& path) {
   std::string ext = UpperCase(ExtractFileExt(path));
   if (ext == ".PAL") return PaletteFileKind::Jasc;
@@ -66,3 +68,5 @@ Outcome ExportPalette(const std::string& path, int32_t palette) {
     return Stopped(Result::Failed);
   });
 }
+
+}  // namespace tilewerk

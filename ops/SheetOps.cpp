@@ -8,6 +8,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 // As the batch export reports a tile it cannot draw, one box each.
@@ -57,3 +59,5 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     return Reported(import.skipped.empty());
   });
 }
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 Outcome LoadStyle(const std::string& path) {
   if (!Store.Tiles || !Store.Palettes) CreateStoreTables();
   Outcome outcome = Reported(LoadStyleFile(path));
@@ -35,3 +37,5 @@ Outcome GivePalette(int32_t tile, int32_t palette) {
     return Outcome{};
   });
 }
+
+}  // namespace tilewerk

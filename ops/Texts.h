@@ -8,6 +8,8 @@
 #include "imaging/UPalProc.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 inline constexpr const char* ApplicationTitle = "Tilewerk";
 
 inline const std::string PaletteLimitText =
@@ -18,3 +20,5 @@ inline const std::string BatchLimitText =
 // Palette files whose ending names no kind the program knows.
 inline constexpr const char* UnreadableKindText = "Dateien dieses Typs können nicht gelesen werden!";
 inline constexpr const char* WrongExtensionText = "Falsche Dateiendung!";
+
+}  // namespace tilewerk

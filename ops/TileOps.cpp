@@ -14,6 +14,8 @@
 #include "platform/Host.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 Outcome ImportWithNewPalette(TImage& image, int32_t tile, StoreWatch& watch) {
@@ -158,3 +160,5 @@ Outcome ConvertPicture(const std::string& from, const std::string& to) {
     return Outcome{};
   });
 }
+
+}  // namespace tilewerk

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace tilewerk {
+
 std::string FileErrorText(int errorNumber) {
   switch (errorNumber) {
     case ENOENT:
@@ -26,3 +28,5 @@ std::string FileErrorText(int errorNumber) {
 }
 
 FileError::FileError(int errorNumber) : Failure(FileErrorText(errorNumber)), errorNumber_(errorNumber) {}
+
+}  // namespace tilewerk

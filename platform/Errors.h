@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace tilewerk {
+
 class Failure : public std::runtime_error {
  public:
   explicit Failure(const std::string& message) : std::runtime_error(message) {}
@@ -70,3 +72,5 @@ inline auto& CheckedAt(Table& table, int64_t i) {
   if (i < 0 || static_cast<uint64_t>(i) >= std::size(table)) throw RangeError();
   return table[static_cast<size_t>(i)];
 }
+
+}  // namespace tilewerk

@@ -18,6 +18,8 @@
 #include "platform/Errors.h"
 #include "platform/FileFaults.h"
 
+namespace tilewerk {
+
 const char* FilePointName(FilePoint point) {
   switch (point) {
     case FilePoint::AfterWrite:
@@ -527,3 +529,5 @@ std::string UpperCase(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
 }
+
+}  // namespace tilewerk

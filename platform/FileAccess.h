@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tilewerk {
+
 // What tells whether a file has been replaced or changed since it was last seen.
 struct FileIdentity {
   uint64_t device = 0, inode = 0;
@@ -136,3 +138,5 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string ExtractFileDir(const std::string& path);
 // ASCII upper case, for comparing endings without regard to case.
 std::string UpperCase(std::string text);
+
+}  // namespace tilewerk

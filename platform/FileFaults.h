@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace tilewerk {
+
 // Named points at which the file layer calls the plan's hook, with the path concerned.
 enum class FilePoint {
   AfterWrite,  // after each write call, whatever it wrote
@@ -57,3 +59,5 @@ class ScopedFileFaults {
  private:
   FileFaults* previous_;
 };
+
+}  // namespace tilewerk

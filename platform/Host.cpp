@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace tilewerk {
+
 namespace {
 
 NullHost fallbackHost(stderr);
@@ -45,3 +47,5 @@ std::string DefaultReportText(const std::string& message) {
     return message + ".";
   return message;
 }
+
+}  // namespace tilewerk

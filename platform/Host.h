@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tilewerk {
+
 enum class MessageKind { Error, Information, Stop };
 
 enum class Answer { Ok, Yes, No, Cancel };
@@ -120,3 +122,5 @@ class ProgressGuard {
 // The text of the application's default error report: the message, with a full stop added when
 // its last character comes after "." in the character set.
 std::string DefaultReportText(const std::string& message);
+
+}  // namespace tilewerk

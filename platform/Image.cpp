@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+namespace tilewerk {
+
 namespace {
 
 bool ValidDepth(int bitsPerPixel) {
@@ -254,3 +256,5 @@ void TImage::ConvertTo8() {
   }
   *this = std::move(converted);
 }
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 
 #include "platform/Errors.h"
 
+namespace tilewerk {
+
 struct TRgb {
   uint8_t blue = 0, green = 0, red = 0;
   bool operator==(const TRgb&) const = default;
@@ -108,3 +110,5 @@ const std::vector<TRgb>& HalftonePalette();
 // The index of the halftone colour nearest to colour (the sum of the absolute differences of red,
 // green and blue; among equal distances the lowest index).
 uint8_t NearestHalftoneIndex(TRgb colour);
+
+}  // namespace tilewerk

@@ -14,6 +14,8 @@
 #include "platform/Image.h"
 #include "platform/ImageFormats.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int64_t kMaxPixels = kMaxImagePixels;
@@ -407,3 +409,5 @@ void TImage::SaveToFile(const std::string& path) const {
     flush();
   });
 }
+
+}  // namespace tilewerk

@@ -8,6 +8,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 // Larger pictures are refused before any memory is taken for them: no tile source needs more,
 // and a damaged size field must not cost gigabytes.
 constexpr int64_t kMaxImagePixels = 64'000'000;
@@ -22,3 +24,5 @@ TImage ReadPng(BinaryFile& file);
 
 // Writes a 24-bit image as an RGB PNG with 8 bits per channel.
 void WritePng(BinaryFile& file, const TImage& image);
+
+}  // namespace tilewerk

@@ -2,6 +2,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<TRgb> MakeHalftone() {
@@ -35,8 +37,7 @@ uint8_t NearestHalftoneIndex(TRgb colour) {
   auto level = [](int v) { return (v + 25) / 51; };  // v = 51k + 25.5 would tie: never an integer
   int r = level(colour.red), g = level(colour.green), b = level(colour.blue);
   int best = 36 * r + 6 * g + b;
-  int bestDistance =
-      std::abs(51 * r - colour.red) + std::abs(51 * g - colour.green) + std::abs(51 * b - colour.blue);
+  int bestDistance = std::abs(51 * r - colour.red) + std::abs(51 * g - colour.green) + std::abs(51 * b - colour.blue);
   const std::vector<TRgb>& table = HalftonePalette();
   for (int i = 216; i < static_cast<int>(table.size()); ++i) {
     int v = table[static_cast<size_t>(i)].red;
@@ -48,3 +49,5 @@ uint8_t NearestHalftoneIndex(TRgb colour) {
   }
   return static_cast<uint8_t>(best);
 }
+
+}  // namespace tilewerk

@@ -15,6 +15,8 @@
 
 #include "platform/ImageFormats.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kSignatureBytes = 8;
@@ -211,3 +213,5 @@ void WritePng(BinaryFile& file, const TImage& image) {
   PngWriter writer(context);
   if (!WriteRows(writer.png(), writer.info(), &image)) Fail(context);
 }
+
+}  // namespace tilewerk

@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 
+namespace tilewerk {
+
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
 int32_t StrToInt(const std::string& text) {
@@ -21,3 +23,5 @@ int32_t StrToInt(const std::string& text) {
   if (value > INT32_MAX || value < INT32_MIN) throw ConversionError(text);
   return static_cast<int32_t>(value);
 }
+
+}  // namespace tilewerk

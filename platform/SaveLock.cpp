@@ -13,6 +13,8 @@
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 
+namespace tilewerk {
+
 namespace {
 
 // One folder this process has locked. flock conflicts between two open descriptions even within
@@ -115,3 +117,5 @@ void SaveLock::Release() {
   ::close(held.fd);
   held.fd = -1;
 }
+
+}  // namespace tilewerk

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace tilewerk {
+
 class SaveLock {
  public:
   // No limit: wait as long as another save takes.
@@ -35,3 +37,5 @@ class SaveLock {
   void Release();
   int slot_ = -1;  // this process's entry for the locked folder
 };
+
+}  // namespace tilewerk

@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 
+namespace tilewerk {
+
 TStyleStore Store;
 
 void CreateStoreTables() {
@@ -33,3 +35,5 @@ TPalette& PaletteOf(int64_t p) {
 }
 
 uint16_t& PalIndexOf(int64_t n) { return CheckedAt(Store.PalIndex, n); }
+
+}  // namespace tilewerk

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace tilewerk {
+
 constexpr int MaxTiles = 991;
 constexpr int MaxPalettes = 640;
 constexpr int PalIndexEntries = 16384;
@@ -39,3 +41,5 @@ TTile& TileOf(int64_t n);
 TPalette& PaletteOf(int64_t p);
 // The PalIndex entry of file tile n (0..16383), raising the range error outside.
 uint16_t& PalIndexOf(int64_t n);
+
+}  // namespace tilewerk

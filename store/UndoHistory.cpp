@@ -6,6 +6,8 @@
 
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 uint64_t Load64(const uint8_t* p) {
@@ -193,3 +195,5 @@ void TUndoHistory::Clear() {
   bytesHeld_ = 0;
   state_ = nextState_++;
 }
+
+}  // namespace tilewerk

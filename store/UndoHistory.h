@@ -15,6 +15,8 @@
 
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 // A stretch of bytes in the store's editable content, numbered as if its parts lay one after the
 // other: the tiles, the palettes, the palette index, the palette count.
 struct TByteRange {
@@ -132,3 +134,5 @@ class TUndoHistory {
   uint64_t state_ = 1;
   uint64_t nextState_ = 2;
 };
+
+}  // namespace tilewerk

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace tilewerk {
+
 TImageControl::TImageControl(QWidget* parent, int tag) : QWidget(parent), tag_(tag) {}
 
 void TImageControl::EnsureSurface() {
@@ -60,3 +62,5 @@ void TScrollBar::keyPressEvent(QKeyEvent* event) {
       QScrollBar::keyPressEvent(event);
   }
 }
+
+}  // namespace tilewerk

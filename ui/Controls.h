@@ -7,6 +7,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 // Shows its own 24-bit surface unscaled at its top-left corner. The surface is what was last drawn
 // into it; the control never draws anything by itself.
 class TImageControl : public QWidget {
@@ -57,3 +59,5 @@ class TScrollBar : public QScrollBar {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+}  // namespace tilewerk

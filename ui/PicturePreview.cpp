@@ -8,6 +8,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PicturePreview"));
   auto* layout = new QVBoxLayout(this);
@@ -49,3 +51,5 @@ void TPicturePreview::ShowFile(const QString& path) {
   Picture->setPixmap(QPixmap::fromImage(view));
   Info->setText(QStringLiteral("%1 × %2 Pixel, %3 Bit").arg(image.Width()).arg(image.Height()).arg(bitsPerPixel));
 }
+
+}  // namespace tilewerk

@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace tilewerk {
+
 class TPicturePreview : public QWidget {
   Q_OBJECT
  public:
@@ -20,3 +22,5 @@ class TPicturePreview : public QWidget {
   // The room for the picture: larger ones are scaled down to fit, smaller ones stay as they are.
   static constexpr int Room = 160;
 };
+
+}  // namespace tilewerk

@@ -12,6 +12,8 @@
 #include "ui/PicturePreview.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 QString BoxText(const std::string& text) {
@@ -269,3 +271,5 @@ void RethrowParkedFailure() {
   std::exception_ptr failure = std::exchange(parked, nullptr);
   std::rethrow_exception(failure);
 }
+
+}  // namespace tilewerk

@@ -15,6 +15,8 @@
 
 class QFileDialog;
 
+namespace tilewerk {
+
 // Splits a filter text "Caption|pattern|Caption|pattern" into its entries.
 std::vector<FilterEntry> FilterFromText(const std::string& text);
 
@@ -77,3 +79,5 @@ template <class Handler>
 void Guarded(Handler&& handler) {
   RunGuarded([](void* h) { (*static_cast<std::remove_reference_t<Handler>*>(h))(); }, &handler);
 }
+
+}  // namespace tilewerk

@@ -16,6 +16,8 @@
 #include "ui/QtHost.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width) {
@@ -305,3 +307,5 @@ void TFMain::PlacePalSelection() {
   ShPalSelection->setVisible(onStrip);
   if (onStrip) ShPalSelection->move(282, (PalSlot - 1) * 24 + 112);
 }
+
+}  // namespace tilewerk

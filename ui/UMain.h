@@ -22,6 +22,8 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 
+namespace tilewerk {
+
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
 // The open dialog of style files, at start-up and for "Texturdatei laden...".
@@ -168,3 +170,5 @@ class TFMain : public QWidget {
 
   std::array<TImageControl*, 18> SlotImages;
 };
+
+}  // namespace tilewerk

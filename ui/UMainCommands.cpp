@@ -14,6 +14,8 @@
 #include "ui/UMain.h"
 #include "ui/UMultiImport.h"
 
+namespace tilewerk {
+
 namespace {
 
 const char* const kBitmapFilter = "Bitmaps|*.bmp|Alle Dateien|*.*";
@@ -316,3 +318,5 @@ void TFMain::SheetImportClick() {
   if (!path) return;
   RefreshAfter(ImportSheet(*path, SheetMode::Best), StripRefresh::TilesThenPalettes);
 }
+
+}  // namespace tilewerk

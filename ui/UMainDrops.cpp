@@ -17,6 +17,8 @@
 #include "ui/UMain.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 enum class DropTarget { None, Window, Tile, Palette };
@@ -155,3 +157,5 @@ void TFMain::dropEvent(QDropEvent* event) {
       },
       Qt::QueuedConnection);
 }
+
+}  // namespace tilewerk

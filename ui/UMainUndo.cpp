@@ -10,6 +10,8 @@
 #include "ui/UMain.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 const char* const kUndoKeysHint = "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y";
@@ -75,3 +77,5 @@ void TFMain::MoveInHistory(bool (TUndoHistory::*move)()) {
   AktualizeTextures();
   AktualizePalettes();
 }
+
+}  // namespace tilewerk

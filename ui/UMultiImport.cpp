@@ -15,6 +15,8 @@
 #include "ui/QtHost.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 TSpinEdit::TSpinEdit(QWidget* parent, int minValue, int maxValue)
     : QSpinBox(parent), minValue_(minValue), maxValue_(maxValue) {
   // Qt's own limits would refuse the keystrokes of a number outside them; ours apply on leaving.
@@ -117,3 +119,5 @@ void TFMultiImport::done(int result) {
   SETexture->CommitValue();
   QDialog::done(result);
 }
+
+}  // namespace tilewerk

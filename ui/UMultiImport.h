@@ -14,6 +14,8 @@
 class QListWidget;
 class QPushButton;
 
+namespace tilewerk {
+
 // A number field whose limits hold only when the user leaves it: any whole number can be typed,
 // and leaving the field (or the dialog) brings it into minimum..maximum and writes it back.
 class TSpinEdit : public QSpinBox {
@@ -69,3 +71,5 @@ class TFMultiImport : public QDialog {
 
   TTargets& targets_;
 };
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QScreen>
 
+namespace tilewerk {
+
 namespace {
 
 QPointer<QWidget> owner;
@@ -156,3 +158,5 @@ void CloseProgressWindow() {
   current->hide();
   current.reset();
 }
+
+}  // namespace tilewerk

@@ -10,6 +10,8 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 
+namespace tilewerk {
+
 class TFProgress : public QWidget {
   Q_OBJECT
  public:
@@ -43,3 +45,5 @@ void CloseProgressWindow();
 void RegisterDesignFont();
 QString DesignFontFamily();
 QFont DesignFont();
+
+}  // namespace tilewerk

@@ -13,6 +13,8 @@
 #include "ui/QtHost.h"
 #include "ui/UMain.h"
 
+namespace tilewerk {
+
 namespace {
 
 void EnsureApplication() {
@@ -81,3 +83,5 @@ void BM_ScrollTileStripOneStepAndPaint(benchmark::State& state) { ScrollTileStri
 BENCHMARK(BM_ScrollTileStripOneStepAndPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace tilewerk {
+
 struct CliResult {
   int status = -1;
   std::string out;
@@ -56,3 +58,5 @@ inline CliResult RunCli(const std::vector<std::string>& args, const TempDir& scr
   result.err = text(errPath);
   return result;
 }
+
+}  // namespace tilewerk

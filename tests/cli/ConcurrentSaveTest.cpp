@@ -19,6 +19,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 // Where the PALX data start.
@@ -116,3 +118,5 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

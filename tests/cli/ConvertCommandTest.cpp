@@ -11,6 +11,8 @@
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct CliRun {
@@ -61,3 +63,5 @@ TEST(ConvertCommand, RefusesADamagedFileWithTheReadersMessage) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

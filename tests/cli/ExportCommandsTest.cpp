@@ -7,6 +7,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kPalettesInUse = 40;
@@ -204,3 +206,5 @@ TEST_F(ExportCommandsTest, AFailedLoadEndsEveryExportWithoutWritingAnything) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

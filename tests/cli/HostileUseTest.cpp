@@ -18,6 +18,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct Finished {
@@ -209,3 +211,5 @@ TEST_F(HostileUseTest, ExportsRefuseToWriteOverTheStyleFile) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -8,6 +8,8 @@
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kPalettesInUse = 40;
@@ -233,3 +235,5 @@ TEST_F(ImportCommandsTest, UsageErrorsEndWithStatus2AndChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

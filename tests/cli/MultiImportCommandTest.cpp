@@ -11,6 +11,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct CliResult {
@@ -126,3 +128,5 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

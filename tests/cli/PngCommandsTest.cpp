@@ -11,6 +11,8 @@
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kPalettesInUse = 40;
@@ -197,3 +199,5 @@ TEST_F(PngCommandsTest, ADamagedPngLeavesTheStyleFileAlone) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -16,6 +16,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct InfoChunk {
@@ -232,3 +234,5 @@ TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "files/StyleFormat.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct CliRun {
@@ -87,3 +89,5 @@ TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -10,6 +10,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kPalettesInUse = 40;
@@ -222,3 +224,5 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsReportedAndLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 class StyleFileView {
  public:
   explicit StyleFileView(Bytes bytes) : bytes_(std::move(bytes)) {}
@@ -45,3 +47,5 @@ class StyleFileView {
 
   Bytes bytes_;
 };
+
+}  // namespace tilewerk

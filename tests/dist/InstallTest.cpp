@@ -7,6 +7,8 @@
 
 #include "RunProgram.h"
 
+namespace tilewerk {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(FileType, MagicBytesDecideAndLatexStylesStayLatex) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

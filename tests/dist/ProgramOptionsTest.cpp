@@ -6,6 +6,8 @@
 #include "RunProgram.h"
 #include "platform/FileAccess.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
@@ -109,3 +111,5 @@ TEST_F(ScreenshotTest, AnUnwritablePictureIsReportedAndKeepsNothingHalfWritten) 
 }
 
 }  // namespace
+
+}  // namespace tilewerk

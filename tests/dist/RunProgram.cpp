@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace tilewerk {
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const TempDir& scratch,
                      const std::vector<std::string>& env) {
   std::string outPath = scratch.File(".run-out"), errPath = scratch.File(".run-err");
@@ -63,3 +65,5 @@ bool HaveProgram(const std::string& name) {
     if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return true;
   return false;
 }
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 struct RunResult {
   int status = -1;  // exit status, -1 when the program did not end normally or could not start
   std::string out;
@@ -23,3 +25,5 @@ bool HaveProgram(const std::string& name);
 
 inline std::string EditorPath() { return TILEWERK_EDITOR_PATH; }
 inline std::string CliProgramPath() { return TILEWERK_CLI_PATH; }
+
+}  // namespace tilewerk

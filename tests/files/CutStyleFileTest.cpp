@@ -12,6 +12,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::set<std::string> LoadMessages = {
@@ -63,3 +65,5 @@ TEST(CutStyleFile, EveryLengthLoadsWithItsMessageAndSavesOrKeepsTheFile) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string LoadPrefix = "Fehler beim Laden der Palette: \r";
@@ -225,3 +227,5 @@ TEST_F(JascTest, MissingFile) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

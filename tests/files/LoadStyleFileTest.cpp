@@ -13,6 +13,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 constexpr int kRows = 256;  // rows of 256 bytes on a page
@@ -418,3 +420,5 @@ TEST_F(LoadStyleFileTest, PositionBeyond2GiBIsAnOverflow) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

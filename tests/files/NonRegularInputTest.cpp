@@ -12,6 +12,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,3 +74,5 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -16,6 +16,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,3 +137,5 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -16,6 +16,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -226,3 +228,5 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

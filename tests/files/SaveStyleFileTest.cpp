@@ -15,6 +15,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -584,3 +586,5 @@ TEST_F(SaveStyleFileTest, NameWithoutExtensionGetsTheWorkNamesAppended) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

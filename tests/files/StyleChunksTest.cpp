@@ -3,6 +3,8 @@
 #include "files/StyleChunks.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct Listed {
@@ -51,3 +53,5 @@ TEST(WalkStyleChunks, ListsEveryChunkAndStopsCleanlyOnDamage) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

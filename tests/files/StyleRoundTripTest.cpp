@@ -9,6 +9,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct StoreCopy {
@@ -126,3 +128,5 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
 }
 
 }  // namespace
+
+}  // namespace tilewerk

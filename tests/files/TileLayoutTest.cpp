@@ -6,6 +6,8 @@
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
@@ -46,3 +48,5 @@ TEST(TileLayout, TileRoundTripsThroughItsPagePlace) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -13,6 +13,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 TRgb EntryColour(const TPalette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
@@ -526,3 +528,5 @@ TEST(TileSheetTexts, LinesAndFiguresInTheRegionalFormat) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

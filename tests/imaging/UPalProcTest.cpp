@@ -16,6 +16,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 TImage ImageOf(const std::function<TRgb(int x, int y)>& pixel, int width = 64, int height = 64) {
@@ -696,3 +698,5 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
   EXPECT_TRUE(Snapshot::Take() == start);
   EXPECT_FALSE(host.progressShown);
 }
+
+}  // namespace tilewerk

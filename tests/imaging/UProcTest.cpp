@@ -3,6 +3,8 @@
 #include "imaging/UProc.h"
 #include "support/RecordingHost.h"
 
+namespace tilewerk {
+
 namespace {
 
 // Entry e of the test palettes: a colour that differs per entry and palette, reserved byte 99.
@@ -341,3 +343,5 @@ TEST_F(UProcTest, SwatchOperationsRefuseImagesSmallerThan16x16) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

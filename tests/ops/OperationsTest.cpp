@@ -18,6 +18,8 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 // An 8-bit picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of greys that
@@ -288,3 +290,5 @@ TEST(LimitTexts, NameTheLimitsThatHold) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

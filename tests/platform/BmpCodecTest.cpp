@@ -14,6 +14,8 @@
 #include "support/ImageFiles.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<TRgb> DistinctColours(int n) {
@@ -434,3 +436,5 @@ TEST(BmpWriter, WritesThroughALinkAndKeepsThePermissions) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

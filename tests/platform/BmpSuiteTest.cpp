@@ -10,6 +10,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 const std::string kSuite = std::string(TILEWERK_TEST_DATA) + "/bmpsuite";
@@ -154,3 +156,5 @@ TEST(BmpSuite, DamagedHeadersAreRefusedOrReadSafely) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

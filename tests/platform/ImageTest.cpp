@@ -14,6 +14,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<TRgb> Colours(int n) {
@@ -290,3 +292,5 @@ TEST(Image, FillDrawAndStretchDraw) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

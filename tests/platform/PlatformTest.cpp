@@ -8,6 +8,8 @@
 #include "platform/NumberText.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 TEST(FileErrorText, MapsSystemErrorsToGermanTexts) {
   struct Case {
     int error;
@@ -95,3 +97,5 @@ TEST(DefaultReport, AddsAFullStopAfterLettersOnly) {
   EXPECT_EQ(DefaultReportText("Falsche Dateiendung!"), "Falsche Dateiendung!");
   EXPECT_EQ(DefaultReportText("Ende."), "Ende.");
 }
+
+}  // namespace tilewerk

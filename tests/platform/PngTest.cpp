@@ -13,6 +13,8 @@
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<TRgb> Table(int n) {
@@ -259,3 +261,5 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

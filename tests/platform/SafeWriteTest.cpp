@@ -16,6 +16,8 @@
 #include "platform/FileFaults.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -180,3 +182,5 @@ TEST(DeferredSync, LeavesOutThePerFileFlushesAndFlushesOnceAtTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 
 #include "../ui/UiTestSupport.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::string Hex(QRgb colour) { return QString::number(colour & 0xFFFFFF, 16).rightJustified(6, u'0').toStdString(); }
@@ -52,3 +54,5 @@ TEST_F(ScaleTwoTest, TilePixelsAreBlocksOfTwoInTheStripAndFourInTheEnlargedView)
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -10,6 +10,8 @@
 #include "store/UGlob.h"
 #include "store/UndoHistory.h"
 
+namespace tilewerk {
+
 namespace {
 
 // The plain way: look at every byte, and join a differing byte to the range before it when fewer
@@ -238,3 +240,5 @@ TEST_F(UndoHistoryTest, ClearForgetsEverything) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace tilewerk {
+
 namespace {
 
 void Put16(Bytes& b, uint32_t v) {
@@ -170,3 +172,5 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
+
+}  // namespace tilewerk

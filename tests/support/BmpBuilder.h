@@ -11,6 +11,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 using Bytes = std::vector<uint8_t>;
 
 class BmpBuilder {
@@ -63,3 +65,5 @@ Bytes RleEndOfLine();
 Bytes RleDelta(int right, int up);
 Bytes RleEnd();
 Bytes Concat(std::initializer_list<Bytes> parts);
+
+}  // namespace tilewerk

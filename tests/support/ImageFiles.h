@@ -6,6 +6,8 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
+namespace tilewerk {
+
 // Writes the bytes under name in dir and loads them; the reader goes by the content, not the name.
 inline TImage LoadImageBytes(const TempDir& dir, const Bytes& bytes, const std::string& name = "in.img") {
   WriteFileBytes(dir.File(name), bytes);
@@ -23,3 +25,5 @@ inline std::string ImageRefusalOf(const TempDir& dir, const Bytes& bytes) {
     return e.what();
   }
 }
+
+}  // namespace tilewerk

@@ -5,6 +5,8 @@
 #include "imaging/UPalProc.h"
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct Colour {
@@ -222,3 +224,5 @@ void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_
     ProcessMessages();
   }
 }
+
+}  // namespace tilewerk

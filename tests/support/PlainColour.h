@@ -10,6 +10,8 @@
 #include "platform/Image.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 void PlainRemapToPalette(TImage& image, TPalette palette, TTile& tile);
 
 // The best-palette import on the store, with its progress calls and its information box.
@@ -23,3 +25,5 @@ void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_
 std::vector<uint32_t> PlainMixColours(const std::vector<TImage>& images);
 // The reduction alone, on colours packed as 0x00RRGGBB.
 void PlainReduce(std::vector<uint32_t>& colours);
+
+}  // namespace tilewerk

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tilewerk {
+
 int PngChannels(int colourType) {
   switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
@@ -97,3 +99,5 @@ void FixPngChunkCrc(Bytes& file, long offset) {
   uLong crc = crc32(0, file.data() + at + 4, 4 + length);
   for (int i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 }
+
+}  // namespace tilewerk

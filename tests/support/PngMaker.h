@@ -14,6 +14,8 @@
 
 #include "platform/Image.h"
 
+namespace tilewerk {
+
 using Bytes = std::vector<uint8_t>;
 
 struct PngSpec {
@@ -42,3 +44,5 @@ Bytes MakePng(const PngSpec& spec);
 long FindPngChunk(const Bytes& file, const char* type);
 // Recomputes the CRC of the chunk starting at offset, after a test changed its data.
 void FixPngChunkCrc(Bytes& file, long offset);
+
+}  // namespace tilewerk

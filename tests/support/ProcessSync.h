@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+namespace tilewerk {
+
 // Two pipes between the test and a forked child: the child says it has arrived, the test says go.
 class Gate {
  public:
@@ -70,3 +72,5 @@ inline bool BlocksOnLockOrEnds(pid_t pid, int& status, std::chrono::seconds limi
   }
   throw std::runtime_error("the process neither waited nor ended");
 }
+
+}  // namespace tilewerk

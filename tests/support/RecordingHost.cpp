@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tilewerk {
+
 RecordingHost::RecordingHost() { InstallHost(this); }
 
 RecordingHost::~RecordingHost() { InstallHost(nullptr); }
@@ -60,3 +62,5 @@ std::vector<std::string> RecordingHost::Texts(MessageKind kind) const {
     if (m.kind == kind) out.push_back(m.text);
   return out;
 }
+
+}  // namespace tilewerk

@@ -9,6 +9,8 @@
 
 #include "platform/Host.h"
 
+namespace tilewerk {
+
 struct RecordedMessage {
   MessageKind kind;
   std::string caption;
@@ -54,3 +56,5 @@ class RecordingHost : public Host {
   std::deque<std::optional<FileDialogResult>> dialogAnswers;
   std::deque<Answer> questionAnswers;
 };
+
+}  // namespace tilewerk

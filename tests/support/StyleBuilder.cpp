@@ -9,6 +9,8 @@
 
 #include "files/StyleFormat.h"
 
+namespace tilewerk {
+
 StyleBuilder::StyleBuilder(const std::string& header) : bytes_(header.begin(), header.end()) {}
 
 StyleBuilder& StyleBuilder::Chunk(const std::string& type, const Bytes& data) {
@@ -112,3 +114,5 @@ TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
+
+}  // namespace tilewerk

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tilewerk {
+
 using Bytes = std::vector<uint8_t>;
 
 class StyleBuilder {
@@ -58,3 +60,5 @@ class TempDir {
  private:
   std::string path_;
 };
+
+}  // namespace tilewerk

@@ -16,6 +16,8 @@
 #include "store/UGlob.h"
 #include "support/BmpBuilder.h"
 
+namespace tilewerk {
+
 namespace {
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
@@ -580,3 +582,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DialogCommand>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -20,6 +20,8 @@
 #include "ui/UMultiImport.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 struct StoreState {
@@ -307,3 +309,5 @@ TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

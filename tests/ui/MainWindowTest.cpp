@@ -21,6 +21,8 @@
 #include "ui/UMultiImport.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
@@ -464,3 +466,5 @@ TEST_F(BrowsingTest, DamagedPaletteIndexShowsNoPaletteFrame) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -19,6 +19,8 @@
 #include "ui/QtHost.h"
 #include "ui/UMultiImport.h"
 
+namespace tilewerk {
+
 namespace {
 
 class MultiImportTest : public MainWindowFixture {
@@ -317,3 +319,5 @@ TEST(PicturePreview, JoinsTheTextureOpenDialogOnly) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

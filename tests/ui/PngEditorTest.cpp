@@ -13,6 +13,8 @@
 #include "store/UGlob.h"
 #include "support/PngMaker.h"
 
+namespace tilewerk {
+
 namespace {
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
@@ -76,3 +78,5 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

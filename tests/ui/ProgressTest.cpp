@@ -14,6 +14,8 @@
 #include "store/UGlob.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 using ProgressTest = MainWindowFixture;
@@ -90,3 +92,5 @@ TEST_F(ProgressTest, GoesWithTheMainWindow) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -16,6 +16,8 @@
 #include "support/StyleBuilder.h"
 #include "ui/QtHost.h"
 
+namespace tilewerk {
+
 namespace {
 
 std::vector<std::string> ButtonTexts(QMessageBox* box) {
@@ -269,3 +271,5 @@ TEST(DefaultErrorReport, FailureLeavingAnEventHandlerReachesTheApplication) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -13,6 +13,8 @@
 #include "imaging/UProc.h"
 #include "store/UGlob.h"
 
+namespace tilewerk {
+
 namespace {
 
 // The store's editable content; compared with == so that a failure does not print megabytes.
@@ -137,3 +139,5 @@ TEST_F(SheetMenuTest, AnUnchangedSheetOrACancelledDialogChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk

@@ -10,6 +10,8 @@
 #include "store/UGlob.h"
 #include "ui/QtHost.h"
 
+namespace tilewerk {
+
 namespace {
 
 // One application object for the whole test program, on the offscreen platform unless told otherwise.
@@ -92,3 +94,5 @@ TFMain& MainWindowFixture::Open() {
   window->show();
   return *window;
 }
+
+}  // namespace tilewerk

@@ -14,11 +14,13 @@
 #include "support/StyleBuilder.h"
 #include "ui/UMain.h"
 
+class QWidget;
+
+namespace tilewerk {
+
 // Fills the store with the content of StandardStyle(): every tile, palette and palette index entry
 // is known, whatever the loader made of the file.
 void FillStoreWithPattern();
-
-class QWidget;
 
 // Runs action on the first modal window that appears while a box or dialog waits for the user.
 void WhenModalAppears(std::function<void(QWidget*)> action);
@@ -42,3 +44,5 @@ class MainWindowFixture : public ::testing::Test {
   std::string stylePath;
   std::unique_ptr<TFMain> window;
 };
+
+}  // namespace tilewerk

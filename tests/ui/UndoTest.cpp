@@ -20,6 +20,8 @@
 #include "support/BmpBuilder.h"
 #include "ui/UProgress.h"
 
+namespace tilewerk {
+
 namespace {
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
@@ -371,3 +373,5 @@ TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
 }
 
 }  // namespace
+
+}  // namespace tilewerk
