@@ -41,7 +41,7 @@ class QtHost : public Host {
   void CloseProgress() override;
   void ProcessMessages() override;
 
-  // Sets a dialog up as the spec describes it, starting from the path and filter index the dialog
+  // Sets a dialog up as its FileDialogSpec describes it, starting from the path and filter index the dialog
   // of that name kept from its last use. Separate from running it, so that tests can look at it.
   void PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) const;
   // What a dialog that was accepted hands back, remembered for the next use of the same name.
