@@ -1,13 +1,10 @@
 #include "platform/FileAccess.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -336,39 +333,13 @@ namespace {
 
 DeferredSync* activeDeferredSync = nullptr;
 
-// A random part for temporary names: two writers of one target, or a name someone prepared beside
-// it, never meet on the same temporary file.
-std::string RandomPart() {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<uint64_t> counter{0};
-  uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-    // Without the kernel's randomness the exclusive create still keeps writers apart; this only
-    // makes a second try unlikely.
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(::getpid()) << 32;
-  }
-  bits ^= counter.fetch_add(1) * 0xBF58476D1CE4E5B9u;
-  std::string part;
-  for (int i = 0; i < 10; ++i, bits /= 62) part += kDigits[bits % 62];
-  return part;
-}
-
 // Creates a fresh file beside target under a name that did not exist; its name goes to temporary.
 BinaryFile CreateTemporaryBeside(const std::string& target, std::string& temporary) {
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // Cut so that the added part never makes a valid name too long for the file system.
   std::string name = target.substr(folder.size(), 200);
-  for (int attempt = 0;; ++attempt) {
-    temporary = folder + name + "." + RandomPart() + ".tw$";
-    try {
-      return BinaryFile::CreateNew(temporary);
-    } catch (const FileError& e) {
-      if (e.ErrorNumber() != EEXIST || attempt == 99) throw;
-    }
-  }
+  return BinaryFile::CreateUnique(folder + name + ".", ".tw$", temporary);
 }
 
 void SyncFileSystemOf(const std::string& folder) {
