@@ -28,6 +28,21 @@ inline std::string CliPath() {
   return fromEnvironment && *fromEnvironment ? fromEnvironment : TILEWERK_CLI_PATH;
 }
 
+// Starts the tool with the arguments and the file actions given; the child's pid. Waiting for it is
+// the caller's.
+inline pid_t SpawnCliWith(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions) {
+  std::string program = CliPath();
+  std::vector<std::string> argvText{program};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot start " + program);
+  return pid;
+}
+
 // Runs the tool with the arguments; stdout and stderr go through files in scratch.
 inline CliResult RunCli(const std::vector<std::string>& args, const TempDir& scratch) {
   std::string outPath = scratch.File(".cli-out"), errPath = scratch.File(".cli-err");
@@ -36,16 +51,14 @@ inline CliResult RunCli(const std::vector<std::string>& args, const TempDir& scr
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = CliPath();
-  std::vector<std::string> argvText{program};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
   pid_t pid;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  try {
+    pid = SpawnCliWith(args, &actions);
+  } catch (...) {
+    posix_spawn_file_actions_destroy(&actions);
+    throw;
+  }
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   CliResult result;

@@ -40,14 +40,8 @@ Finished RunTool(const std::vector<std::string>& args, const TempDir& dir, int o
   else
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = CliPath();
-  std::vector<std::string> text{program};
-  text.insert(text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : text) argv.push_back(a.data());
-  argv.push_back(nullptr);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_NO_THROW(pid = SpawnCliWith(args, &actions));
   posix_spawn_file_actions_destroy(&actions);
   Finished done;
   rusage usage{};
