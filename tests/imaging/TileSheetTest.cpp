@@ -11,6 +11,7 @@
 #include "imaging/UPalProc.h"
 #include "imaging/UProc.h"
 #include "support/RecordingHost.h"
+#include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -19,27 +20,7 @@ namespace {
 
 TRgb EntryColour(const TPalette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
 
-// Everything of the store an import may touch.
-struct Snapshot {
-  std::vector<TPalette> palettes;
-  std::vector<TTile> tiles;
-  std::array<uint16_t, PalIndexEntries> palIndex;
-  int32_t count;
-
-  static Snapshot Take() {
-    return {{Store.Palettes->begin(), Store.Palettes->end()},
-            {Store.Tiles->begin(), Store.Tiles->end()},
-            Store.PalIndex,
-            Store.PaletteCount};
-  }
-  void Restore() const {
-    std::copy(palettes.begin(), palettes.end(), Store.Palettes->begin());
-    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
-    Store.PalIndex = palIndex;
-    Store.PaletteCount = count;
-  }
-  bool operator==(const Snapshot&) const = default;
-};
+using Snapshot = StoreSnapshot;
 
 // The tiles whose bytes or palette differ between two snapshots.
 std::vector<int32_t> TilesThatDiffer(const Snapshot& a, const Snapshot& b) {

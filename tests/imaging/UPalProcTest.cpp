@@ -14,6 +14,7 @@
 #include "support/BmpBuilder.h"
 #include "support/PlainColour.h"
 #include "support/RecordingHost.h"
+#include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -77,27 +78,7 @@ TPalette RandomPalette(std::mt19937& rng, bool ties) {
 
 uint8_t At(const TTile& tile, int x, int y) { return tile[x * 64 + y]; }
 
-// Everything of the store an import may touch.
-struct Snapshot {
-  std::vector<TPalette> palettes;
-  std::vector<TTile> tiles;
-  std::array<uint16_t, PalIndexEntries> palIndex;
-  int32_t count;
-
-  static Snapshot Take() {
-    return {{Store.Palettes->begin(), Store.Palettes->end()},
-            {Store.Tiles->begin(), Store.Tiles->end()},
-            Store.PalIndex,
-            Store.PaletteCount};
-  }
-  void Restore() const {
-    std::copy(palettes.begin(), palettes.end(), Store.Palettes->begin());
-    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
-    Store.PalIndex = palIndex;
-    Store.PaletteCount = count;
-  }
-  bool operator==(const Snapshot&) const = default;
-};
+using Snapshot = StoreSnapshot;
 
 class ColourStore : public ::testing::Test {
  protected:
