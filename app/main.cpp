@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ui/QtHost.h"
-#include "ui/UMain.h"
-#include "ui/UMultiImport.h"
-#include "ui/UProgress.h"
+#include "ui/MainWindow.h"
+#include "ui/BatchTargetsDialog.h"
+#include "ui/ProgressWindow.h"
 
 using namespace tilewerk;
 
@@ -117,7 +117,7 @@ bool WriteScreenshot(QWidget& window, const std::string& path) {
 int main(int argc, char** argv) {
   if (std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
 
-  TApplication app(argc, argv);
+  Application app(argc, argv);
   // The title names the program to the desktop; a display name would be appended to every caption.
   QCoreApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
 
@@ -131,19 +131,19 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<QtHost> host = options.screenshot ? std::make_unique<UnattendedHost>() : std::make_unique<QtHost>();
 
-  std::unique_ptr<TFMain> FMain;
+  std::unique_ptr<MainWindow> FMain;
   try {
-    FMain = std::make_unique<TFMain>(options.files);
+    FMain = std::make_unique<MainWindow>(options.files);
   } catch (const std::exception& failure) {
     ReportFailure(failure);
     return 1;
   }
   // The spare progress window and target dialog of the start-up stay hidden: every operation shows
   // windows of its own.
-  TFProgress* FProgress = new TFProgress(FMain.get());
+  ProgressWindow* FProgress = new ProgressWindow(FMain.get());
   FProgress->hide();
-  TTargets spareTargets{};
-  TFMultiImport FMultiImport(FMain.get(), {}, spareTargets);
+  TargetTiles spareTargets{};
+  BatchTargetsDialog FMultiImport(FMain.get(), {}, spareTargets);
 
   FMain->show();
   if (options.screenshot) {

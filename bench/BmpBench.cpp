@@ -18,7 +18,7 @@ const std::string& BenchFile() {
   static TempDir dir;
   static const std::string path = [] {
     std::string p = dir.File("big.bmp");
-    TImage image(1024, 1024, 24);
+    Image image(1024, 1024, 24);
     for (int y = 0; y < 1024; ++y) {
       uint8_t* row = image.Row(y);
       for (int i = 0; i < image.RowBytes(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y);
@@ -44,7 +44,7 @@ BENCHMARK(BM_PlainReadOfBmpFile)->Unit(benchmark::kMillisecond);
 void BM_DecodeBmp24Bit1024(benchmark::State& state) {
   const std::string& path = BenchFile();
   for (auto _ : state) {
-    TImage image;
+    Image image;
     image.LoadFromFile(path);
     benchmark::DoNotOptimize(image.Row(0));
   }
@@ -55,8 +55,8 @@ BENCHMARK(BM_DecodeBmp24Bit1024)->Unit(benchmark::kMillisecond);
 
 // The 8-bit conversion of a 1024x1024 picture of few colours (a tile sheet) and of a million
 // colours (a photo), against searching every pixel's colour afresh.
-TImage ConversionSource(bool manyColours) {
-  TImage image(1024, 1024, 24);
+Image ConversionSource(bool manyColours) {
+  Image image(1024, 1024, 24);
   for (int y = 0; y < 1024; ++y)
     for (int x = 0; x < 1024; ++x) {
       uint32_t colour = manyColours ? static_cast<uint32_t>(y * 1024 + x) * 16u : ((x / 16 + y / 16) % 40) * 0x050301u;
@@ -66,9 +66,9 @@ TImage ConversionSource(bool manyColours) {
 }
 
 void BM_ConvertTo8(benchmark::State& state) {
-  const TImage source = ConversionSource(state.range(0) != 0);
+  const Image source = ConversionSource(state.range(0) != 0);
   for (auto _ : state) {
-    TImage image = source;
+    Image image = source;
     image.ConvertTo8();
     benchmark::DoNotOptimize(image.Row(0));
   }
@@ -76,9 +76,9 @@ void BM_ConvertTo8(benchmark::State& state) {
 BENCHMARK(BM_ConvertTo8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertTo8Plain(benchmark::State& state) {
-  const TImage source = ConversionSource(state.range(0) != 0);
+  const Image source = ConversionSource(state.range(0) != 0);
   for (auto _ : state) {
-    TImage image(source.Width(), source.Height(), 8);
+    Image image(source.Width(), source.Height(), 8);
     for (int y = 0; y < source.Height(); ++y)
       for (int x = 0; x < source.Width(); ++x) image.Row(y)[x] = NearestHalftoneIndex(source.PixelColour(x, y));
     benchmark::DoNotOptimize(image.Row(0));

@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "imaging/UPalProc.h"
-#include "imaging/UPalProcKernels.h"
+#include "imaging/ColourMatching.h"
+#include "imaging/ColourSearch.h"
 #include "platform/Host.h"
 #include "support/PlainColour.h"
 
@@ -17,27 +17,27 @@ namespace {
 
 NullHost quiet;
 
-TRgb RandomColour(std::mt19937& rng) {
+Rgb RandomColour(std::mt19937& rng) {
   return {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
 }
 
 // Distinct colours more than 2 apart from each other and from black, so that none merge.
-std::vector<TRgb> SeparateColours(std::mt19937& rng, size_t count) {
-  std::vector<TRgb> colours;
-  auto near = [](TRgb a, TRgb b) {
+std::vector<Rgb> SeparateColours(std::mt19937& rng, size_t count) {
+  std::vector<Rgb> colours;
+  auto near = [](Rgb a, Rgb b) {
     return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
   };
   while (colours.size() < count) {
-    TRgb c = RandomColour(rng);
-    bool clash = near(c, TRgb{});
+    Rgb c = RandomColour(rng);
+    bool clash = near(c, Rgb{});
     for (const auto& d : colours) clash = clash || near(c, d);
     if (!clash) colours.push_back(c);
   }
   return colours;
 }
 
-TImage ImageFrom(std::mt19937& rng, const std::vector<TRgb>& colours, bool everyColourOnce) {
-  TImage image(64, 64, 24);
+Image ImageFrom(std::mt19937& rng, const std::vector<Rgb>& colours, bool everyColourOnce) {
+  Image image(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       size_t i = static_cast<size_t>(y * 64 + x);
@@ -46,8 +46,8 @@ TImage ImageFrom(std::mt19937& rng, const std::vector<TRgb>& colours, bool every
   return image;
 }
 
-TPalette RandomPalette(std::mt19937& rng) {
-  TPalette p;
+Palette RandomPalette(std::mt19937& rng) {
+  Palette p;
   for (auto& b : p) b = static_cast<uint8_t>(rng());
   return p;
 }
@@ -61,13 +61,13 @@ void PrepareStore(std::mt19937& rng, int paletteCount) {
 }
 
 // RemapToPalette: 64x64 pixels of 256 distinct colours onto a random palette.
-template <void (*Remap)(TImage&, TPalette, TTile&)>
+template <void (*Remap)(Image&, Palette, Tile&)>
 void RemapBench(benchmark::State& state) {
   std::mt19937 rng(1);
   const int distinct = static_cast<int>(state.range(0));
-  TImage image = ImageFrom(rng, SeparateColours(rng, static_cast<size_t>(distinct)), true);
-  TPalette palette = RandomPalette(rng);
-  TTile tile;
+  Image image = ImageFrom(rng, SeparateColours(rng, static_cast<size_t>(distinct)), true);
+  Palette palette = RandomPalette(rng);
+  Tile tile;
   for (auto _ : state) {
     Remap(image, palette, tile);
     benchmark::DoNotOptimize(tile.data());
@@ -77,11 +77,11 @@ BENCHMARK_TEMPLATE(RemapBench, PlainRemapToPalette)->Name("Remap/plain")->Arg(25
 BENCHMARK_TEMPLATE(RemapBench, RemapToPalette)->Name("Remap/fast")->Arg(256)->Arg(4096);
 
 // ImportBestPalette: 255 image colours besides black against 640 palettes in use.
-template <void (*Import)(TImage&, int32_t)>
+template <void (*Import)(Image&, int32_t)>
 void BestBench(benchmark::State& state) {
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
-  TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
+  Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
   for (auto _ : state) Import(image, 17);
   state.counters["palettes"] = MaxPalettes;
 }
@@ -92,7 +92,7 @@ BENCHMARK_TEMPLATE(BestBench, ImportBestPalette)->Name("BestPalette/fast")->Unit
 void ScoreAllPlain(benchmark::State& state) {
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
-  TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
+  Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
   for (auto _ : state) benchmark::DoNotOptimize(PlainPaletteCosts(image));
 }
 void ScoreAllFast(benchmark::State& state) {
@@ -101,7 +101,7 @@ void ScoreAllFast(benchmark::State& state) {
   state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
-  TImage image = ImageFrom(rng, SeparateColours(rng, 255), true);
+  Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
   for (auto _ : state) {
     GatheredImage gathered = GatherImageColours(image);
     int64_t total = 0;
@@ -115,11 +115,11 @@ BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(1)->Arg(0)->Unit(ben
 
 // ImportMixedPalette: 30 images of 300 colours each, some 9000 distinct colours in all, so that
 // the table fills at 1024 and the reduction runs many passes.
-std::vector<TImage> Batch() {
+std::vector<Image> Batch() {
   std::mt19937 rng(3);
-  std::vector<TImage> images;
+  std::vector<Image> images;
   for (int i = 0; i < 30; ++i) {
-    std::vector<TRgb> colours;
+    std::vector<Rgb> colours;
     for (int k = 0; k < 300; ++k) colours.push_back(RandomColour(rng));
     images.push_back(ImageFrom(rng, colours, false));
   }
@@ -148,7 +148,7 @@ void MixedFast(benchmark::State& state) {
   for (auto _ : state) {
     Store.PaletteCount = 1;
     ImportMixedImages(
-        images.size(), [&](size_t i, TImage& image) { image = images[i]; }, BatchTargets());
+        images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
   }
   state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
 }

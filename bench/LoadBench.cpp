@@ -13,8 +13,8 @@
 
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
-#include "files/UFiles.h"
-#include "store/UGlob.h"
+#include "files/StyleFiles.h"
+#include "store/StyleStore.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -102,7 +102,7 @@ BENCHMARK(BM_LoadToPlainReadRatio)->UseManualTime()->Unit(benchmark::kMillisecon
 template <bool Plain>
 void BM_CutTiles(benchmark::State& state) {
   Bytes pages = TileData(CompleteTilePages, PatternPixel);
-  auto tiles = std::make_unique<std::array<TTile, MaxTiles>>();
+  auto tiles = std::make_unique<std::array<Tile, MaxTiles>>();
   for (auto _ : state) {
     for (int t = 1; t <= MaxTiles; ++t) {
       const uint8_t* page = pages.data() + static_cast<size_t>(t / 16) * StylePageBytes;

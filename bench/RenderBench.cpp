@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "imaging/UProc.h"
+#include "imaging/TileRendering.h"
 
 namespace tilewerk {
 
@@ -24,8 +24,8 @@ struct StripSurfaces {
   }
   ~StripSurfaces() { ResetStore(); }
 
-  std::vector<TImage> tiles = std::vector<TImage>(8, TImage(64, 64, 24));
-  std::vector<TImage> palettes = std::vector<TImage>(10, TImage(256, 20, 24));
+  std::vector<Image> tiles = std::vector<Image>(8, Image(64, 64, 24));
+  std::vector<Image> palettes = std::vector<Image>(10, Image(256, 20, 24));
 };
 
 void DrawTileStrip(StripSurfaces& s, int first) {

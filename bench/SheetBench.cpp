@@ -51,7 +51,7 @@ TempDir& Folder() {
 std::string SheetFile(const char* ending) {
   Shared();
   const std::string path = Folder().File(std::string("sheet") + ending);
-  TImage sheet;
+  Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
   sheet.SaveToFile(path);
   return path;
@@ -59,7 +59,7 @@ std::string SheetFile(const char* ending) {
 
 void BM_SheetEncode(benchmark::State& state) {
   Shared();
-  TImage sheet;
+  Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
   const std::string path = Folder().File(std::string("encoded") + Ending(state));
   for (auto _ : state) sheet.SaveToFile(path);
@@ -70,7 +70,7 @@ void BM_SheetExport(benchmark::State& state) {
   Shared();
   const std::string path = Folder().File(std::string("exported") + Ending(state));
   for (auto _ : state) {
-    TImage sheet;
+    Image sheet;
     DrawTileSheet(sheet, DefaultSheetColumns);
     sheet.SaveToFile(path);
   }
@@ -80,7 +80,7 @@ BENCHMARK(BM_SheetExport)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMill
 void BM_SheetDecode(benchmark::State& state) {
   const std::string path = SheetFile(Ending(state));
   for (auto _ : state) {
-    TImage sheet;
+    Image sheet;
     sheet.LoadFromFile(path);
     benchmark::DoNotOptimize(sheet.Row(0));
   }
@@ -90,7 +90,7 @@ BENCHMARK(BM_SheetDecode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMill
 void BM_SheetImportUnchanged(benchmark::State& state) {
   const std::string path = SheetFile(Ending(state));
   for (auto _ : state) {
-    TImage sheet;
+    Image sheet;
     sheet.LoadFromFile(path);
     if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
   }
@@ -102,7 +102,7 @@ BENCHMARK(BM_SheetImportUnchanged)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchma
 void BM_SheetImport50ChangedBest(benchmark::State& state) {
   SheetStore& store = Shared();
   (void)store;
-  TImage drawn;
+  Image drawn;
   DrawTileSheet(drawn, DefaultSheetColumns);
   std::mt19937 rng(11);
   for (int k = 0; k < 50; ++k) {
@@ -114,10 +114,10 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
   }
   const std::string path = Folder().File(std::string("changed") + Ending(state));
   drawn.SaveToFile(path);
-  const std::vector<TTile> tiles(Store.Tiles->begin(), Store.Tiles->end());
+  const std::vector<Tile> tiles(Store.Tiles->begin(), Store.Tiles->end());
   const auto palIndex = Store.PalIndex;
   for (auto _ : state) {
-    TImage sheet;
+    Image sheet;
     sheet.LoadFromFile(path);
     const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
     if (import.changed.size() != 50) state.SkipWithError("not 50 changes");
@@ -132,7 +132,7 @@ BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(ben
 // The comparison alone, on a sheet already in memory, the plain way and with AVX-512.
 void BM_SheetCompareInMemory(benchmark::State& state) {
   Shared();
-  TImage sheet;
+  Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
   const bool previous = SetSheetVectorCompare(state.range(0) != 0);
   for (auto _ : state)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "store/UndoHistory.h"
 
 namespace tilewerk {
@@ -27,12 +27,12 @@ void FillStore() {
 }
 
 void SetContentBytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TUndoHistory::ContentBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(UndoHistory::ContentBytes));
 }
 
 // The least a snapshot can cost: one memcpy of the content.
 void BM_CopyContent(benchmark::State& state) {
-  std::vector<uint8_t> from(TUndoHistory::ContentBytes, 1), to(TUndoHistory::ContentBytes);
+  std::vector<uint8_t> from(UndoHistory::ContentBytes, 1), to(UndoHistory::ContentBytes);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::ClobberMemory();
@@ -44,7 +44,7 @@ BENCHMARK(BM_CopyContent)->Unit(benchmark::kMicrosecond);
 // Begin alone, with the End that follows it comparing nothing changed.
 void BM_UndoNothingChanged(benchmark::State& state) {
   FillStore();
-  TUndoHistory history;
+  UndoHistory history;
   for (auto _ : state) {
     history.Begin();
     if (history.End()) state.SkipWithError("a step without a change");
@@ -58,7 +58,7 @@ BENCHMARK(BM_UndoNothingChanged)->Unit(benchmark::kMicrosecond);
 // from growing.
 void BM_UndoOneTileStep(benchmark::State& state) {
   FillStore();
-  TUndoHistory history;
+  UndoHistory history;
   for (auto _ : state) {
     history.Begin();
     for (uint8_t& b : TileOf(500)) b ^= 0x5A;
@@ -73,7 +73,7 @@ BENCHMARK(BM_UndoOneTileStep)->Unit(benchmark::kMicrosecond);
 // The comparison alone after a one-tile change, in wide words and byte by byte.
 struct ChangedCopies {
   std::vector<uint8_t> before, after;
-  ChangedCopies() : before(TUndoHistory::ContentBytes), after(TUndoHistory::ContentBytes) {
+  ChangedCopies() : before(UndoHistory::ContentBytes), after(UndoHistory::ContentBytes) {
     for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 7);
     after = before;
     for (size_t i = 499 * 4096; i < 500 * 4096; ++i) after[i] ^= 0x5A;
@@ -82,7 +82,7 @@ struct ChangedCopies {
 
 void BM_DiffOneTile(benchmark::State& state) {
   ChangedCopies c;
-  std::vector<TByteRange> ranges;
+  std::vector<ByteRange> ranges;
   for (auto _ : state) {
     ranges.clear();
     AppendDifferingRanges(c.before.data(), c.after.data(), c.before.size(), 0, ranges);

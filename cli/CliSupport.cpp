@@ -11,7 +11,7 @@
 #include "ops/Operations.h"
 #include "platform/Errors.h"
 #include "platform/SaveLock.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 

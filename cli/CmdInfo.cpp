@@ -5,7 +5,7 @@
 
 #include "cli/Cli.h"
 #include "files/StyleChunks.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 

@@ -54,7 +54,7 @@ int RunMultiImport(const std::vector<std::string>& args) {
                      std::to_string(paths.size()) + " Bilder"};
 
   if (!LoadStyleForCommand(style)) return 1;
-  const TTargets targets = targetList ? ListedTargets(*targetList) : ProposedTargets(firstTile, paths.size());
+  const TargetTiles targets = targetList ? ListedTargets(*targetList) : ProposedTargets(firstTile, paths.size());
   return SaveAfterCommand(style, ImportBatch(paths, targets));
 }
 

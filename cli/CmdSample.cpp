@@ -13,7 +13,7 @@
 #include "files/StyleFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 

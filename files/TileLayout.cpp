@@ -73,11 +73,11 @@ void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_
 #endif
 }
 
-void TransposeTileFromPage(const uint8_t* page, int q, TTile& tile) {
+void TransposeTileFromPage(const uint8_t* page, int q, Tile& tile) {
   TransposeBlock64(page + TilePixelOffset(q, 0, 0), 256, tile.data(), 64);
 }
 
-void TransposeTileToPage(const TTile& tile, int q, uint8_t* page) {
+void TransposeTileToPage(const Tile& tile, int q, uint8_t* page) {
   TransposeBlock64(tile.data(), 64, page + TilePixelOffset(q, 0, 0), 256);
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -16,8 +16,8 @@ void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_
 void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
 
 // The tile at grid place q (0..15) of a page, into the store's column order.
-void TransposeTileFromPage(const uint8_t* page, int q, TTile& tile);
+void TransposeTileFromPage(const uint8_t* page, int q, Tile& tile);
 // The reverse: a store tile into grid place q of a page.
-void TransposeTileToPage(const TTile& tile, int q, uint8_t* page);
+void TransposeTileToPage(const Tile& tile, int q, uint8_t* page);
 
 }  // namespace tilewerk

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (DeclaresHugeBmp(data, size)) return 0;
   std::string path = WriteScratch("input.bmp", data, size);
   try {
-    TImage image;
+    Image image;
     image.LoadFromFile(path);
-    TImage copy = image;
+    Image copy = image;
     image.ConvertTo24();
     copy.ConvertTo8();
     for (int y = 0; y < image.Height(); y += 7) (void)image.Row(y);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 
 using namespace tilewerk;
 
@@ -19,19 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 1024; ++i) PaletteOf(2)[i] = static_cast<uint8_t>(data[i] ^ 0x55);
   Store.PaletteCount = 2;
   std::string path = WriteScratch("input.bmp", data + 1024, size - 1024);
-  TImage image;
+  Image image;
   try {
     image.LoadFromFile(path);
   } catch (const Failure&) {
     return 0;
   }
   try {
-    TImage copy = image;
+    Image copy = image;
     RemapToPalette(copy, PaletteOf(1), TileOf(1));
   } catch (const Failure&) {
   }
   try {
-    TImage copy = image;
+    Image copy = image;
     ImportBestPalette(copy, 2);
   } catch (const Failure&) {
   }

@@ -2,7 +2,7 @@
 // than the one palette it was given.
 #include <cstdlib>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace tilewerk;
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);
   std::string path = WriteScratch("input.pal", data, size);
-  TPalette palette{};
+  Palette palette{};
   LoadJascPalette(path, palette);
   return 0;
 }

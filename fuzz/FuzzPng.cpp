@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (DeclaresHugePng(data, size)) return 0;
   std::string path = WriteScratch("input.png", data, size);
   try {
-    TImage image;
+    Image image;
     image.LoadFromFile(path);
-    TImage copy = image;
+    Image copy = image;
     copy.ConvertTo8();
     image.SaveToFile(ScratchFolder() + "/output.png");
     image.ConvertTo24();

@@ -32,10 +32,10 @@ unsigned Pattern(int depth, int x, int y, int channel) {
   return static_cast<unsigned>(x * 7 + y * 13 + channel * 29) % (1u << depth);
 }
 
-std::vector<TRgb> SeedPalette(int entries) {
-  std::vector<TRgb> palette;
+std::vector<Rgb> SeedPalette(int entries) {
+  std::vector<Rgb> palette;
   for (int i = 0; i < entries; ++i) {
-    TRgb colour;
+    Rgb colour;
     colour.red = static_cast<uint8_t>(i * 37 % 256);
     colour.green = static_cast<uint8_t>((i * 37 + 91) % 256);
     colour.blue = static_cast<uint8_t>((i * 37 + 182) % 256);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "files/StyleChunks.h"
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace tilewerk {
@@ -13,8 +13,8 @@ namespace tilewerk {
 namespace {
 
 struct StoreCopy {
-  std::unique_ptr<std::array<TPalette, MaxPalettes>> palettes = std::make_unique<std::array<TPalette, MaxPalettes>>();
-  std::unique_ptr<std::array<TTile, MaxTiles>> tiles = std::make_unique<std::array<TTile, MaxTiles>>();
+  std::unique_ptr<std::array<Palette, MaxPalettes>> palettes = std::make_unique<std::array<Palette, MaxPalettes>>();
+  std::unique_ptr<std::array<Tile, MaxTiles>> tiles = std::make_unique<std::array<Tile, MaxTiles>>();
   std::array<uint16_t, PalIndexEntries> palIndex{};
   int32_t paletteCount = 0;
 

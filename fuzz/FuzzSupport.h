@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 

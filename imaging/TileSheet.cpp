@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/UPalProc.h"
-#include "imaging/UPalProcKernels.h"
-#include "imaging/UProc.h"
+#include "imaging/ColourMatching.h"
+#include "imaging/ColourSearch.h"
+#include "imaging/TileRendering.h"
 #include "platform/Host.h"
 
 namespace tilewerk {
@@ -25,21 +25,21 @@ CellPlace PlaceOf(int32_t tile, int columns) { return {(tile - 1) % columns * kS
 
 // The palette a tile is drawn in, or nothing when its index entry lies beyond the 640 and the
 // tile cannot be drawn (the range error RenderTile raises for it).
-const TPalette* DrawingPalette(int32_t tile) {
+const Palette* DrawingPalette(int32_t tile) {
   const int entry = PalIndexOf(tile);
   return entry < MaxPalettes ? &PaletteOf(entry + 1) : nullptr;
 }
 
 // A palette's entries as words, ready to be stored as drawn pixels (the reserved byte is never compared).
 using DrawnColours = std::array<uint32_t, 256>;
-void TakeColours(const TPalette& palette, DrawnColours& colours) {
+void TakeColours(const Palette& palette, DrawnColours& colours) {
   for (int e = 0; e < 256; ++e) std::memcpy(&colours[e], &palette[4 * e], 4);
 }
 
 // Whether row y of a cell differs from the tile as RenderTile draws it. The row is drawn into a
 // buffer, one 32-bit store per pixel whose top byte the next pixel overwrites, and compared whole:
 // fewer steps per pixel than comparing pixel by pixel.
-bool RowDiffers(const uint8_t* row, const TTile& tile, const DrawnColours& colours, int y) {
+bool RowDiffers(const uint8_t* row, const Tile& tile, const DrawnColours& colours, int y) {
   std::array<uint8_t, 3 * kSide + 1> drawn;
   for (int x = 0; x < kSide; ++x) std::memcpy(&drawn[3 * x], &colours[tile[x * kSide + y]], 4);
   return std::memcmp(drawn.data(), row, 3 * kSide) != 0;
@@ -71,7 +71,7 @@ bool useVectorCompare = cpuHasVectorCompare;
 // A palette as three planes of 256 bytes: blue, green, red.
 using ColourPlanes = std::array<uint8_t, 768>;
 
-TILEWERK_AVX512 void TakePlanesAvx512(const TPalette& palette, ColourPlanes& planes) {
+TILEWERK_AVX512 void TakePlanesAvx512(const Palette& palette, ColourPlanes& planes) {
   for (int k = 0; k < 16; ++k) {
     const __m512i entries = _mm512_loadu_si512(palette.data() + 64 * k);  // 16 entries
     _mm_storeu_si128(reinterpret_cast<__m128i*>(planes.data() + 16 * k), _mm512_cvtepi32_epi8(entries));
@@ -91,7 +91,7 @@ TILEWERK_AVX512 inline __m512i LookUp(const __m512i plane[4], __m512i indices) {
 }
 
 // Rows y0..y0+7 of the tile's indices (row r, byte x), from its columns.
-TILEWERK_AVX512 void TileRowsAvx512(const TTile& tile, int y0, __m512i rows[8]) {
+TILEWERK_AVX512 void TileRowsAvx512(const Tile& tile, int y0, __m512i rows[8]) {
   // Block j: qword m holds rows y0..y0+7 of column 8j+m; a byte permute makes qword r row r of
   // columns 8j..8j+7.
   alignas(64) uint8_t transpose[64];
@@ -156,7 +156,7 @@ InterleaveIndices MakeInterleaveIndices() {
 
 // Whether rows y0..y0+7 of a cell differ from the tile as RenderTile draws it; rows[r] points at
 // the cell's row y0 + r in the picture.
-TILEWERK_AVX512 bool RowsDifferAvx512(const uint8_t* const rows[8], const TTile& tile, const ColourPlanes& planes,
+TILEWERK_AVX512 bool RowsDifferAvx512(const uint8_t* const rows[8], const Tile& tile, const ColourPlanes& planes,
                                       int y0, const InterleaveIndices& interleave) {
   __m512i plane[3][4];
   for (int c = 0; c < 3; ++c)
@@ -187,7 +187,7 @@ TILEWERK_AVX512 bool RowsDifferAvx512(const uint8_t* const rows[8], const TTile&
 // 32 tiles side by side are compared eight rows at a time: each tile stays in the first-level
 // cache for its eight rows, and the picture is read in a few steady streams rather than jumping
 // to another row every 192 bytes.
-void FindChangedCells(const TImage& sheet, int columns, const std::vector<const TPalette*>& palettes,
+void FindChangedCells(const Image& sheet, int columns, const std::vector<const Palette*>& palettes,
                       std::vector<char>& changed) {
   constexpr int kRun = 32;
   constexpr int kRows = 8;
@@ -213,7 +213,7 @@ void FindChangedCells(const TImage& sheet, int columns, const std::vector<const 
         for (int r = 0; r < kRows; ++r) sheetRows[r] = sheet.Row(band * kSide + y0 + r);
         for (int32_t t = runFirst; t < runEnd; ++t) {
           if (!palettes[t] || changed[t]) continue;
-          const TTile& tile = TileOf(t);
+          const Tile& tile = TileOf(t);
           const size_t left = static_cast<size_t>(3 * (t - bandFirst) * kSide);
           if (vector) {
             const uint8_t* cellRows[kRows];
@@ -232,12 +232,12 @@ void FindChangedCells(const TImage& sheet, int columns, const std::vector<const 
   }
 }
 
-bool KeepIndicesAt(const TImage& image, CellPlace at, const TPalette& palette, const TTile& old, TTile& out) {
+bool KeepIndicesAt(const Image& image, CellPlace at, const Palette& palette, const Tile& old, Tile& out) {
   // The lowest entry of every colour of the palette.
   ColourMap lowest(256);
   for (int e = 0; e < 256; ++e)
     if (!lowest.Find(PaletteColour(palette, e))) lowest.Insert(PaletteColour(palette, e), e);
-  TTile tile;
+  Tile tile;
   for (int y = 0; y < kSide; ++y) {
     const uint8_t* row = image.Row(at.y + y) + 3 * at.x;
     for (int x = 0; x < kSide; ++x) {
@@ -256,8 +256,8 @@ bool KeepIndicesAt(const TImage& image, CellPlace at, const TPalette& palette, c
   return true;
 }
 
-TImage CellImage(const TImage& sheet, CellPlace at) {
-  TImage cell(kSide, kSide, 24);
+Image CellImage(const Image& sheet, CellPlace at) {
+  Image cell(kSide, kSide, 24);
   for (int y = 0; y < kSide; ++y) std::memcpy(cell.Row(y), sheet.Row(at.y + y) + 3 * at.x, 3 * kSide);
   return cell;
 }
@@ -265,7 +265,7 @@ TImage CellImage(const TImage& sheet, CellPlace at) {
 // One changed tile as it will be written.
 struct PlannedTile {
   SheetTileResult result;
-  TTile tile;
+  Tile tile;
 };
 
 std::string Number(int64_t n) { return std::to_string(n); }
@@ -281,10 +281,10 @@ std::string SkippedTileText(const SkippedTile& skipped) {
   return "Textur " + Number(skipped.tile) + " übersprungen: " + DefaultReportText(skipped.reason);
 }
 
-std::vector<SkippedTile> DrawTileSheet(TImage& sheet, int columns) {
+std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns) {
   const int rows = SheetRows(columns);
-  TImage picture(columns * kSide, rows * kSide, 24);  // black where no tile is drawn
-  TImage slot(kSide, kSide, 24);
+  Image picture(columns * kSide, rows * kSide, 24);  // black where no tile is drawn
+  Image slot(kSide, kSide, 24);
   std::vector<SkippedTile> skipped;
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
     try {
@@ -311,7 +311,7 @@ std::string SheetSizeProblem(int width, int height) {
          Number(width) + " x " + Number(height) + ".";
 }
 
-SheetImport ImportTileSheet(TImage& sheet, SheetMode mode) {
+SheetImport ImportTileSheet(Image& sheet, SheetMode mode) {
   SheetImport import;
   import.refusal = SheetSizeProblem(sheet.Width(), sheet.Height());
   if (!import.refusal.empty()) {
@@ -325,7 +325,7 @@ SheetImport ImportTileSheet(TImage& sheet, SheetMode mode) {
 
   // First which cells changed and how; the cells that keep their palette are planned right away,
   // since that costs no more than finding out that they can.
-  std::vector<const TPalette*> palettes(MaxTiles + 1, nullptr);
+  std::vector<const Palette*> palettes(MaxTiles + 1, nullptr);
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
     palettes[tile] = DrawingPalette(tile);
     if (!palettes[tile]) import.skipped.push_back({tile, RangeError().what()});
@@ -354,12 +354,12 @@ SheetImport ImportTileSheet(TImage& sheet, SheetMode mode) {
   }
 
   // Then the other cells, each as its own import would take it.
-  std::vector<TPalette> newPalettes;
+  std::vector<Palette> newPalettes;
   size_t next = 0;  // into others
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
     if (next < others.size() && others[next] == tile) {
       if (mode == SheetMode::Best) {
-        TImage cell = CellImage(sheet, PlaceOf(tile, columns));
+        Image cell = CellImage(sheet, PlaceOf(tile, columns));
         const BestPaletteFit fit = FitBestPalette(cell, false);
         planned.push_back({{tile, SheetChange::Remapped, fit.palette, fit.cost}, fit.tile});
       } else if (next % kBatch == 0) {
@@ -368,14 +368,14 @@ SheetImport ImportTileSheet(TImage& sheet, SheetMode mode) {
         const size_t end = std::min(next + kBatch, others.size());
         ColourMixer mixer;
         for (size_t i = next; i < end; ++i) {
-          TImage cell = CellImage(sheet, PlaceOf(others[i], columns));
+          Image cell = CellImage(sheet, PlaceOf(others[i], columns));
           mixer.Gather(cell);
         }
         newPalettes.push_back(mixer.MixedPalette());
         const int32_t palette = Store.PaletteCount + static_cast<int32_t>(newPalettes.size());
         TileRemapper remapper(newPalettes.back());
         for (size_t i = next; i < end; ++i) {
-          TImage cell = CellImage(sheet, PlaceOf(others[i], columns));
+          Image cell = CellImage(sheet, PlaceOf(others[i], columns));
           PlannedTile made{{others[i], SheetChange::NewPalette, palette, 0}, {}};
           remapper.Remap(cell, made.tile);
           planned.push_back(made);
@@ -433,7 +433,7 @@ std::string SheetSummary(const SheetImport& import) {
          " umgerechnet, " + Number(fresh) + " mit neuer Palette.";
 }
 
-bool KeepPaletteIndices(const TImage& cell, const TPalette& palette, const TTile& old, TTile& out) {
+bool KeepPaletteIndices(const Image& cell, const Palette& palette, const Tile& old, Tile& out) {
   if (cell.BitsPerPixel() != 24 || cell.Width() < kSide || cell.Height() < kSide) throw RangeError();
   return KeepIndicesAt(cell, {0, 0}, palette, old, out);
 }

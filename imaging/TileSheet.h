@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Image.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -30,7 +30,7 @@ std::string SkippedTileText(const SkippedTile& skipped);
 // Makes sheet a 24-bit picture of columns (1..991) x SheetRows cells with every tile drawn as the
 // tile strip draws it; cells after tile 991 and of tiles that cannot be drawn stay black. Returns
 // the tiles that could not be drawn, in order.
-std::vector<SkippedTile> DrawTileSheet(TImage& sheet, int columns);
+std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns);
 
 // Empty when a picture of this size can be a sheet (a width of C·64 for C in 1..991 and a height
 // of ceil(991/C)·64); otherwise the message that says what was expected.
@@ -74,7 +74,7 @@ struct SheetImport {
 // that colour. Other cells are taken as mode says. Shows the progress window "Importiere
 // Texturbogen..." with one step per tile. The store changes only after every cell was planned and
 // every check passed; a refusal or a failure leaves it as it was.
-SheetImport ImportTileSheet(TImage& sheet, SheetMode mode);
+SheetImport ImportTileSheet(Image& sheet, SheetMode mode);
 
 // "Textur 17: Palette 62 behalten", "Textur 18: auf Palette 12 umgerechnet, Bild um 3,2%
 // verändert", "Textur 19: neue Palette 151", the figure with the given decimal separator.
@@ -87,7 +87,7 @@ std::string SheetSummary(const SheetImport& import);
 // entry has the pixel's colour, otherwise it takes the lowest entry of that colour. cell is a
 // 24-bit picture whose top-left 64x64 pixels are the cell. False, with out untouched, when a colour
 // of the cell is no entry of the palette.
-bool KeepPaletteIndices(const TImage& cell, const TPalette& palette, const TTile& old, TTile& out);
+bool KeepPaletteIndices(const Image& cell, const Palette& palette, const Tile& old, Tile& out);
 
 // Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
 // the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.

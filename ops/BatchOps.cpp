@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -23,23 +23,23 @@ Outcome CheckBatchSize(size_t count) {
   return Stopped(Result::Refused);
 }
 
-TTargets ProposedTargets(int32_t selected, size_t count) {
+TargetTiles ProposedTargets(int32_t selected, size_t count) {
   const auto n = static_cast<int32_t>(std::min<size_t>(count, MaxBatchImages));
   int32_t start = selected;
   if (start + n > MaxTiles) start = MaxTiles + 1 - n;
-  TTargets targets{};
+  TargetTiles targets{};
   for (int32_t i = 1; i <= n; ++i) targets[i] = start + i - 1;
   return targets;
 }
 
-TTargets ListedTargets(const std::vector<int32_t>& tiles) {
-  TTargets targets{};
+TargetTiles ListedTargets(const std::vector<int32_t>& tiles) {
+  TargetTiles targets{};
   const size_t n = std::min<size_t>(tiles.size(), MaxBatchImages);
   for (size_t i = 0; i < n; ++i) targets[i + 1] = tiles[i];
   return targets;
 }
 
-Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targets) {
+Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& targets) {
   Outcome limit = CheckPaletteRoom();
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "imaging/TileSheet.h"
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 #include "ops/Outcome.h"
 #include "platform/Image.h"
 
@@ -71,7 +71,7 @@ enum class TileImportMode {
 Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, int32_t palette = 0);
 
 // The tile as the strip shows it, in a 64x64 true-colour picture (PNG for a path ending in .png).
-Outcome ExportTilePicture(const TImage& shown, const std::string& path);
+Outcome ExportTilePicture(const Image& shown, const std::string& path);
 // Tile 1..991 drawn in its palette, written as ExportTilePicture does.
 Outcome ExportTile(int32_t tile, const std::string& path);
 
@@ -85,7 +85,7 @@ Outcome ConvertPicture(const std::string& from, const std::string& to);
 // The batch import ---------------------------------------------------------------------------------
 
 // Target tile of the i-th image in entry i (1..30); entry 0 is not used.
-using TTargets = std::array<int32_t, MaxBatchImages + 1>;
+using TargetTiles = std::array<int32_t, MaxBatchImages + 1>;
 
 // Refused with the limit box while 640 palettes are in use. The editor asks before its dialogs.
 Outcome CheckPaletteRoom();
@@ -93,13 +93,13 @@ Outcome CheckPaletteRoom();
 Outcome CheckBatchSize(size_t count);
 
 // Consecutive targets from the selected tile, moved down so that the last is at most tile 991.
-TTargets ProposedTargets(int32_t selected, size_t count);
+TargetTiles ProposedTargets(int32_t selected, size_t count);
 // The targets named one per image, in order.
-TTargets ListedTargets(const std::vector<int32_t>& tiles);
+TargetTiles ListedTargets(const std::vector<int32_t>& tiles);
 
 // The images into their target tiles with one new palette mixed for all of them. The limits are
 // checked first; a failure in the second pass leaves the tiles written so far.
-Outcome ImportBatch(const std::vector<std::string>& paths, const TTargets& targets);
+Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& targets);
 
 // Tile sheets --------------------------------------------------------------------------------------
 

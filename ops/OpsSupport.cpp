@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <new>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/Errors.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -39,8 +39,8 @@ Outcome Reported(bool succeeded) { return {succeeded ? Result::Done : Result::Fa
 
 Outcome Stopped(Result result) { return {result, false, false}; }
 
-TImage LoadPicture(const std::string& path) {
-  TImage image;
+Image LoadPicture(const std::string& path) {
+  Image image;
   image.LoadFromFile(path);
   return image;
 }

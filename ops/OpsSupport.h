@@ -43,7 +43,7 @@ Outcome Reported(bool succeeded);
 // Stopped before its work, with a box already shown.
 Outcome Stopped(Result result);
 
-TImage LoadPicture(const std::string& path);
+Image LoadPicture(const std::string& path);
 
 // Refuses, with a failure, an output path that is the open style file or its backup or temporary
 // file, by name or through any link: an export must never take the place of the user's work.

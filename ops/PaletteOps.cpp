@@ -1,13 +1,13 @@
 // Palette files in and out: the kind a file is decided by its ending, here and nowhere else.
 
-#include "files/UFiles.h"
-#include "imaging/UProc.h"
+#include "files/StyleFiles.h"
+#include "imaging/TileRendering.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -29,13 +29,13 @@ Outcome ImportPalette(const std::string& path, int32_t palette) {
   return RunOperation([&](StoreWatch& watch) {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
-        TPalette& target = PaletteOf(palette);
+        Palette& target = PaletteOf(palette);
         watch.Watch(target);
         return Reported(LoadJascPalette(path, target));
       }
       case PaletteFileKind::Picture: {
-        TImage image = LoadPicture(path);
-        TPalette& target = PaletteOf(palette);
+        Image image = LoadPicture(path);
+        Palette& target = PaletteOf(palette);
         watch.Watch(target);
         return Reported(TakePaletteFromPicture(image, target));
       }
@@ -50,13 +50,13 @@ Outcome ImportPalette(const std::string& path, int32_t palette) {
 Outcome ExportPalette(const std::string& path, int32_t palette) {
   return RunOperation([&](StoreWatch&) {
     RefuseStyleFileAsOutput(path);
-    const TPalette& colours = PaletteOf(palette);
+    const Palette& colours = PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc:
         return Reported(SaveJascPalette(path, colours));
       case PaletteFileKind::Picture: {
-        TImage swatch(16, 16, 24);
-        swatch.Fill(TRgb{0, 0, 0});
+        Image swatch(16, 16, 24);
+        swatch.Fill(Rgb{0, 0, 0});
         PaletteToSwatch(swatch, colours);
         swatch.SaveToFile(path);
         return Outcome{};

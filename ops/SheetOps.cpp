@@ -1,12 +1,12 @@
 // Tile sheets: every tile out in one picture, and an edited sheet back in.
 
 #include "imaging/TileSheet.h"
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -23,7 +23,7 @@ void ReportSkipped(const std::vector<SkippedTile>& skipped) {
 Outcome ExportSheet(const std::string& path, int columns) {
   return RunOperation([&](StoreWatch&) {
     RefuseStyleFileAsOutput(path);
-    TImage sheet;
+    Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);
     sheet.SaveToFile(path);
@@ -33,7 +33,7 @@ Outcome ExportSheet(const std::string& path, int columns) {
 
 Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function<void(const std::string&)>& tellTile) {
   return RunOperation([&](StoreWatch& watch) {
-    TImage picture = LoadPicture(path);
+    Image picture = LoadPicture(path);
     // A tile may be taken back with the very indices it had; only the bytes tell whether the
     // store changed.
     watch.Watch(*Store.Tiles);

@@ -1,11 +1,11 @@
 // Loading and saving the style file, and giving a tile a palette.
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "imaging/UPalProc.h"
-#include "store/UGlob.h"
+#include "imaging/ColourMatching.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 

@@ -4,22 +4,22 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/UFiles.h"
-#include "imaging/UPalProc.h"
-#include "imaging/UProc.h"
+#include "files/StyleFiles.h"
+#include "imaging/ColourMatching.h"
+#include "imaging/TileRendering.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 namespace {
 
-Outcome ImportWithNewPalette(TImage& image, int32_t tile, StoreWatch& watch) {
-  TTile& pixels = TileOf(tile);
+Outcome ImportWithNewPalette(Image& image, int32_t tile, StoreWatch& watch) {
+  Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   // Refused before the count goes up, so an image that cannot become a tile adds no palette.
   CheckTileSourceAfterPaletteRead(image);
@@ -32,8 +32,8 @@ Outcome ImportWithNewPalette(TImage& image, int32_t tile, StoreWatch& watch) {
   return Reported(paletteRead);
 }
 
-Outcome ImportIntoPalette(const TImage& image, int32_t tile, int32_t palette, StoreWatch& watch) {
-  TTile& pixels = TileOf(tile);
+Outcome ImportIntoPalette(const Image& image, int32_t tile, int32_t palette, StoreWatch& watch) {
+  Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   // Refused before the palette index changes, so a refused image leaves the tile as it was.
@@ -45,15 +45,15 @@ Outcome ImportIntoPalette(const TImage& image, int32_t tile, int32_t palette, St
   return Outcome{};
 }
 
-Outcome ImportOntoBestPalette(TImage& image, int32_t tile, StoreWatch& watch) {
+Outcome ImportOntoBestPalette(Image& image, int32_t tile, StoreWatch& watch) {
   watch.Watch(TileOf(tile));
   watch.Watch(PalIndexOf(tile));
   ImportBestPalette(image, tile);
   return Outcome{};
 }
 
-Outcome ImportOntoPalette(TImage& image, int32_t tile, int32_t palette, StoreWatch& watch) {
-  TTile& pixels = TileOf(tile);
+Outcome ImportOntoPalette(Image& image, int32_t tile, int32_t palette, StoreWatch& watch) {
+  Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   watch.Watch(pixels);
@@ -64,8 +64,8 @@ Outcome ImportOntoPalette(TImage& image, int32_t tile, int32_t palette, StoreWat
   return Outcome{};
 }
 
-void WriteTilePicture(const TImage& shown, const std::string& path) {
-  TImage picture(64, 64, 24);
+void WriteTilePicture(const Image& shown, const std::string& path) {
+  Image picture(64, 64, 24);
   picture.Draw(shown, 0, 0);
   picture.SaveToFile(path);
 }
@@ -73,7 +73,7 @@ void WriteTilePicture(const TImage& shown, const std::string& path) {
 // Drawn into a strip-sized surface first, as the editor's strip holds it, so that the file shows
 // exactly what the strip shows.
 void WriteTile(int32_t tile, const std::string& path) {
-  TImage slot(64, 64, 24);
+  Image slot(64, 64, 24);
   RenderTile(slot, tile);
   WriteTilePicture(slot, path);
 }
@@ -92,7 +92,7 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
     if (!room.Done()) return room;
   }
   return RunOperation([&](StoreWatch& watch) {
-    TImage image = LoadPicture(path);
+    Image image = LoadPicture(path);
     switch (mode) {
       case TileImportMode::New:
         return ImportWithNewPalette(image, tile, watch);
@@ -107,7 +107,7 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
   });
 }
 
-Outcome ExportTilePicture(const TImage& shown, const std::string& path) {
+Outcome ExportTilePicture(const Image& shown, const std::string& path) {
   return RunOperation([&](StoreWatch&) {
     RefuseStyleFileAsOutput(path);
     WriteTilePicture(shown, path);
@@ -154,7 +154,7 @@ Outcome ExportAll(const std::string& folder) {
 
 Outcome ConvertPicture(const std::string& from, const std::string& to) {
   return RunOperation([&](StoreWatch&) {
-    TImage image = LoadPicture(from);
+    Image image = LoadPicture(from);
     image.ConvertTo24();
     image.SaveToFile(to);
     return Outcome{};

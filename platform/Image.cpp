@@ -25,7 +25,7 @@ bool ValidDepth(int bitsPerPixel) {
   }
 }
 
-TBitMasks DefaultMasks(int bitsPerPixel) {
+BitMasks DefaultMasks(int bitsPerPixel) {
   if (bitsPerPixel == 16) return {0x7C00, 0x03E0, 0x001F, 0};
   if (bitsPerPixel == 32) return {0xFF0000, 0x00FF00, 0x0000FF, 0};
   return {};
@@ -47,18 +47,18 @@ uint32_t NarrowChannel(uint8_t value, uint32_t mask) {
   return static_cast<uint32_t>((value * max + 127) / 255) << shift;
 }
 
-int ColourDistance(TRgb a, TRgb b) {
+int ColourDistance(Rgb a, Rgb b) {
   return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
 }
 
 }  // namespace
 
-TImage::TImage(int width, int height, int bitsPerPixel) {
+Image::Image(int width, int height, int bitsPerPixel) {
   SetPixelFormat(bitsPerPixel);
   SetSize(width, height);
 }
 
-void TImage::SetSize(int width, int height) {
+void Image::SetSize(int width, int height) {
   // A row must stay addressable with an int, whatever the depth.
   if (width < 0 || height < 0 || static_cast<int64_t>(width) * bitsPerPixel_ / 8 >= INT32_MAX)
     throw ImageError("Ungültige Bildgröße");
@@ -68,7 +68,7 @@ void TImage::SetSize(int width, int height) {
   pixels_.assign(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height), 0);
 }
 
-void TImage::SetPixelFormat(int bitsPerPixel) {
+void Image::SetPixelFormat(int bitsPerPixel) {
   if (!ValidDepth(bitsPerPixel)) throw ImageError("Ungültiges Pixelformat");
   bitsPerPixel_ = bitsPerPixel;
   masks_ = DefaultMasks(bitsPerPixel);
@@ -76,24 +76,24 @@ void TImage::SetPixelFormat(int bitsPerPixel) {
   SetSize(width_, height_);
 }
 
-void TImage::SetColourTable(std::vector<TRgb> table) {
+void Image::SetColourTable(std::vector<Rgb> table) {
   if (table.size() > 256) throw ImageError("Ungültige Farbtabelle: mehr als 256 Farben");
   colourTable_ = std::move(table);
 }
 
-void TImage::SetMasks(const TBitMasks& masks) { masks_ = masks; }
+void Image::SetMasks(const BitMasks& masks) { masks_ = masks; }
 
-uint8_t* TImage::Row(int y) {
+uint8_t* Image::Row(int y) {
   if (y < 0 || y >= height_) throw RowIndexError();
   return pixels_.data() + static_cast<size_t>(y) * rowBytes_;
 }
 
-const uint8_t* TImage::Row(int y) const {
+const uint8_t* Image::Row(int y) const {
   if (y < 0 || y >= height_) throw RowIndexError();
   return pixels_.data() + static_cast<size_t>(y) * rowBytes_;
 }
 
-TRgb TImage::PixelColour(int x, int y) const {
+Rgb Image::PixelColour(int x, int y) const {
   const uint8_t* row = Row(y);
   if (x < 0 || x >= width_) throw RangeError();
   switch (bitsPerPixel_) {
@@ -115,7 +115,7 @@ TRgb TImage::PixelColour(int x, int y) const {
   }
 }
 
-void TImage::SetPixelColour(int x, int y, TRgb colour) {
+void Image::SetPixelColour(int x, int y, Rgb colour) {
   uint8_t* row = Row(y);
   if (x < 0 || x >= width_) throw RangeError();
   switch (bitsPerPixel_) {
@@ -150,16 +150,16 @@ void TImage::SetPixelColour(int x, int y, TRgb colour) {
   }
 }
 
-void TImage::Fill(TRgb colour) {
+void Image::Fill(Rgb colour) {
   if (width_ == 0 || height_ == 0) return;
   for (int x = 0; x < width_; ++x) SetPixelColour(x, 0, colour);
   for (int y = 1; y < height_; ++y) std::memcpy(Row(y), Row(0), static_cast<size_t>(rowBytes_));
 }
 
-void TImage::Draw(const TImage& source, int x, int y) {
+void Image::Draw(const Image& source, int x, int y) {
   if (&source == this) {
     // Drawing an image onto itself must read the pixels as they were before.
-    TImage copy = source;
+    Image copy = source;
     Draw(copy, x, y);
     return;
   }
@@ -176,10 +176,10 @@ void TImage::Draw(const TImage& source, int x, int y) {
   }
 }
 
-void TImage::StretchDraw(const TImage& source, int left, int top, int right, int bottom) {
+void Image::StretchDraw(const Image& source, int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top || source.width_ == 0 || source.height_ == 0) return;
   if (&source == this) {
-    TImage copy = source;
+    Image copy = source;
     StretchDraw(copy, left, top, right, bottom);
     return;
   }
@@ -200,13 +200,13 @@ void TImage::StretchDraw(const TImage& source, int left, int top, int right, int
   }
 }
 
-void TImage::ConvertTo24() {
+void Image::ConvertTo24() {
   if (bitsPerPixel_ == 24) return;
-  TImage converted(width_, height_, 24);
+  Image converted(width_, height_, 24);
   for (int y = 0; y < height_; ++y) {
     uint8_t* out = converted.Row(y);
     for (int x = 0; x < width_; ++x) {
-      TRgb c = PixelColour(x, y);
+      Rgb c = PixelColour(x, y);
       out[3 * x] = c.blue;
       out[3 * x + 1] = c.green;
       out[3 * x + 2] = c.red;
@@ -230,7 +230,7 @@ class HalftoneCache {
                          kMaxSlotBits)),
         slots_(std::make_unique<uint32_t[]>(size_t{1} << bits_)) {}
 
-  uint8_t Nearest(TRgb c) {
+  uint8_t Nearest(Rgb c) {
     uint32_t key = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
     uint32_t& slot = slots_[(key * 0x9E3779B1u) >> (32 - bits_)];
     if ((slot >> 8) != key) slot = key << 8 | NearestHalftoneIndex(c);
@@ -245,9 +245,9 @@ class HalftoneCache {
 
 }  // namespace
 
-void TImage::ConvertTo8() {
+void Image::ConvertTo8() {
   if (bitsPerPixel_ == 8) return;
-  TImage converted(width_, height_, 8);
+  Image converted(width_, height_, 8);
   converted.colourTable_ = HalftonePalette();
   HalftoneCache nearest(static_cast<int64_t>(width_) * height_);
   for (int y = 0; y < height_; ++y) {

@@ -63,7 +63,7 @@ std::string UnsupportedCompression(uint32_t compression, bool os2) {
   return text;
 }
 
-void CheckMasks(const TBitMasks& masks, int bitsPerPixel) {
+void CheckMasks(const BitMasks& masks, int bitsPerPixel) {
   uint64_t limit = bitsPerPixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
   uint32_t seen = 0;
   for (uint32_t mask : {masks.red, masks.green, masks.blue, masks.alpha}) {
@@ -83,8 +83,8 @@ struct Layout {
   bool topDown = false;
   int bitsPerPixel = 0;
   uint32_t compression = kRgb;
-  TBitMasks masks;
-  std::vector<TRgb> table;
+  BitMasks masks;
+  std::vector<Rgb> table;
   int64_t dataOffset = 0;
 };
 
@@ -204,7 +204,7 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
   return layout;
 }
 
-void ReadRows(BinaryFile& file, const Layout& layout, TImage& image) {
+void ReadRows(BinaryFile& file, const Layout& layout, Image& image) {
   int64_t stride = Stride(layout.width, layout.bitsPerPixel);
   int rowBytes = image.RowBytes();
   // The rows are read in file order so that the file is read straight through.
@@ -217,7 +217,7 @@ void ReadRows(BinaryFile& file, const Layout& layout, TImage& image) {
 
 // Run-length data: runs of one index, absolute runs, line ends, jumps. Pixels that no run
 // reaches keep index 0; runs beyond the right edge or the top are cut off.
-void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage& image) {
+void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& image) {
   if (layout.dataOffset >= fileSize) Refuse("Datei zu kurz, die Bilddaten fehlen");
   int64_t width = layout.width, height = layout.height;
   // No sensible encoder needs more than two bytes per pixel and two per row; the rest of a longer
@@ -284,7 +284,7 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, TImage&
 
 }  // namespace
 
-void TImage::LoadFromFile(const std::string& path) {
+void Image::LoadFromFile(const std::string& path) {
   BinaryFile file = BinaryFile::OpenForReading(path);
   int64_t fileSize = file.Size();
   std::array<uint8_t, kMaxHeadBytes> head{};
@@ -306,7 +306,7 @@ void TImage::LoadFromFile(const std::string& path) {
              " Bytes der Bilddaten");
   }
   // The image changes only when the whole file has been read.
-  TImage image(layout.width, layout.height, layout.bitsPerPixel);
+  Image image(layout.width, layout.height, layout.bitsPerPixel);
   if (layout.bitsPerPixel <= 8) image.colourTable_ = std::move(layout.table);
   if (layout.bitsPerPixel == 16 || layout.bitsPerPixel == 32) image.masks_ = layout.masks;
   if (rle) {
@@ -317,14 +317,14 @@ void TImage::LoadFromFile(const std::string& path) {
   *this = std::move(image);
 }
 
-void TImage::SaveToFile(const std::string& path) const {
+void Image::SaveToFile(const std::string& path) const {
   if (width_ == 0 || height_ == 0) throw ImageError("Ungültige Bitmap: ein leeres Bild kann nicht gespeichert werden");
   if (UpperCase(ExtractFileExt(path)) == ".PNG") {
     // PNG files are always written as true colour; a copy takes the conversion.
     if (bitsPerPixel_ == 24) {
       WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, *this); });
     } else {
-      TImage colours = *this;
+      Image colours = *this;
       colours.ConvertTo24();
       WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, colours); });
     }
@@ -335,7 +335,7 @@ void TImage::SaveToFile(const std::string& path) const {
   int64_t stride = Stride(width_, fileBpp);
   int64_t imageSize = stride * height_;
 
-  std::vector<TRgb> table;
+  std::vector<Rgb> table;
   uint32_t coloursUsed = 0;
   if (bitsPerPixel_ <= 8) {
     size_t full = size_t{1} << fileBpp;
@@ -343,11 +343,11 @@ void TImage::SaveToFile(const std::string& path) const {
     table.assign(colourTable_.begin(),
                  colourTable_.begin() + static_cast<long>(std::min(colourTable_.size(), reachable)));
     // An empty table would mean "all 2^bpp colours follow": black ones, as the pixels show.
-    if (table.empty()) table.assign(full, TRgb{});
+    if (table.empty()) table.assign(full, Rgb{});
     if (table.size() < full) coloursUsed = static_cast<uint32_t>(table.size());
   }
-  bool defaultMasks = (bitsPerPixel_ == 16 && masks_ == TBitMasks{0x7C00, 0x03E0, 0x001F, 0}) ||
-                      (bitsPerPixel_ == 32 && masks_ == TBitMasks{0xFF0000, 0x00FF00, 0x0000FF, 0});
+  bool defaultMasks = (bitsPerPixel_ == 16 && masks_ == BitMasks{0x7C00, 0x03E0, 0x001F, 0}) ||
+                      (bitsPerPixel_ == 32 && masks_ == BitMasks{0xFF0000, 0x00FF00, 0x0000FF, 0});
   // Other masks are written as bit fields; an alpha mask has no place in the 40-byte header and
   // is dropped (no colour depends on it).
   bool bitFields = (bitsPerPixel_ == 16 || bitsPerPixel_ == 32) && !defaultMasks;
@@ -376,7 +376,7 @@ void TImage::SaveToFile(const std::string& path) const {
     Put32(p + 8, masks_.blue);
     p += 12;
   }
-  for (const TRgb& c : table) {
+  for (const Rgb& c : table) {
     p[0] = c.blue;
     p[1] = c.green;
     p[2] = c.red;

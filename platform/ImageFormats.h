@@ -1,6 +1,6 @@
 #pragma once
 // What the image object's file formats share inside the platform layer: the size limit and the PNG
-// codec that TImage::LoadFromFile and SaveToFile hand over to.
+// codec that Image::LoadFromFile and SaveToFile hand over to.
 
 #include <cstdint>
 #include <string>
@@ -20,9 +20,9 @@ bool HasPngSignature(const uint8_t* head, int64_t size);
 // Decodes the PNG file open in file (read from its start). Palette images keep their depth and
 // table; every other kind becomes 24 bits per pixel, alpha dropped. A damaged file raises
 // ImageError, a failed read FileError.
-TImage ReadPng(BinaryFile& file);
+Image ReadPng(BinaryFile& file);
 
 // Writes a 24-bit image as an RGB PNG with 8 bits per channel.
-void WritePng(BinaryFile& file, const TImage& image);
+void WritePng(BinaryFile& file, const Image& image);
 
 }  // namespace tilewerk

@@ -6,8 +6,8 @@ namespace tilewerk {
 
 namespace {
 
-std::vector<TRgb> MakeHalftone() {
-  std::vector<TRgb> table;
+std::vector<Rgb> MakeHalftone() {
+  std::vector<Rgb> table;
   table.reserve(256);
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
@@ -24,8 +24,8 @@ std::vector<TRgb> MakeHalftone() {
 
 }  // namespace
 
-const std::vector<TRgb>& HalftonePalette() {
-  static const std::vector<TRgb> table = MakeHalftone();
+const std::vector<Rgb>& HalftonePalette() {
+  static const std::vector<Rgb> table = MakeHalftone();
   return table;
 }
 
@@ -33,12 +33,12 @@ const std::vector<TRgb>& HalftonePalette() {
 // in each channel, the lower level on a tie; that is also the lowest cube index among all cube
 // colours at that distance. A grey of the extra ramp (all indices above the cube's) wins only
 // when it is strictly nearer.
-uint8_t NearestHalftoneIndex(TRgb colour) {
+uint8_t NearestHalftoneIndex(Rgb colour) {
   auto level = [](int v) { return (v + 25) / 51; };  // v = 51k + 25.5 would tie: never an integer
   int r = level(colour.red), g = level(colour.green), b = level(colour.blue);
   int best = 36 * r + 6 * g + b;
   int bestDistance = std::abs(51 * r - colour.red) + std::abs(51 * g - colour.green) + std::abs(51 * b - colour.blue);
-  const std::vector<TRgb>& table = HalftonePalette();
+  const std::vector<Rgb>& table = HalftonePalette();
   for (int i = 216; i < static_cast<int>(table.size()); ++i) {
     int v = table[static_cast<size_t>(i)].red;
     int d = std::abs(v - colour.red) + std::abs(v - colour.green) + std::abs(v - colour.blue);

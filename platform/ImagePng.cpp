@@ -98,7 +98,7 @@ bool PrepareRows(png_structp png, png_infop info, bool palette, int* passes) {
 
 // Row by row, so that a tall picture needs no table of row pointers; an interlaced file passes
 // over the rows several times and libpng merges each pass into what the row already holds.
-bool ReadRows(png_structp png, TImage* image, int passes) {
+bool ReadRows(png_structp png, Image* image, int passes) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (int pass = 0; pass < passes; ++pass)
     for (int y = 0; y < image->Height(); ++y) png_read_row(png, image->Row(y), nullptr);
@@ -106,7 +106,7 @@ bool ReadRows(png_structp png, TImage* image, int passes) {
   return true;
 }
 
-bool WriteRows(png_structp png, png_infop info, const TImage* image) {
+bool WriteRows(png_structp png, png_infop info, const Image* image) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(image->Width()), static_cast<png_uint_32>(image->Height()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -171,7 +171,7 @@ bool HasPngSignature(const uint8_t* head, int64_t size) {
   return size >= kSignatureBytes && png_sig_cmp(head, 0, kSignatureBytes) == 0;
 }
 
-TImage ReadPng(BinaryFile& file) {
+Image ReadPng(BinaryFile& file) {
   PngContext context;
   context.file = &file;
   file.Seek(0);
@@ -191,7 +191,7 @@ TImage ReadPng(BinaryFile& file) {
   int passes = 1;
   if (!PrepareRows(png, info, palette, &passes)) Fail(context);
 
-  TImage image(static_cast<int>(width), static_cast<int>(height), palette ? depth : 24);
+  Image image(static_cast<int>(width), static_cast<int>(height), palette ? depth : 24);
   // Whatever the file holds, libpng must now deliver exactly our rows.
   if (png_get_rowbytes(png, info) != static_cast<size_t>(image.RowBytes()))
     Refuse("die PNG-Pixel lassen sich nicht umwandeln");
@@ -199,7 +199,7 @@ TImage ReadPng(BinaryFile& file) {
     png_colorp entries = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &entries, &count);
-    std::vector<TRgb> table;
+    std::vector<Rgb> table;
     for (int i = 0; i < count; ++i) table.push_back({entries[i].blue, entries[i].green, entries[i].red});
     image.SetColourTable(std::move(table));
   }
@@ -207,7 +207,7 @@ TImage ReadPng(BinaryFile& file) {
   return image;
 }
 
-void WritePng(BinaryFile& file, const TImage& image) {
+void WritePng(BinaryFile& file, const Image& image) {
   PngContext context;
   context.file = &file;
   PngWriter writer(context);

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -65,7 +65,7 @@ uint8_t* StoreByteAt(const Regions& regions, size_t offset) {
 }  // namespace
 
 void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n, uint32_t base,
-                           std::vector<TByteRange>& ranges, size_t mergeGap) {
+                           std::vector<ByteRange>& ranges, size_t mergeGap) {
   size_t pos = NextDifference(before, after, 0, n);
   while (pos < n) {
     const size_t start = pos;
@@ -79,14 +79,14 @@ void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n
   }
 }
 
-TUndoHistory::TUndoHistory() = default;
-TUndoHistory::~TUndoHistory() = default;
+UndoHistory::UndoHistory() = default;
+UndoHistory::~UndoHistory() = default;
 
-size_t TUndoHistory::Step::Bytes() const {
-  return sizeof(Step) + ranges.size() * sizeof(TByteRange) + oldBytes.size() + newBytes.size();
+size_t UndoHistory::Step::Bytes() const {
+  return sizeof(Step) + ranges.size() * sizeof(ByteRange) + oldBytes.size() + newBytes.size();
 }
 
-void TUndoHistory::Begin() {
+void UndoHistory::Begin() {
   assert(!recording_);
   if (!snapshot_) snapshot_ = std::make_unique_for_overwrite<uint8_t[]>(ContentBytes);
   uint8_t* to = snapshot_.get();
@@ -97,7 +97,7 @@ void TUndoHistory::Begin() {
   recording_ = true;
 }
 
-bool TUndoHistory::End() {
+bool UndoHistory::End() {
   if (!recording_) return false;
   recording_ = false;
   try {
@@ -112,11 +112,11 @@ bool TUndoHistory::End() {
     step.ranges.shrink_to_fit();
 
     size_t total = 0;
-    for (const TByteRange& range : step.ranges) total += range.Length;
+    for (const ByteRange& range : step.ranges) total += range.Length;
     step.oldBytes.resize(total);
     step.newBytes.resize(total);
     size_t at = 0;
-    for (const TByteRange& range : step.ranges) {
+    for (const ByteRange& range : step.ranges) {
       std::memcpy(step.oldBytes.data() + at, snapshot_.get() + range.Offset, range.Length);
       std::memcpy(step.newBytes.data() + at, StoreByteAt(regions, range.Offset), range.Length);
       at += range.Length;
@@ -142,7 +142,7 @@ bool TUndoHistory::End() {
   }
 }
 
-bool TUndoHistory::Run(const std::function<void()>& command) {
+bool UndoHistory::Run(const std::function<void()>& command) {
   Begin();
   try {
     command();
@@ -153,7 +153,7 @@ bool TUndoHistory::Run(const std::function<void()>& command) {
   return End();
 }
 
-void TUndoHistory::DropSteps() {
+void UndoHistory::DropSteps() {
   while (!steps_.empty() && (steps_.size() > MaxSteps || bytesHeld_ > MaxBytes)) {
     bytesHeld_ -= steps_.front().Bytes();
     steps_.pop_front();
@@ -161,16 +161,16 @@ void TUndoHistory::DropSteps() {
   }
 }
 
-void TUndoHistory::Apply(const Step& step, bool undo) {
+void UndoHistory::Apply(const Step& step, bool undo) {
   const Regions regions = StoreRegions();
   const uint8_t* from = (undo ? step.oldBytes : step.newBytes).data();
-  for (const TByteRange& range : step.ranges) {
+  for (const ByteRange& range : step.ranges) {
     std::memcpy(StoreByteAt(regions, range.Offset), from, range.Length);
     from += range.Length;
   }
 }
 
-bool TUndoHistory::Undo() {
+bool UndoHistory::Undo() {
   if (recording_ || !CanUndo()) return false;
   const Step& step = steps_[applied_ - 1];
   Apply(step, true);
@@ -179,7 +179,7 @@ bool TUndoHistory::Undo() {
   return true;
 }
 
-bool TUndoHistory::Redo() {
+bool UndoHistory::Redo() {
   if (recording_ || !CanRedo()) return false;
   const Step& step = steps_[applied_];
   Apply(step, false);
@@ -188,7 +188,7 @@ bool TUndoHistory::Redo() {
   return true;
 }
 
-void TUndoHistory::Clear() {
+void UndoHistory::Clear() {
   recording_ = false;
   steps_.clear();
   applied_ = 0;

@@ -13,44 +13,44 @@
 #include <utility>
 #include <vector>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 // A stretch of bytes in the store's editable content, numbered as if its parts lay one after the
 // other: the tiles, the palettes, the palette index, the palette count.
-struct TByteRange {
+struct ByteRange {
   uint32_t Offset;
   uint32_t Length;
-  bool operator==(const TByteRange&) const = default;
+  bool operator==(const ByteRange&) const = default;
 };
 
 // One part of the store's editable content: its size, and where its bytes lie in a store.
-struct TStorePart {
+struct StorePartInfo {
   size_t Size;
-  uint8_t* (*Bytes)(TStyleStore& store);
+  uint8_t* (*Bytes)(StyleStore& store);
 };
 
 // A part named by an accessor that gives the object; its size is that object's, so the two
 // cannot disagree.
 template <auto Access>
-constexpr TStorePart StorePart() {
-  using Object = std::remove_reference_t<decltype(Access(std::declval<TStyleStore&>()))>;
+constexpr StorePartInfo StorePart() {
+  using Object = std::remove_reference_t<decltype(Access(std::declval<StyleStore&>()))>;
   static_assert(std::is_trivially_copyable_v<Object>, "the history copies a part as plain bytes");
-  return {sizeof(Object), [](TStyleStore& store) { return reinterpret_cast<uint8_t*>(&Access(store)); }};
+  return {sizeof(Object), [](StyleStore& store) { return reinterpret_cast<uint8_t*>(&Access(store)); }};
 }
 
 namespace store_parts {
-inline auto& Tiles(TStyleStore& store) { return *store.Tiles; }
-inline auto& Palettes(TStyleStore& store) { return *store.Palettes; }
-inline auto& PalIndex(TStyleStore& store) { return store.PalIndex; }
-inline auto& PaletteCount(TStyleStore& store) { return store.PaletteCount; }
+inline auto& Tiles(StyleStore& store) { return *store.Tiles; }
+inline auto& Palettes(StyleStore& store) { return *store.Palettes; }
+inline auto& PalIndex(StyleStore& store) { return store.PalIndex; }
+inline auto& PaletteCount(StyleStore& store) { return store.PaletteCount; }
 }  // namespace store_parts
 
 // What a command may change, in the order the history numbers the bytes. Everything the history
 // does, from the snapshot's size to the copies, goes by this one table: a field added here is
 // taken along everywhere at once.
-inline constexpr std::array<TStorePart, 4> EditableStoreParts = {{
+inline constexpr std::array<StorePartInfo, 4> EditableStoreParts = {{
     StorePart<store_parts::Tiles>(),
     StorePart<store_parts::Palettes>(),
     StorePart<store_parts::PalIndex>(),
@@ -59,7 +59,7 @@ inline constexpr std::array<TStorePart, 4> EditableStoreParts = {{
 
 constexpr size_t EditableStoreBytes() {
   size_t total = 0;
-  for (const TStorePart& part : EditableStoreParts) total += part.Size;
+  for (const StorePartInfo& part : EditableStoreParts) total += part.Size;
   return total;
 }
 
@@ -71,9 +71,9 @@ inline constexpr size_t UndoMergeGap = 8;
 // a differing byte, and two neighbours are at least mergeGap equal bytes apart. Offsets are counted
 // from base.
 void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n, uint32_t base,
-                           std::vector<TByteRange>& ranges, size_t mergeGap = UndoMergeGap);
+                           std::vector<ByteRange>& ranges, size_t mergeGap = UndoMergeGap);
 
-class TUndoHistory {
+class UndoHistory {
  public:
   static constexpr size_t MaxSteps = 200;
   static constexpr size_t MaxBytes = size_t{64} << 20;
@@ -81,10 +81,10 @@ class TUndoHistory {
   static constexpr size_t ContentBytes = EditableStoreBytes();
   static_assert(ContentBytes <= UINT32_MAX, "a range's offset into the content is 32 bits");
 
-  TUndoHistory();
-  ~TUndoHistory();
-  TUndoHistory(const TUndoHistory&) = delete;
-  TUndoHistory& operator=(const TUndoHistory&) = delete;
+  UndoHistory();
+  ~UndoHistory();
+  UndoHistory(const UndoHistory&) = delete;
+  UndoHistory& operator=(const UndoHistory&) = delete;
 
   // Copies the store's editable content; the store's tables must exist.
   void Begin();
@@ -118,7 +118,7 @@ class TUndoHistory {
 
  private:
   struct Step {
-    std::vector<TByteRange> ranges;
+    std::vector<ByteRange> ranges;
     std::vector<uint8_t> oldBytes, newBytes;  // the bytes of the ranges, one after the other
     uint64_t stateBefore = 0, stateAfter = 0;
     size_t Bytes() const;

@@ -7,15 +7,15 @@
 
 namespace tilewerk {
 
-TImageControl::TImageControl(QWidget* parent, int tag) : QWidget(parent), tag_(tag) {}
+ImageControl::ImageControl(QWidget* parent, int tag) : QWidget(parent), tag_(tag) {}
 
-void TImageControl::EnsureSurface() {
+void ImageControl::EnsureSurface() {
   if (HasSurface()) return;
-  surface_ = TImage(width(), height(), 24);
-  surface_.Fill(TRgb{0, 0, 0});
+  surface_ = Image(width(), height(), 24);
+  surface_.Fill(Rgb{0, 0, 0});
 }
 
-void TImageControl::paintEvent(QPaintEvent*) {
+void ImageControl::paintEvent(QPaintEvent*) {
   if (!HasSurface()) return;
   // The surface's rows lie one after the other in blue, green, red order: Qt reads them in place.
   const QImage view(surface_.Row(0), surface_.Width(), surface_.Height(), surface_.RowBytes(), QImage::Format_BGR888);
@@ -23,34 +23,34 @@ void TImageControl::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, view);
 }
 
-void TImageControl::mousePressEvent(QMouseEvent* event) {
+void ImageControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = true;
 }
 
 // A click is a press and a release of the left button over the control, as on the system's controls;
 // the release that ends a double click is no second click.
-void TImageControl::mouseReleaseEvent(QMouseEvent* event) {
+void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
   if (rect().contains(event->position().toPoint())) emit clicked(tag_);
 }
 
-void TImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressed_ = false;
   emit doubleClicked(tag_);
 }
 
-TShapeControl::TShapeControl(QWidget* parent) : QWidget(parent) {}
+ShapeControl::ShapeControl(QWidget* parent) : QWidget(parent) {}
 
-void TShapeControl::paintEvent(QPaintEvent*) {
+void ShapeControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Highlight));
 }
 
-TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
 
-void TScrollBar::keyPressEvent(QKeyEvent* event) {
+void ScrollBar::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Left:
       triggerAction(SliderSingleStepSub);

@@ -11,14 +11,14 @@ namespace tilewerk {
 
 // Shows its own 24-bit surface unscaled at its top-left corner. The surface is what was last drawn
 // into it; the control never draws anything by itself.
-class TImageControl : public QWidget {
+class ImageControl : public QWidget {
   Q_OBJECT
  public:
-  TImageControl(QWidget* parent, int tag);
+  ImageControl(QWidget* parent, int tag);
 
   int Tag() const { return tag_; }
-  TImage& Surface() { return surface_; }
-  const TImage& Surface() const { return surface_; }
+  Image& Surface() { return surface_; }
+  const Image& Surface() const { return surface_; }
   bool HasSurface() const { return surface_.Width() > 0; }
   // Gives the control a black surface of its own size unless it has one.
   void EnsureSurface();
@@ -35,15 +35,15 @@ class TImageControl : public QWidget {
 
  private:
   int tag_;
-  TImage surface_;
+  Image surface_;
   bool pressed_ = false;
 };
 
 // A rectangle filled, border included, in the system highlight colour.
-class TShapeControl : public QWidget {
+class ShapeControl : public QWidget {
   Q_OBJECT
  public:
-  explicit TShapeControl(QWidget* parent);
+  explicit ShapeControl(QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,10 +51,10 @@ class TShapeControl : public QWidget {
 
 // A scroll bar whose arrow keys move it the way the arrows point: Qt's horizontal scroll bar takes
 // the left arrow for a step forward.
-class TScrollBar : public QScrollBar {
+class ScrollBar : public QScrollBar {
   Q_OBJECT
  public:
-  TScrollBar(Qt::Orientation orientation, QWidget* parent);
+  ScrollBar(Qt::Orientation orientation, QWidget* parent);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

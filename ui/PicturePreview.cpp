@@ -10,7 +10,7 @@
 
 namespace tilewerk {
 
-TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent) {
+PicturePreview::PicturePreview(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PicturePreview"));
   auto* layout = new QVBoxLayout(this);
   Picture = new QLabel(this);
@@ -24,12 +24,12 @@ TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent) {
   layout->addStretch(1);
 }
 
-void TPicturePreview::ShowFile(const QString& path) {
+void PicturePreview::ShowFile(const QString& path) {
   Picture->clear();
   Info->clear();
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
 
-  TImage image;
+  Image image;
   int bitsPerPixel = 0;
   try {
     image.LoadFromFile(path.toStdString());

@@ -8,10 +8,10 @@ class QLabel;
 
 namespace tilewerk {
 
-class TPicturePreview : public QWidget {
+class PicturePreview : public QWidget {
   Q_OBJECT
  public:
-  explicit TPicturePreview(QWidget* parent);
+  explicit PicturePreview(QWidget* parent);
 
   // Shows the file, or "(keine Bitmap)" when the codec refuses it; a folder or nothing clears.
   void ShowFile(const QString& path);

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "ui/PicturePreview.h"
-#include "ui/UProgress.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -145,12 +145,12 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
   if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
   if (it != remembered_.end() && !it->second.path.empty()) dialog.selectFile(QString::fromStdString(it->second.path));
 
-  if (spec.picturePreview && !dialog.findChild<TPicturePreview*>()) {
+  if (spec.picturePreview && !dialog.findChild<PicturePreview*>()) {
     // Qt's own dialog lays itself out in a grid: the preview takes a column right of the file list.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-      auto* preview = new TPicturePreview(&dialog);
+      auto* preview = new PicturePreview(&dialog);
       grid->addWidget(preview, 1, grid->columnCount());
-      QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+      QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
       // A name typed into the field is shown as well as one picked in the list.
       if (auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         QObject::connect(nameEdit, &QLineEdit::textEdited, preview, [preview, &dialog](const QString& text) {
@@ -181,9 +181,9 @@ namespace {
 // Qt's own dialog checks that a file to open exists, but lets a save name in a missing folder
 // through, and the command would only fail afterwards. Like the platform's dialogs, this one
 // refuses such a name and stays open.
-class TFileDialog : public QFileDialog {
+class FileDialog : public QFileDialog {
  public:
-  TFileDialog(QWidget* parent, bool folderMustExist) : QFileDialog(parent), folderMustExist_(folderMustExist) {}
+  FileDialog(QWidget* parent, bool folderMustExist) : QFileDialog(parent), folderMustExist_(folderMustExist) {}
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -212,7 +212,7 @@ class TFileDialog : public QFileDialog {
 }  // namespace
 
 std::optional<FileDialogResult> QtHost::RunFileDialog(const FileDialogSpec& spec) {
-  TFileDialog dialog(DialogParent(), spec.save && spec.pathMustExist);
+  FileDialog dialog(DialogParent(), spec.save && spec.pathMustExist);
   PrepareFileDialog(dialog, spec);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return TakeFileDialogResult(dialog, spec);
@@ -228,9 +228,9 @@ void QtHost::CloseProgress() { CloseProgressWindow(); }
 
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { RegisterDesignFont(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { RegisterDesignFont(); }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& failure) {

@@ -61,9 +61,9 @@ class QtHost : public Host {
 
 // The application object. A failure that still leaves an event handler ends up here and is shown as
 // the default error report; the program goes on.
-class TApplication : public QApplication {
+class Application : public QApplication {
  public:
-  TApplication(int& argc, char** argv);
+  Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -11,7 +11,7 @@
 
 #include "support/StyleBuilder.h"
 #include "ui/QtHost.h"
-#include "ui/UMain.h"
+#include "ui/MainWindow.h"
 
 namespace tilewerk {
 
@@ -23,7 +23,7 @@ void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: at the process's end Qt's own globals are gone before a static could go.
-  [[maybe_unused]] static TApplication* app = new TApplication(argc, argv);
+  [[maybe_unused]] static Application* app = new Application(argc, argv);
 }
 
 // The demo file the command line writes, as the editor is started on it.
@@ -43,7 +43,7 @@ void OpenMainWindow(benchmark::State& state, bool paint) {
   QtHost host;
   const std::string& path = DemoFile();
   for (auto _ : state) {
-    auto window = std::make_unique<TFMain>(std::vector<std::string>{path});
+    auto window = std::make_unique<MainWindow>(std::vector<std::string>{path});
     window->show();  // draws both strips
     if (paint) window->repaint();
     benchmark::DoNotOptimize(window->DrawnPalette);
@@ -62,12 +62,12 @@ BENCHMARK(BM_OpenMainWindowOnDemoFileAndPaint)->Unit(benchmark::kMillisecond);
 void ScrollTileStrip(benchmark::State& state, bool paint) {
   EnsureApplication();
   QtHost host;
-  TFMain window({DemoFile()});
+  MainWindow window({DemoFile()});
   window.show();
   int step = 1;
   for (auto _ : state) {
     // Back and forth between two positions: every step draws the eight tiles and the enlarged one.
-    window.SBTextures->setValue(window.SBTextures->value() + step);
+    window.TileScrollBar->setValue(window.TileScrollBar->value() + step);
     step = -step;
     // What the event loop then paints: the controls the step changed, not the whole window.
     if (paint) QCoreApplication::processEvents();

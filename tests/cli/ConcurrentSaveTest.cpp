@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "cli/CliProcess.h"
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/FileFaults.h"
 #include "support/ProcessSync.h"
 #include "support/RecordingHost.h"

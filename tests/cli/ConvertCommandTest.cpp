@@ -41,11 +41,11 @@ TEST(ConvertCommand, WritesAnRleFileAsPlain24Bits) {
   ASSERT_EQ(out.size(), 54u + 2 * 16);
   EXPECT_EQ(out[28], 24);  // bits per pixel
   EXPECT_EQ(out[30], 0);   // no compression
-  TImage image;
+  Image image;
   image.LoadFromFile(dir.File("out.bmp"));
-  EXPECT_EQ(image.PixelColour(4, 1), (TRgb{10, 20, 30}));  // bottom row: the first run
-  EXPECT_EQ(image.PixelColour(1, 0), (TRgb{40, 50, 60}));
-  EXPECT_EQ(image.PixelColour(2, 0), (TRgb{0, 0, 0}));  // after the end marker: index 0
+  EXPECT_EQ(image.PixelColour(4, 1), (Rgb{10, 20, 30}));  // bottom row: the first run
+  EXPECT_EQ(image.PixelColour(1, 0), (Rgb{40, 50, 60}));
+  EXPECT_EQ(image.PixelColour(2, 0), (Rgb{0, 0, 0}));  // after the end marker: index 0
 }
 
 TEST(ConvertCommand, RefusesADamagedFileWithTheReadersMessage) {

@@ -14,7 +14,7 @@ namespace {
 constexpr int kPalettesInUse = 40;
 
 // The colour the standard style gives pixel (x, y) of tile n.
-TRgb StandardColour(int n, int x, int y) {
+Rgb StandardColour(int n, int x, int y) {
   int p = n % kPalettesInUse, e = PatternPixel(n, x, y);
   return {PatternPaletteByte(p, e, 0), PatternPaletteByte(p, e, 1), PatternPaletteByte(p, e, 2)};
 }
@@ -51,7 +51,7 @@ TEST_F(ExportCommandsTest, ExportTileWritesThe64x64TileInItsPalette) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(std::filesystem::file_size(out), 12342u);
-    TImage image;
+    Image image;
     image.LoadFromFile(out);
     ASSERT_EQ(image.Width(), 64);
     ASSERT_EQ(image.Height(), 64);

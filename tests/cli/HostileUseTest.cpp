@@ -67,7 +67,7 @@ class HostileUseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileBytes(style, StandardStyle(1, 40));
-    TImage picture(64, 64, 24);
+    Image picture(64, 64, 24);
     picture.Fill({10, 200, 30});
     picture.SaveToFile(dir.File("bild.bmp"));
   }

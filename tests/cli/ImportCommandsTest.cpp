@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kPalettesInUse = 40;
 
-std::vector<TRgb> TestTable() {
-  std::vector<TRgb> table(256);
+std::vector<Rgb> TestTable() {
+  std::vector<Rgb> table(256);
   for (int i = 0; i < 256; ++i)
     table[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)};
   return table;
@@ -25,18 +25,18 @@ uint8_t TestIndex(int x, int y) { return static_cast<uint8_t>(x * 5 + y * 11 + 3
 
 // An 8-bit image with the test table and TestIndex pixels.
 void WriteIndexedBmp(const std::string& path, int width, int height) {
-  TImage image(width, height, 8);
+  Image image(width, height, 8);
   image.SetColourTable(TestTable());
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) image.Row(y)[x] = TestIndex(x, y);
   image.SaveToFile(path);
 }
 
-TRgb StandardEntry(int palette0, int e) {
+Rgb StandardEntry(int palette0, int e) {
   return {PatternPaletteByte(palette0, e, 0), PatternPaletteByte(palette0, e, 1), PatternPaletteByte(palette0, e, 2)};
 }
 
-TRgb SavedEntry(const StyleFileView& view, int palette0, int e) {
+Rgb SavedEntry(const StyleFileView& view, int palette0, int e) {
   return {view.PaletteByte(palette0, e, 0), view.PaletteByte(palette0, e, 1), view.PaletteByte(palette0, e, 2)};
 }
 
@@ -51,7 +51,7 @@ class ImportCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ImportCommandsTest, ImportPaletteReadsA16x16SwatchByItsPixels) {
-  TImage swatch(16, 16, 24);
+  Image swatch(16, 16, 24);
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 16; ++c) swatch.SetPixelColour(c, r, TestTable()[r * 16 + c]);
   swatch.SaveToFile(dir.File("swatch.BMP"));
@@ -71,8 +71,8 @@ TEST_F(ImportCommandsTest, ImportPaletteReadsA16x16SwatchByItsPixels) {
 TEST_F(ImportCommandsTest, ImportPaletteTakesTheColourTableOfAnyOtherSize) {
   WriteIndexedBmp(dir.File("image.bmp"), 17, 16);
   // A table declared with more colours than 8 bits address: its first 256 entries count.
-  std::vector<TRgb> longTable = TestTable();
-  longTable.resize(300, TRgb{9, 9, 9});
+  std::vector<Rgb> longTable = TestTable();
+  longTable.resize(300, Rgb{9, 9, 9});
   BmpBuilder(3, 2, 8).Table(longTable).ColoursUsed(300).Pixel(2, 1, 255).WriteTo(dir.File("long-table.bmp"));
   const std::pair<const char*, int> cases[] = {{"image.bmp", 41}, {"long-table.bmp", 42}};
   for (auto [picture, palette] : cases) {
@@ -91,8 +91,8 @@ TEST_F(ImportCommandsTest, ImportPaletteReadsAJascPaletteInAnyCase) {
   CliResult r = Run({"import-palette", style, "1", dir.File("p.PaL")});
   ASSERT_EQ(r.status, 0) << r.err;
   StyleFileView view = Saved();
-  EXPECT_EQ(SavedEntry(view, 0, 0), (TRgb{255, 7, 0}));
-  EXPECT_EQ(SavedEntry(view, 0, 200), (TRgb{55, 7, 200}));
+  EXPECT_EQ(SavedEntry(view, 0, 0), (Rgb{255, 7, 0}));
+  EXPECT_EQ(SavedEntry(view, 0, 200), (Rgb{55, 7, 200}));
 }
 
 // Every refused import leaves the style file exactly as it was.
@@ -165,12 +165,12 @@ TEST_F(ImportCommandsTest, ImportTileIntoAnExistingPaletteTakesThePixelValuesAsI
     for (int x = 0; x < 64; ++x) ASSERT_EQ(view.TilePixel(12, x, y), TestIndex(x, y));
   // The palettes themselves stay as they were.
   EXPECT_EQ(SavedEntry(view, 2, 100), StandardEntry(2, 100));
-  EXPECT_EQ(SavedEntry(view, kPalettesInUse, 100), (TRgb{0, 0, 0}));
+  EXPECT_EQ(SavedEntry(view, kPalettesInUse, 100), (Rgb{0, 0, 0}));
 }
 
 // An image drawn only in colours of palette 3 (0-based 2): pixel (x, y) shows entry entry(x, y).
 void WritePaletteColouredBmp(const std::string& path, int (*entry)(int x, int y)) {
-  TImage image(64, 64, 24);
+  Image image(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) image.SetPixelColour(x, y, StandardEntry(2, entry(x, y)));
   image.SaveToFile(path);

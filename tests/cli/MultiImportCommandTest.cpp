@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -116,7 +116,7 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
     CreateStoreTables();
     ASSERT_TRUE(LoadStyleFile(dir.File("a.sty")));
     EXPECT_EQ(Store.PaletteCount, 41);
-    const TPalette& mixed = PaletteOf(41);
+    const Palette& mixed = PaletteOf(41);
     EXPECT_EQ(mixed[4], 0x30);  // entry 1: one.bmp's colour, blue first
     EXPECT_EQ(mixed[4 * 2 + 2], 0xC0);
     for (int i = 0; i < 2; ++i) {

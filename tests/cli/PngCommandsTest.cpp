@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kPalettesInUse = 40;
 
-std::vector<TRgb> TestTable() {
-  std::vector<TRgb> table(256);
+std::vector<Rgb> TestTable() {
+  std::vector<Rgb> table(256);
   for (int i = 0; i < 256; ++i)
     table[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 3)};
   return table;
@@ -34,7 +34,7 @@ struct PicturePair {
 
 // A 64x64 (or size x size) picture with a colour table, as 8-bit BMP and 8-bit palette PNG.
 PicturePair IndexedPair(const TempDir& dir, const std::string& stem, int size = 64) {
-  TImage image(size, size, 8);
+  Image image(size, size, 8);
   image.SetColourTable(TestTable());
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) image.Row(y)[x] = static_cast<uint8_t>(TestIndex(x, y));
@@ -49,7 +49,7 @@ PicturePair IndexedPair(const TempDir& dir, const std::string& stem, int size = 
 
 // A true-colour picture as 24-bit BMP and as 16-bit RGBA PNG (its high bytes the BMP's colours).
 PicturePair TrueColourPair(const TempDir& dir, const std::string& stem, int size = 64) {
-  TImage image(size, size, 24);
+  Image image(size, size, 24);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
       image.SetPixelColour(x, y,
@@ -120,14 +120,14 @@ TEST_F(PngCommandsTest, ExportedTilePngImportsBackAsTheSameTile) {
   EXPECT_EQ(file[1], 'P');
   ASSERT_EQ(Run({"export-tile", style, "17", dir.File("tile.bmp")}).status, 0);
 
-  TImage exported;
+  Image exported;
   exported.LoadFromFile(dir.File("tile.bmp"));
   // The export is true colour: mapped onto the tile's own palette (tile 17 shows palette 18) it
   // gives the same tile.
   r = Run({"import-tile", style, "5", dir.File("tile.PNG"), "remap", "18"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Run({"export-tile", style, "5", dir.File("back.bmp")}).status, 0);
-  TImage back;
+  Image back;
   back.LoadFromFile(dir.File("back.bmp"));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(back.PixelColour(x, y), exported.PixelColour(x, y)) << x << "," << y;
@@ -138,7 +138,7 @@ TEST_F(PngCommandsTest, PaletteSwatchPngImportsBackAsTheSamePalette) {
   WriteFileBytes(style, StandardStyle(1, kPalettesInUse));
   CliResult r = Run({"export-palette", style, "7", dir.File("swatch.Png")});
   ASSERT_EQ(r.status, 0) << r.err;
-  TImage swatch;
+  Image swatch;
   swatch.LoadFromFile(dir.File("swatch.Png"));
   EXPECT_EQ(swatch.Width(), 16);
   EXPECT_EQ(swatch.Height(), 16);
@@ -153,7 +153,7 @@ TEST_F(PngCommandsTest, PaletteSwatchPngImportsBackAsTheSamePalette) {
 
 TEST_F(PngCommandsTest, ConvertReadsAndWritesPng) {
   PngSpec spec(13, 5, PNG_COLOR_TYPE_PALETTE, 4, true);
-  const std::vector<TRgb> table = TestTable();
+  const std::vector<Rgb> table = TestTable();
   spec.palette.assign(table.begin(), table.begin() + 16);
   spec.sample = [](int x, int y, int) { return TestIndex(x, y) % 16; };
   WriteFileBytes(dir.File("in.png"), MakePng(spec));
@@ -163,7 +163,7 @@ TEST_F(PngCommandsTest, ConvertReadsAndWritesPng) {
     SCOPED_TRACE(name);
     Bytes file = ReadFileBytes(dir.File(name));
     EXPECT_EQ(file[1], name[0] == 'o' ? 'M' : 'P');
-    TImage image;
+    Image image;
     image.LoadFromFile(dir.File(name));
     ASSERT_EQ(image.BitsPerPixel(), 24);
     for (int y = 0; y < 5; ++y)

@@ -11,8 +11,8 @@
 
 #include "CliProcess.h"
 #include "files/StyleFormat.h"
-#include "files/UFiles.h"
-#include "store/UGlob.h"
+#include "files/StyleFiles.h"
+#include "store/StyleStore.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -142,7 +142,7 @@ TEST(SampleAndInfo, DemoTilesDifferIndexEntriesNamePalettesAndSavingKeepsEveryBy
   ResetStore();
   CreateStoreTables();
   ASSERT_TRUE(LoadStyleFile(style));
-  std::set<TTile> tiles(Store.Tiles->begin(), Store.Tiles->end());
+  std::set<Tile> tiles(Store.Tiles->begin(), Store.Tiles->end());
   EXPECT_EQ(tiles.size(), static_cast<size_t>(MaxTiles));
   for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(Store.PalIndex[n], Store.PaletteCount) << "entry " << n;
 

@@ -29,10 +29,10 @@ Bytes StyleWithBrokenTile(int broken) {
 }
 
 // Pixel (x, y) of tile t's cell in a sheet of the given columns.
-void Paint(TImage& sheet, int columns, int t, int x, int y, TRgb colour) {
+void Paint(Image& sheet, int columns, int t, int x, int y, Rgb colour) {
   sheet.SetPixelColour((t - 1) % columns * 64 + x, (t - 1) / columns * 64 + y, colour);
 }
-TRgb CellColour(const TImage& sheet, int columns, int t, int x, int y) {
+Rgb CellColour(const Image& sheet, int columns, int t, int x, int y) {
   return sheet.PixelColour((t - 1) % columns * 64 + x, (t - 1) / columns * 64 + y);
 }
 
@@ -81,10 +81,10 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
     // A paint program's edit: tile 17 gets a colour its own cell already shows, tile 18 colours no
     // palette has, and nothing else moves.
     const int columns = *c.columns ? 7 : 32;
-    TImage sheet;
+    Image sheet;
     sheet.LoadFromFile(dir.File(c.out));
     ASSERT_EQ(sheet.Width(), columns * 64);
-    const TRgb own = CellColour(sheet, columns, 17, 40, 40);
+    const Rgb own = CellColour(sheet, columns, 17, 40, 40);
     for (int y = 0; y < 8; ++y) Paint(sheet, columns, 17, 3, y, own);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
@@ -119,7 +119,7 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
 
     // Exported again, the sheet shows the edit: tile 17 exactly, and nothing else changed.
     ASSERT_EQ(Run({"export-sheet", style, dir.File("again.png"), "--columns", std::to_string(columns)}).status, 0);
-    TImage again;
+    Image again;
     again.LoadFromFile(dir.File("again.png"));
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
@@ -139,11 +139,11 @@ TEST_F(SheetCommandsTest, AnUnchangedSheetSavesNothing) {
 }
 
 TEST_F(SheetCommandsTest, RefusalsLeaveTheStyleFileAlone) {
-  TImage small(64, 64, 24);
+  Image small(64, 64, 24);
   small.SaveToFile(dir.File("small.png"));
   WriteFileBytes(dir.File("full.sty"), StandardStyle(10, 640));
   ASSERT_EQ(Run({"export-sheet", dir.File("full.sty"), dir.File("full.bmp")}).status, 0);
-  TImage full;
+  Image full;
   full.LoadFromFile(dir.File("full.bmp"));
   Paint(full, 32, 5, 0, 0, {1, 2, 250});
   Paint(full, 32, 5, 1, 0, {3, 2, 251});
@@ -206,9 +206,9 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsReportedAndLeftAlone) {
   CliResult run = Run({"export-sheet", style, dir.File("sheet.png")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Fehler: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
-  TImage sheet;
+  Image sheet;
   sheet.LoadFromFile(dir.File("sheet.png"));
-  EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (TRgb{0, 0, 0}));
+  EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (Rgb{0, 0, 0}));
 
   // Its cell painted over and another tile edited: the one is reported, the other taken and saved.
   Paint(sheet, 32, 5, 10, 10, {9, 9, 9});

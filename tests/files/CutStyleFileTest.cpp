@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/FileFaults.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -44,8 +44,8 @@ std::vector<std::string> GoodLines(int entries = 256, int at = -1, const std::st
   return lines;
 }
 
-TPalette Marked() {
-  TPalette p;
+Palette Marked() {
+  Palette p;
   p.fill(0xEE);
   return p;
 }
@@ -58,7 +58,7 @@ class JascTest : public ::testing::Test {
 };
 
 TEST_F(JascTest, SavesTheExactText) {
-  TPalette palette{};
+  Palette palette{};
   for (int i = 0; i < 256; ++i) {
     palette[4 * i + 2] = static_cast<uint8_t>(Red(i));
     palette[4 * i + 1] = static_cast<uint8_t>(Green(i));
@@ -75,12 +75,12 @@ TEST_F(JascTest, SavesTheExactText) {
 }
 
 TEST_F(JascTest, RoundTripKeepsTheReservedBytesOfTheTarget) {
-  TPalette source;
+  Palette source;
   for (int i = 0; i < 1024; ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
   SaveJascPalette(file, source);
-  TPalette target;
+  Palette target;
   for (int i = 0; i < 1024; ++i) target[i] = static_cast<uint8_t>(i * 5);
-  TPalette expected = target;
+  Palette expected = target;
   for (int e = 0; e < 256; ++e)
     for (int b = 0; b < 3; ++b) expected[4 * e + b] = source[4 * e + b];
   LoadJascPalette(file, target);
@@ -200,7 +200,7 @@ TEST_F(JascTest, LoadCases) {
 
   for (const auto& c : cases) {
     WriteFileBytes(file, Bytes(c.content.begin(), c.content.end()));
-    TPalette palette = Marked();
+    Palette palette = Marked();
     host.messages.clear();
     LoadJascPalette(file, palette);
     if (c.message.empty()) {
@@ -220,7 +220,7 @@ TEST_F(JascTest, LoadCases) {
 }
 
 TEST_F(JascTest, MissingFile) {
-  TPalette palette = Marked();
+  Palette palette = Marked();
   LoadJascPalette(dir.File("fehlt.pal"), palette);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{LoadPrefix + "Datei nicht gefunden"});
   EXPECT_EQ(palette, Marked());

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/StyleFormat.h"
-#include "files/UFiles.h"
-#include "store/UGlob.h"
+#include "files/StyleFiles.h"
+#include "store/StyleStore.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 

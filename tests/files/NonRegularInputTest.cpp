@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/Image.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -48,12 +48,12 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
   for (const std::string& path : inputs.paths) {
     SCOPED_TRACE(path);
     host.messages.clear();
-    TPalette palette;
+    Palette palette;
     palette.fill(0xEE);
     LoadJascPalette(path, palette);
     EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Palette: \r" + NotRegular});
     EXPECT_EQ(palette, [] {
-      TPalette p;
+      Palette p;
       p.fill(0xEE);
       return p;
     }());
@@ -62,7 +62,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
     EXPECT_FALSE(LoadStyleFile(path));
     EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \r" + NotRegular});
 
-    TImage image(3, 2, 24);
+    Image image(3, 2, 24);
     try {
       image.LoadFromFile(path);
       ADD_FAILURE() << "loaded";

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
 #include "support/RecordingHost.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
 #include "support/ProcessSync.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "files/StyleFormat.h"
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -14,8 +14,8 @@ namespace tilewerk {
 namespace {
 
 struct StoreCopy {
-  std::array<TTile, MaxTiles> tiles;
-  std::array<TPalette, MaxPalettes> palettes;
+  std::array<Tile, MaxTiles> tiles;
+  std::array<Palette, MaxPalettes> palettes;
   std::array<uint16_t, PalIndexEntries> palIndex;
   std::array<uint8_t, 16> palBase;
   int32_t paletteCount;

@@ -37,7 +37,7 @@ TEST(TileLayout, FastTransposeEqualsThePlainOne) {
 TEST(TileLayout, TileRoundTripsThroughItsPagePlace) {
   auto page = RandomBytes(StylePageBytes, 7);
   for (int q = 0; q < 16; ++q) {
-    TTile tile;
+    Tile tile;
     TransposeTileFromPage(page.data(), q, tile);
     EXPECT_EQ(tile[5 * 64 + 9], page[TilePixelOffset(q, 5, 9)]);
     std::vector<uint8_t> copy(StylePageBytes, 0);

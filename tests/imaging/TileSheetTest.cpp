@@ -8,8 +8,8 @@
 #include <string>
 
 #include "imaging/TileSheet.h"
-#include "imaging/UPalProc.h"
-#include "imaging/UProc.h"
+#include "imaging/ColourMatching.h"
+#include "imaging/TileRendering.h"
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
@@ -18,7 +18,7 @@ namespace tilewerk {
 
 namespace {
 
-TRgb EntryColour(const TPalette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
+Rgb EntryColour(const Palette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
 
 using Snapshot = StoreSnapshot;
 
@@ -31,21 +31,21 @@ std::vector<int32_t> TilesThatDiffer(const Snapshot& a, const Snapshot& b) {
 }
 
 // Where tile t's cell starts, as the sheet's users count columns and rows.
-void PaintCell(TImage& sheet, int columns, int32_t tile, int x, int y, TRgb colour) {
+void PaintCell(Image& sheet, int columns, int32_t tile, int x, int y, Rgb colour) {
   sheet.SetPixelColour((tile - 1) % columns * 64 + x, (tile - 1) / columns * 64 + y, colour);
 }
 
-TImage CellOf(const TImage& sheet, int columns, int32_t tile) {
-  TImage cell(64, 64, 24);
+Image CellOf(const Image& sheet, int columns, int32_t tile) {
+  Image cell(64, 64, 24);
   cell.Draw(sheet, -((tile - 1) % columns * 64), -((tile - 1) / columns * 64));
   return cell;
 }
 
 // Colours that no test palette holds: their blue and green never meet an entry's pair.
-TRgb Foreign(int i) { return {static_cast<uint8_t>(i * 7 + 1), static_cast<uint8_t>(i * 7 + 3), 200}; }
+Rgb Foreign(int i) { return {static_cast<uint8_t>(i * 7 + 1), static_cast<uint8_t>(i * 7 + 3), 200}; }
 
 // A picture of colours that no test palette holds, different for every seed.
-void PaintForeignCell(TImage& sheet, int columns, int32_t tile, int seed) {
+void PaintForeignCell(Image& sheet, int columns, int32_t tile, int seed) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) PaintCell(sheet, columns, tile, x, y, Foreign((x / 8 + y / 8 + seed) % 30));
 }
@@ -70,7 +70,7 @@ class TileSheetTest : public ::testing::Test {
     // together with red 200; palette 3 holds the colour of entry 10 once more at entry 20.
     for (int p = 1; p <= MaxPalettes; ++p)
       for (int e = 0; e < 256; ++e) {
-        TPalette& palette = PaletteOf(p);
+        Palette& palette = PaletteOf(p);
         palette[4 * e] = static_cast<uint8_t>(e);
         palette[4 * e + 1] = static_cast<uint8_t>(p * 37);
         palette[4 * e + 2] = static_cast<uint8_t>((e * 7 + p) % 200);
@@ -96,7 +96,7 @@ TEST_F(TileSheetTest, DrawsEveryTileAsTheStripDrawsItAndBlackAfterTheLast) {
   PalIndexOf(7) = 640;  // cannot be drawn
   for (int columns : {1, 7, 32, 991}) {
     SCOPED_TRACE(columns);
-    TImage sheet;
+    Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     EXPECT_EQ(skipped, (std::vector<SkippedTile>{{7, "Fehler bei Bereichsprüfung"}}));
     ASSERT_EQ(sheet.Width(), columns * 64);
@@ -104,9 +104,9 @@ TEST_F(TileSheetTest, DrawsEveryTileAsTheStripDrawsItAndBlackAfterTheLast) {
     ASSERT_EQ(sheet.BitsPerPixel(), 24);
     const int cells = sheet.Width() / 64 * (sheet.Height() / 64);
     for (int32_t cell = 1; cell <= cells; ++cell) {
-      TImage expected(64, 64, 24);
+      Image expected(64, 64, 24);
       if (cell <= MaxTiles && cell != 7) RenderTile(expected, cell);
-      TImage drawn = CellOf(sheet, columns, cell);
+      Image drawn = CellOf(sheet, columns, cell);
       for (int y = 0; y < 64; ++y)
         ASSERT_TRUE(std::equal(drawn.Row(y), drawn.Row(y) + 192, expected.Row(y))) << "cell " << cell << " row " << y;
     }
@@ -123,7 +123,7 @@ struct SheetCase {
   SheetMode mode;
   const char* file;               // the sheet goes through a file of this ending first; "" for none
   std::function<void()> prepare;  // the store before the sheet is drawn
-  std::function<void(TImage& sheet, int columns)> edit;  // what the paint program did
+  std::function<void(Image& sheet, int columns)> edit;  // what the paint program did
   // Checks the outcome against the store from before the import.
   std::function<void(const SheetImport& import, const Snapshot& before, RecordingHost& host)> check;
 };
@@ -137,8 +137,8 @@ void ExpectUnchanged(const SheetImport&, const Snapshot& before, RecordingHost&)
 
 // Tile 17 (palette 18): a block painted in the colour of entry 200; tile 18: one pixel in the
 // colour of entry 3. Every other index stays.
-void PaintExactColours(TImage& sheet, int columns) {
-  const TRgb colour200 = EntryColour(PaletteOf(18), 200);
+void PaintExactColours(Image& sheet, int columns) {
+  const Rgb colour200 = EntryColour(PaletteOf(18), 200);
   for (int y = 10; y < 20; ++y)
     for (int x = 30; x < 34; ++x) PaintCell(sheet, columns, 17, x, y, colour200);
   PaintCell(sheet, columns, 18, 63, 63, EntryColour(PaletteOf(19), 3));
@@ -161,12 +161,12 @@ void ExpectExactColours(const SheetImport& import, const Snapshot& before, Recor
 }
 
 // The sheet as each tile's own import by "Importieren und auf passende Palette umrechnen" gives it.
-Snapshot BestImportsOneByOne(const Snapshot& before, const TImage& sheet, int columns,
+Snapshot BestImportsOneByOne(const Snapshot& before, const Image& sheet, int columns,
                              const std::vector<int32_t>& tiles) {
   const Snapshot now = Snapshot::Take();
   before.Restore();
   for (int32_t t : tiles) {
-    TImage cell = CellOf(sheet, columns, t);
+    Image cell = CellOf(sheet, columns, t);
     ImportBestPalette(cell, t);
   }
   const Snapshot expected = Snapshot::Take();
@@ -175,26 +175,26 @@ Snapshot BestImportsOneByOne(const Snapshot& before, const TImage& sheet, int co
 }
 
 // The sheet as the batch import gives it, groups of 30 cells in tile order.
-Snapshot MixedImportsInGroups(const Snapshot& before, const TImage& sheet, int columns,
+Snapshot MixedImportsInGroups(const Snapshot& before, const Image& sheet, int columns,
                               const std::vector<int32_t>& tiles) {
   const Snapshot now = Snapshot::Take();
   before.Restore();
   for (size_t first = 0; first < tiles.size(); first += 30) {
-    std::vector<TImage> cells;
+    std::vector<Image> cells;
     std::array<int32_t, 31> targets{};
     for (size_t i = first; i < std::min(first + 30, tiles.size()); ++i) {
       cells.push_back(CellOf(sheet, columns, tiles[i]));
       targets[cells.size()] = tiles[i];
     }
     ImportMixedImages(
-        cells.size(), [&](size_t i, TImage& image) { image = cells[i]; }, targets);
+        cells.size(), [&](size_t i, Image& image) { image = cells[i]; }, targets);
   }
   const Snapshot expected = Snapshot::Take();
   now.Restore();
   return expected;
 }
 
-const TImage* editedSheet = nullptr;  // the sheet the case's check compares with
+const Image* editedSheet = nullptr;  // the sheet the case's check compares with
 
 std::vector<int32_t> ForeignTiles() {
   std::vector<int32_t> tiles{2, 5};
@@ -202,12 +202,12 @@ std::vector<int32_t> ForeignTiles() {
   return tiles;
 }
 
-void PaintForeignTiles(TImage& sheet, int columns) {
+void PaintForeignTiles(Image& sheet, int columns) {
   for (int32_t t : ForeignTiles()) PaintForeignCell(sheet, columns, t, t);
 }
 
 const SheetCase kCases[] = {
-    {"unchanged sheet: nothing changes", 32, SheetMode::Best, "", NoPreparation, [](TImage&, int) {},
+    {"unchanged sheet: nothing changes", 32, SheetMode::Best, "", NoPreparation, [](Image&, int) {},
      [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
        EXPECT_EQ(import.status, SheetStatus::NoChanges);
        EXPECT_TRUE(import.changed.empty());
@@ -215,7 +215,7 @@ const SheetCase kCases[] = {
        ExpectUnchanged(import, before, host);
      }},
     {"cells after the last tile are not looked at", 10, SheetMode::Best, "", NoPreparation,
-     [](TImage& sheet, int columns) {
+     [](Image& sheet, int columns) {
        PaintCell(sheet, columns, 995, 5, 5, {1, 2, 3});
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
@@ -230,14 +230,14 @@ const SheetCase kCases[] = {
     {"through a BMP file", 7, SheetMode::Best, ".bmp", NoPreparation, PaintExactColours, ExpectExactColours},
     {"a colour that two entries share keeps the old index, else takes the lower", 32, SheetMode::Best, "",
      NoPreparation,
-     [](TImage& sheet, int columns) {
+     [](Image& sheet, int columns) {
        // Tile 2 (palette 3): pixel (0, 0) holds index 2; it becomes the shared colour.
        PaintCell(sheet, columns, 2, 0, 0, EntryColour(PaletteOf(3), 20));
        PaintCell(sheet, columns, 2, 1, 0, EntryColour(PaletteOf(3), 7));
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
        EXPECT_EQ(import.changed, (std::vector<SheetTileResult>{{2, SheetChange::KeptPalette, 3, 0}}));
-       TTile expected = before.tiles[1];
+       Tile expected = before.tiles[1];
        expected[0] = 10;
        expected[64] = 7;
        EXPECT_EQ(TileOf(2), expected);
@@ -263,7 +263,7 @@ const SheetCase kCases[] = {
                  "umgerechnet, 0 mit neuer Palette.");
      }},
     {"new colours, mixed mode: as the batch import in groups of 30", 32, SheetMode::Mixed, "", NoPreparation,
-     [](TImage& sheet, int columns) {
+     [](Image& sheet, int columns) {
        PaintForeignTiles(sheet, columns);
        PaintExactColours(sheet, columns);
      },
@@ -285,7 +285,7 @@ const SheetCase kCases[] = {
                  "umgerechnet, 37 mit neuer Palette.");
      }},
     {"a tile that cannot be drawn is left as it is and reported", 32, SheetMode::Best, "", [] { PalIndexOf(5) = 700; },
-     [](TImage& sheet, int columns) {
+     [](Image& sheet, int columns) {
        PaintForeignCell(sheet, columns, 5, 1);
        PaintExactColours(sheet, columns);
      },
@@ -296,7 +296,7 @@ const SheetCase kCases[] = {
      }},
     {"mixed mode: 30 changed cells fit into the last free palette", 32, SheetMode::Mixed, "",
      [] { Store.PaletteCount = 639; },
-     [](TImage& sheet, int columns) {
+     [](Image& sheet, int columns) {
        for (int32_t t = 200; t < 230; ++t) PaintForeignCell(sheet, columns, t, t);
      },
      [](const SheetImport& import, const Snapshot&, RecordingHost&) {
@@ -306,7 +306,7 @@ const SheetCase kCases[] = {
      }},
     {"mixed mode: the 640 limit refuses before anything changes", 32, SheetMode::Mixed, "",
      [] { Store.PaletteCount = 639; },
-     [](TImage& sheet, int columns) {
+     [](Image& sheet, int columns) {
        for (int32_t t = 200; t < 231; ++t) PaintForeignCell(sheet, columns, t, t);
        PaintExactColours(sheet, columns);
      },
@@ -318,7 +318,7 @@ const SheetCase kCases[] = {
        ExpectUnchanged(import, before, host);
      }},
     {"best mode needs no free palette", 32, SheetMode::Best, "", [] { Store.PaletteCount = 640; },
-     [](TImage& sheet, int columns) { PaintForeignCell(sheet, columns, 300, 3); },
+     [](Image& sheet, int columns) { PaintForeignCell(sheet, columns, 300, 3); },
      [](const SheetImport& import, const Snapshot&, RecordingHost&) {
        EXPECT_EQ(import.status, SheetStatus::Imported);
        EXPECT_EQ(Store.PaletteCount, 640);
@@ -334,17 +334,17 @@ void TileSheetTest::RunCases() {
     SCOPED_TRACE(c.name);
     SetUp();
     c.prepare();
-    TImage sheet;
+    Image sheet;
     DrawTileSheet(sheet, c.columns);
     c.edit(sheet, c.columns);
     if (*c.file) {
       TempDir dir;
       sheet.SaveToFile(dir.File(std::string("sheet") + c.file));
-      sheet = TImage();
+      sheet = Image();
       sheet.LoadFromFile(dir.File(std::string("sheet") + c.file));
     }
     const Snapshot before = Snapshot::Take();
-    TImage taken = sheet;
+    Image taken = sheet;
     editedSheet = &sheet;
     host.progress.clear();
     host.messages.clear();
@@ -396,7 +396,7 @@ TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
     EXPECT_EQ(SheetSizeProblem(c.width, c.height), c.message);
     if (!*c.message) continue;
     const Snapshot before = Snapshot::Take();
-    TImage picture(c.width, c.height, 24);
+    Image picture(c.width, c.height, 24);
     const SheetImport import = ImportTileSheet(picture, SheetMode::Best);
     EXPECT_EQ(import.status, SheetStatus::WrongSize);
     EXPECT_EQ(import.refusal, c.message);
@@ -408,7 +408,7 @@ TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
 TEST_F(TileSheetTest, AFailureWhilePlanningLeavesTheStoreAsItWas) {
   // Without a palette in use a best-palette import has nowhere to go.
   Store.PaletteCount = 0;
-  TImage sheet;
+  Image sheet;
   DrawTileSheet(sheet, 32);
   PaintExactColours(sheet, 32);
   PaintForeignCell(sheet, 32, 400, 1);
@@ -420,12 +420,12 @@ TEST_F(TileSheetTest, AFailureWhilePlanningLeavesTheStoreAsItWas) {
 
 // A one-pixel change by one step of one component is a change, wherever it is.
 TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
-  TImage drawn;
+  Image drawn;
   DrawTileSheet(drawn, 32);
   WithBothCompares([&] {
     std::mt19937 rng(17);
     for (int round = 0; round < 5; ++round) {
-      TImage sheet = drawn;
+      Image sheet = drawn;
       std::vector<int32_t> touched;
       for (int k = 0; k < 40; ++k) {
         const int32_t tile = static_cast<int32_t>(rng() % MaxTiles) + 1;
@@ -447,11 +447,11 @@ TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
 }
 
 // The lowest entry of the colour, found the plain way.
-bool PlainKeepPaletteIndices(const TImage& cell, const TPalette& palette, const TTile& old, TTile& out) {
-  TTile tile;
+bool PlainKeepPaletteIndices(const Image& cell, const Palette& palette, const Tile& old, Tile& out) {
+  Tile tile;
   for (int x = 0; x < 64; ++x)
     for (int y = 0; y < 64; ++y) {
-      const TRgb pixel = cell.PixelColour(x, y);
+      const Rgb pixel = cell.PixelColour(x, y);
       int entry = EntryColour(palette, old[x * 64 + y]) == pixel ? old[x * 64 + y] : -1;
       for (int e = 0; e < 256 && entry < 0; ++e)
         if (EntryColour(palette, e) == pixel) entry = e;
@@ -466,19 +466,19 @@ TEST(KeepPaletteIndices, EqualsThePlainSearchOnPalettesFullOfRepeats) {
   std::mt19937 rng(5);
   for (int round = 0; round < 200; ++round) {
     // Few distinct colours, so that entries repeat and cells often hold a colour the palette lacks.
-    TPalette palette;
+    Palette palette;
     for (int e = 0; e < 256; ++e)
       for (int b = 0; b < 4; ++b) palette[4 * e + b] = static_cast<uint8_t>(rng() % 4);
-    TTile old;
+    Tile old;
     for (auto& i : old) i = static_cast<uint8_t>(rng());
-    TImage cell(64, 64, 24);
+    Image cell(64, 64, 24);
     const int foreign = round % 2 ? 0 : 1 + static_cast<int>(rng() % 3);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) {
         const uint8_t v = static_cast<uint8_t>(rng() % (4 + foreign));
-        cell.SetPixelColour(x, y, TRgb{v, static_cast<uint8_t>(rng() % 4), static_cast<uint8_t>(rng() % 4)});
+        cell.SetPixelColour(x, y, Rgb{v, static_cast<uint8_t>(rng() % 4), static_cast<uint8_t>(rng() % 4)});
       }
-    TTile fast, plain;
+    Tile fast, plain;
     fast.fill(0xEE);
     plain.fill(0xEE);
     const bool fastKept = KeepPaletteIndices(cell, palette, old, fast);

@@ -12,7 +12,7 @@
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "store/UndoHistory.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
@@ -25,7 +25,7 @@ namespace {
 // An 8-bit picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of greys that
 // matches no palette of the standard style.
 void WriteIndexedPicture(const std::string& path, int width = 64, int height = 64) {
-  std::vector<TRgb> table;
+  std::vector<Rgb> table;
   for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
   BmpBuilder bmp(width, height, 8);
   bmp.Table(table);
@@ -203,7 +203,7 @@ TEST_P(OperationOutcomeTest, TellsHowItEnded) {
   const OperationCase& c = GetParam();
   c.prepare();
   host.messages.clear();
-  TUndoHistory history;
+  UndoHistory history;
   Outcome outcome;
   const bool stepRecorded = history.Run([&] { outcome = c.run(dir); });
 
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationOutcomeTest, ::testing::ValuesIn(k
 // small for a tile left the tile with the new palette and its old pixels.
 TEST_F(OperationsTest, ARefusedPictureLeavesThePaletteIndexAsItWas) {
   const uint16_t before = PalIndexOf(2);
-  const TTile pixels = TileOf(2);
+  const Tile pixels = TileOf(2);
   for (TileImportMode mode : {TileImportMode::Existing, TileImportMode::Remap, TileImportMode::New}) {
     EXPECT_EQ(ImportTile(dir.File("small.bmp"), 2, mode, 9).result, Result::Failed);
     EXPECT_EQ(PalIndexOf(2), before);
@@ -265,7 +265,7 @@ TEST(ProposedTargets, MoveDownSoThatTheLastIs991AtMost) {
     int32_t first;
   };
   for (const Case& c : {Case{5, 3, 5}, Case{980, 20, 972}, Case{962, 30, 962}, Case{961, 30, 961}}) {
-    const TTargets targets = ProposedTargets(c.selected, c.count);
+    const TargetTiles targets = ProposedTargets(c.selected, c.count);
     EXPECT_EQ(targets[0], 0);
     for (size_t i = 1; i <= c.count; ++i) EXPECT_EQ(targets[i], c.first + static_cast<int32_t>(i) - 1);
     for (size_t i = c.count + 1; i < targets.size(); ++i) EXPECT_EQ(targets[i], 0);

@@ -18,8 +18,8 @@ namespace tilewerk {
 
 namespace {
 
-std::vector<TRgb> DistinctColours(int n) {
-  std::vector<TRgb> table;
+std::vector<Rgb> DistinctColours(int n) {
+  std::vector<Rgb> table;
   for (int i = 0; i < n; ++i)
     table.push_back(
         {static_cast<uint8_t>(i * 37 + 1), static_cast<uint8_t>(255 - i * 11), static_cast<uint8_t>(i * 5)});
@@ -37,14 +37,14 @@ TEST(BmpReader, IndexedFilesOfEveryHeaderDepthAndRowOrder) {
                      (topDown ? ", top-down" : ""));
         // A short table: three colours (two at 1 bit); the core header tells by the data offset.
         int colours = std::min(3, 1 << bpp);
-        std::vector<TRgb> table = DistinctColours(colours);
+        std::vector<Rgb> table = DistinctColours(colours);
         BmpBuilder builder(kWidth, topDown ? -kHeight : kHeight, bpp);
         builder.Header(header).Table(table);
         if (header != 12 && header != 16) builder.ColoursUsed(static_cast<uint32_t>(colours));
         auto index = [&](int x, int y) { return (x + 2 * y) % colours; };
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) builder.Pixel(x, y, static_cast<uint32_t>(index(x, y)));
-        TImage image = LoadImageBytes(dir, builder.Build());
+        Image image = LoadImageBytes(dir, builder.Build());
         ASSERT_EQ(image.Width(), kWidth);
         ASSERT_EQ(image.Height(), kHeight);
         EXPECT_EQ(image.BitsPerPixel(), bpp);
@@ -57,25 +57,25 @@ TEST(BmpReader, IndexedFilesOfEveryHeaderDepthAndRowOrder) {
 TEST(BmpReader, ColourTableRules) {
   TempDir dir;
   // Colours used 0: the full table of 2^bpp entries.
-  TImage full = LoadImageBytes(dir, BmpBuilder(2, 1, 4).Table(DistinctColours(16)).Pixel(1, 0, 15).Build());
+  Image full = LoadImageBytes(dir, BmpBuilder(2, 1, 4).Table(DistinctColours(16)).Pixel(1, 0, 15).Build());
   EXPECT_EQ(full.ColourTable().size(), 16u);
   EXPECT_EQ(full.PixelColour(1, 0), DistinctColours(16)[15]);
 
   // A gap before the pixel data, found through the offset field.
-  TImage gap =
+  Image gap =
       LoadImageBytes(dir, BmpBuilder(2, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).Gap(37).Pixel(1, 0, 1).Build());
   EXPECT_EQ(gap.PixelColour(0, 0), DistinctColours(2)[0]);
   EXPECT_EQ(gap.PixelColour(1, 0), DistinctColours(2)[1]);
 
   // Offset field 0: the pixels follow the table.
-  TImage noOffset = LoadImageBytes(
+  Image noOffset = LoadImageBytes(
       dir, BmpBuilder(2, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).DataOffsetField(0).Pixel(0, 0, 1).Build());
   EXPECT_EQ(noOffset.PixelColour(0, 0), DistinctColours(2)[1]);
 
   // An index beyond a short table reads as black and keeps its value in the row.
-  TImage beyond =
+  Image beyond =
       LoadImageBytes(dir, BmpBuilder(1, 1, 8).Table(DistinctColours(2)).ColoursUsed(2).Pixel(0, 0, 200).Build());
-  EXPECT_EQ(beyond.PixelColour(0, 0), (TRgb{0, 0, 0}));
+  EXPECT_EQ(beyond.PixelColour(0, 0), (Rgb{0, 0, 0}));
   EXPECT_EQ(beyond.Row(0)[0], 200);
 
   // More colours declared than the depth can address: the first 2^bpp are the table, the rest are
@@ -84,16 +84,16 @@ TEST(BmpReader, ColourTableRules) {
     BmpBuilder builder(2, 1, 8);
     builder.Table(DistinctColours(300)).ColoursUsed(300).Pixel(0, 0, 255).Pixel(1, 0, 7);
     if (!offsetField) builder.DataOffsetField(0);
-    TImage wide = LoadImageBytes(dir, builder.Build());
+    Image wide = LoadImageBytes(dir, builder.Build());
     EXPECT_EQ(wide.ColourTable().size(), 256u);
     EXPECT_EQ(wide.PixelColour(0, 0), DistinctColours(300)[255]);
     EXPECT_EQ(wide.PixelColour(1, 0), DistinctColours(300)[7]);
   }
 
   // A table in a true-colour file is ignored.
-  TImage rgb =
+  Image rgb =
       LoadImageBytes(dir, BmpBuilder(1, 1, 24).Table(DistinctColours(4)).ColoursUsed(4).Pixel(0, 0, 0x102030).Build());
-  EXPECT_EQ(rgb.PixelColour(0, 0), (TRgb{0x30, 0x20, 0x10}));
+  EXPECT_EQ(rgb.PixelColour(0, 0), (Rgb{0x30, 0x20, 0x10}));
 }
 
 struct DirectCase {
@@ -101,17 +101,17 @@ struct DirectCase {
   int header;
   int bpp;
   uint32_t compression;
-  std::optional<TBitMasks> masks;
+  std::optional<BitMasks> masks;
   uint32_t pixel;
-  TRgb expected;
+  Rgb expected;
 };
 
 TEST(BmpReader, DirectColourFilesExpandTheirChannels) {
-  const TBitMasks k565{0xF800, 0x07E0, 0x001F, 0};
-  const TBitMasks kBgr565{0x001F, 0x07E0, 0xF800, 0};
-  const TBitMasks k4444{0x0F00, 0x00F0, 0x000F, 0xF000};
-  const TBitMasks k101010{0x3FF00000, 0x000FFC00, 0x000003FF, 0};
-  const TBitMasks kOdd32{0x0000FF00, 0xFF000000, 0x00FF0000, 0};
+  const BitMasks k565{0xF800, 0x07E0, 0x001F, 0};
+  const BitMasks kBgr565{0x001F, 0x07E0, 0xF800, 0};
+  const BitMasks k4444{0x0F00, 0x00F0, 0x000F, 0xF000};
+  const BitMasks k101010{0x3FF00000, 0x000FFC00, 0x000003FF, 0};
+  const BitMasks kOdd32{0x0000FF00, 0xFF000000, 0x00FF0000, 0};
   const std::vector<DirectCase> cases = {
       {"16 bit, 5-5-5 by default", 40, 16, 0, {}, 0x7C00 | 16 << 5 | 1, {8, 132, 255}},
       {"16 bit, 5-6-5 after the header", 40, 16, 3, k565, 31 << 11 | 32 << 5 | 0, {0, 130, 255}},
@@ -119,7 +119,7 @@ TEST(BmpReader, DirectColourFilesExpandTheirChannels) {
       {"16 bit, blue in the high bits, 124-byte header", 124, 16, 3, kBgr565, 31 << 11 | 0 << 5 | 16, {255, 0, 132}},
       {"16 bit, 4-4-4-4 alpha bit fields", 40, 16, 6, k4444, 0xF000 | 5 << 8 | 10 << 4 | 15, {255, 170, 85}},
       {"16 bit, alpha mask in a 56-byte header", 56, 16, 3, k4444, 0x0F00, {0, 0, 255}},
-      {"16 bit, a channel without mask is 0", 40, 16, 3, TBitMasks{0xF800, 0x07E0, 0, 0}, 0xFFFF, {0, 255, 255}},
+      {"16 bit, a channel without mask is 0", 40, 16, 3, BitMasks{0xF800, 0x07E0, 0, 0}, 0xFFFF, {0, 255, 255}},
       {"24 bit, core header", 12, 24, 0, {}, 0x112233, {0x33, 0x22, 0x11}},
       {"24 bit, version 4 header", 108, 24, 0, {}, 0xA0B0C0, {0xC0, 0xB0, 0xA0}},
       {"32 bit, unused byte ignored", 40, 32, 0, {}, 0xFF112233, {0x33, 0x22, 0x11}},
@@ -134,10 +134,10 @@ TEST(BmpReader, DirectColourFilesExpandTheirChannels) {
       BmpBuilder builder(3, topDown ? -2 : 2, c.bpp);
       builder.Header(c.header).Compression(c.compression).Pixel(2, 1, c.pixel);
       if (c.masks) builder.Masks(*c.masks);
-      TImage image = LoadImageBytes(dir, builder.Build());
+      Image image = LoadImageBytes(dir, builder.Build());
       ASSERT_EQ(image.BitsPerPixel(), c.bpp);
       EXPECT_EQ(image.PixelColour(2, 1), c.expected) << (topDown ? "top-down" : "bottom-up");
-      EXPECT_EQ(image.PixelColour(2, 0), (TRgb{0, 0, 0}));
+      EXPECT_EQ(image.PixelColour(2, 0), (Rgb{0, 0, 0}));
       if (c.masks) {
         EXPECT_EQ(image.Masks().red, c.masks->red);
       }
@@ -147,13 +147,13 @@ TEST(BmpReader, DirectColourFilesExpandTheirChannels) {
 
 TEST(BmpReader, Rle8RunsSkipsAndCutOffs) {
   TempDir dir;
-  std::vector<TRgb> table = DistinctColours(8);
+  std::vector<Rgb> table = DistinctColours(8);
   // 6 x 4, stored bottom row first. Row 3 (bottom): run of 2 x 1, absolute 3 pixels (padded), EOL.
   // Row 2: a run of 9 beyond the edge (cut off), EOL. Then a jump 2 right and 1 up into row 0,
   // runs of 6 and 7, end of bitmap: row 1 and the rest stay index 0.
   Bytes data = Concat({RleRun(2, 1), RleAbsolute({2, 3, 4}, 3), RleEndOfLine(), RleRun(9, 5), RleEndOfLine(),
                        RleDelta(2, 1), RleRun(1, 6), RleRun(1, 7), RleEnd()});
-  TImage image = LoadImageBytes(dir, BmpBuilder(6, 4, 8).Compression(1).Table(table).Data(data).Build());
+  Image image = LoadImageBytes(dir, BmpBuilder(6, 4, 8).Compression(1).Table(table).Data(data).Build());
   std::vector<std::string> rows;
   for (int y = 0; y < 4; ++y) {
     std::string text;
@@ -171,7 +171,7 @@ TEST(BmpReader, Rle4RunsAlternateNibbles) {
   // without an end marker, which ends the data after the last row.
   Bytes data = Concat(
       {RleRun(5, 0x12), RleAbsolute({0x34, 0x50}, 3), RleEndOfLine(), RleDelta(3, 0), RleRun(2, 0x66), RleEndOfLine()});
-  TImage image = LoadImageBytes(dir, BmpBuilder(7, 2, 4).Compression(2).Table(DistinctColours(16)).Data(data).Build());
+  Image image = LoadImageBytes(dir, BmpBuilder(7, 2, 4).Compression(2).Table(DistinctColours(16)).Data(data).Build());
   std::string top, bottom;
   for (int x = 0; x < 7; ++x) {
     int shift = x % 2 ? 0 : 4;
@@ -300,7 +300,7 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
 
 TEST(BmpReader, MissingFileIsAFileErrorAndAFailedLoadKeepsTheImage) {
   TempDir dir;
-  TImage image(2, 2, 8);
+  Image image(2, 2, 8);
   image.SetColourTable(DistinctColours(2));
   try {
     image.LoadFromFile(dir.File("nothing.bmp"));
@@ -317,7 +317,7 @@ TEST(BmpReader, MissingFileIsAFileErrorAndAFailedLoadKeepsTheImage) {
 
 TEST(BmpWriter, SwatchAndTileFilesHaveTheDocumentedBytes) {
   TempDir dir;
-  TImage image(16, 16, 24);
+  Image image(16, 16, 24);
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 16; ++c) {
       auto e = static_cast<uint8_t>(r * 16 + c);
@@ -336,7 +336,7 @@ TEST(BmpWriter, SwatchAndTileFilesHaveTheDocumentedBytes) {
   EXPECT_EQ(Bytes(file.begin() + 54 + 45, file.begin() + 54 + 48), (Bytes{255, 255 ^ 0x55, 0}));
   EXPECT_EQ(Bytes(file.end() - 3, file.end()), (Bytes{15, 15 ^ 0x55, 255 - 15}));
 
-  TImage tile(64, 64, 24);
+  Image tile(64, 64, 24);
   tile.SaveToFile(dir.File("tile.bmp"));
   EXPECT_EQ(ReadFileBytes(dir.File("tile.bmp")).size(), 12342u);
 }
@@ -344,8 +344,8 @@ TEST(BmpWriter, SwatchAndTileFilesHaveTheDocumentedBytes) {
 TEST(BmpWriter, EveryFormatReadsBackWithTheSameColours) {
   struct Format {
     int bpp;
-    std::vector<TRgb> table;
-    std::optional<TBitMasks> masks;
+    std::vector<Rgb> table;
+    std::optional<BitMasks> masks;
     int fileBpp;
   };
   const std::vector<Format> formats = {
@@ -356,15 +356,15 @@ TEST(BmpWriter, EveryFormatReadsBackWithTheSameColours) {
       {8, DistinctColours(5), {}, 8},
       {8, DistinctColours(256), {}, 8},
       {16, {}, {}, 16},
-      {16, {}, TBitMasks{0xF800, 0x07E0, 0x001F, 0}, 16},
+      {16, {}, BitMasks{0xF800, 0x07E0, 0x001F, 0}, 16},
       {24, {}, {}, 24},
       {32, {}, {}, 32},
-      {32, {}, TBitMasks{0x0000FF00, 0xFF000000, 0x00FF0000, 0}, 32},
+      {32, {}, BitMasks{0x0000FF00, 0xFF000000, 0x00FF0000, 0}, 32},
   };
   TempDir dir;
   for (const auto& f : formats) {
     SCOPED_TRACE(std::to_string(f.bpp) + " bpp, table " + std::to_string(f.table.size()));
-    TImage image(13, 5, f.bpp);
+    Image image(13, 5, f.bpp);
     image.SetColourTable(f.table);
     if (f.masks) image.SetMasks(*f.masks);
     for (int y = 0; y < image.Height(); ++y)
@@ -373,7 +373,7 @@ TEST(BmpWriter, EveryFormatReadsBackWithTheSameColours) {
     Bytes file = ReadFileBytes(dir.File("out.bmp"));
     EXPECT_EQ(file[14], 40);
     EXPECT_EQ(file[28], f.fileBpp);
-    TImage back;
+    Image back;
     back.LoadFromFile(dir.File("out.bmp"));
     ASSERT_EQ(back.Width(), 13);
     ASSERT_EQ(back.Height(), 5);
@@ -393,18 +393,18 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
   TempDir dir;
   std::string path = dir.File("out.bmp");
   WriteFileBytes(path, Bytes(5000, 1));
-  TImage image(2, 2, 24);
+  Image image(2, 2, 24);
   image.SaveToFile(path);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bmp"});  // no temporary file
 
   EXPECT_THROW(image.SaveToFile(dir.File("no-such-folder/out.bmp")), FileError);
-  EXPECT_THROW(TImage().SaveToFile(path), ImageError);
+  EXPECT_THROW(Image().SaveToFile(path), ImageError);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
 
   // A full disk and a failed rename: the old file stays whole and no temporary file remains.
   const Bytes old = ReadFileBytes(path);
-  TImage big(300, 300, 24);
+  Image big(300, 300, 24);
   for (int failure = 0; failure < 2; ++failure) {
     SCOPED_TRACE(failure);
     FileFaults faults;
@@ -426,7 +426,7 @@ TEST(BmpWriter, WritesThroughALinkAndKeepsThePermissions) {
   WriteFileBytes(real, Bytes(10, 0));
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  TImage(3, 3, 24).SaveToFile(link);
+  Image(3, 3, 24).SaveToFile(link);
   struct stat st {};
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -73,7 +73,7 @@ TEST(BmpSuite, IndexListsEveryFile) {
 TEST(BmpSuite, GoodFilesDecodeToTheirReferencePixels) {
   for (const auto& e : Entries("g")) {
     SCOPED_TRACE(e.file);
-    TImage image;
+    Image image;
     ASSERT_NO_THROW(image.LoadFromFile(kSuite + "/g/" + e.file));
     Reference ref = ReadPpm(kSuite + "/ref/" + BaseName(e.file) + ".ppm");
     ASSERT_EQ(image.Width(), ref.width);
@@ -82,8 +82,8 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferencePixels) {
     for (int y = 0; y < ref.height; ++y)
       for (int x = 0; x < ref.width; ++x) {
         const uint8_t* want = &ref.rgb[3 * (static_cast<size_t>(y) * ref.width + x)];
-        TRgb got = image.PixelColour(x, y);
-        if (got != TRgb{want[2], want[1], want[0]} && wrong++ < 3)
+        Rgb got = image.PixelColour(x, y);
+        if (got != Rgb{want[2], want[1], want[0]} && wrong++ < 3)
           ADD_FAILURE() << "pixel " << x << "," << y << ": got " << int(got.red) << "," << int(got.green) << ","
                         << int(got.blue) << " want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
       }
@@ -94,7 +94,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferencePixels) {
 TEST(BmpSuite, BadFilesAreRefusedOrDecodedSafely) {
   for (const auto& e : Entries("b")) {
     SCOPED_TRACE(e.file);
-    TImage image(3, 3, 24);
+    Image image(3, 3, 24);
     image.Fill({1, 2, 3});
     // The suite would refuse a table declared longer than the depth addresses; Tilewerk, like
     // the common readers, takes the 2^bpp entries the pixels can reach.
@@ -109,7 +109,7 @@ TEST(BmpSuite, BadFilesAreRefusedOrDecodedSafely) {
       EXPECT_EQ(std::string(error.what()).rfind("Ungültige Bitmap: ", 0), 0u) << error.what();
       // A refused file leaves the image as it was.
       EXPECT_EQ(image.Width(), 3);
-      EXPECT_EQ(image.PixelColour(2, 2), (TRgb{1, 2, 3}));
+      EXPECT_EQ(image.PixelColour(2, 2), (Rgb{1, 2, 3}));
     }
   }
 }
@@ -126,7 +126,7 @@ TEST(BmpSuite, GoodFilesCutShortAreRefused) {
       SCOPED_TRACE(length);
       std::string path = dir.File("cut.bmp");
       WriteFileBytes(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
-      TImage image;
+      Image image;
       EXPECT_THROW(image.LoadFromFile(path), ImageError);
     }
   }
@@ -144,7 +144,7 @@ TEST(BmpSuite, DamagedHeadersAreRefusedOrReadSafely) {
       Bytes damaged = whole;
       for (int k = 0; k < 3; ++k) damaged[2 + random() % 120] = static_cast<uint8_t>(random());
       WriteFileBytes(dir.File("damaged.bmp"), damaged);
-      TImage image;
+      Image image;
       try {
         image.LoadFromFile(dir.File("damaged.bmp"));
         for (int y = 0; y < image.Height(); y += std::max(1, image.Height() / 16))

@@ -18,8 +18,8 @@ namespace tilewerk {
 
 namespace {
 
-std::vector<TRgb> Colours(int n) {
-  std::vector<TRgb> table;
+std::vector<Rgb> Colours(int n) {
+  std::vector<Rgb> table;
   for (int i = 0; i < n; ++i)
     table.push_back(
         {static_cast<uint8_t>(i * 53 + 3), static_cast<uint8_t>(200 - i * 7), static_cast<uint8_t>(i * 13)});
@@ -27,8 +27,8 @@ std::vector<TRgb> Colours(int n) {
 }
 
 // An image of any depth with varied raw bytes and, for the indexed formats, a table.
-TImage Sample(int bpp, int width = 11, int height = 6) {
-  TImage image(width, height, bpp);
+Image Sample(int bpp, int width = 11, int height = 6) {
+  Image image(width, height, bpp);
   if (bpp <= 8) image.SetColourTable(Colours(1 << bpp));
   if (bpp == 16) image.SetMasks({0xF800, 0x07E0, 0x001F, 0});
   for (int y = 0; y < height; ++y)
@@ -46,27 +46,27 @@ std::string RowErrorText(const std::function<void()>& access) {
 }
 
 TEST(Image, RowsAreUnpaddedAndRefusedOutsideTheImage) {
-  EXPECT_EQ(TImage(5, 1, 24).RowBytes(), 15);
-  EXPECT_EQ(TImage(13, 1, 1).RowBytes(), 2);
-  EXPECT_EQ(TImage(3, 1, 4).RowBytes(), 2);
-  EXPECT_EQ(TImage(3, 1, 2).RowBytes(), 1);
-  EXPECT_EQ(TImage(7, 1, 16).RowBytes(), 14);
+  EXPECT_EQ(Image(5, 1, 24).RowBytes(), 15);
+  EXPECT_EQ(Image(13, 1, 1).RowBytes(), 2);
+  EXPECT_EQ(Image(3, 1, 4).RowBytes(), 2);
+  EXPECT_EQ(Image(3, 1, 2).RowBytes(), 1);
+  EXPECT_EQ(Image(7, 1, 16).RowBytes(), 14);
 
-  TImage image(4, 3, 8);
-  const TImage& constImage = image;
+  Image image(4, 3, 8);
+  const Image& constImage = image;
   const std::string text = "Bereichsüberschreitung bei Zeilenindex";
   EXPECT_EQ(RowErrorText([&] { image.Row(-1); }), text);
   EXPECT_EQ(RowErrorText([&] { image.Row(3); }), text);
   EXPECT_EQ(RowErrorText([&] { constImage.Row(3); }), text);
   EXPECT_EQ(RowErrorText([&] { image.PixelColour(0, 3); }), text);
-  EXPECT_EQ(RowErrorText([] { TImage().Row(0); }), text);
+  EXPECT_EQ(RowErrorText([] { Image().Row(0); }), text);
   EXPECT_NO_THROW(image.Row(2));
   EXPECT_THROW(image.PixelColour(4, 0), RangeError);
   EXPECT_THROW(image.SetPixelColour(-1, 0, {}), RangeError);
 }
 
 TEST(Image, SizeAndFormatChangesClearThePixelsAndKeepTheTable) {
-  TImage image(2, 2, 8);
+  Image image(2, 2, 8);
   image.SetColourTable(Colours(4));
   image.Row(1)[1] = 3;
   image.SetSize(3, 4);
@@ -78,13 +78,13 @@ TEST(Image, SizeAndFormatChangesClearThePixelsAndKeepTheTable) {
   EXPECT_EQ(image.RowBytes(), 2);
   image.SetPixelFormat(16);
   EXPECT_TRUE(image.ColourTable().empty());
-  EXPECT_EQ(image.Masks(), (TBitMasks{0x7C00, 0x03E0, 0x001F, 0}));
+  EXPECT_EQ(image.Masks(), (BitMasks{0x7C00, 0x03E0, 0x001F, 0}));
   EXPECT_THROW(image.SetPixelFormat(12), ImageError);
   EXPECT_THROW(image.SetColourTable(Colours(257)), ImageError);
 }
 
 TEST(Image, PixelColoursInEveryFormat) {
-  TImage packed(9, 1, 2);
+  Image packed(9, 1, 2);
   packed.SetColourTable(Colours(4));
   packed.Row(0)[0] = 0b00011011;  // pixels 0, 1, 2, 3 from the high bits
   packed.Row(0)[2] = 0b11000000;  // pixel 8
@@ -92,13 +92,13 @@ TEST(Image, PixelColoursInEveryFormat) {
   EXPECT_EQ(packed.PixelColour(3, 0), Colours(4)[3]);
   EXPECT_EQ(packed.PixelColour(8, 0), Colours(4)[3]);
 
-  TImage high(1, 1, 16);
+  Image high(1, 1, 16);
   high.SetMasks({0xF800, 0x07E0, 0x001F, 0});
   high.SetPixelColour(0, 0, {8, 130, 255});
   EXPECT_EQ(high.Row(0)[0] | high.Row(0)[1] << 8, 31 << 11 | 32 << 5 | 1);
-  EXPECT_EQ(high.PixelColour(0, 0), (TRgb{8, 130, 255}));
+  EXPECT_EQ(high.PixelColour(0, 0), (Rgb{8, 130, 255}));
 
-  TImage indexed(1, 1, 8);
+  Image indexed(1, 1, 8);
   indexed.SetColourTable({{0, 0, 0}, {250, 250, 250}, {10, 10, 200}});
   indexed.SetPixelColour(0, 0, {20, 0, 180});
   EXPECT_EQ(indexed.Row(0)[0], 2);  // the nearest table colour
@@ -107,24 +107,24 @@ TEST(Image, PixelColoursInEveryFormat) {
 TEST(Image, ConvertTo24KeepsEveryColour) {
   for (int bpp : {1, 2, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(bpp);
-    TImage image = Sample(bpp);
-    TImage converted = image;
+    Image image = Sample(bpp);
+    Image converted = image;
     converted.ConvertTo24();
     ASSERT_EQ(converted.BitsPerPixel(), 24);
     ASSERT_EQ(converted.Width(), image.Width());
     for (int y = 0; y < image.Height(); ++y)
       for (int x = 0; x < image.Width(); ++x) {
-        TRgb c = image.PixelColour(x, y);
+        Rgb c = image.PixelColour(x, y);
         const uint8_t* p = converted.Row(y) + 3 * x;
-        ASSERT_EQ((TRgb{p[0], p[1], p[2]}), c) << x << "," << y;
+        ASSERT_EQ((Rgb{p[0], p[1], p[2]}), c) << x << "," << y;
       }
   }
 }
 
 TEST(Image, ConvertTo8KeepsAn8BitImageAndGivesOthersTheNearestHalftoneColour) {
-  TImage indexed = Sample(8);
+  Image indexed = Sample(8);
   indexed.SetColourTable(Colours(20));  // a short table stays short
-  TImage before = indexed;
+  Image before = indexed;
   indexed.ConvertTo8();
   EXPECT_EQ(indexed.ColourTable(), Colours(20));
   for (int y = 0; y < before.Height(); ++y)
@@ -132,7 +132,7 @@ TEST(Image, ConvertTo8KeepsAn8BitImageAndGivesOthersTheNearestHalftoneColour) {
 
   // Random colours against a plain search of the whole palette.
   std::mt19937 random(4);
-  TImage rgb(64, 16, 24);
+  Image rgb(64, 16, 24);
   for (int y = 0; y < rgb.Height(); ++y)
     for (int i = 0; i < rgb.RowBytes(); ++i) rgb.Row(y)[i] = static_cast<uint8_t>(random() % 256);
   rgb.Row(0)[0] = rgb.Row(0)[3];  // repeated colours take the cached answer
@@ -140,17 +140,17 @@ TEST(Image, ConvertTo8KeepsAn8BitImageAndGivesOthersTheNearestHalftoneColour) {
   rgb.Row(0)[2] = rgb.Row(0)[5];
   for (int bpp : {24, 4, 32}) {
     SCOPED_TRACE(bpp);
-    TImage source = bpp == 24 ? rgb : Sample(bpp, 64, 16);
-    TImage converted = source;
+    Image source = bpp == 24 ? rgb : Sample(bpp, 64, 16);
+    Image converted = source;
     converted.ConvertTo8();
     ASSERT_EQ(converted.BitsPerPixel(), 8);
     ASSERT_EQ(converted.ColourTable(), HalftonePalette());
     for (int y = 0; y < source.Height(); ++y)
       for (int x = 0; x < source.Width(); ++x) {
-        TRgb c = source.PixelColour(x, y);
+        Rgb c = source.PixelColour(x, y);
         int best = 0, bestDistance = 1000;
         for (int i = 0; i < 256; ++i) {
-          TRgb h = HalftonePalette()[static_cast<size_t>(i)];
+          Rgb h = HalftonePalette()[static_cast<size_t>(i)];
           int d = std::abs(h.red - c.red) + std::abs(h.green - c.green) + std::abs(h.blue - c.blue);
           if (d < bestDistance) best = i, bestDistance = d;
         }
@@ -165,7 +165,7 @@ TEST(Image, ConvertTo8OfManyColoursEqualsSearchingEveryPixel) {
   std::mt19937 random(16);
   for (int bpp : {24, 32, 16}) {
     SCOPED_TRACE(bpp);
-    TImage source(700, 500, bpp);
+    Image source(700, 500, bpp);
     for (int y = 0; y < source.Height(); ++y)
       for (int i = 0; i < source.RowBytes(); ++i) source.Row(y)[i] = static_cast<uint8_t>(random());
     for (int y = 1; y < source.Height(); y += 2)  // every other row repeats an earlier one, shuffled
@@ -173,7 +173,7 @@ TEST(Image, ConvertTo8OfManyColoursEqualsSearchingEveryPixel) {
         int from = static_cast<int>(random() % static_cast<unsigned>(source.Width()));
         std::memcpy(source.Row(y) + x * bpp / 8, source.Row(y - 1) + from * bpp / 8, static_cast<size_t>(bpp / 8));
       }
-    TImage converted = source;
+    Image converted = source;
     converted.ConvertTo8();
     for (int y = 0; y < source.Height(); ++y)
       for (int x = 0; x < source.Width(); ++x)
@@ -189,7 +189,7 @@ TEST(Image, ConvertTo8OfAMillionColoursNeedsLittleMoreThanTheNewPicture) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    TImage picture(1000, 1000, 24);
+    Image picture(1000, 1000, 24);
     for (int y = 0; y < 1000; ++y)
       for (int x = 0; x < 1000; ++x) {
         uint32_t colour = static_cast<uint32_t>(y * 1000 + x) * 16u + 7u;  // all different
@@ -217,19 +217,19 @@ TEST(Image, HalftonePaletteHas256DistinctColoursWithTheCorners) {
   const auto& table = HalftonePalette();
   ASSERT_EQ(table.size(), 256u);
   std::set<std::tuple<int, int, int>> distinct;
-  for (const TRgb& c : table) distinct.insert({c.red, c.green, c.blue});
+  for (const Rgb& c : table) distinct.insert({c.red, c.green, c.blue});
   EXPECT_EQ(distinct.size(), 256u);
-  for (TRgb corner : {TRgb{0, 0, 0}, TRgb{255, 255, 255}, TRgb{0, 0, 255}, TRgb{255, 0, 255}, TRgb{0, 255, 0}})
+  for (Rgb corner : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{0, 0, 255}, Rgb{255, 0, 255}, Rgb{0, 255, 0}})
     EXPECT_EQ(table[NearestHalftoneIndex(corner)], corner);
-  EXPECT_EQ(table[NearestHalftoneIndex({128, 128, 128})], (TRgb{130, 130, 130}));  // a grey between the cube's
+  EXPECT_EQ(table[NearestHalftoneIndex({128, 128, 128})], (Rgb{130, 130, 130}));  // a grey between the cube's
 }
 
 TEST(Image, NearestHalftoneIndexEqualsAPlainSearchOverTheColourCube) {
   const auto& table = HalftonePalette();
-  auto plain = [&](TRgb c) {
+  auto plain = [&](Rgb c) {
     int best = 0, bestDistance = 1000;
     for (int i = 0; i < 256; ++i) {
-      TRgb h = table[static_cast<size_t>(i)];
+      Rgb h = table[static_cast<size_t>(i)];
       int d = std::abs(h.red - c.red) + std::abs(h.green - c.green) + std::abs(h.blue - c.blue);
       if (d < bestDistance) best = i, bestDistance = d;
     }
@@ -243,49 +243,49 @@ TEST(Image, NearestHalftoneIndexEqualsAPlainSearchOverTheColourCube) {
   for (int r : levels)
     for (int g : levels)
       for (int b : levels) {
-        TRgb c{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
+        Rgb c{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
         ASSERT_EQ(NearestHalftoneIndex(c), plain(c)) << r << "," << g << "," << b;
       }
 }
 
 TEST(Image, FillDrawAndStretchDraw) {
-  TImage target(6, 5, 24);
+  Image target(6, 5, 24);
   target.Fill({1, 2, 3});
-  EXPECT_EQ(target.PixelColour(5, 4), (TRgb{1, 2, 3}));
+  EXPECT_EQ(target.PixelColour(5, 4), (Rgb{1, 2, 3}));
 
   // A 3x3 source drawn half outside at the top left and at the bottom right: clipped.
-  TImage source(3, 3, 8);
+  Image source(3, 3, 8);
   source.SetColourTable(Colours(9));
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) source.Row(y)[x] = static_cast<uint8_t>(3 * y + x);
   target.Draw(source, -1, -2);
   EXPECT_EQ(target.PixelColour(0, 0), Colours(9)[7]);
   EXPECT_EQ(target.PixelColour(1, 0), Colours(9)[8]);
-  EXPECT_EQ(target.PixelColour(2, 0), (TRgb{1, 2, 3}));
-  EXPECT_EQ(target.PixelColour(0, 1), (TRgb{1, 2, 3}));
+  EXPECT_EQ(target.PixelColour(2, 0), (Rgb{1, 2, 3}));
+  EXPECT_EQ(target.PixelColour(0, 1), (Rgb{1, 2, 3}));
   target.Draw(source, 5, 4);
   EXPECT_EQ(target.PixelColour(5, 4), Colours(9)[0]);
-  EXPECT_EQ(target.PixelColour(4, 4), (TRgb{1, 2, 3}));
+  EXPECT_EQ(target.PixelColour(4, 4), (Rgb{1, 2, 3}));
   target.Draw(target, 1, 0);  // onto itself: reads the pixels as they were
   EXPECT_EQ(target.PixelColour(1, 0), Colours(9)[7]);
   EXPECT_EQ(target.PixelColour(2, 0), Colours(9)[8]);
 
   // A 64x64 tile stretched to 128x128: every pixel a 2x2 block, at 24 and at 32 bits alike.
-  TImage tile = Sample(24, 64, 64);
+  Image tile = Sample(24, 64, 64);
   for (int bpp : {24, 32}) {
     SCOPED_TRACE(bpp);
-    TImage big(130, 130, bpp);
+    Image big(130, 130, bpp);
     big.Fill({9, 9, 9});
     big.StretchDraw(tile, 1, 1, 129, 129);
     for (int y = 0; y < 130; ++y)
       for (int x = 0; x < 130; ++x) {
         bool inside = x >= 1 && x < 129 && y >= 1 && y < 129;
-        TRgb want = inside ? tile.PixelColour((x - 1) / 2, (y - 1) / 2) : TRgb{9, 9, 9};
+        Rgb want = inside ? tile.PixelColour((x - 1) / 2, (y - 1) / 2) : Rgb{9, 9, 9};
         ASSERT_EQ(big.PixelColour(x, y), want) << x << "," << y;
       }
   }
   // Shrinking takes every other pixel; a rectangle beyond the target is clipped.
-  TImage small(40, 40, 24);
+  Image small(40, 40, 24);
   small.StretchDraw(tile, -4, -4, 28, 28);
   EXPECT_EQ(small.PixelColour(0, 0), tile.PixelColour(8, 8));
   EXPECT_EQ(small.PixelColour(27, 27), tile.PixelColour(62, 62));

@@ -17,8 +17,8 @@ namespace tilewerk {
 
 namespace {
 
-std::vector<TRgb> Table(int n) {
-  std::vector<TRgb> table;
+std::vector<Rgb> Table(int n) {
+  std::vector<Rgb> table;
   for (int i = 0; i < n; ++i)
     table.push_back({static_cast<uint8_t>(i * 41 + 7), static_cast<uint8_t>(250 - i), static_cast<uint8_t>(i * 3)});
   return table;
@@ -31,7 +31,7 @@ unsigned Sample(int x, int y, int channel, int depth) {
 }
 
 // The index of pixel (x, y) of an indexed image, read from the packed row.
-unsigned IndexAt(const TImage& image, int x, int y) {
+unsigned IndexAt(const Image& image, int x, int y) {
   int bpp = image.BitsPerPixel();
   int bit = x * bpp;
   return (image.Row(y)[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
@@ -67,7 +67,7 @@ TEST_P(PngKinds, DecodeToTheFormatOfTheSameBmp) {
     spec.greyOrRgbTransparency = !palette;
   }
   TempDir dir;
-  TImage image = LoadImageBytes(dir, MakePng(spec));
+  Image image = LoadImageBytes(dir, MakePng(spec));
 
   ASSERT_EQ(image.Width(), 19);
   ASSERT_EQ(image.Height(), 11);
@@ -85,9 +85,9 @@ TEST_P(PngKinds, DecodeToTheFormatOfTheSameBmp) {
         continue;
       }
       uint8_t r = To8(Sample(x, y, 0, kind.depth), kind.depth);
-      TRgb expected =
-          grey ? TRgb{r, r, r}
-               : TRgb{To8(Sample(x, y, 2, kind.depth), kind.depth), To8(Sample(x, y, 1, kind.depth), kind.depth), r};
+      Rgb expected =
+          grey ? Rgb{r, r, r}
+               : Rgb{To8(Sample(x, y, 2, kind.depth), kind.depth), To8(Sample(x, y, 1, kind.depth), kind.depth), r};
       ASSERT_EQ(image.PixelColour(x, y), expected) << x << "," << y;
     }
 }
@@ -118,15 +118,15 @@ PngSpec SmallRgb() {
 
 TEST(PngReader, TheContentDecidesTheFormatNotTheName) {
   TempDir dir;
-  TImage fromBmpName = LoadImageBytes(dir, MakePng(SmallRgb()), "picture.bmp");
+  Image fromBmpName = LoadImageBytes(dir, MakePng(SmallRgb()), "picture.bmp");
   EXPECT_EQ(fromBmpName.Width(), 40);
   EXPECT_EQ(fromBmpName.PixelColour(3, 4).red, Sample(3, 4, 0, 8));
 
-  TImage bmp(3, 2, 8);
+  Image bmp(3, 2, 8);
   bmp.SetColourTable(Table(4));
   bmp.SaveToFile(dir.File("real.bmp"));
   Bytes bmpBytes = ReadFileBytes(dir.File("real.bmp"));
-  TImage fromPngName = LoadImageBytes(dir, bmpBytes, "picture.png");
+  Image fromPngName = LoadImageBytes(dir, bmpBytes, "picture.png");
   EXPECT_EQ(fromPngName.BitsPerPixel(), 8);
   EXPECT_EQ(fromPngName.ColourTable(), Table(4));
 }
@@ -181,7 +181,7 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
                                              std::to_string(height) + " Pixeln zu groß (höchstens 64 Millionen Pixel)");
   }
 
-  TImage image(2, 2, 8);
+  Image image(2, 2, 8);
   image.SetColourTable(Table(2));
   WriteFileBytes(dir.File("bad.png"), flipped);
   EXPECT_THROW(image.LoadFromFile(dir.File("bad.png")), ImageError);
@@ -195,11 +195,11 @@ TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
   TempDir dir;
   for (int bpp : {1, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(bpp);
-    TImage image(21, 9, bpp);
+    Image image(21, 9, bpp);
     if (bpp <= 8) image.SetColourTable(Table(1 << bpp));
     for (int y = 0; y < 9; ++y)
       for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(i * 29 + y * 83 + 1);
-    const TImage before = image;
+    const Image before = image;
     for (const char* name : {"out.png", "OUT.PNG", "out.pNg"}) {
       image.SaveToFile(dir.File(name));
       Bytes file = ReadFileBytes(dir.File(name));
@@ -207,7 +207,7 @@ TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
       EXPECT_EQ(file[1], 'P');
       EXPECT_EQ(file[25], PNG_COLOR_TYPE_RGB) << "always true colour";
       EXPECT_EQ(file[24], 8);
-      TImage back;
+      Image back;
       back.LoadFromFile(dir.File(name));
       ASSERT_EQ(back.BitsPerPixel(), 24);
       ASSERT_EQ(back.Width(), 21);
@@ -227,11 +227,11 @@ TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
 TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   std::string path = dir.File("out.png");
-  TImage small(2, 2, 24);
+  Image small(2, 2, 24);
   small.SaveToFile(path);
   const Bytes old = ReadFileBytes(path);
 
-  TImage big(300, 300, 24);
+  Image big(300, 300, 24);
   for (int y = 0; y < 300; ++y)
     for (int i = 0; i < big.RowBytes(); ++i) big.Row(y)[i] = static_cast<uint8_t>(i * 7 + y * y);
   struct HookFailure : Failure {

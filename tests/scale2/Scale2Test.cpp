@@ -18,7 +18,7 @@ std::string Hex(QRgb colour) { return QString::number(colour & 0xFFFFFF, 16).rig
 // Compares the picture of control against its surface enlarged by blockSize with nearest-neighbour
 // scaling; the message names the first pixel that differs.
 ::testing::AssertionResult ShowsSurfaceInBlocks(const QImage& window, const QWidget& root, const QWidget& control,
-                                                const TImage& surface, int blockSize) {
+                                                const Image& surface, int blockSize) {
   const QPoint origin = control.mapTo(&root, QPoint(0, 0)) * 2;
   for (int y = 0; y < surface.Height() * blockSize; ++y) {
     for (int x = 0; x < surface.Width() * blockSize; ++x) {
@@ -39,9 +39,9 @@ using ScaleTwoTest = MainWindowFixture;
 
 TEST_F(ScaleTwoTest, TilePixelsAreBlocksOfTwoInTheStripAndFourInTheEnlargedView) {
   ASSERT_EQ(qgetenv("QT_SCALE_FACTOR"), "2") << "run through CTest, which sets the factor";
-  TFMain& w = Open();
+  MainWindow& w = Open();
   // Another tile than the first, so that the enlarged view follows a click.
-  QTest::mouseClick(w.ImT[2], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(w.TileSlots[2], Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_EQ(w.SelTexture, 3);
 
   const QPixmap shot = w.grab();
@@ -49,8 +49,8 @@ TEST_F(ScaleTwoTest, TilePixelsAreBlocksOfTwoInTheStripAndFourInTheEnlargedView)
   const QImage window = shot.toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(window.size(), QSize(2 * 544, 2 * 409));
 
-  for (TImageControl* tile : w.ImT) EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *tile, tile->Surface(), 2));
-  EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *w.ImTexture, w.ImT[2]->Surface(), 4));
+  for (ImageControl* tile : w.TileSlots) EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *tile, tile->Surface(), 2));
+  EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *w.EnlargedTile, w.TileSlots[2]->Surface(), 4));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "store/UndoHistory.h"
 
 namespace tilewerk {
@@ -16,12 +16,12 @@ namespace {
 
 // The plain way: look at every byte, and join a differing byte to the range before it when fewer
 // than mergeGap equal bytes lie between them.
-std::vector<TByteRange> PlainRanges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t mergeGap) {
-  std::vector<TByteRange> ranges;
+std::vector<ByteRange> PlainRanges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t mergeGap) {
+  std::vector<ByteRange> ranges;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == b[i]) continue;
     if (!ranges.empty()) {
-      TByteRange& last = ranges.back();
+      ByteRange& last = ranges.back();
       size_t end = last.Offset + last.Length;
       if (i - end < mergeGap) {
         last.Length = static_cast<uint32_t>(i + 1 - last.Offset);
@@ -49,7 +49,7 @@ TEST(DifferingRanges, AgreeWithTheBytewiseComparison) {
         if (n > 0 && density > 0) b[0] = static_cast<uint8_t>(~a[0]), b[n - 1] = static_cast<uint8_t>(~a[n - 1]);
         if (n > 100 && density == 1)
           for (size_t i = n / 3; i < n / 3 + 77; ++i) b[i] = static_cast<uint8_t>(~a[i]);
-        std::vector<TByteRange> fast;
+        std::vector<ByteRange> fast;
         AppendDifferingRanges(a.data(), b.data(), n, 0, fast, gap);
         ASSERT_EQ(fast, PlainRanges(a, b, gap)) << "n " << n << ", density " << density << ", gap " << gap;
       }
@@ -61,10 +61,10 @@ TEST(DifferingRanges, AgreeWithTheBytewiseComparison) {
     b[at] = 1;
     b[at + UndoMergeGap] = 1;          // UndoMergeGap - 1 equal bytes between: joined
     b[at + 2 * UndoMergeGap + 1] = 1;  // UndoMergeGap equal bytes between: apart
-    std::vector<TByteRange> fast;
+    std::vector<ByteRange> fast;
     AppendDifferingRanges(a.data(), b.data(), a.size(), 100, fast);
-    std::vector<TByteRange> plain = PlainRanges(a, b, UndoMergeGap);
-    for (TByteRange& r : plain) r.Offset += 100;
+    std::vector<ByteRange> plain = PlainRanges(a, b, UndoMergeGap);
+    for (ByteRange& r : plain) r.Offset += 100;
     ASSERT_EQ(fast, plain) << at;
     ASSERT_EQ(fast.size(), 2u);
   }
@@ -103,7 +103,7 @@ class UndoHistoryTest : public ::testing::Test {
     return history.Run([&] { TileOf(n)[100] ^= 0xFF; });
   }
 
-  TUndoHistory history;
+  UndoHistory history;
 };
 
 TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheExactContent) {
@@ -198,7 +198,7 @@ TEST_F(UndoHistoryTest, KeepsAtMost200Steps) {
     ChangeTile(i);
     if (i == 5) afterFifth = Content();
   }
-  EXPECT_EQ(history.Steps(), TUndoHistory::MaxSteps);
+  EXPECT_EQ(history.Steps(), UndoHistory::MaxSteps);
   int undone = 0;
   while (history.Undo()) ++undone;
   EXPECT_EQ(undone, 200);
@@ -210,15 +210,15 @@ TEST_F(UndoHistoryTest, KeepsAtMost64Megabytes) {
   std::vector<uint8_t> afterFirst;
   for (int i = 1; i <= 9; ++i) {
     history.Run([] {
-      for (TTile& tile : *Store.Tiles)
+      for (Tile& tile : *Store.Tiles)
         for (uint8_t& b : tile) b = static_cast<uint8_t>(b + 1);
     });
-    EXPECT_LE(history.BytesHeld(), TUndoHistory::MaxBytes);
+    EXPECT_LE(history.BytesHeld(), UndoHistory::MaxBytes);
     if (i == 1) afterFirst = Content();
   }
   const size_t perStep = 2 * sizeof(*Store.Tiles);
-  EXPECT_EQ(history.Steps(), TUndoHistory::MaxBytes / perStep);  // 8 of the 9
-  EXPECT_GT(history.BytesHeld() + perStep, TUndoHistory::MaxBytes) << "no more were dropped than needed";
+  EXPECT_EQ(history.Steps(), UndoHistory::MaxBytes / perStep);  // 8 of the 9
+  EXPECT_GT(history.BytesHeld() + perStep, UndoHistory::MaxBytes) << "no more were dropped than needed";
   while (history.Undo()) {
   }
   EXPECT_TRUE(Content() == afterFirst);

@@ -39,11 +39,11 @@ BmpBuilder& BmpBuilder::ColoursUsed(uint32_t count) {
   coloursUsed_ = count;
   return *this;
 }
-BmpBuilder& BmpBuilder::Table(std::vector<TRgb> table) {
+BmpBuilder& BmpBuilder::Table(std::vector<Rgb> table) {
   table_ = std::move(table);
   return *this;
 }
-BmpBuilder& BmpBuilder::Masks(const TBitMasks& masks) {
+BmpBuilder& BmpBuilder::Masks(const BitMasks& masks) {
   masks_ = masks;
   return *this;
 }
@@ -116,7 +116,7 @@ Bytes BmpBuilder::Build() const {
     Put32(info, masks_->blue);
     if (compression_ == 6) Put32(info, masks_->alpha);
   }
-  for (const TRgb& c : table_) {
+  for (const Rgb& c : table_) {
     info.push_back(c.blue);
     info.push_back(c.green);
     info.push_back(c.red);

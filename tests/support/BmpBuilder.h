@@ -25,10 +25,10 @@ class BmpBuilder {
   BmpBuilder& Compression(uint32_t compression);
   BmpBuilder& Planes(int planes);
   BmpBuilder& ColoursUsed(uint32_t count);
-  BmpBuilder& Table(std::vector<TRgb> table);
+  BmpBuilder& Table(std::vector<Rgb> table);
   // Written inside headers of 52 bytes or more, after a 40-byte header (12 bytes, or 16 with
   // compression 6).
-  BmpBuilder& Masks(const TBitMasks& masks);
+  BmpBuilder& Masks(const BitMasks& masks);
   // Bytes between the colour table and the pixel data.
   BmpBuilder& Gap(int bytes);
   // The offset field as given instead of the true start of the pixel data.
@@ -49,8 +49,8 @@ class BmpBuilder {
   uint32_t compression_ = 0;
   int planes_ = 1;
   uint32_t coloursUsed_ = 0;
-  std::vector<TRgb> table_;
-  std::optional<TBitMasks> masks_;
+  std::vector<Rgb> table_;
+  std::optional<BitMasks> masks_;
   int gap_ = 0;
   std::optional<uint32_t> dataOffsetField_;
   std::vector<Bytes> rows_;  // top row first, without padding; empty until a pixel is set

@@ -9,9 +9,9 @@
 namespace tilewerk {
 
 // Writes the bytes under name in dir and loads them; the reader goes by the content, not the name.
-inline TImage LoadImageBytes(const TempDir& dir, const Bytes& bytes, const std::string& name = "in.img") {
+inline Image LoadImageBytes(const TempDir& dir, const Bytes& bytes, const std::string& name = "in.img") {
   WriteFileBytes(dir.File(name), bytes);
-  TImage image;
+  Image image;
   image.LoadFromFile(dir.File(name));
   return image;
 }
@@ -19,7 +19,7 @@ inline TImage LoadImageBytes(const TempDir& dir, const Bytes& bytes, const std::
 // The reader's refusal of the bytes, or "(loaded WxH)" when it took them.
 inline std::string ImageRefusalOf(const TempDir& dir, const Bytes& bytes) {
   try {
-    TImage image = LoadImageBytes(dir, bytes);
+    Image image = LoadImageBytes(dir, bytes);
     return "(loaded " + std::to_string(image.Width()) + "x" + std::to_string(image.Height()) + ")";
   } catch (const ImageError& e) {
     return e.what();

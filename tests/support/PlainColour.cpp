@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 #include "platform/Host.h"
 
 namespace tilewerk {
@@ -24,7 +24,7 @@ bool Matches(const Colour& a, const Colour& b, int tolerance) {
 
 Colour PixelAt(const uint8_t* row, int x) { return {row[3 * x], row[3 * x + 1], row[3 * x + 2]}; }
 
-Colour EntryOf(const TPalette& palette, int k) { return {palette[4 * k], palette[4 * k + 1], palette[4 * k + 2]}; }
+Colour EntryOf(const Palette& palette, int k) { return {palette[4 * k], palette[4 * k + 1], palette[4 * k + 2]}; }
 
 struct Gathered {
   std::array<Colour, 256> imageColours{};
@@ -32,7 +32,7 @@ struct Gathered {
   std::array<uint8_t, 4096> imageMap{};
 };
 
-Gathered Gather(TImage& image) {
+Gathered Gather(Image& image) {
   Gathered g;
   image.ConvertTo24();
   for (int y = 0; y < 64; ++y) {
@@ -66,7 +66,7 @@ struct PaletteFit {
   std::array<uint8_t, 256> entry{};
 };
 
-PaletteFit Score(const Gathered& g, const TPalette& palette) {
+PaletteFit Score(const Gathered& g, const Palette& palette) {
   PaletteFit fit;
   for (int j = 1; j <= g.n; ++j) {
     int32_t distance = -1;
@@ -87,7 +87,7 @@ PaletteFit Score(const Gathered& g, const TPalette& palette) {
 
 }  // namespace
 
-void PlainRemapToPalette(TImage& image, TPalette palette, TTile& tile) {
+void PlainRemapToPalette(Image& image, Palette palette, Tile& tile) {
   image.ConvertTo24();
   for (int y = 0; y < 64; ++y) {
     const uint8_t* row = image.Row(y);
@@ -104,7 +104,7 @@ void PlainRemapToPalette(TImage& image, TPalette palette, TTile& tile) {
   }
 }
 
-void PlainImportBestPalette(TImage& image, int32_t n) {
+void PlainImportBestPalette(Image& image, int32_t n) {
   std::vector<PaletteFit> fitTable(MaxPalettes);
   ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
   Gathered g = Gather(image);
@@ -129,7 +129,7 @@ void PlainImportBestPalette(TImage& image, int32_t n) {
                    FormatChangeFigure(cost / 195840.0 * 100.0, DecimalSeparator()) + "% verändert.");
 }
 
-std::vector<int32_t> PlainPaletteCosts(TImage& image) {
+std::vector<int32_t> PlainPaletteCosts(Image& image) {
   Gathered g = Gather(image);
   std::vector<int32_t> costs;
   for (int p = 1; p <= Store.PaletteCount; ++p) costs.push_back(Score(g, PaletteOf(p)).cost);
@@ -143,7 +143,7 @@ struct MixTable {
   int count = 0;
 };
 
-void GatherInto(MixTable& mix, TImage image) {
+void GatherInto(MixTable& mix, Image image) {
   image.ConvertTo24();
   for (int y = 0; y < 64; ++y) {
     const uint8_t* row = image.Row(y);
@@ -186,7 +186,7 @@ std::vector<uint32_t> Packed(const MixTable& mix) {
 
 }  // namespace
 
-std::vector<uint32_t> PlainMixColours(const std::vector<TImage>& images) {
+std::vector<uint32_t> PlainMixColours(const std::vector<Image>& images) {
   MixTable mix;
   for (const auto& image : images) GatherInto(mix, image);
   ReduceTable(mix);
@@ -202,12 +202,12 @@ void PlainReduce(std::vector<uint32_t>& colours) {
   colours = Packed(mix);
 }
 
-void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, MaxBatchImages + 1> targets) {
+void PlainImportMixedImages(const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets) {
   ProgressGuard progress("Importiere Texturen...", static_cast<int>(images.size()));
   MixTable mix;
   for (const auto& image : images) GatherInto(mix, image);
   ReduceTable(mix);
-  TPalette palette{};
+  Palette palette{};
   for (int j = 1; j <= std::min(mix.count, 255); ++j) {
     palette[4 * j] = static_cast<uint8_t>(mix.colours[j].blue);
     palette[4 * j + 1] = static_cast<uint8_t>(mix.colours[j].green);
@@ -216,8 +216,8 @@ void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_
   ++Store.PaletteCount;
   PaletteOf(Store.PaletteCount) = palette;
   for (size_t i = 0; i < images.size(); ++i) {
-    TImage image = images[i];
-    TTile& tile = TileOf(targets[i + 1]);
+    Image image = images[i];
+    Tile& tile = TileOf(targets[i + 1]);
     PlainRemapToPalette(image, palette, tile);
     PalIndexOf(targets[i + 1]) = static_cast<uint16_t>(Store.PaletteCount - 1);
     StepProgress();

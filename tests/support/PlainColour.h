@@ -6,23 +6,23 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 #include "platform/Image.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
-void PlainRemapToPalette(TImage& image, TPalette palette, TTile& tile);
+void PlainRemapToPalette(Image& image, Palette palette, Tile& tile);
 
 // The best-palette import on the store, with its progress calls and its information box.
-void PlainImportBestPalette(TImage& image, int32_t n);
+void PlainImportBestPalette(Image& image, int32_t n);
 // The cost of every palette 1..PaletteCount for the image, as the search scores them.
-std::vector<int32_t> PlainPaletteCosts(TImage& image);
+std::vector<int32_t> PlainPaletteCosts(Image& image);
 
 // The batch import on the store, the images taken from memory in both passes.
-void PlainImportMixedImages(const std::vector<TImage>& images, std::array<int32_t, MaxBatchImages + 1> targets);
+void PlainImportMixedImages(const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets);
 // The gathered and reduced colours of a batch (MixColours 1..count).
-std::vector<uint32_t> PlainMixColours(const std::vector<TImage>& images);
+std::vector<uint32_t> PlainMixColours(const std::vector<Image>& images);
 // The reduction alone, on colours packed as 0x00RRGGBB.
 void PlainReduce(std::vector<uint32_t>& colours);
 

@@ -71,7 +71,7 @@ Bytes MakePng(const PngSpec& spec) {
                spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> plte;
-  for (const TRgb& c : spec.palette) plte.push_back({c.red, c.green, c.blue});
+  for (const Rgb& c : spec.palette) plte.push_back({c.red, c.green, c.blue});
   if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
   png_color_16 transparentValue{};
   if (!spec.transparency.empty() || spec.greyOrRgbTransparency)

@@ -27,7 +27,7 @@ struct PngSpec {
   int colourType;
   int bitDepth;
   bool interlaced;
-  std::vector<TRgb> palette;           // the PLTE chunk of palette images
+  std::vector<Rgb> palette;           // the PLTE chunk of palette images
   std::vector<uint8_t> transparency;   // a tRNS chunk for palette images (alpha per entry)
   bool greyOrRgbTransparency = false;  // a tRNS chunk naming sample value 0 as transparent
   // Channel value (0 .. 2^bitDepth - 1) of pixel (x, y), y from the top; channels in PNG order

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 struct StoreSnapshot {
-  std::vector<TPalette> palettes;
-  std::vector<TTile> tiles;
+  std::vector<Palette> palettes;
+  std::vector<Tile> tiles;
   std::array<uint16_t, PalIndexEntries> palIndex;
   int32_t count;
 

@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "files/UFiles.h"
-#include "imaging/UProc.h"
+#include "files/StyleFiles.h"
+#include "imaging/TileRendering.h"
 #include "platform/FileAccess.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
 
 namespace tilewerk {
@@ -27,7 +27,7 @@ std::string Text(const QLabel* label) { return label->text().toStdString(); }
 // An 8-bit 64x64 picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of greys
 // shifted so that no entry matches a palette of the store.
 std::string WriteIndexedTile(const std::string& path, int width = 64, int height = 64) {
-  std::vector<TRgb> table;
+  std::vector<Rgb> table;
   for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
   BmpBuilder bmp(width, height, 8);
   bmp.Table(table);
@@ -39,8 +39,8 @@ std::string WriteIndexedTile(const std::string& path, int width = 64, int height
 
 class CommandTest : public MainWindowFixture {
  protected:
-  TFMain& OpenClean() {
-    TFMain& w = Open();
+  MainWindow& OpenClean() {
+    MainWindow& w = Open();
     host.messages.clear();
     host.dialogs.clear();
     host.progress.clear();
@@ -48,8 +48,8 @@ class CommandTest : public MainWindowFixture {
   }
   // Tile slot and palette slot selected by clicks, as a user does.
   void Select(int tileSlot, int paletteSlot) {
-    Click(window->ImT[tileSlot - 1]);
-    Click(window->ImP[paletteSlot - 1]);
+    Click(window->TileSlots[tileSlot - 1]);
+    Click(window->PaletteSlots[paletteSlot - 1]);
   }
   std::string Title() const { return window->windowTitle().toStdString(); }
 };
@@ -57,17 +57,17 @@ class CommandTest : public MainWindowFixture {
 // Giving a tile a palette ---------------------------------------------------------------------------
 
 TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(3, 5);
   int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
-  Click(w.BtChPalette);
+  Click(w.ChangePaletteButton);
   EXPECT_EQ(Store.PalIndex[3], 4);
-  TImage expected(64, 64, 24);
+  Image expected(64, 64, 24);
   RenderTile(expected, 3);
-  EXPECT_TRUE(SameImage(w.ImT[2]->Surface(), expected));
-  TImage big(128, 128, 24);
+  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
+  Image big(128, 128, 24);
   big.StretchDraw(expected, 0, 0, 128, 128);
-  EXPECT_TRUE(SameImage(w.ImTexture->Surface(), big));
+  EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
   EXPECT_EQ(w.TextureStripDraws, tileDraws);
   EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
   EXPECT_TRUE(w.Changed);
@@ -75,18 +75,18 @@ TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
 
   // A double click first selects the palette, then gives it. The events come as the desktop sends
   // them: a click, then a press that Qt turns into a double click, then the release.
-  QTest::mouseClick(w.ImP[7], Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseDClick(w.ImP[7], Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseRelease(w.ImP[7], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(w.SelPalette, 8);
   EXPECT_EQ(Store.PalIndex[3], 7);
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(CommandTest, ChangePaletteRefusesAPaletteBeyondTheLast) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   w.SelPalette = 641;  // as a damaged palette index leaves it
-  Click(w.BtChPalette);
+  Click(w.ChangePaletteButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
@@ -97,10 +97,10 @@ TEST_F(CommandTest, ChangePaletteRefusesAPaletteBeyondTheLast) {
 // Exports ---------------------------------------------------------------------------------------------
 
 TEST_F(CommandTest, TileExportWritesTheShownTile) {
-  TFMain& w = OpenClean();
-  Click(w.ImT[5]);
+  MainWindow& w = OpenClean();
+  Click(w.TileSlots[5]);
   host.AnswerDialog(dir.File("tile.bmp"));
-  Click(w.BtExport);
+  Click(w.ExportTileButton);
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
   EXPECT_EQ(d.name, "SDTex");
@@ -112,13 +112,13 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   EXPECT_EQ(d.defaultExt, "bmp");
   EXPECT_TRUE(d.overwritePrompt);
 
-  TImage saved;
+  Image saved;
   saved.LoadFromFile(dir.File("tile.bmp"));
-  EXPECT_TRUE(SameImage(saved, w.ImT[5]->Surface()));
+  EXPECT_TRUE(SameImage(saved, w.TileSlots[5]->Surface()));
   EXPECT_FALSE(w.Changed);
 
   host.AnswerDialog(std::nullopt);
-  Click(w.BtExport);
+  Click(w.ExportTileButton);
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -133,10 +133,10 @@ class PaletteExportTest : public CommandTest, public ::testing::WithParamInterfa
 
 TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
   const PaletteExportCase& c = GetParam();
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(1, 4);
   host.AnswerDialog(dir.File(c.typed), c.filterIndex);
-  Click(w.BtExportPal);
+  Click(w.ExportPaletteButton);
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].name, "SDPal");
   EXPECT_EQ(host.dialogs[0].title, "Palette exportieren");
@@ -149,12 +149,12 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
     return;
   }
   EXPECT_TRUE(host.messages.empty());
-  const TPalette& shown = PaletteOf(w.SelPalette);
-  TPalette back{};
+  const Palette& shown = PaletteOf(w.SelPalette);
+  Palette back{};
   if (c.jasc) {
     LoadJascPalette(dir.File(c.written), back);
   } else {
-    TImage swatch;
+    Image swatch;
     swatch.LoadFromFile(dir.File(c.written));
     EXPECT_EQ(swatch.Width(), 16);
     EXPECT_EQ(swatch.Height(), 16);
@@ -174,18 +174,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaletteExportTest,
                                            PaletteExportCase{"p.txt", 1, nullptr, false}));
 
 TEST_F(CommandTest, PaletteExportAsksBeforeReplacingTheExtendedName) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   WriteFileBytes(dir.File("p.pal"), {'x'});
   host.AnswerDialog(dir.File("p"), 1);
   host.AnswerQuestion(Answer::No);
-  Click(w.BtExportPal);
+  Click(w.ExportPaletteButton);
   EXPECT_EQ(host.questions,
             std::vector<std::string>{"Die Datei " + dir.File("p.pal") + " existiert bereits. Ersetzen?"});
   EXPECT_EQ(ReadFileBytes(dir.File("p.pal")), Bytes{'x'});
 
   host.AnswerDialog(dir.File("p"), 1);
   host.AnswerQuestion(Answer::Yes);
-  Click(w.BtExportPal);
+  Click(w.ExportPaletteButton);
   EXPECT_GT(ReadFileBytes(dir.File("p.pal")).size(), 1000u);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -193,35 +193,35 @@ TEST_F(CommandTest, PaletteExportAsksBeforeReplacingTheExtendedName) {
 // Palette import --------------------------------------------------------------------------------------
 
 TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   // A JASC file and a swatch of palette 3, and an ordinary picture whose table becomes a palette.
   SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
-  TImage swatch(16, 16, 24);
+  Image swatch(16, 16, 24);
   PaletteToSwatch(swatch, PaletteOf(3));
   swatch.SaveToFile(dir.File("drei.bmp"));
   WriteIndexedTile(dir.File("bild.bmp"));
 
   auto expectPalette7Is = [&](auto colour) {
     for (int e = 0; e < 256; ++e) {
-      TRgb want = colour(e);
+      Rgb want = colour(e);
       const uint8_t* got = &PaletteOf(7)[4 * e];
-      ASSERT_EQ((TRgb{got[0], got[1], got[2]}), want) << e;
+      ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << e;
     }
   };
   auto palette3 = [](int e) {
     const uint8_t* p = &PaletteOf(3)[4 * e];
-    return TRgb{p[0], p[1], p[2]};
+    return Rgb{p[0], p[1], p[2]};
   };
 
   // Unticked, so that the refresh leaves palette 7 selected for the next import.
-  w.CbSelectActPal->setChecked(false);
+  w.AutoPaletteCheck->setChecked(false);
   Select(1, 7);
   for (const char* name : {"drei.pal", "drei", "drei.bmp"}) {
     FillStoreWithPattern();
     int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
     // "drei" without extension: the second filter entry makes it "drei.bmp".
     host.AnswerDialog(dir.File(name), std::string(name) == "drei" ? 2 : 1);
-    Click(w.BtImportPal);
+    Click(w.ImportPaletteButton);
     expectPalette7Is(palette3);
     EXPECT_EQ(w.TextureStripDraws, tileDraws + 1) << name;
     EXPECT_EQ(w.PaletteStripDraws, paletteDraws + 1) << name;
@@ -231,19 +231,19 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   EXPECT_TRUE(host.dialogs[0].fileMustExist);
 
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.BtImportPal);
-  expectPalette7Is([](int i) { return TRgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)}; });
+  Click(w.ImportPaletteButton);
+  expectPalette7Is([](int i) { return Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)}; });
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PaletteCount, 40) << "the count stays";
   EXPECT_TRUE(w.Changed);
 }
 
 TEST_F(CommandTest, PaletteImportRefusals) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   int tileDraws = w.TextureStripDraws;
 
   host.AnswerDialog(dir.File("farben.txt"));
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
   EXPECT_FALSE(w.Changed);
   EXPECT_EQ(w.TextureStripDraws, tileDraws) << "ends before anything changes";
@@ -252,7 +252,7 @@ TEST_F(CommandTest, PaletteImportRefusals) {
   host.messages.clear();
   WriteFileBytes(dir.File("falsch.pal"), {'G', 'I', 'F', '8', '9', 'a', '\r', '\n'});
   host.AnswerDialog(dir.File("falsch.pal"));
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   ASSERT_EQ(host.Errors().size(), 1u);
   EXPECT_EQ(host.Errors()[0].rfind("Fehler beim Laden der Palette", 0), 0u) << host.Errors()[0];
   EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
@@ -261,25 +261,25 @@ TEST_F(CommandTest, PaletteImportRefusals) {
   host.messages.clear();
   WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M', 1, 2, 3});
   host.AnswerDialog(dir.File("kaputt.bmp"));
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
 
   host.AnswerDialog(std::nullopt);
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
 }
 
 // Tile imports ----------------------------------------------------------------------------------------
 
 TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
-  TFMain& w = OpenClean();
-  Click(w.ImT[1]);  // tile 2
+  MainWindow& w = OpenClean();
+  Click(w.TileSlots[1]);  // tile 2
   WriteIndexedTile(dir.File("bild.bmp"));
   int paletteDraws = w.PaletteStripDraws;
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.BtImportNewPal);
+  Click(w.ImportNewPaletteButton);
 
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
@@ -292,29 +292,29 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
 
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PaletteCount, 41);
-  EXPECT_EQ(Text(w.LbPalettesUsed), "Benutzte Paletten: 41");
+  EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 41");
   EXPECT_EQ(Store.PalIndex[2], 40);
   EXPECT_EQ(TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
   EXPECT_EQ(PaletteOf(41)[4 * 10 + 1], 245);
   EXPECT_EQ(w.SelPalette, 41) << "the strip follows the tile to its new palette";
   EXPECT_EQ(w.FirstPalette, 36);
   EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
-  TImage expected(64, 64, 24);
+  Image expected(64, 64, 24);
   RenderTile(expected, 2);
-  EXPECT_TRUE(SameImage(w.ImT[1]->Surface(), expected));
+  EXPECT_TRUE(SameImage(w.TileSlots[1]->Surface(), expected));
   EXPECT_TRUE(w.Changed);
 }
 
 TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   WriteIndexedTile(dir.File("bild.bmp"));
   Store.PaletteCount = 639;
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.BtImportNewPal);
+  Click(w.ImportNewPaletteButton);
   EXPECT_EQ(Store.PaletteCount, 640);
   EXPECT_EQ(Store.PalIndex[1], 639);
 
-  Click(w.BtImportNewPal);
+  Click(w.ImportNewPaletteButton);
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(host.dialogs.size(), 1u) << "no dialog once the limit is reached";
@@ -322,13 +322,13 @@ TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
 }
 
 TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M', 0, 0});
   WriteIndexedTile(dir.File("klein.bmp"), 32, 32);
   for (const char* name : {"kaputt.bmp", "klein.bmp", "fehlt.bmp"}) {
     host.messages.clear();
     host.AnswerDialog(dir.File(name));
-    Click(w.BtImportNewPal);
+    Click(w.ImportNewPaletteButton);
     ASSERT_EQ(host.messages.size(), 1u) << name;
     EXPECT_EQ(host.messages[0].kind, MessageKind::Stop) << name;
     EXPECT_EQ(Store.PaletteCount, 40) << name;
@@ -339,12 +339,12 @@ TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
 }
 
 TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(4, 9);
   WriteIndexedTile(dir.File("bild.bmp"));
   int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.BtImportExistingPal);
+  Click(w.ImportExistingPaletteButton);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PalIndex[4], 8);
   EXPECT_EQ(TileOf(4)[7 * 64 + 1], 7 + 2);
@@ -355,7 +355,7 @@ TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
 }
 
 TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(2, 6);
   // Every pixel is exactly entry 17 of palette 6.
   const uint8_t* entry = &PaletteOf(6)[4 * 17];
@@ -364,7 +364,7 @@ TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
     for (int x = 0; x < 64; ++x) bmp.Pixel(x, y, uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0]);
   bmp.WriteTo(dir.File("flach.bmp"));
   host.AnswerDialog(dir.File("flach.bmp"));
-  Click(w.BtImportRemapPal2);
+  Click(w.ImportOntoChosenPaletteButton);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   EXPECT_EQ(Store.PalIndex[2], 5);
   EXPECT_EQ(TileOf(2)[0], 17);
@@ -372,10 +372,10 @@ TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
 }
 
 TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
-  TFMain& w = OpenClean();
-  Click(w.ImT[2]);  // tile 3
+  MainWindow& w = OpenClean();
+  Click(w.TileSlots[2]);  // tile 3
   // The colours of palette 12, so that palette fits best.
-  const TPalette& p12 = PaletteOf(12);
+  const Palette& p12 = PaletteOf(12);
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -384,7 +384,7 @@ TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
     }
   bmp.WriteTo(dir.File("bunt.bmp"));
   host.AnswerDialog(dir.File("bunt.bmp"));
-  Click(w.BtImportRemapPal);
+  Click(w.ImportOntoBestPaletteButton);
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
   EXPECT_EQ(w.SelPalette, Store.PalIndex[3] + 1) << "the strip follows the chosen palette";
@@ -394,39 +394,39 @@ TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
 // Loading, saving and unsaved changes -----------------------------------------------------------------
 
 TEST_F(CommandTest, LoadKeepsTheStripPositionsAndRedrawsBoth) {
-  TFMain& w = OpenClean();
-  w.SBTextures->setValue(100);
-  Click(w.ImT[2]);
+  MainWindow& w = OpenClean();
+  w.TileScrollBar->setValue(100);
+  Click(w.TileSlots[2]);
   int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
   std::string other = dir.File("andere.sty");
   WriteFileBytes(other, StandardStyle(2, 70));
   host.AnswerDialog(other);
-  Click(w.BtLoadFile);
+  Click(w.LoadButton);
   EXPECT_TRUE(host.questions.empty()) << "nothing to lose";
   EXPECT_EQ(host.dialogs.back().name, "ODSty");
   EXPECT_EQ(Store.StyleFileName, other);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + other);
-  EXPECT_EQ(Text(w.LbPalettesUsed), "Benutzte Paletten: 70");
+  EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 70");
   EXPECT_EQ(w.FirstTexture, 100);
   EXPECT_EQ(w.SelTexture, 102);
   EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
   EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
   EXPECT_EQ(w.SelPalette, 102 % 70 + 1);
-  TImage expected(64, 64, 24);
+  Image expected(64, 64, 24);
   RenderTile(expected, 102);
-  EXPECT_TRUE(SameImage(w.ImT[2]->Surface(), expected));
+  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
 
   host.AnswerDialog(std::nullopt);
-  Click(w.BtLoadFile);
+  Click(w.LoadButton);
   EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
 }
 
 TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Bytes before = ReadFileBytes(stylePath);
   Select(1, 9);
-  Click(w.BtChPalette);
-  Click(w.BtSaveFile);
+  Click(w.ChangePaletteButton);
+  Click(w.SaveButton);
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_FALSE(w.Changed);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
@@ -447,9 +447,9 @@ class UnsavedChangesTest : public CommandTest, public ::testing::WithParamInterf
 
 TEST_P(UnsavedChangesTest, ClosingAsksFirst) {
   const QuestionCase& c = GetParam();
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(1, 9);
-  Click(w.BtChPalette);
+  Click(w.ChangePaletteButton);
   host.AnswerQuestion(c.answer);
   EXPECT_EQ(w.close(), c.goesOn);
   EXPECT_EQ(host.questions, std::vector<std::string>{"Die Texturdatei wurde geändert. Änderungen speichern?"});
@@ -459,12 +459,12 @@ TEST_P(UnsavedChangesTest, ClosingAsksFirst) {
 
 TEST_P(UnsavedChangesTest, LoadingAsksBeforeItsDialog) {
   const QuestionCase& c = GetParam();
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(1, 9);
-  Click(w.BtChPalette);
+  Click(w.ChangePaletteButton);
   host.AnswerQuestion(c.answer);
   if (c.goesOn) host.AnswerDialog(stylePath);
-  Click(w.BtLoadFile);
+  Click(w.LoadButton);
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.dialogs.size(), c.goesOn ? 1u : 0u);
   EXPECT_EQ(FileExists(ChangeFileExt(stylePath, ".$$$")), c.saved);
@@ -477,9 +477,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnsavedChangesTest,
                                            QuestionCase{Answer::Cancel, false, false}));
 
 TEST_F(CommandTest, FailedSaveKeepsTheWindowOpen) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(1, 5);  // another palette than the tile's own, so that the change is one
-  Click(w.BtChPalette);
+  Click(w.ChangePaletteButton);
   ASSERT_TRUE(DeleteFile(stylePath));
   host.AnswerQuestion(Answer::Yes);
   EXPECT_FALSE(w.close());
@@ -492,16 +492,16 @@ TEST_F(CommandTest, DamagedLoadIsSavedOnlyWhenTheUserInsists) {
   Bytes damaged = StandardStyle();
   damaged.resize(damaged.size() - 100);  // the palette index is cut
   WriteFileBytes(stylePath, damaged);
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   EXPECT_TRUE(w.LoadIncomplete);
 
-  Click(w.BtSaveFile);
+  Click(w.SaveButton);
   EXPECT_EQ(host.questions,
             std::vector<std::string>{"Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?"});
   EXPECT_EQ(ReadFileBytes(stylePath), damaged) << "\"Nein\" is the default";
 
   host.AnswerQuestion(Answer::Yes);
-  Click(w.BtSaveFile);
+  Click(w.SaveButton);
   EXPECT_NE(ReadFileBytes(stylePath), damaged);
   EXPECT_FALSE(w.LoadIncomplete);
 }
@@ -514,7 +514,7 @@ namespace {
 // file that is no readable BMP through the default error report, before anything changes.
 struct DialogCommand {
   const char* name;
-  QPushButton* TFMain::*button;
+  QPushButton* MainWindow::*button;
   const char* dialog;
   bool readsTileImage;
 };
@@ -541,7 +541,7 @@ class DialogCommandTest : public CommandTest, public ::testing::WithParamInterfa
 
 TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
   const DialogCommand& c = GetParam();
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   Select(2, 3);
   const Snapshot before = Take();
   const int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
@@ -570,15 +570,15 @@ TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DialogCommandTest,
-    ::testing::Values(DialogCommand{"Load", &TFMain::BtLoadFile, "ODSty", false},
-                      DialogCommand{"ExportTile", &TFMain::BtExport, "SDTex", false},
-                      DialogCommand{"ExportPalette", &TFMain::BtExportPal, "SDPal", false},
-                      DialogCommand{"ImportPalette", &TFMain::BtImportPal, "ODPal", false},
-                      DialogCommand{"ImportNewPalette", &TFMain::BtImportNewPal, "ODTex", true},
-                      DialogCommand{"ImportExistingPalette", &TFMain::BtImportExistingPal, "ODTex", true},
-                      DialogCommand{"ImportBestPalette", &TFMain::BtImportRemapPal, "ODTex", true},
-                      DialogCommand{"ImportChosenPalette", &TFMain::BtImportRemapPal2, "ODTex", true},
-                      DialogCommand{"BatchImport", &TFMain::BtImportMixPal, "ODTex", false}),
+    ::testing::Values(DialogCommand{"Load", &MainWindow::LoadButton, "ODSty", false},
+                      DialogCommand{"ExportTile", &MainWindow::ExportTileButton, "SDTex", false},
+                      DialogCommand{"ExportPalette", &MainWindow::ExportPaletteButton, "SDPal", false},
+                      DialogCommand{"ImportPalette", &MainWindow::ImportPaletteButton, "ODPal", false},
+                      DialogCommand{"ImportNewPalette", &MainWindow::ImportNewPaletteButton, "ODTex", true},
+                      DialogCommand{"ImportExistingPalette", &MainWindow::ImportExistingPaletteButton, "ODTex", true},
+                      DialogCommand{"ImportBestPalette", &MainWindow::ImportOntoBestPaletteButton, "ODTex", true},
+                      DialogCommand{"ImportChosenPalette", &MainWindow::ImportOntoChosenPaletteButton, "ODTex", true},
+                      DialogCommand{"BatchImport", &MainWindow::BatchImportButton, "ODTex", false}),
     [](const ::testing::TestParamInfo<DialogCommand>& info) { return std::string(info.param.name); });
 
 }  // namespace

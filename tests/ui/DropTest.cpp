@@ -14,19 +14,19 @@
 #include <filesystem>
 
 #include "UiTestSupport.h"
-#include "files/UFiles.h"
-#include "store/UGlob.h"
+#include "files/StyleFiles.h"
+#include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
-#include "ui/UMultiImport.h"
-#include "ui/UProgress.h"
+#include "ui/BatchTargetsDialog.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
 namespace {
 
 struct StoreState {
-  std::array<TTile, MaxTiles> tiles;
-  std::array<TPalette, MaxPalettes> palettes;
+  std::array<Tile, MaxTiles> tiles;
+  std::array<Palette, MaxPalettes> palettes;
   std::array<uint16_t, PalIndexEntries> palIndex;
   int32_t paletteCount;
   bool operator==(const StoreState&) const = default;
@@ -63,8 +63,8 @@ QMimeData* FilesData(const std::vector<std::string>& paths) {
 
 class DropTest : public MainWindowFixture {
  protected:
-  TFMain& OpenClean() {
-    TFMain& w = Open();
+  MainWindow& OpenClean() {
+    MainWindow& w = Open();
     host.messages.clear();
     host.progress.clear();
     return w;
@@ -101,26 +101,26 @@ class DropTest : public MainWindowFixture {
 // Style files ----------------------------------------------------------------------------------------
 
 TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const std::string other = dir.File("ANDERE.STY");
   WriteFileBytes(other, StandardStyle(2, 60));
-  Click(w.ImP[4]);
-  Click(w.BtChPalette);  // an unsaved change
+  Click(w.PaletteSlots[4]);
+  Click(w.ChangePaletteButton);  // an unsaved change
   ASSERT_TRUE(w.Changed);
 
   host.AnswerQuestion(Answer::Cancel);
-  EXPECT_TRUE(DropOn(w.BtExport, {other}));
+  EXPECT_TRUE(DropOn(w.ExportTileButton, {other}));
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(Store.StyleFileName, stylePath) << "cancelled: nothing loaded";
 
   // Onto a tile too: a style file is never a picture.
   host.AnswerQuestion(Answer::No);
-  EXPECT_TRUE(DropOn(w.ImT[4], {other}));
+  EXPECT_TRUE(DropOn(w.TileSlots[4], {other}));
   EXPECT_EQ(host.questions.size(), 2u);
   EXPECT_EQ(Store.StyleFileName, other);
   EXPECT_EQ(Store.PaletteCount, 60);
   EXPECT_EQ(w.windowTitle().toStdString(), "Tilewerk 1.2 - " + other);
-  EXPECT_EQ(w.LbPalettesUsed->text().toStdString(), "Benutzte Paletten: 60");
+  EXPECT_EQ(w.PalettesUsedLabel->text().toStdString(), "Benutzte Paletten: 60");
   EXPECT_FALSE(w.Changed);
   EXPECT_EQ(w.SelTexture, 1) << "the selection stays, as after \"Texturdatei laden...\"";
   EXPECT_TRUE(host.dialogs.empty());
@@ -129,14 +129,14 @@ TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
 // Pictures onto tiles ----------------------------------------------------------------------------------
 
 TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonDoes) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const std::string picture = WritePaletteTile(dir.File("bunt.bmp"), 12);
-  Click(w.ImP[4]);
+  Click(w.PaletteSlots[4]);
   auto before = Snapshot();
 
-  ASSERT_TRUE(DropOn(w.ImT[3], {picture}));
+  ASSERT_TRUE(DropOn(w.TileSlots[3], {picture}));
   EXPECT_EQ(w.SelTexture, 4) << "selected as a click selects it";
-  EXPECT_EQ(w.LbTexture->text().toStdString(), "Textur 4");
+  EXPECT_EQ(w.TileLabel->text().toStdString(), "Textur 4");
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
   EXPECT_EQ(w.SelPalette, Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
@@ -148,27 +148,27 @@ TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonD
   EXPECT_FALSE(w.Changed);
 
   host.AnswerDialog(picture);
-  Click(w.BtImportRemapPal);
+  Click(w.ImportOntoBestPaletteButton);
   EXPECT_TRUE(*Snapshot() == *dropped) << "the button on the same tile does the same";
 }
 
 TEST_F(DropTest, PictureOntoTheEnlargedTileImportsIntoTheSelectedTile) {
-  TFMain& w = OpenClean();
-  Click(w.ImT[6]);
-  ASSERT_TRUE(DropOn(w.ImTexture, {WritePaletteTile(dir.File("bunt.bmp"), 9)}));
+  MainWindow& w = OpenClean();
+  Click(w.TileSlots[6]);
+  ASSERT_TRUE(DropOn(w.EnlargedTile, {WritePaletteTile(dir.File("bunt.bmp"), 9)}));
   EXPECT_EQ(w.SelTexture, 7);
   EXPECT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
 }
 
 TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
-  TFMain& w = OpenClean();
-  Click(w.ImP[8]);  // palette 9; tile 3, the target, has palette 4
+  MainWindow& w = OpenClean();
+  Click(w.PaletteSlots[8]);  // palette 9; tile 3, the target, has palette 4
   ASSERT_EQ(w.SelPalette, 9);
   const std::string picture = WritePaletteTile(dir.File("flach.bmp"), 9, true);
   auto before = Snapshot();
 
-  ASSERT_TRUE(DropOn(w.ImT[2], {picture}, Qt::ControlModifier));
+  ASSERT_TRUE(DropOn(w.TileSlots[2], {picture}, Qt::ControlModifier));
   EXPECT_EQ(w.SelTexture, 3);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PalIndex[3], 8);
@@ -179,25 +179,25 @@ TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
 
   w.UndoStep();
   EXPECT_TRUE(*Snapshot() == *before);
-  Click(w.ImP[8]);
+  Click(w.PaletteSlots[8]);
   host.AnswerDialog(picture);
-  Click(w.BtImportRemapPal2);
+  Click(w.ImportOntoChosenPaletteButton);
   EXPECT_TRUE(*Snapshot() == *dropped);
 }
 
 TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   std::vector<std::string> pictures;
   for (int i = 0; i < 3; ++i)
     pictures.push_back(WritePaletteTile(dir.File("bild" + std::to_string(i) + ".bmp"), 5 + i));
   std::vector<std::string> lines;
   WhenModalAppears([&](QWidget* modal) {
-    auto* d = qobject_cast<TFMultiImport*>(modal);
+    auto* d = qobject_cast<BatchTargetsDialog*>(modal);
     ASSERT_NE(d, nullptr);
-    for (int row = 0; row < d->LbFiles->count(); ++row) lines.push_back(d->LbFiles->item(row)->text().toStdString());
-    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+    for (int row = 0; row < d->FileList->count(); ++row) lines.push_back(d->FileList->item(row)->text().toStdString());
+    QTest::mouseClick(d->OkButton, Qt::LeftButton);
   });
-  ASSERT_TRUE(DropOn(w.ImT[5], pictures));
+  ASSERT_TRUE(DropOn(w.TileSlots[5], pictures));
   EXPECT_EQ(lines, pictures);
   EXPECT_EQ(w.SelTexture, 6);
   EXPECT_EQ(Store.PaletteCount, 41);
@@ -210,7 +210,7 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
 
   // The batch's limit, with no target dialog.
   std::vector<std::string> many(31, pictures[0]);
-  ASSERT_TRUE(DropOn(w.ImT[0], many));
+  ASSERT_TRUE(DropOn(w.TileSlots[0], many));
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
   EXPECT_EQ(Store.PaletteCount, 40);
@@ -218,7 +218,7 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
   // And the palettes' limit, as the button announces it before its dialog.
   host.messages.clear();
   Store.PaletteCount = MaxPalettes;
-  ASSERT_TRUE(DropOn(w.ImT[0], {pictures[0], pictures[1]}));
+  ASSERT_TRUE(DropOn(w.TileSlots[0], {pictures[0], pictures[1]}));
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(Store.PalIndex[1], 1);
@@ -227,18 +227,18 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
 // Files onto palettes ------------------------------------------------------------------------------------
 
 TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
   WriteFileBytes(dir.File("notiz.txt"), {'h', 'i'});
   auto before = Snapshot();
 
-  ASSERT_TRUE(DropOn(w.ImP[6], {dir.File("notiz.txt")}));
+  ASSERT_TRUE(DropOn(w.PaletteSlots[6], {dir.File("notiz.txt")}));
   EXPECT_EQ(w.SelPalette, 7);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
   EXPECT_TRUE(*Snapshot() == *before);
   EXPECT_FALSE(w.Changed);
 
-  ASSERT_TRUE(DropOn(w.ImP[6], {dir.File("drei.pal")}));
+  ASSERT_TRUE(DropOn(w.PaletteSlots[6], {dir.File("drei.pal")}));
   for (int e = 0; e < 256; ++e)
     for (int b = 0; b < 3; ++b) ASSERT_EQ(PaletteOf(7)[4 * e + b], PaletteOf(3)[4 * e + b]) << e;
   EXPECT_TRUE(w.Changed);
@@ -249,7 +249,7 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
 // Drops that are refused ----------------------------------------------------------------------------------
 
 TEST_F(DropTest, RefusedDropsChangeNothing) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const std::string picture = WritePaletteTile(dir.File("bild.bmp"), 3);
   const std::string folder = dir.File("ordner");
   std::filesystem::create_directory(folder);
@@ -265,13 +265,13 @@ TEST_F(DropTest, RefusedDropsChangeNothing) {
   auto* text = new QMimeData;
   text->setText(QString::fromStdString(picture));
   const Case cases[] = {
-      {"a folder", w.ImT[1], FilesData({folder})},
-      {"a picture and a folder", w.ImT[1], FilesData({picture, folder})},
-      {"a file that is not local", w.ImT[1], remote},
-      {"text, not files", w.ImT[1], text},
-      {"a picture onto a button", w.BtImportRemapPal, FilesData({picture})},
-      {"two files onto a palette", w.ImP[1], FilesData({picture, picture})},
-      {"a style file among pictures", w.ImT[1], FilesData({stylePath, picture})},
+      {"a folder", w.TileSlots[1], FilesData({folder})},
+      {"a picture and a folder", w.TileSlots[1], FilesData({picture, folder})},
+      {"a file that is not local", w.TileSlots[1], remote},
+      {"text, not files", w.TileSlots[1], text},
+      {"a picture onto a button", w.ImportOntoBestPaletteButton, FilesData({picture})},
+      {"two files onto a palette", w.PaletteSlots[1], FilesData({picture, picture})},
+      {"a style file among pictures", w.TileSlots[1], FilesData({stylePath, picture})},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(SendDrop(c.target, c.data)) << c.what;
@@ -283,27 +283,27 @@ TEST_F(DropTest, RefusedDropsChangeNothing) {
 }
 
 TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const std::string picture = WritePaletteTile(dir.File("bunt.bmp"), 12);
   auto before = Snapshot();
 
   ShowProgressWindow("Suche passende Palette...", 40);
-  EXPECT_FALSE(DropOn(w.ImT[3], {picture}));
-  EXPECT_FALSE(DropOn(w.ImP[3], {picture}));
-  EXPECT_FALSE(DropOn(w.BtSaveFile, {stylePath}));
+  EXPECT_FALSE(DropOn(w.TileSlots[3], {picture}));
+  EXPECT_FALSE(DropOn(w.PaletteSlots[3], {picture}));
+  EXPECT_FALSE(DropOn(w.SaveButton, {stylePath}));
   CloseProgressWindow();
   EXPECT_EQ(w.SelTexture, 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
   // Taken, but an operation started before its command came round: the command does not run.
-  ASSERT_TRUE(SendDrop(w.ImT[3], FilesData({picture})));
+  ASSERT_TRUE(SendDrop(w.TileSlots[3], FilesData({picture})));
   ShowProgressWindow("Suche passende Palette...", 40);
   QCoreApplication::processEvents();
   CloseProgressWindow();
   EXPECT_EQ(w.SelTexture, 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
-  ASSERT_TRUE(DropOn(w.ImT[3], {picture}));
+  ASSERT_TRUE(DropOn(w.TileSlots[3], {picture}));
   EXPECT_EQ(w.SelTexture, 4);
   EXPECT_FALSE(*Snapshot() == *before);
 }

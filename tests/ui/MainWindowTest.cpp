@@ -16,10 +16,10 @@
 #include <iostream>
 
 #include "UiTestSupport.h"
-#include "imaging/UProc.h"
-#include "store/UGlob.h"
-#include "ui/UMultiImport.h"
-#include "ui/UProgress.h"
+#include "imaging/TileRendering.h"
+#include "store/StyleStore.h"
+#include "ui/BatchTargetsDialog.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -28,8 +28,8 @@ namespace {
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 std::string Title(const QWidget& w) { return w.windowTitle().toStdString(); }
 
-TImage Rendered(void (*render)(TImage&, int32_t), int width, int height, int32_t n) {
-  TImage image(width, height, 24);
+Image Rendered(void (*render)(Image&, int32_t), int width, int height, int32_t n) {
+  Image image(width, height, 24);
   render(image, n);
   return image;
 }
@@ -41,12 +41,12 @@ void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoi
 using StartupTest = MainWindowFixture;
 
 TEST_F(StartupTest, LoadsTheFileNamedByTheFirstArgument) {
-  TFMain& w = Create({stylePath, "ignored.sty"});
+  MainWindow& w = Create({stylePath, "ignored.sty"});
   EXPECT_TRUE(host.dialogs.empty());
   EXPECT_EQ(Store.StyleFileName, stylePath);
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + stylePath);
   EXPECT_EQ(Store.PaletteCount, 40);
-  EXPECT_EQ(Text(w.LbPalettesUsed), "Benutzte Paletten: 40");
+  EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.QuitOnShow);
   EXPECT_TRUE(host.messages.empty());
   ASSERT_FALSE(host.progress.empty());
@@ -57,7 +57,7 @@ TEST_F(StartupTest, LoadsTheFileNamedByTheFirstArgument) {
 
 TEST_F(StartupTest, MissingFileIsReportedAndNamedInTheCaption) {
   std::string missing = dir.File("fehlt.sty");
-  TFMain& w = Create({missing});
+  MainWindow& w = Create({missing});
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \rDatei nicht gefunden"});
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + missing);
   EXPECT_FALSE(w.QuitOnShow);
@@ -65,7 +65,7 @@ TEST_F(StartupTest, MissingFileIsReportedAndNamedInTheCaption) {
 
 TEST_F(StartupTest, WithoutArgumentTheOpenDialogChoosesTheFile) {
   host.AnswerDialog(stylePath);
-  TFMain& w = Create({});
+  MainWindow& w = Create({});
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
   EXPECT_EQ(d.name, "ODSty");
@@ -86,7 +86,7 @@ TEST_F(StartupTest, WithoutArgumentTheOpenDialogChoosesTheFile) {
 
 TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
   host.AnswerDialog(std::nullopt);
-  TFMain& w = Create({});
+  MainWindow& w = Create({});
   EXPECT_TRUE(w.QuitOnShow);
   EXPECT_EQ(Title(w), "Tilewerk 1.2");
   EXPECT_TRUE(Store.StyleFileName.empty());
@@ -106,7 +106,7 @@ TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
 }
 
 TEST_F(StartupTest, ClosingReleasesTheStore) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   EXPECT_TRUE(w.close());
   EXPECT_EQ(Store.Tiles, nullptr);
   EXPECT_EQ(Store.Palettes, nullptr);
@@ -117,7 +117,7 @@ TEST_F(StartupTest, ClosingReleasesTheStore) {
 using LayoutTest = MainWindowFixture;
 
 TEST_F(LayoutTest, ControlsStandWhereTheWindowWasDesigned) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   EXPECT_EQ(w.size(), QSize(544, 409));
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "not resizable";
   EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -128,57 +128,57 @@ TEST_F(LayoutTest, ControlsStandWhereTheWindowWasDesigned) {
     QRect rect;
   };
   const Expected table[] = {
-      {w.ShPalSelection, {282, (w.PalSlot - 1) * 24 + 112, 260, 24}},
-      {w.ShTexSelection, {0, 0, 68, 68}},
-      {w.ImT[0], {2, 2, 64, 64}},
-      {w.ImT[7], {478, 2, 64, 64}},
-      {w.ImP[0], {284, 114, 256, 20}},
-      {w.ImP[9], {284, 330, 256, 20}},
-      {w.LbCredit, {280, 396, 257, 13}},
-      {w.SBTextures, {1, 72, 543, 16}},
-      {w.SBPalettes, {262, 112, 16, 241}},
-      {w.PaImTexture, {8, 112, 136, 136}},
-      {w.ImTexture, {4, 4, 128, 128}},
-      {w.CbSelectActPal, {8, 256, 225, 17}},
-      {w.BtExport, {150, 112, 107, 25}},
-      {w.BtChPalette, {150, 141, 107, 25}},
-      {w.BtImportPal, {150, 166, 107, 25}},
-      {w.BtExportPal, {150, 191, 107, 25}},
-      {w.BtImportNewPal, {0, 281, 257, 25}},
-      {w.BtImportExistingPal, {0, 306, 257, 25}},
-      {w.BtImportRemapPal, {0, 331, 257, 25}},
-      {w.BtImportRemapPal2, {0, 356, 257, 25}},
-      {w.BtImportMixPal, {0, 384, 257, 25}},
-      {w.BtLoadFile, {280, 360, 121, 25}},
-      {w.BtSaveFile, {401, 360, 136, 25}},
+      {w.PaletteSelectionFrame, {282, (w.PalSlot - 1) * 24 + 112, 260, 24}},
+      {w.TileSelectionFrame, {0, 0, 68, 68}},
+      {w.TileSlots[0], {2, 2, 64, 64}},
+      {w.TileSlots[7], {478, 2, 64, 64}},
+      {w.PaletteSlots[0], {284, 114, 256, 20}},
+      {w.PaletteSlots[9], {284, 330, 256, 20}},
+      {w.CreditLabel, {280, 396, 257, 13}},
+      {w.TileScrollBar, {1, 72, 543, 16}},
+      {w.PaletteScrollBar, {262, 112, 16, 241}},
+      {w.EnlargedTileFrame, {8, 112, 136, 136}},
+      {w.EnlargedTile, {4, 4, 128, 128}},
+      {w.AutoPaletteCheck, {8, 256, 225, 17}},
+      {w.ExportTileButton, {150, 112, 107, 25}},
+      {w.ChangePaletteButton, {150, 141, 107, 25}},
+      {w.ImportPaletteButton, {150, 166, 107, 25}},
+      {w.ExportPaletteButton, {150, 191, 107, 25}},
+      {w.ImportNewPaletteButton, {0, 281, 257, 25}},
+      {w.ImportExistingPaletteButton, {0, 306, 257, 25}},
+      {w.ImportOntoBestPaletteButton, {0, 331, 257, 25}},
+      {w.ImportOntoChosenPaletteButton, {0, 356, 257, 25}},
+      {w.BatchImportButton, {0, 384, 257, 25}},
+      {w.LoadButton, {280, 360, 121, 25}},
+      {w.SaveButton, {401, 360, 136, 25}},
   };
   for (const Expected& e : table) EXPECT_EQ(e.widget->geometry(), e.rect) << e.widget->objectName().toStdString();
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(w.ImT[k - 1]->pos(), QPoint(2 + 68 * (k - 1), 2));
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(w.ImP[k - 1]->pos(), QPoint(284, 114 + 24 * (k - 1)));
-  EXPECT_EQ(w.LbTexture->pos(), QPoint(8, 96));
-  EXPECT_EQ(w.LbPalette->pos(), QPoint(280, 96));
-  EXPECT_EQ(w.LbPalettesUsed->pos(), QPoint(352, 96));
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(w.TileSlots[k - 1]->pos(), QPoint(2 + 68 * (k - 1), 2));
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(w.PaletteSlots[k - 1]->pos(), QPoint(284, 114 + 24 * (k - 1)));
+  EXPECT_EQ(w.TileLabel->pos(), QPoint(8, 96));
+  EXPECT_EQ(w.PaletteLabel->pos(), QPoint(280, 96));
+  EXPECT_EQ(w.PalettesUsedLabel->pos(), QPoint(352, 96));
 
   // The highlight frames lie behind the images they frame.
   const QObjectList& children = w.children();
-  EXPECT_LT(children.indexOf(w.ShTexSelection), children.indexOf(w.ImT[0]));
-  EXPECT_LT(children.indexOf(w.ShPalSelection), children.indexOf(w.ImP[0]));
+  EXPECT_LT(children.indexOf(w.TileSelectionFrame), children.indexOf(w.TileSlots[0]));
+  EXPECT_LT(children.indexOf(w.PaletteSelectionFrame), children.indexOf(w.PaletteSlots[0]));
 }
 
 TEST_F(LayoutTest, CaptionsAndSettings) {
-  TFMain& w = Create({stylePath});
+  MainWindow& w = Create({stylePath});
   const std::pair<QPushButton*, const char*> buttons[] = {
-      {w.BtExport, "Textur exportieren"},
-      {w.BtChPalette, "<< Palette ändern <<"},
-      {w.BtImportPal, "Palette importieren"},
-      {w.BtExportPal, "Palette exportieren"},
-      {w.BtImportNewPal, "Importieren und neue Palette einfügen"},
-      {w.BtImportExistingPal, "Importieren und ausgewählte Palette verwenden"},
-      {w.BtImportRemapPal, "Importieren und auf passende Palette umrechnen"},
-      {w.BtImportRemapPal2, "Importieren und auf gewählte Palette umrechnen"},
-      {w.BtImportMixPal, "Multiimport, neue Palette zusammenmischen"},
-      {w.BtLoadFile, "Texturdatei laden..."},
-      {w.BtSaveFile, "Texturdatei abspeichern"},
+      {w.ExportTileButton, "Textur exportieren"},
+      {w.ChangePaletteButton, "<< Palette ändern <<"},
+      {w.ImportPaletteButton, "Palette importieren"},
+      {w.ExportPaletteButton, "Palette exportieren"},
+      {w.ImportNewPaletteButton, "Importieren und neue Palette einfügen"},
+      {w.ImportExistingPaletteButton, "Importieren und ausgewählte Palette verwenden"},
+      {w.ImportOntoBestPaletteButton, "Importieren und auf passende Palette umrechnen"},
+      {w.ImportOntoChosenPaletteButton, "Importieren und auf gewählte Palette umrechnen"},
+      {w.BatchImportButton, "Multiimport, neue Palette zusammenmischen"},
+      {w.LoadButton, "Texturdatei laden..."},
+      {w.SaveButton, "Texturdatei abspeichern"},
   };
   for (auto [button, caption] : buttons) {
     EXPECT_EQ(button->text().toStdString(), caption);
@@ -189,41 +189,41 @@ TEST_F(LayoutTest, CaptionsAndSettings) {
     int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room) << caption;
   }
-  EXPECT_EQ(w.CbSelectActPal->text().toStdString(), "Bildpalette automatisch rechts auswählen");
-  EXPECT_TRUE(w.CbSelectActPal->isChecked());
+  EXPECT_EQ(w.AutoPaletteCheck->text().toStdString(), "Bildpalette automatisch rechts auswählen");
+  EXPECT_TRUE(w.AutoPaletteCheck->isChecked());
   QStyleOptionButton box;
-  box.initFrom(w.CbSelectActPal);
-  int room = w.CbSelectActPal->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, w.CbSelectActPal).width();
-  EXPECT_LE(w.CbSelectActPal->fontMetrics().horizontalAdvance(w.CbSelectActPal->text()), room);
+  box.initFrom(w.AutoPaletteCheck);
+  int room = w.AutoPaletteCheck->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, w.AutoPaletteCheck).width();
+  EXPECT_LE(w.AutoPaletteCheck->fontMetrics().horizontalAdvance(w.AutoPaletteCheck->text()), room);
   EXPECT_EQ(w.font().pixelSize(), 11);
 
-  EXPECT_EQ(w.SBTextures->orientation(), Qt::Horizontal);
-  EXPECT_EQ(w.SBTextures->minimum(), 1);
-  EXPECT_EQ(w.SBTextures->maximum(), 984);
-  EXPECT_EQ(w.SBTextures->singleStep(), 1);
-  EXPECT_EQ(w.SBTextures->pageStep(), 7);
-  EXPECT_EQ(w.SBPalettes->orientation(), Qt::Vertical);
-  EXPECT_EQ(w.SBPalettes->minimum(), 1);
-  EXPECT_EQ(w.SBPalettes->maximum(), 631);
-  EXPECT_EQ(w.SBPalettes->singleStep(), 1);
-  EXPECT_EQ(w.SBPalettes->pageStep(), 9);
+  EXPECT_EQ(w.TileScrollBar->orientation(), Qt::Horizontal);
+  EXPECT_EQ(w.TileScrollBar->minimum(), 1);
+  EXPECT_EQ(w.TileScrollBar->maximum(), 984);
+  EXPECT_EQ(w.TileScrollBar->singleStep(), 1);
+  EXPECT_EQ(w.TileScrollBar->pageStep(), 7);
+  EXPECT_EQ(w.PaletteScrollBar->orientation(), Qt::Vertical);
+  EXPECT_EQ(w.PaletteScrollBar->minimum(), 1);
+  EXPECT_EQ(w.PaletteScrollBar->maximum(), 631);
+  EXPECT_EQ(w.PaletteScrollBar->singleStep(), 1);
+  EXPECT_EQ(w.PaletteScrollBar->pageStep(), 9);
 
-  EXPECT_EQ(w.PaImTexture->frameShadow(), QFrame::Sunken);
-  EXPECT_EQ(w.PaImTexture->lineWidth(), 4);
-  EXPECT_EQ(Text(w.LbTexture), "Textur 1");
-  EXPECT_EQ(Text(w.LbPalette), "Palette 1");
-  EXPECT_FALSE(w.LbCredit->text().isEmpty());
+  EXPECT_EQ(w.EnlargedTileFrame->frameShadow(), QFrame::Sunken);
+  EXPECT_EQ(w.EnlargedTileFrame->lineWidth(), 4);
+  EXPECT_EQ(Text(w.TileLabel), "Textur 1");
+  EXPECT_EQ(Text(w.PaletteLabel), "Palette 1");
+  EXPECT_FALSE(w.CreditLabel->text().isEmpty());
 }
 
 TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
   // The captions above only fit in a face of Arial's widths; a machine's own fonts must not decide.
   ASSERT_EQ(DesignFontFamily().toStdString(), "Liberation Sans") << "embedded face not registered";
-  TFMain& w = Create({stylePath});
-  TFProgress progress(&w);
-  TTargets targets{};
-  TFMultiImport dialog(&w, {"a.bmp"}, targets);
+  MainWindow& w = Create({stylePath});
+  ProgressWindow progress(&w);
+  TargetTiles targets{};
+  BatchTargetsDialog dialog(&w, {"a.bmp"}, targets);
   const std::pair<const QWidget*, bool> windows[] = {
-      {w.BtImportExistingPal, false}, {w.CbSelectActPal, false}, {progress.LbCaption, true}, {dialog.BtOK, false}};
+      {w.ImportExistingPaletteButton, false}, {w.AutoPaletteCheck, false}, {progress.CaptionLabel, true}, {dialog.OkButton, false}};
   for (auto [widget, bold] : windows) {
     const QFontInfo measured(widget->font());
     std::cout << "Layout measured in: " << measured.family().toStdString() << (bold ? " Bold" : "") << "\n";
@@ -234,11 +234,11 @@ TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
 }
 
 TEST_F(LayoutTest, FocusMovesInTheDesignedOrder) {
-  TFMain& w = Open();
-  const std::vector<QWidget*> order = {w.SBTextures,     w.BtExport,          w.BtImportNewPal, w.SBPalettes,
-                                       w.BtChPalette,    w.BtLoadFile,        w.BtSaveFile,     w.BtImportExistingPal,
-                                       w.CbSelectActPal, w.BtImportRemapPal,  w.BtImportPal,    w.BtExportPal,
-                                       w.BtImportMixPal, w.BtImportRemapPal2, w.SBTextures};
+  MainWindow& w = Open();
+  const std::vector<QWidget*> order = {w.TileScrollBar,     w.ExportTileButton,          w.ImportNewPaletteButton, w.PaletteScrollBar,
+                                       w.ChangePaletteButton,    w.LoadButton,        w.SaveButton,     w.ImportExistingPaletteButton,
+                                       w.AutoPaletteCheck, w.ImportOntoBestPaletteButton,  w.ImportPaletteButton,    w.ExportPaletteButton,
+                                       w.BatchImportButton, w.ImportOntoChosenPaletteButton, w.TileScrollBar};
   QWidget* at = order.front();
   for (size_t i = 1; i < order.size(); ++i) {
     do at = at->nextInFocusChain();
@@ -265,31 +265,31 @@ class BrowsingTest : public MainWindowFixture {
           << "palette slot " << k;
   }
   void ExpectEnlargedShowsSlot(int slot) {
-    const TImage& big = window->ImTexture->Surface();
-    const TImage& small = window->SlotImage(slot)->Surface();
+    const Image& big = window->EnlargedTile->Surface();
+    const Image& small = window->SlotImage(slot)->Surface();
     ASSERT_EQ(big.Width(), 128);
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 128; ++x) ASSERT_EQ(big.PixelColour(x, y), small.PixelColour(x / 2, y / 2)) << x << "," << y;
   }
   void ExpectSelection(int32_t selTexture, int32_t texSlot, int32_t selPalette, int32_t firstPalette) {
-    TFMain& w = *window;
+    MainWindow& w = *window;
     EXPECT_EQ(w.SelTexture, selTexture);
     EXPECT_EQ(w.TexSlot, texSlot);
     EXPECT_EQ(w.SelTexture, w.FirstTexture + w.TexSlot - 1);
-    EXPECT_EQ(w.FirstTexture, w.SBTextures->value());
-    EXPECT_EQ(w.ShTexSelection->pos(), QPoint((texSlot - 1) * 68, 0));
-    EXPECT_EQ(Text(w.LbTexture), "Textur " + std::to_string(selTexture));
+    EXPECT_EQ(w.FirstTexture, w.TileScrollBar->value());
+    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((texSlot - 1) * 68, 0));
+    EXPECT_EQ(Text(w.TileLabel), "Textur " + std::to_string(selTexture));
     EXPECT_EQ(w.SelPalette, selPalette);
     EXPECT_EQ(w.FirstPalette, firstPalette);
-    EXPECT_EQ(w.FirstPalette, w.SBPalettes->value());
+    EXPECT_EQ(w.FirstPalette, w.PaletteScrollBar->value());
     EXPECT_EQ(w.PalSlot, selPalette - firstPalette + 1);
-    EXPECT_EQ(w.ShPalSelection->pos(), QPoint(282, (w.PalSlot - 1) * 24 + 112));
-    EXPECT_EQ(Text(w.LbPalette), "Palette " + std::to_string(selPalette));
+    EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (w.PalSlot - 1) * 24 + 112));
+    EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(selPalette));
   }
 };
 
 TEST_F(BrowsingTest, ShowingDrawsBothStripsAndSelectsTileOne) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   EXPECT_EQ(w.TextureStripDraws, 1);
   EXPECT_EQ(w.PaletteStripDraws, 1);
   EXPECT_EQ(w.DrawnTexture, 1);
@@ -301,31 +301,31 @@ TEST_F(BrowsingTest, ShowingDrawsBothStripsAndSelectsTileOne) {
 }
 
 TEST_F(BrowsingTest, ClickingATileSelectsItAndItsPaletteWithoutRedrawingTheStrips) {
-  TFMain& w = Open();
-  Click(w.ImT[4]);
+  MainWindow& w = Open();
+  Click(w.TileSlots[4]);
   ExpectSelection(5, 5, 6, 1);
   ExpectEnlargedShowsSlot(5);
   EXPECT_EQ(w.TextureStripDraws, 1);
   EXPECT_EQ(w.PaletteStripDraws, 1);
 
-  Click(w.ImP[8]);
+  Click(w.PaletteSlots[8]);
   EXPECT_EQ(w.SelPalette, 9);
   EXPECT_EQ(w.PalSlot, 9);
-  EXPECT_EQ(w.ShPalSelection->pos(), QPoint(282, 8 * 24 + 112));
-  EXPECT_EQ(Text(w.LbPalette), "Palette 9");
+  EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, 8 * 24 + 112));
+  EXPECT_EQ(Text(w.PaletteLabel), "Palette 9");
   EXPECT_EQ(w.SelTexture, 5) << "a palette click selects no tile";
   EXPECT_EQ(w.PaletteStripDraws, 1);
 }
 
 TEST_F(BrowsingTest, ScrollBarStepsMoveTheStripsAndKeepTheSlots) {
-  TFMain& w = Open();
-  Click(w.ImT[2]);  // slot 3
-  w.SBTextures->setFocus();
-  QTest::keyClick(w.SBTextures, Qt::Key_Right);
-  QTest::keyClick(w.SBTextures, Qt::Key_Right);
-  QTest::keyClick(w.SBTextures, Qt::Key_Left);
+  MainWindow& w = Open();
+  Click(w.TileSlots[2]);  // slot 3
+  w.TileScrollBar->setFocus();
+  QTest::keyClick(w.TileScrollBar, Qt::Key_Right);
+  QTest::keyClick(w.TileScrollBar, Qt::Key_Right);
+  QTest::keyClick(w.TileScrollBar, Qt::Key_Left);
   EXPECT_EQ(w.FirstTexture, 2);
-  QTest::keyClick(w.SBTextures, Qt::Key_PageDown);
+  QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
   EXPECT_EQ(w.FirstTexture, 9) << "a page is seven tiles, so one stays on view";
   EXPECT_EQ(w.TextureStripDraws, 5);
   // Tile 11 has palette index 11: palette 12, not on view, so the palette strip starts at 7.
@@ -333,11 +333,11 @@ TEST_F(BrowsingTest, ScrollBarStepsMoveTheStripsAndKeepTheSlots) {
   ExpectStripsShow(9, 7);
   ExpectEnlargedShowsSlot(3);
 
-  Click(w.ImP[1]);  // palette slot 2: palette 8
-  w.SBPalettes->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  Click(w.PaletteSlots[1]);  // palette slot 2: palette 8
+  w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_EQ(w.FirstPalette, 16);
   EXPECT_EQ(w.SelPalette, 17);
-  w.SBPalettes->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
   EXPECT_EQ(w.FirstPalette, 15);
   EXPECT_EQ(w.SelPalette, 16);
   EXPECT_EQ(w.SelTexture, 11) << "scrolling palettes selects no tile";
@@ -345,40 +345,40 @@ TEST_F(BrowsingTest, ScrollBarStepsMoveTheStripsAndKeepTheSlots) {
 }
 
 TEST_F(BrowsingTest, StripsStopAtTheirEnds) {
-  TFMain& w = Open();
-  w.SBTextures->setValue(5000);
+  MainWindow& w = Open();
+  w.TileScrollBar->setValue(5000);
   EXPECT_EQ(w.FirstTexture, 984);
-  QTest::keyClick(w.SBTextures, Qt::Key_PageDown);
+  QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
   EXPECT_EQ(w.FirstTexture, 984);
-  Click(w.ImT[7]);
+  Click(w.TileSlots[7]);
   EXPECT_EQ(w.SelTexture, 991) << "the last tile";
   // Tile 991 has palette index 31: palette 32.
   ExpectSelection(991, 8, 32, 27);
   ExpectStripsShow(984, 27);
 
-  w.CbSelectActPal->setChecked(false);
-  w.SBPalettes->setValue(700);
+  w.AutoPaletteCheck->setChecked(false);
+  w.PaletteScrollBar->setValue(700);
   EXPECT_EQ(w.FirstPalette, 631);
-  Click(w.ImP[9]);
+  Click(w.PaletteSlots[9]);
   EXPECT_EQ(w.SelPalette, 640);
   ExpectStripsShow(984, 631);
-  w.SBPalettes->triggerAction(QAbstractSlider::SliderToMinimum);
+  w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderToMinimum);
   EXPECT_EQ(w.FirstPalette, 1);
   EXPECT_EQ(w.SelPalette, 10);
 }
 
 TEST_F(BrowsingTest, SettingAScrollBarToItsPositionRedrawsNothing) {
-  TFMain& w = Open();
-  QSignalSpy spy(w.SBTextures, &QScrollBar::valueChanged);
-  w.SBTextures->setValue(1);
-  w.SBPalettes->setValue(1);
+  MainWindow& w = Open();
+  QSignalSpy spy(w.TileScrollBar, &QScrollBar::valueChanged);
+  w.TileScrollBar->setValue(1);
+  w.PaletteScrollBar->setValue(1);
   EXPECT_EQ(spy.count(), 0);
-  w.AktualizeTextures();
-  w.AktualizePalettes();
+  w.RefreshTileStrip();
+  w.RefreshPaletteStrip();
   EXPECT_EQ(w.TextureStripDraws, 1);
   EXPECT_EQ(w.PaletteStripDraws, 1);
   w.DrawnTexture = 0;
-  w.AktualizeTextures();
+  w.RefreshTileStrip();
   EXPECT_EQ(w.TextureStripDraws, 2) << "a command's stale marker draws the strip again";
   EXPECT_EQ(w.PaletteStripDraws, 1);
 }
@@ -397,21 +397,21 @@ class FollowStepTest : public BrowsingTest, public ::testing::WithParamInterface
 
 TEST_P(FollowStepTest, SelectsTheTilesPalette) {
   const FollowCase& c = GetParam();
-  TFMain& w = Open();
-  w.CbSelectActPal->setChecked(c.ticked);
-  w.SBPalettes->setValue(c.firstPaletteBefore);
-  Click(w.ImP[0]);
+  MainWindow& w = Open();
+  w.AutoPaletteCheck->setChecked(c.ticked);
+  w.PaletteScrollBar->setValue(c.firstPaletteBefore);
+  Click(w.PaletteSlots[0]);
   int drawsBefore = w.PaletteStripDraws;
   Store.PalIndex[4] = static_cast<uint16_t>(c.paletteIndex);
 
-  Click(w.ImT[3]);
+  Click(w.TileSlots[3]);
   EXPECT_EQ(w.SelTexture, 4);
   EXPECT_EQ(w.SelPalette, c.selPalette);
   EXPECT_EQ(w.FirstPalette, c.firstPalette);
-  EXPECT_EQ(w.SBPalettes->value(), c.firstPalette);
+  EXPECT_EQ(w.PaletteScrollBar->value(), c.firstPalette);
   EXPECT_EQ(w.PalSlot, c.palSlot);
-  EXPECT_EQ(w.ShPalSelection->pos(), QPoint(282, (c.palSlot - 1) * 24 + 112));
-  EXPECT_EQ(Text(w.LbPalette), "Palette " + std::to_string(c.selPalette));
+  EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (c.palSlot - 1) * 24 + 112));
+  EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(c.selPalette));
   EXPECT_EQ(w.PaletteStripDraws - drawsBefore, c.paletteStripDrawn ? 1 : 0);
   ExpectPaletteStripShows(c.firstPalette);
 }
@@ -426,11 +426,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowStepTest,
                          [](const ::testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
-  TFMain& w = Open();
-  Click(w.ImT[1]);
+  MainWindow& w = Open();
+  Click(w.TileSlots[1]);
   host.messages.clear();
   Store.PalIndex[12] = 640;   // names no palette
-  w.SBTextures->setValue(8);  // tiles 8..15, tile 12 among them
+  w.TileScrollBar->setValue(8);  // tiles 8..15, tile 12 among them
 
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
@@ -439,29 +439,29 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   EXPECT_EQ(w.FirstTexture, 8);
   EXPECT_EQ(w.SelTexture, 9);
   EXPECT_EQ(w.DrawnTexture, 1) << "the strip counts as not drawn";
-  EXPECT_EQ(Text(w.LbTexture), "Textur 2") << "the view stays as it was";
+  EXPECT_EQ(Text(w.TileLabel), "Textur 2") << "the view stays as it was";
   EXPECT_EQ(w.SelPalette, 3);
 
   Store.PalIndex[12] = 12;
-  Click(w.ImT[0]);
+  Click(w.TileSlots[0]);
   EXPECT_EQ(w.DrawnTexture, 8);
   ExpectSelection(8, 1, 9, 1);
   ExpectStripsShow(8, 1);
 }
 
 TEST_F(BrowsingTest, DamagedPaletteIndexShowsNoPaletteFrame) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   // Drawn already, so the follow step meets the entry beyond the last palette.
   Store.PalIndex[2] = 700;
-  w.SBPalettes->setValue(1);
+  w.PaletteScrollBar->setValue(1);
   w.TexSlot = 2;
   w.SelTexture = 2;
-  w.AktualizeTextures();
+  w.RefreshTileStrip();
   EXPECT_EQ(w.SelPalette, 701);
   EXPECT_EQ(w.FirstPalette, 631);
-  EXPECT_FALSE(w.ShPalSelection->isVisibleTo(&w));
-  Click(w.ImP[2]);
-  EXPECT_TRUE(w.ShPalSelection->isVisibleTo(&w));
+  EXPECT_FALSE(w.PaletteSelectionFrame->isVisibleTo(&w));
+  Click(w.PaletteSlots[2]);
+  EXPECT_TRUE(w.PaletteSelectionFrame->isVisibleTo(&w));
   EXPECT_EQ(w.SelPalette, 633);
 }
 

@@ -12,12 +12,12 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "imaging/UProc.h"
-#include "store/UGlob.h"
+#include "imaging/TileRendering.h"
+#include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
 #include "ui/PicturePreview.h"
 #include "ui/QtHost.h"
-#include "ui/UMultiImport.h"
+#include "ui/BatchTargetsDialog.h"
 
 namespace tilewerk {
 
@@ -25,10 +25,10 @@ namespace {
 
 class MultiImportTest : public MainWindowFixture {
  protected:
-  TFMain& OpenAt(int32_t tile) {
-    TFMain& w = Open();
-    w.SBTextures->setValue(std::min(tile, 984));
-    QTest::mouseClick(w.ImT[tile - w.FirstTexture], Qt::LeftButton, {}, QPoint(5, 5));
+  MainWindow& OpenAt(int32_t tile) {
+    MainWindow& w = Open();
+    w.TileScrollBar->setValue(std::min(tile, 984));
+    QTest::mouseClick(w.TileSlots[tile - w.FirstTexture], Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(w.SelTexture, tile);
     host.messages.clear();
     host.dialogs.clear();
@@ -50,18 +50,18 @@ class MultiImportTest : public MainWindowFixture {
   }
 
   // What the dialog shows for each line, read by selecting the lines in turn.
-  static std::vector<int> ShownTargets(TFMultiImport* d) {
+  static std::vector<int> ShownTargets(BatchTargetsDialog* d) {
     std::vector<int> shown;
-    for (int row = 0; row < d->LbFiles->count(); ++row) {
-      d->LbFiles->setCurrentRow(row);
-      shown.push_back(d->SETexture->Value());
+    for (int row = 0; row < d->FileList->count(); ++row) {
+      d->FileList->setCurrentRow(row);
+      shown.push_back(d->TargetField->Value());
     }
     return shown;
   }
 
-  static void ClickLine(TFMultiImport* d, int row) {
-    QRect r = d->LbFiles->visualItemRect(d->LbFiles->item(row));
-    QTest::mouseClick(d->LbFiles->viewport(), Qt::LeftButton, {}, r.center());
+  static void ClickLine(BatchTargetsDialog* d, int row) {
+    QRect r = d->FileList->visualItemRect(d->FileList->item(row));
+    QTest::mouseClick(d->FileList->viewport(), Qt::LeftButton, {}, r.center());
   }
 
   void ExpectImportedInto(const std::vector<int>& tiles) {
@@ -83,7 +83,7 @@ class StartTileTest : public MultiImportTest, public ::testing::WithParamInterfa
 
 TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
   const StartCase& c = GetParam();
-  TFMain& w = OpenAt(c.selected);
+  MainWindow& w = OpenAt(c.selected);
   std::vector<std::string> paths = Pictures(c.images);
   host.AnswerDialog(FileDialogResult{paths, 1});
 
@@ -93,17 +93,17 @@ TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
   QSize size;
   std::vector<std::string> lines;
   WhenModalAppears([&](QWidget* modal) {
-    auto* d = qobject_cast<TFMultiImport*>(modal);
+    auto* d = qobject_cast<BatchTargetsDialog*>(modal);
     ASSERT_NE(d, nullptr);
     title = d->windowTitle().toStdString();
     size = d->size();
-    hiddenAtStart = !d->SETexture->isVisible();
-    for (int row = 0; row < d->LbFiles->count(); ++row) lines.push_back(d->LbFiles->item(row)->text().toStdString());
+    hiddenAtStart = !d->TargetField->isVisible();
+    for (int row = 0; row < d->FileList->count(); ++row) lines.push_back(d->FileList->item(row)->text().toStdString());
     shown = ShownTargets(d);
-    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+    QTest::mouseClick(d->OkButton, Qt::LeftButton);
   });
   int paletteDraws = w.PaletteStripDraws, tileDraws = w.TextureStripDraws;
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
 
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].name, "ODTex");
@@ -118,7 +118,7 @@ TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
 
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto(expected);
-  EXPECT_EQ(w.LbPalettesUsed->text().toStdString(), "Benutzte Paletten: 41");
+  EXPECT_EQ(w.PalettesUsedLabel->text().toStdString(), "Benutzte Paletten: 41");
   // Drawn for the new palette, then once more where the follow step moves the strip to it.
   EXPECT_EQ(w.PaletteStripDraws - paletteDraws, 2);
   EXPECT_EQ(w.TextureStripDraws - tileDraws, 1);
@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartTileTest,
                                            StartCase{961, 30, 961}));
 
 TEST_F(MultiImportTest, MoreThanThirtyImagesAreRefused) {
-  TFMain& w = OpenAt(5);
+  MainWindow& w = OpenAt(5);
   std::vector<std::string> paths(31, dir.File("gibt-es-nicht.bmp"));
   host.AnswerDialog(FileDialogResult{paths, 1});
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -143,104 +143,104 @@ TEST_F(MultiImportTest, MoreThanThirtyImagesAreRefused) {
 
   // The open dialog chooses one file again.
   host.AnswerDialog(std::nullopt);
-  QTest::mouseClick(w.BtImportExistingPal, Qt::LeftButton);
+  QTest::mouseClick(w.ImportExistingPaletteButton, Qt::LeftButton);
   EXPECT_FALSE(host.dialogs.back().multiSelect);
 }
 
 TEST_F(MultiImportTest, PaletteLimitAndCancelChangeNothing) {
-  TFMain& w = OpenAt(5);
+  MainWindow& w = OpenAt(5);
   host.AnswerDialog(std::nullopt);
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(w.Changed);
 
   Store.PaletteCount = 640;
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(host.dialogs.size(), 1u);
 }
 
 TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxImports) {
-  TFMain& w = OpenAt(5);
+  MainWindow& w = OpenAt(5);
   std::vector<std::string> paths = Pictures(3);
   host.AnswerDialog(FileDialogResult{paths, 1});
   std::vector<int> afterEdit;
   WhenModalAppears([&](QWidget* modal) {
-    auto* d = qobject_cast<TFMultiImport*>(modal);
+    auto* d = qobject_cast<BatchTargetsDialog*>(modal);
     ASSERT_NE(d, nullptr);
     ClickLine(d, 0);
-    EXPECT_TRUE(d->SETexture->isVisible());
-    EXPECT_EQ(d->SETexture->Value(), 5);
-    d->SETexture->lineEdit()->selectAll();
-    QTest::keyClicks(d->SETexture, "5000");
-    EXPECT_EQ(d->SETexture->Value(), 5000) << "typed numbers are not limited while typing";
+    EXPECT_TRUE(d->TargetField->isVisible());
+    EXPECT_EQ(d->TargetField->Value(), 5);
+    d->TargetField->lineEdit()->selectAll();
+    QTest::keyClicks(d->TargetField, "5000");
+    EXPECT_EQ(d->TargetField->Value(), 5000) << "typed numbers are not limited while typing";
     ClickLine(d, 1);  // leaves the field: line 1 gets 991
-    EXPECT_EQ(d->SETexture->Value(), 6);
+    EXPECT_EQ(d->TargetField->Value(), 6);
     ClickLine(d, 2);
-    d->SETexture->lineEdit()->selectAll();
-    QTest::keyClicks(d->SETexture, "17");
+    d->TargetField->lineEdit()->selectAll();
+    QTest::keyClicks(d->TargetField, "17");
     afterEdit = ShownTargets(d);
     ClickLine(d, 2);
-    d->SETexture->lineEdit()->selectAll();
-    QTest::keyClicks(d->SETexture, "0");
+    d->TargetField->lineEdit()->selectAll();
+    QTest::keyClicks(d->TargetField, "0");
     d->close();  // the close box: leaving the field limits 0 to 1, and the import goes on
   });
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   EXPECT_EQ(afterEdit, (std::vector<int>{991, 6, 17}));
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({991, 6, 1});
 }
 
 TEST_F(MultiImportTest, EscapeDoesNothingAndEnterImports) {
-  TFMain& w = OpenAt(5);
+  MainWindow& w = OpenAt(5);
   host.AnswerDialog(FileDialogResult{Pictures(2), 1});
   bool openAfterEscape = false;
   WhenModalAppears([&](QWidget* modal) {
-    auto* d = qobject_cast<TFMultiImport*>(modal);
+    auto* d = qobject_cast<BatchTargetsDialog*>(modal);
     ASSERT_NE(d, nullptr);
-    QTest::keyClick(d->LbFiles, Qt::Key_Escape);
+    QTest::keyClick(d->FileList, Qt::Key_Escape);
     QTest::keyClick(d, Qt::Key_Escape);
     openAfterEscape = d->isVisible() && d->result() == 0;
-    QTest::keyClick(d->LbFiles, Qt::Key_Return);
+    QTest::keyClick(d->FileList, Qt::Key_Return);
   });
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   EXPECT_TRUE(openAfterEscape);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({5, 6});
 }
 
 TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
-  TFMain& w = OpenAt(5);
+  MainWindow& w = OpenAt(5);
   std::vector<std::string> paths = Pictures(2);
   host.AnswerDialog(FileDialogResult{paths, 1});
   WhenModalAppears([&](QWidget* modal) {
-    auto* d = qobject_cast<TFMultiImport*>(modal);
+    auto* d = qobject_cast<BatchTargetsDialog*>(modal);
     ASSERT_NE(d, nullptr);
-    d->LbFiles->setCurrentRow(1);
-    d->SETexture->SetValue(5);
+    d->FileList->setCurrentRow(1);
+    d->TargetField->SetValue(5);
     QTest::keyClick(d, Qt::Key_Return);  // the default button
   });
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({5});
   EXPECT_NE(Store.PalIndex[6], 40) << "nothing went into tile 6";
   // Tile 5 shows the second picture's one colour.
-  TImage tile(64, 64, 24);
+  Image tile(64, 64, 24);
   RenderTile(tile, 5);
-  TImage second;
+  Image second;
   second.LoadFromFile(paths[1]);
   EXPECT_EQ(tile.PixelColour(10, 10), second.PixelColour(10, 10));
 }
 
 TEST_F(MultiImportTest, FailedImportIsReportedWithoutRefresh) {
-  TFMain& w = OpenAt(5);
+  MainWindow& w = OpenAt(5);
   std::vector<std::string> paths = Pictures(2);
   WriteFileBytes(paths[1], {'B', 'M'});
   host.AnswerDialog(FileDialogResult{paths, 1});
   WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
   int tileDraws = w.TextureStripDraws;
-  QTest::mouseClick(w.BtImportMixPal, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(w.TextureStripDraws, tileDraws);
@@ -251,10 +251,10 @@ TEST_F(MultiImportTest, FailedImportIsReportedWithoutRefresh) {
 // The number field on its own -------------------------------------------------------------------------
 
 TEST(SpinEdit, LimitsOnlyWhenLeft) {
-  TSpinEdit edit(nullptr, 1, 991);
+  SpinEdit edit(nullptr, 1, 991);
   EXPECT_EQ(edit.Value(), 1);
   int changes = 0;
-  QObject::connect(&edit, &TSpinEdit::changed, [&] { ++changes; });
+  QObject::connect(&edit, &SpinEdit::changed, [&] { ++changes; });
   edit.lineEdit()->setText(QStringLiteral("-40"));
   EXPECT_EQ(edit.Value(), -40);
   edit.CommitValue();
@@ -276,7 +276,7 @@ TEST(PicturePreview, ShowsTheCodecsPictureWithSizeAndDepth) {
   BmpBuilder(320, 200, 24).WriteTo(dir.File("gross.bmp"));
   WriteFileBytes(dir.File("text.bmp"), {'k', 'e', 'i', 'n'});
 
-  TPicturePreview preview(nullptr);
+  PicturePreview preview(nullptr);
   preview.ShowFile(QString::fromStdString(dir.File("klein.bmp")));
   EXPECT_EQ(preview.Info->text().toStdString(), "64 × 64 Pixel, 8 Bit");
   EXPECT_EQ(preview.Picture->pixmap().size(), QSize(64, 64));
@@ -302,7 +302,7 @@ TEST(PicturePreview, JoinsTheTextureOpenDialogOnly) {
   spec.picturePreview = true;
   QFileDialog withPreview;
   host.PrepareFileDialog(withPreview, spec);
-  auto* preview = withPreview.findChild<TPicturePreview*>();
+  auto* preview = withPreview.findChild<PicturePreview*>();
   ASSERT_NE(preview, nullptr);
   // A typed name is shown too.
   TempDir dir;
@@ -315,7 +315,7 @@ TEST(PicturePreview, JoinsTheTextureOpenDialogOnly) {
   spec.picturePreview = false;
   QFileDialog without;
   host.PrepareFileDialog(without, spec);
-  EXPECT_EQ(without.findChild<TPicturePreview*>(), nullptr);
+  EXPECT_EQ(without.findChild<PicturePreview*>(), nullptr);
 }
 
 }  // namespace

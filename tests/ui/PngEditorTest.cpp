@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "files/UFiles.h"
-#include "imaging/UProc.h"
-#include "store/UGlob.h"
+#include "files/StyleFiles.h"
+#include "imaging/TileRendering.h"
+#include "store/StyleStore.h"
 #include "support/PngMaker.h"
 
 namespace tilewerk {
@@ -19,8 +19,8 @@ namespace {
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
 
-std::vector<TRgb> Table() {
-  std::vector<TRgb> table;
+std::vector<Rgb> Table() {
+  std::vector<Rgb> table;
   for (int i = 0; i < 256; ++i)
     table.push_back({static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i / 4)});
   return table;
@@ -28,41 +28,41 @@ std::vector<TRgb> Table() {
 
 class PngEditorTest : public MainWindowFixture {
  protected:
-  void ExpectPalette7Is(const std::function<TRgb(int)>& colour) {
+  void ExpectPalette7Is(const std::function<Rgb(int)>& colour) {
     for (int e = 0; e < 256; ++e) {
       const uint8_t* got = &PaletteOf(7)[4 * e];
-      ASSERT_EQ((TRgb{got[0], got[1], got[2]}), colour(e)) << e;
+      ASSERT_EQ((Rgb{got[0], got[1], got[2]}), colour(e)) << e;
     }
   }
 };
 
 TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   host.messages.clear();
 
-  Click(w.ImT[5]);
+  Click(w.TileSlots[5]);
   host.AnswerDialog(dir.File("kachel.Png"));
-  Click(w.BtExport);
+  Click(w.ExportTileButton);
   ASSERT_EQ(ReadFileBytes(dir.File("kachel.Png"))[1], 'P');
-  TImage saved;
+  Image saved;
   saved.LoadFromFile(dir.File("kachel.Png"));
-  EXPECT_TRUE(SameImage(saved, w.ImT[5]->Surface()));
+  EXPECT_TRUE(SameImage(saved, w.TileSlots[5]->Surface()));
 
   // Unticked, so that the refresh leaves palette 7 selected for the next import.
-  w.CbSelectActPal->setChecked(false);
-  Click(w.ImT[0]);
-  Click(w.ImP[6]);
-  const std::vector<TRgb> palette3 = [] {
-    std::vector<TRgb> colours;
+  w.AutoPaletteCheck->setChecked(false);
+  Click(w.TileSlots[0]);
+  Click(w.PaletteSlots[6]);
+  const std::vector<Rgb> palette3 = [] {
+    std::vector<Rgb> colours;
     for (int e = 0; e < 256; ++e)
       colours.push_back({PaletteOf(3)[4 * e], PaletteOf(3)[4 * e + 1], PaletteOf(3)[4 * e + 2]});
     return colours;
   }();
-  TImage swatch(16, 16, 24);
+  Image swatch(16, 16, 24);
   PaletteToSwatch(swatch, PaletteOf(3));
   swatch.SaveToFile(dir.File("drei.png"));
   host.AnswerDialog(dir.File("drei.png"), 1);
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   ExpectPalette7Is([&](int e) { return palette3[static_cast<size_t>(e)]; });
 
   // A picture of any other size gives its own table.
@@ -71,7 +71,7 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   picture.sample = [](int x, int y, int) { return static_cast<unsigned>(x + y) % 256; };
   WriteFileBytes(dir.File("bild.PNG"), MakePng(picture));
   host.AnswerDialog(dir.File("bild.PNG"), 1);
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   ExpectPalette7Is([](int e) { return Table()[static_cast<size_t>(e)]; });
   EXPECT_TRUE(host.messages.empty());
   EXPECT_TRUE(w.Changed);

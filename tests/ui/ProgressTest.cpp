@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "store/UGlob.h"
-#include "ui/UProgress.h"
+#include "store/StyleStore.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -21,9 +21,9 @@ namespace {
 using ProgressTest = MainWindowFixture;
 
 TEST_F(ProgressTest, ShowResetStepClose) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   ShowProgressWindow("Lade Texturdatei...", 3);
-  TFProgress* p = CurrentProgress();
+  ProgressWindow* p = CurrentProgress();
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(p->isVisible());
   EXPECT_TRUE(p->isWindow());
@@ -33,28 +33,28 @@ TEST_F(ProgressTest, ShowResetStepClose) {
   EXPECT_TRUE(w.isEnabled());
   EXPECT_EQ(p->size(), QSize(409, 80));
   EXPECT_LE((p->frameGeometry().center() - p->screen()->geometry().center()).manhattanLength(), 2);
-  EXPECT_EQ(p->Panel1->geometry(), QRect(0, 0, 409, 80));
-  EXPECT_EQ(p->Panel1->frameShadow(), QFrame::Raised);
-  EXPECT_EQ(p->Panel1->lineWidth(), 2);
-  EXPECT_EQ(p->LbCaption->geometry(), QRect(24, 16, 361, 13));
-  EXPECT_TRUE(p->LbCaption->font().bold());
-  EXPECT_TRUE(p->LbCaption->alignment() & Qt::AlignHCenter);
-  EXPECT_EQ(p->LbCaption->text().toStdString(), "Lade Texturdatei...");
-  EXPECT_EQ(p->PBProgress->geometry(), QRect(24, 40, 361, 16));
-  EXPECT_EQ(p->PBProgress->minimum(), 0);
-  EXPECT_EQ(p->PBProgress->maximum(), 3);
-  EXPECT_EQ(p->PBProgress->value(), 0);
+  EXPECT_EQ(p->CaptionPanel->geometry(), QRect(0, 0, 409, 80));
+  EXPECT_EQ(p->CaptionPanel->frameShadow(), QFrame::Raised);
+  EXPECT_EQ(p->CaptionPanel->lineWidth(), 2);
+  EXPECT_EQ(p->CaptionLabel->geometry(), QRect(24, 16, 361, 13));
+  EXPECT_TRUE(p->CaptionLabel->font().bold());
+  EXPECT_TRUE(p->CaptionLabel->alignment() & Qt::AlignHCenter);
+  EXPECT_EQ(p->CaptionLabel->text().toStdString(), "Lade Texturdatei...");
+  EXPECT_EQ(p->ProgressBar->geometry(), QRect(24, 40, 361, 16));
+  EXPECT_EQ(p->ProgressBar->minimum(), 0);
+  EXPECT_EQ(p->ProgressBar->maximum(), 3);
+  EXPECT_EQ(p->ProgressBar->value(), 0);
 
   StepProgressWindow();
   StepProgressWindow();
-  EXPECT_EQ(p->PBProgress->value(), 2);
+  EXPECT_EQ(p->ProgressBar->value(), 2);
   ResetProgressWindow("Erzeuge Texturen...", 64);
   EXPECT_EQ(CurrentProgress(), p) << "the same window goes on";
-  EXPECT_EQ(p->PBProgress->maximum(), 64);
-  EXPECT_EQ(p->PBProgress->value(), 0);
-  EXPECT_EQ(p->LbCaption->text().toStdString(), "Erzeuge Texturen...");
+  EXPECT_EQ(p->ProgressBar->maximum(), 64);
+  EXPECT_EQ(p->ProgressBar->value(), 0);
+  EXPECT_EQ(p->CaptionLabel->text().toStdString(), "Erzeuge Texturen...");
   StepProgressWindow();
-  EXPECT_EQ(p->PBProgress->value(), 1);
+  EXPECT_EQ(p->ProgressBar->value(), 1);
 
   CloseProgressWindow();
   EXPECT_EQ(CurrentProgress(), nullptr);
@@ -62,13 +62,13 @@ TEST_F(ProgressTest, ShowResetStepClose) {
 }
 
 TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   ShowProgressWindow("Suche passende Palette...", 40);
 
-  QTest::mouseClick(w.ImT[3], Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(w.ImP[3], Qt::LeftButton, {}, QPoint(5, 5));
-  w.SBTextures->setFocus();
-  QTest::keyClick(w.SBTextures, Qt::Key_PageDown);
+  QTest::mouseClick(w.TileSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(w.PaletteSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
+  w.TileScrollBar->setFocus();
+  QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
   EXPECT_EQ(w.SelTexture, 1);
   EXPECT_EQ(w.SelPalette, 2);
   EXPECT_EQ(w.FirstTexture, 1);
@@ -78,7 +78,7 @@ TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
   EXPECT_NE(Store.Tiles, nullptr);
 
   CloseProgressWindow();
-  QTest::mouseClick(w.ImT[3], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(w.TileSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(w.SelTexture, 4);
   EXPECT_TRUE(w.close());
 }

@@ -10,8 +10,8 @@
 
 #include "UiTestSupport.h"
 #include "imaging/TileSheet.h"
-#include "imaging/UProc.h"
-#include "store/UGlob.h"
+#include "imaging/TileRendering.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -19,8 +19,8 @@ namespace {
 
 // The store's editable content; compared with == so that a failure does not print megabytes.
 struct Content {
-  std::vector<TTile> tiles;
-  std::vector<TPalette> palettes;
+  std::vector<Tile> tiles;
+  std::vector<Palette> palettes;
   std::array<uint16_t, PalIndexEntries> palIndex;
   int32_t paletteCount;
   bool operator==(const Content&) const = default;
@@ -33,17 +33,17 @@ Content Take() {
           Store.PaletteCount};
 }
 
-void Paint(TImage& sheet, int t, int x, int y, TRgb colour) {
+void Paint(Image& sheet, int t, int x, int y, Rgb colour) {
   sheet.SetPixelColour((t - 1) % 32 * 64 + x, (t - 1) / 32 * 64 + y, colour);
 }
 
 using SheetMenuTest = MainWindowFixture;
 
 TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheTwoSheetCommands) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   const QRect geometry = w.geometry();
   for (QWidget* image :
-       {static_cast<QWidget*>(w.ImT[0]), static_cast<QWidget*>(w.ImT[7]), static_cast<QWidget*>(w.ImTexture)}) {
+       {static_cast<QWidget*>(w.TileSlots[0]), static_cast<QWidget*>(w.TileSlots[7]), static_cast<QWidget*>(w.EnlargedTile)}) {
     SCOPED_TRACE(image->objectName().toStdString());
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), image->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(image, &event);
@@ -54,21 +54,21 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheTwoSheetCommands) {
     w.TileMenu->hide();
   }
   // No other control gets the menu, and the window keeps its layout.
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w.ImP[0]->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(w.ImP[0], &event);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w.PaletteSlots[0]->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.PaletteSlots[0], &event);
   EXPECT_FALSE(w.TileMenu->isVisible());
   EXPECT_EQ(w.geometry(), geometry);
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   host.AnswerDialog(dir.File("sheet.png"));
-  w.AcExportSheet->trigger();
+  w.ExportSheetAction->trigger();
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen exportieren");
   EXPECT_TRUE(host.dialogs[0].save);
-  TImage written, expected;
+  Image written, expected;
   written.LoadFromFile(dir.File("sheet.png"));
   DrawTileSheet(expected, 32);
   EXPECT_TRUE(SameImage(written, expected));
@@ -77,9 +77,9 @@ TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
 }
 
 TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
-  TFMain& w = Open();
+  MainWindow& w = Open();
   // Tiles 3 and 5 are on the strip: one painted in a colour of its own cell, one in new colours.
-  TImage sheet;
+  Image sheet;
   DrawTileSheet(sheet, 32);
   Paint(sheet, 3, 0, 0, sheet.PixelColour(128 + 9, 9));
   for (int y = 0; y < 64; ++y)
@@ -91,7 +91,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   host.steps = 0;
 
   host.AnswerDialog(dir.File("edited.bmp"));
-  w.AcImportSheet->trigger();
+  w.ImportSheetAction->trigger();
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
   EXPECT_EQ(host.Informations(),
@@ -106,7 +106,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
 
   // Both strips show the store as it is now.
   for (int k : {3, 5}) {
-    TImage drawn(64, 64, 24);
+    Image drawn(64, 64, 24);
     RenderTile(drawn, k);
     EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
   }
@@ -115,7 +115,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   EXPECT_TRUE(Take() == before);
   EXPECT_FALSE(w.Changed);
   for (int k : {3, 5}) {
-    TImage drawn(64, 64, 24);
+    Image drawn(64, 64, 24);
     RenderTile(drawn, k);
     EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
   }
@@ -124,15 +124,15 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
 }
 
 TEST_F(SheetMenuTest, AnUnchangedSheetOrACancelledDialogChangesNothing) {
-  TFMain& w = Open();
-  TImage sheet;
+  MainWindow& w = Open();
+  Image sheet;
   DrawTileSheet(sheet, 32);
   sheet.SaveToFile(dir.File("same.png"));
   host.AnswerDialog(dir.File("same.png"));
-  w.AcImportSheet->trigger();
+  w.ImportSheetAction->trigger();
   EXPECT_EQ(host.Informations(), (std::vector<std::string>{"Der Texturbogen enthält keine Änderungen."}));
   host.AnswerDialog(std::nullopt);
-  w.AcImportSheet->trigger();
+  w.ImportSheetAction->trigger();
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_FALSE(w.Changed);
   EXPECT_FALSE(w.History.CanUndo());

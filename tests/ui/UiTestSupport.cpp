@@ -7,7 +7,7 @@
 #include <QtGlobal>
 #include <cstring>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "ui/QtHost.h"
 
 namespace tilewerk {
@@ -19,7 +19,7 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<TApplication>(argc_, argv_);
+    app_ = std::make_unique<Application>(argc_, argv_);
     QCoreApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
   }
   void TearDown() override { app_.reset(); }
@@ -28,7 +28,7 @@ class QtEnvironment : public ::testing::Environment {
   int argc_ = 1;
   char name_[8] = "test_ui";
   char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<TApplication> app_;
+  std::unique_ptr<Application> app_;
 };
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -50,19 +50,19 @@ void WhenModalAppears(std::function<void(QWidget*)> action) {
 
 void FillStoreWithPattern() {
   for (int n = 1; n <= MaxTiles; ++n) {
-    TTile& tile = TileOf(n);
+    Tile& tile = TileOf(n);
     for (int x = 0; x < 64; ++x)
       for (int y = 0; y < 64; ++y) tile[x * 64 + y] = PatternPixel(n, x, y);
   }
   for (int p = 1; p <= MaxPalettes; ++p) {
-    TPalette& palette = PaletteOf(p);
+    Palette& palette = PaletteOf(p);
     for (int e = 0; e < 256; ++e)
       for (int b = 0; b < 4; ++b) palette[4 * e + b] = PatternPaletteByte(p - 1, e, b);
   }
   for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 40);
 }
 
-::testing::AssertionResult SameImage(const TImage& a, const TImage& b) {
+::testing::AssertionResult SameImage(const Image& a, const Image& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.BitsPerPixel() != b.BitsPerPixel())
     return ::testing::AssertionFailure() << "size " << a.Width() << "x" << a.Height() << "x" << a.BitsPerPixel()
                                          << " against " << b.Width() << "x" << b.Height() << "x" << b.BitsPerPixel();
@@ -83,12 +83,12 @@ void MainWindowFixture::TearDown() {
   ResetStore();
 }
 
-TFMain& MainWindowFixture::Create(const std::vector<std::string>& arguments) {
-  window = std::make_unique<TFMain>(arguments);
+MainWindow& MainWindowFixture::Create(const std::vector<std::string>& arguments) {
+  window = std::make_unique<MainWindow>(arguments);
   return *window;
 }
 
-TFMain& MainWindowFixture::Open() {
+MainWindow& MainWindowFixture::Open() {
   Create({stylePath});
   FillStoreWithPattern();
   window->show();

@@ -12,7 +12,7 @@
 #include "platform/Image.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
-#include "ui/UMain.h"
+#include "ui/MainWindow.h"
 
 class QWidget;
 
@@ -26,7 +26,7 @@ void FillStoreWithPattern();
 void WhenModalAppears(std::function<void(QWidget*)> action);
 
 // Pixel by pixel; the message names the first difference.
-::testing::AssertionResult SameImage(const TImage& a, const TImage& b);
+::testing::AssertionResult SameImage(const Image& a, const Image& b);
 
 // A main window on a freshly written style file, with the recording host installed.
 class MainWindowFixture : public ::testing::Test {
@@ -36,13 +36,13 @@ class MainWindowFixture : public ::testing::Test {
 
   // Creates the window with the given arguments (the style file when none are given), fills the
   // store with the pattern and shows the window.
-  TFMain& Open();
-  TFMain& Create(const std::vector<std::string>& arguments);
+  MainWindow& Open();
+  MainWindow& Create(const std::vector<std::string>& arguments);
 
   RecordingHost host;
   TempDir dir;
   std::string stylePath;
-  std::unique_ptr<TFMain> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tilewerk

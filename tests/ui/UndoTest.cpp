@@ -13,12 +13,12 @@
 #include <functional>
 
 #include "UiTestSupport.h"
-#include "files/UFiles.h"
-#include "imaging/UProc.h"
+#include "files/StyleFiles.h"
+#include "imaging/TileRendering.h"
 #include "platform/FileAccess.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
-#include "ui/UProgress.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -47,7 +47,7 @@ Content Take() {
 
 // A 64x64 picture: 8-bit with a table of its own, or 24-bit in the colours of a store palette.
 void WriteIndexedTile(const std::string& path) {
-  std::vector<TRgb> table;
+  std::vector<Rgb> table;
   for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
   BmpBuilder bmp(64, 64, 8);
   bmp.Table(table);
@@ -57,7 +57,7 @@ void WriteIndexedTile(const std::string& path) {
 }
 
 void WriteColoursOf(const std::string& path, int palette, uint32_t shift = 0) {
-  const TPalette& p = PaletteOf(palette);
+  const Palette& p = PaletteOf(palette);
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -69,30 +69,30 @@ void WriteColoursOf(const std::string& path, int palette, uint32_t shift = 0) {
 
 class UndoTest : public MainWindowFixture {
  protected:
-  TFMain& OpenClean() {
-    TFMain& w = Open();
+  MainWindow& OpenClean() {
+    MainWindow& w = Open();
     // Tile 3 and palette 9, and the strip left where the click put it.
-    w.CbSelectActPal->setChecked(false);
-    Click(w.ImT[2]);
-    Click(w.ImP[8]);
+    w.AutoPaletteCheck->setChecked(false);
+    Click(w.TileSlots[2]);
+    Click(w.PaletteSlots[8]);
     host.messages.clear();
     host.dialogs.clear();
     return w;
   }
   std::string Title() const { return window->windowTitle().toStdString(); }
-  std::string PalettesUsed() const { return window->LbPalettesUsed->text().toStdString(); }
+  std::string PalettesUsed() const { return window->PalettesUsedLabel->text().toStdString(); }
 };
 
 struct StoreCommand {
   const char* name;
   // Prepares the files and dialog answers, then starts the command as a user does.
-  std::function<void(TFMain&, RecordingHost&, TempDir&)> run;
+  std::function<void(MainWindow&, RecordingHost&, TempDir&)> run;
 };
 
 class StoreCommandTest : public UndoTest, public ::testing::WithParamInterface<StoreCommand> {};
 
 TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const Content before = Take();
   GetParam().run(w, host, dir);
   ASSERT_TRUE(host.Errors().empty()) << host.Errors()[0];
@@ -109,76 +109,76 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
   EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
   EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
-  TImage expected(64, 64, 24);
+  Image expected(64, 64, 24);
   RenderTile(expected, 3);
-  EXPECT_TRUE(SameImage(w.ImT[2]->Surface(), expected)) << "the strip shows the content undone";
+  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected)) << "the strip shows the content undone";
 
   w.RedoStep();
   EXPECT_TRUE(Take() == after);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: " + std::to_string(after.paletteCount));
   EXPECT_TRUE(w.Changed);
   RenderTile(expected, 3);
-  EXPECT_TRUE(SameImage(w.ImT[2]->Surface(), expected));
+  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StoreCommandTest,
-    ::testing::Values(StoreCommand{"ChangePalette", [](TFMain& w, RecordingHost&, TempDir&) { Click(w.BtChPalette); }},
+    ::testing::Values(StoreCommand{"ChangePalette", [](MainWindow& w, RecordingHost&, TempDir&) { Click(w.ChangePaletteButton); }},
                       StoreCommand{"DoubleClickPalette",
-                                   [](TFMain& w, RecordingHost&, TempDir&) {
-                                     QTest::mouseDClick(w.ImP[5], Qt::LeftButton, {}, QPoint(5, 5));
+                                   [](MainWindow& w, RecordingHost&, TempDir&) {
+                                     QTest::mouseDClick(w.PaletteSlots[5], Qt::LeftButton, {}, QPoint(5, 5));
                                    }},
                       StoreCommand{"ImportPalette",
-                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                   [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
                                      host.AnswerDialog(dir.File("drei.pal"));
-                                     Click(w.BtImportPal);
+                                     Click(w.ImportPaletteButton);
                                    }},
                       StoreCommand{"ImportNewPalette",
-                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                   [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteIndexedTile(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
-                                     Click(w.BtImportNewPal);
+                                     Click(w.ImportNewPaletteButton);
                                      EXPECT_EQ(Store.PaletteCount, 41);
                                    }},
                       StoreCommand{"ImportExistingPalette",
-                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                   [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteIndexedTile(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
-                                     Click(w.BtImportExistingPal);
+                                     Click(w.ImportExistingPaletteButton);
                                    }},
                       StoreCommand{"ImportBestPalette",
-                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                   [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteColoursOf(dir.File("bunt.bmp"), 12);
                                      host.AnswerDialog(dir.File("bunt.bmp"));
-                                     Click(w.BtImportRemapPal);
+                                     Click(w.ImportOntoBestPaletteButton);
                                    }},
                       StoreCommand{"ImportChosenPalette",
-                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                   [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteColoursOf(dir.File("bunt.bmp"), 12, 0x030303);
                                      host.AnswerDialog(dir.File("bunt.bmp"));
-                                     Click(w.BtImportRemapPal2);
+                                     Click(w.ImportOntoChosenPaletteButton);
                                    }},
                       StoreCommand{"BatchImport",
-                                   [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                   [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteIndexedTile(dir.File("a.bmp"));
                                      WriteColoursOf(dir.File("b.bmp"), 5);
                                      host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
                                      WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-                                     Click(w.BtImportMixPal);
+                                     Click(w.BatchImportButton);
                                      EXPECT_EQ(Store.PaletteCount, 41);
                                    }}),
     [](const ::testing::TestParamInfo<StoreCommand>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, APaletteImportThatFailsPartWayIsUndoneCompletely) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const Content before = Take();
   // A palette file cut after 100 of its 256 entries: those 100 are in palette 9 when the error shows.
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
   for (int i = 0; i < 100; ++i) text += "1 2 3\r\n";
   WriteFileBytes(dir.File("kurz.pal"), Bytes(text.begin(), text.end()));
   host.AnswerDialog(dir.File("kurz.pal"));
-  Click(w.BtImportPal);
+  Click(w.ImportPaletteButton);
   ASSERT_EQ(host.Errors().size(), 1u);
   ASSERT_FALSE(Take() == before);
   EXPECT_TRUE(w.Changed);
@@ -200,7 +200,7 @@ class VanishingFileHost : public RecordingHost {
 };
 
 TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const Content before = Take();
   WriteIndexedTile(dir.File("a.bmp"));
   WriteColoursOf(dir.File("b.bmp"), 5);
@@ -210,7 +210,7 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
     failing.vanishing = dir.File("b.bmp");
     failing.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
     WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-    Click(w.BtImportMixPal);
+    Click(w.BatchImportButton);
     ASSERT_EQ(failing.messages.size(), 1u);
     EXPECT_EQ(failing.messages[0].kind, MessageKind::Stop);
     failed = Take();
@@ -228,11 +228,11 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
 }
 
 TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   const Content start = Take();
-  Click(w.BtChPalette);
+  Click(w.ChangePaletteButton);
   const Content changed = Take();
 
   struct Key {
@@ -241,9 +241,9 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
     Qt::KeyboardModifiers modifiers;
     bool undoes;
   };
-  for (const Key& k : {Key{w.SBTextures, Qt::Key_Z, Qt::ControlModifier, true},
-                       Key{w.BtImportPal, Qt::Key_Y, Qt::ControlModifier, false},
-                       Key{w.SBPalettes, Qt::Key_Z, Qt::ControlModifier, true},
+  for (const Key& k : {Key{w.TileScrollBar, Qt::Key_Z, Qt::ControlModifier, true},
+                       Key{w.ImportPaletteButton, Qt::Key_Y, Qt::ControlModifier, false},
+                       Key{w.PaletteScrollBar, Qt::Key_Z, Qt::ControlModifier, true},
                        Key{&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false}}) {
     k.target->setFocus();
     QTest::keyClick(k.target, k.key, k.modifiers);
@@ -251,23 +251,23 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
   }
 
   ShowProgressWindow("Bitte warten...", 10);
-  QTest::keyClick(w.SBTextures, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(w.TileScrollBar, Qt::Key_Z, Qt::ControlModifier);
   CloseProgressWindow();
   EXPECT_TRUE(Take() == changed) << "no undo under the progress window";
 
-  EXPECT_EQ(w.BtImportNewPal->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
-  EXPECT_EQ(w.BtImportMixPal->toolTip(), w.BtImportNewPal->toolTip());
+  EXPECT_EQ(w.ImportNewPaletteButton->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
+  EXPECT_EQ(w.BatchImportButton->toolTip(), w.ImportNewPaletteButton->toolTip());
 }
 
 TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   auto changeTo = [&](int paletteSlot) {
-    Click(w.ImP[paletteSlot - 1]);
-    Click(w.BtChPalette);
+    Click(w.PaletteSlots[paletteSlot - 1]);
+    Click(w.ChangePaletteButton);
   };
   changeTo(1);  // A
   changeTo(2);  // B
-  Click(w.BtSaveFile);
+  Click(w.SaveButton);
   ASSERT_TRUE(host.Errors().empty());
   EXPECT_FALSE(w.Changed);
 
@@ -290,7 +290,7 @@ TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
   // Loading starts the history afresh at the loaded content.
   host.AnswerQuestion(Answer::No);
   host.AnswerDialog(stylePath);
-  Click(w.BtLoadFile);
+  Click(w.LoadButton);
   EXPECT_FALSE(w.History.CanUndo());
   EXPECT_FALSE(w.Changed);
   const Content loaded = Take();
@@ -306,14 +306,14 @@ TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
 // ask about changes that do not exist.
 struct UnchangingCommand {
   const char* name;
-  std::function<void(TFMain&, RecordingHost&, TempDir&)> run;
+  std::function<void(MainWindow&, RecordingHost&, TempDir&)> run;
   size_t boxes;  // shown by the command: it ran and failed, rather than never starting
 };
 
 class UnchangingCommandTest : public UndoTest, public ::testing::WithParamInterface<UnchangingCommand> {};
 
 TEST_P(UnchangingCommandTest, LeavesTheFlagUnset) {
-  TFMain& w = OpenClean();
+  MainWindow& w = OpenClean();
   const Content before = Take();
   GetParam().run(w, host, dir);
   EXPECT_EQ(host.messages.size(), GetParam().boxes);
@@ -326,45 +326,45 @@ TEST_P(UnchangingCommandTest, LeavesTheFlagUnset) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, UnchangingCommandTest,
     ::testing::Values(UnchangingCommand{"SamePalette",
-                                        [](TFMain& w, RecordingHost&, TempDir&) {
+                                        [](MainWindow& w, RecordingHost&, TempDir&) {
                                           // Selecting the tile selects the palette it has.
-                                          w.CbSelectActPal->setChecked(true);
-                                          Click(w.ImT[2]);
+                                          w.AutoPaletteCheck->setChecked(true);
+                                          Click(w.TileSlots[2]);
                                           ASSERT_EQ(w.SelPalette, PalIndexOf(3) + 1);
-                                          Click(w.BtChPalette);
+                                          Click(w.ChangePaletteButton);
                                         },
                                         0},
                       UnchangingCommand{"PaletteOfWrongFormat",
-                                        [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                        [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                           WriteFileBytes(dir.File("falsch.pal"), {'G', 'I', 'F', '\r', '\n'});
                                           host.AnswerDialog(dir.File("falsch.pal"));
-                                          Click(w.BtImportPal);
+                                          Click(w.ImportPaletteButton);
                                         },
                                         1},
                       UnchangingCommand{"PictureTooSmallForTheChosenPalette",
-                                        [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                                        [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                           BmpBuilder(32, 32, 24).WriteTo(dir.File("klein.bmp"));
                                           host.AnswerDialog(dir.File("klein.bmp"));
-                                          Click(w.BtImportRemapPal2);
+                                          Click(w.ImportOntoChosenPaletteButton);
                                         },
                                         1},
                       UnchangingCommand{
                           "BatchWithAnUnreadablePicture",
-                          [](TFMain& w, RecordingHost& host, TempDir& dir) {
+                          [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                             WriteIndexedTile(dir.File("bild.bmp"));
                             WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M'});
                             host.AnswerDialog(FileDialogResult{{dir.File("bild.bmp"), dir.File("kaputt.bmp")}, 1});
                             WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-                            Click(w.BtImportMixPal);
+                            Click(w.BatchImportButton);
                           },
                           1}),
     [](const ::testing::TestParamInfo<UnchangingCommand>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
-  TFMain& w = OpenClean();
-  Click(w.BtChPalette);
+  MainWindow& w = OpenClean();
+  Click(w.ChangePaletteButton);
   ASSERT_TRUE(DeleteFile(stylePath));
-  Click(w.BtSaveFile);
+  Click(w.SaveButton);
   ASSERT_EQ(host.Errors().size(), 1u);
   w.UndoStep();
   EXPECT_TRUE(w.Changed) << "the file now holds neither state";

@@ -1,17 +1,17 @@
-#include "imaging/UPalProc.h"
+#include "imaging/ColourMatching.h"
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
 
-#include "imaging/UPalProcKernels.h"
+#include "imaging/ColourSearch.h"
 #include "platform/Host.h"
 
 namespace tilewerk {
 
-void RemapToPalette(TImage& image, TPalette palette, TTile& tile) { TileRemapper(palette).Remap(image, tile); }
+void RemapToPalette(Image& image, Palette palette, Tile& tile) { TileRemapper(palette).Remap(image, tile); }
 
-BestPaletteFit FitBestPalette(TImage& image, bool stepProgress) {
+BestPaletteFit FitBestPalette(Image& image, bool stepProgress) {
   CheckRange(Store.PaletteCount, 0, MaxPalettes);
   const GatheredImage gathered = GatherImageColours(image);
   const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount, stepProgress);
@@ -26,7 +26,7 @@ BestPaletteFit FitBestPalette(TImage& image, bool stepProgress) {
 
 double ChangeFigure(int32_t cost) { return cost / 195840.0 * 100.0; }
 
-void ImportBestPalette(TImage& image, int32_t n) {
+void ImportBestPalette(Image& image, int32_t n) {
   CheckRange(Store.PaletteCount, 0, MaxPalettes);
   ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
   const BestPaletteFit fit = FitBestPalette(image, true);
@@ -42,13 +42,13 @@ void ImportBestPalette(TImage& image, int32_t n) {
   }
 }
 
-void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load,
+void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& load,
                        std::span<const int32_t> targets) {
   // The calling command keeps to these limits; should it not, nothing changes.
   CheckRange(static_cast<int64_t>(count), 0, MaxBatchImages);
   CheckRange(static_cast<int64_t>(count), 0, static_cast<int64_t>(targets.size()) - 1);
   CheckRange(Store.PaletteCount, 0, MaxPalettes - 1);
-  TImage image;
+  Image image;
   ProgressGuard progress("Importiere Texturen...", static_cast<int>(count));
   // Every image is read and checked here, so that a file that cannot be imported stops the batch
   // before the store changes.
@@ -57,14 +57,14 @@ void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>&
     load(i, image);
     mixer.Gather(image);
   }
-  const TPalette palette = mixer.MixedPalette();
+  const Palette palette = mixer.MixedPalette();
   ++Store.PaletteCount;
   PaletteOf(Store.PaletteCount) = palette;
   TileRemapper remapper(palette);
   for (size_t i = 0; i < count; ++i) {
     load(i, image);
     const int32_t target = targets[i + 1];
-    TTile& tile = TileOf(target);
+    Tile& tile = TileOf(target);
     remapper.Remap(image, tile);
     PalIndexOf(target) = static_cast<uint16_t>(Store.PaletteCount - 1);
     StepProgress();
@@ -74,7 +74,7 @@ void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>&
 
 void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets) {
   ImportMixedImages(
-      paths.size(), [&](size_t i, TImage& image) { image.LoadFromFile(paths[i]); }, targets);
+      paths.size(), [&](size_t i, Image& image) { image.LoadFromFile(paths[i]); }, targets);
 }
 
 std::string FormatChangeFigure(double value, char decimalSeparator) {

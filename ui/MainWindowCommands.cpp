@@ -4,15 +4,15 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "imaging/UProc.h"
+#include "imaging/TileRendering.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "ui/QtHost.h"
-#include "ui/UMain.h"
-#include "ui/UMultiImport.h"
+#include "ui/MainWindow.h"
+#include "ui/BatchTargetsDialog.h"
 
 namespace tilewerk {
 
@@ -117,24 +117,24 @@ std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterInd
 
 FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
 
-void TFMain::ConnectCommands() {
+void MainWindow::ConnectCommands() {
   struct Command {
     QPushButton* button;
-    void (TFMain::*handler)();
+    void (MainWindow::*handler)();
     bool changesStore;  // one step of the history
   };
   const Command commands[] = {
-      {BtLoadFile, &TFMain::BtLoadFileClick, false},
-      {BtSaveFile, &TFMain::BtSaveFileClick, false},
-      {BtExport, &TFMain::BtExportClick, false},
-      {BtChPalette, &TFMain::BtChPaletteClick, true},
-      {BtExportPal, &TFMain::BtExportPalClick, false},
-      {BtImportPal, &TFMain::BtImportPalClick, true},
-      {BtImportNewPal, &TFMain::BtImportNewPalClick, true},
-      {BtImportExistingPal, &TFMain::BtImportExistingPalClick, true},
-      {BtImportRemapPal, &TFMain::BtImportRemapPalClick, true},
-      {BtImportRemapPal2, &TFMain::BtImportRemapPal2Click, true},
-      {BtImportMixPal, &TFMain::BtImportMixPalClick, true},
+      {LoadButton, &MainWindow::LoadClicked, false},
+      {SaveButton, &MainWindow::SaveClicked, false},
+      {ExportTileButton, &MainWindow::ExportTileClicked, false},
+      {ChangePaletteButton, &MainWindow::ChangePaletteClicked, true},
+      {ExportPaletteButton, &MainWindow::ExportPaletteClicked, false},
+      {ImportPaletteButton, &MainWindow::ImportPaletteClicked, true},
+      {ImportNewPaletteButton, &MainWindow::ImportNewPaletteClicked, true},
+      {ImportExistingPaletteButton, &MainWindow::ImportExistingPaletteClicked, true},
+      {ImportOntoBestPaletteButton, &MainWindow::ImportOntoBestPaletteClicked, true},
+      {ImportOntoChosenPaletteButton, &MainWindow::ImportOntoChosenPaletteClicked, true},
+      {BatchImportButton, &MainWindow::BatchImportClicked, true},
   };
   for (const Command& c : commands)
     connect(c.button, &QPushButton::clicked, this, [this, c] {
@@ -145,23 +145,23 @@ void TFMain::ConnectCommands() {
           (this->*c.handler)();
       });
     });
-  for (TImageControl* image : ImP)
-    connect(image, &TImageControl::doubleClicked, this,
-            [this](int tag) { Guarded([&] { RunStoreCommand([&] { ImPDblClick(tag); }); }); });
+  for (ImageControl* image : PaletteSlots)
+    connect(image, &ImageControl::doubleClicked, this,
+            [this](int tag) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(tag); }); }); });
   CreateTileMenu();
 }
 
-void TFMain::CreateTileMenu() {
+void MainWindow::CreateTileMenu() {
   // A menu that opens where the tiles are, so that the window's layout stays as it is.
   TileMenu = new QMenu(this);
   TileMenu->setObjectName(QStringLiteral("TileMenu"));
-  AcExportSheet = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
-  AcImportSheet = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
-  connect(AcExportSheet, &QAction::triggered, this, [this] { Guarded([&] { SheetExportClick(); }); });
-  connect(AcImportSheet, &QAction::triggered, this,
+  ExportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
+  ImportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
+  connect(ExportSheetAction, &QAction::triggered, this, [this] { Guarded([&] { SheetExportClick(); }); });
+  connect(ImportSheetAction, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
-  std::vector<QWidget*> tileImages(ImT.begin(), ImT.end());
-  tileImages.push_back(ImTexture);
+  std::vector<QWidget*> tileImages(TileSlots.begin(), TileSlots.end());
+  tileImages.push_back(EnlargedTile);
   for (QWidget* image : tileImages) {
     image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(image, &QWidget::customContextMenuRequested, this,
@@ -169,7 +169,7 @@ void TFMain::CreateTileMenu() {
   }
 }
 
-bool TFMain::MayDropChanges() {
+bool MainWindow::MayDropChanges() {
   if (!Changed) return true;
   Answer answer = CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
                                     {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
@@ -177,7 +177,7 @@ bool TFMain::MayDropChanges() {
   return answer == Answer::No;
 }
 
-bool TFMain::SaveWithQuestions() {
+bool MainWindow::SaveWithQuestions() {
   if (LoadIncomplete &&
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
@@ -195,61 +195,61 @@ bool TFMain::SaveWithQuestions() {
   return true;
 }
 
-void TFMain::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
+void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
   if (outcome.changed) UpdatePalettesUsed();
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
   if (!outcome.finished) return;
   DrawnTexture = 0;
   if (strips == StripRefresh::Tiles) {
-    AktualizeTextures();
+    RefreshTileStrip();
   } else if (strips == StripRefresh::TilesThenPalettes) {
     DrawnPalette = 0;
-    AktualizeTextures();
-    AktualizePalettes();
+    RefreshTileStrip();
+    RefreshPaletteStrip();
   } else {
     DrawnPalette = 0;
-    AktualizePalettes();
-    AktualizeTextures();
+    RefreshPaletteStrip();
+    RefreshTileStrip();
   }
 }
 
-void TFMain::BtLoadFileClick() {
+void MainWindow::LoadClicked() {
   if (!MayDropChanges()) return;
   std::optional<std::string> path = ChooseFile(StyleOpenDialog());
   if (!path) return;
   OpenStyleFile(*path);
 }
 
-void TFMain::OpenStyleFile(const std::string& path) {
+void MainWindow::OpenStyleFile(const std::string& path) {
   LoadedStyleFile(path);
   DrawnTexture = -1;
   DrawnPalette = -1;
-  AktualizeTextures();
-  AktualizePalettes();
+  RefreshTileStrip();
+  RefreshPaletteStrip();
 }
 
-void TFMain::BtSaveFileClick() { SaveWithQuestions(); }
+void MainWindow::SaveClicked() { SaveWithQuestions(); }
 
-void TFMain::BtExportClick() {
+void MainWindow::ExportTileClicked() {
   std::optional<std::string> path = ChooseFile(TextureSaveDialog());
   if (!path) return;
   // The tile as the strip shows it: the export draws nothing anew.
   ExportTilePicture(SlotImage(TexSlot)->Surface(), *path);
 }
 
-void TFMain::BtChPaletteClick() {
+void MainWindow::ChangePaletteClicked() {
   if (!GivePalette(SelTexture, SelPalette).finished) return;
-  TImageControl* slot = SlotImage(TexSlot);
+  ImageControl* slot = SlotImage(TexSlot);
   RenderTile(slot->Surface(), SelTexture);
   slot->update();
-  ImTexture->Surface().StretchDraw(slot->Surface(), 0, 0, 128, 128);
-  ImTexture->update();
+  EnlargedTile->Surface().StretchDraw(slot->Surface(), 0, 0, 128, 128);
+  EnlargedTile->update();
 }
 
-void TFMain::ImPDblClick(int) { BtChPaletteClick(); }
+void MainWindow::PaletteSlotDoubleClicked(int) { ChangePaletteClicked(); }
 
-void TFMain::BtExportPalClick() {
+void MainWindow::ExportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteSaveDialog(), &filterIndex);
   if (!chosen) return;
@@ -262,33 +262,33 @@ void TFMain::BtExportPalClick() {
   ExportPalette(path, SelPalette);
 }
 
-void TFMain::BtImportPalClick() {
+void MainWindow::ImportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
   RefreshAfter(ImportPalette(WithFilterExtension(*chosen, filterIndex), SelPalette), StripRefresh::TilesThenPalettes);
 }
 
-void TFMain::BtImportNewPalClick() {
+void MainWindow::ImportNewPaletteClicked() {
   if (!CheckPaletteRoom().Done()) return;
   std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
   if (!path) return;
   RefreshAfter(ImportTile(*path, SelTexture, TileImportMode::New), StripRefresh::PalettesThenTiles);
 }
 
-void TFMain::BtImportExistingPalClick() { ImportChosenTile(TileImportMode::Existing); }
+void MainWindow::ImportExistingPaletteClicked() { ImportChosenTile(TileImportMode::Existing); }
 
-void TFMain::BtImportRemapPalClick() { ImportChosenTile(TileImportMode::Best); }
+void MainWindow::ImportOntoBestPaletteClicked() { ImportChosenTile(TileImportMode::Best); }
 
-void TFMain::BtImportRemapPal2Click() { ImportChosenTile(TileImportMode::Remap); }
+void MainWindow::ImportOntoChosenPaletteClicked() { ImportChosenTile(TileImportMode::Remap); }
 
-void TFMain::ImportChosenTile(TileImportMode mode) {
+void MainWindow::ImportChosenTile(TileImportMode mode) {
   std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
   if (!path) return;
   RefreshAfter(ImportTile(*path, SelTexture, mode, SelPalette), StripRefresh::Tiles);
 }
 
-void TFMain::BtImportMixPalClick() {
+void MainWindow::BatchImportClicked() {
   if (!CheckPaletteRoom().Done()) return;
   // Several files only here; every other use of the dialog chooses one.
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TextureOpenDialog(true));
@@ -296,24 +296,24 @@ void TFMain::BtImportMixPalClick() {
   RunBatchImport(chosen->paths);
 }
 
-void TFMain::RunBatchImport(const std::vector<std::string>& paths) {
+void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
   if (!CheckBatchSize(paths.size()).Done()) return;
 
-  TTargets Targets = ProposedTargets(SelTexture, paths.size());
+  TargetTiles Targets = ProposedTargets(SelTexture, paths.size());
   {
-    TFMultiImport dialog(this, paths, Targets);
+    BatchTargetsDialog dialog(this, paths, Targets);
     dialog.exec();
   }
   RefreshAfter(ImportBatch(paths, Targets), StripRefresh::PalettesThenTiles);
 }
 
-void TFMain::SheetExportClick() {
+void MainWindow::SheetExportClick() {
   std::optional<std::string> path = ChooseFile(SheetSaveDialog());
   if (!path) return;
   ExportSheet(*path, DefaultSheetColumns);
 }
 
-void TFMain::SheetImportClick() {
+void MainWindow::SheetImportClick() {
   std::optional<std::string> path = ChooseFile(SheetOpenDialog());
   if (!path) return;
   RefreshAfter(ImportSheet(*path, SheetMode::Best), StripRefresh::TilesThenPalettes);

@@ -13,21 +13,21 @@ constexpr int MaxPalettes = 640;
 constexpr int PalIndexEntries = 16384;
 
 // 64x64 palette entry numbers, column by column: pixel (x, y) is byte x*64 + y.
-using TTile = std::array<uint8_t, 4096>;
+using Tile = std::array<uint8_t, 4096>;
 // 256 entries of blue, green, red, reserved: entry e's byte b is byte 4e + b.
-using TPalette = std::array<uint8_t, 1024>;
+using Palette = std::array<uint8_t, 1024>;
 
-struct TStyleStore {
-  std::unique_ptr<std::array<TPalette, MaxPalettes>> Palettes;  // palette p is record p - 1
+struct StyleStore {
+  std::unique_ptr<std::array<Palette, MaxPalettes>> Palettes;  // palette p is record p - 1
   std::array<uint16_t, PalIndexEntries> PalIndex{};             // 0-based palette of file tile n
-  std::unique_ptr<std::array<TTile, MaxTiles>> Tiles;           // tile n is record n - 1
+  std::unique_ptr<std::array<Tile, MaxTiles>> Tiles;           // tile n is record n - 1
   std::array<uint8_t, 16> PalBase{};
   std::string StyleFileName;
   int32_t PaletteCount = 0;
 };
 
 // The process-wide instance.
-extern TStyleStore Store;
+extern StyleStore Store;
 
 // Takes the two tables (palettes first), with undefined content as the program has always had.
 void CreateStoreTables();
@@ -37,8 +37,8 @@ void ReleaseStoreTables();
 void ResetStore();
 
 // Tile n (1..991) and palette p (1..640), raising the range error for numbers outside.
-TTile& TileOf(int64_t n);
-TPalette& PaletteOf(int64_t p);
+Tile& TileOf(int64_t n);
+Palette& PaletteOf(int64_t p);
 // The PalIndex entry of file tile n (0..16383), raising the range error outside.
 uint16_t& PalIndexOf(int64_t n);
 

@@ -18,10 +18,10 @@ namespace tilewerk {
 
 // A number field whose limits hold only when the user leaves it: any whole number can be typed,
 // and leaving the field (or the dialog) brings it into minimum..maximum and writes it back.
-class TSpinEdit : public QSpinBox {
+class SpinEdit : public QSpinBox {
   Q_OBJECT
  public:
-  TSpinEdit(QWidget* parent, int minValue, int maxValue);
+  SpinEdit(QWidget* parent, int minValue, int maxValue);
 
   // The whole number in the field, not limited; 1 when the field holds no whole number.
   int Value() const;
@@ -46,18 +46,18 @@ class TSpinEdit : public QSpinBox {
   int maxValue_;
 };
 
-class TFMultiImport : public QDialog {
+class BatchTargetsDialog : public QDialog {
   Q_OBJECT
  public:
   // The dialog writes the user's numbers straight into targets, which the caller owns.
-  TFMultiImport(QWidget* owner, const std::vector<std::string>& paths, TTargets& targets);
+  BatchTargetsDialog(QWidget* owner, const std::vector<std::string>& paths, TargetTiles& targets);
 
-  void LbFilesClick();
-  void SETextureChange();
+  void FileListClicked();
+  void TargetFieldChanged();
 
-  QListWidget* LbFiles;
-  QPushButton* BtOK;
-  TSpinEdit* SETexture;
+  QListWidget* FileList;
+  QPushButton* OkButton;
+  SpinEdit* TargetField;
 
  public slots:
   void done(int result) override;
@@ -69,7 +69,7 @@ class TFMultiImport : public QDialog {
   // The selected line counted from 0, or -1.
   int SelectedLine() const;
 
-  TTargets& targets_;
+  TargetTiles& targets_;
 };
 
 }  // namespace tilewerk

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
@@ -156,7 +156,7 @@ uint8_t LastComponent(const Line& rest) {
 
 }  // namespace
 
-bool SaveJascPalette(const std::string& fileName, const TPalette& palette) {
+bool SaveJascPalette(const std::string& fileName, const Palette& palette) {
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
   for (int i = 0; i < 256; ++i)
     text += IntToStr(palette[4 * i + 2]) + ' ' + IntToStr(palette[4 * i + 1]) + ' ' + IntToStr(palette[4 * i]) + "\r\n";
@@ -173,7 +173,7 @@ bool SaveJascPalette(const std::string& fileName, const TPalette& palette) {
   return true;
 }
 
-bool LoadJascPalette(const std::string& fileName, TPalette& palette) {
+bool LoadJascPalette(const std::string& fileName, Palette& palette) {
   try {
     BinaryFile file = BinaryFile::OpenForReading(fileName);
     TextLines lines(file);

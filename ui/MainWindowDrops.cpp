@@ -12,10 +12,10 @@
 
 #include "ops/Operations.h"
 #include "platform/FileAccess.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "ui/QtHost.h"
-#include "ui/UMain.h"
-#include "ui/UProgress.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -45,7 +45,7 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
 bool IsStyleFile(const std::string& path) { return UpperCase(ExtractFileExt(path)) == ".STY"; }
 
 // What a drop of data at pos (in the window) would do.
-Drop PlanDrop(const TFMain& window, const QPoint& pos, const QMimeData* data) {
+Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data) {
   Drop drop;
   drop.paths = LocalFiles(data);
   const size_t n = drop.paths.size();
@@ -60,18 +60,18 @@ Drop PlanDrop(const TFMain& window, const QPoint& pos, const QMimeData* data) {
 
   const QWidget* under = window.childAt(pos);
   if (!under) return drop;
-  if (under == window.ImTexture) {
+  if (under == window.EnlargedTile) {
     drop.target = DropTarget::Tile;
     return drop;
   }
-  for (const TImageControl* tile : window.ImT)
+  for (const ImageControl* tile : window.TileSlots)
     if (under == tile) {
       drop.target = DropTarget::Tile;
       drop.tag = tile->Tag();
       return drop;
     }
   if (n == 1)
-    for (const TImageControl* palette : window.ImP)
+    for (const ImageControl* palette : window.PaletteSlots)
       if (under == palette) {
         drop.target = DropTarget::Palette;
         drop.tag = palette->Tag();
@@ -82,28 +82,28 @@ Drop PlanDrop(const TFMain& window, const QPoint& pos, const QMimeData* data) {
 
 }  // namespace
 
-bool TFMain::Idle() const {
+bool MainWindow::Idle() const {
   // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
   // until it ends; a drop then is refused as a click would be.
   return !CurrentProgress() && !History.Recording() && !QApplication::activeModalWidget() && Store.Tiles &&
          Store.Palettes;
 }
 
-void TFMain::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   // Taken on entering when it could be dropped somewhere; the moves then say where.
   if (LocalFiles(event->mimeData()).empty()) return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void TFMain::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (!Idle() || PlanDrop(*this, event->position().toPoint(), event->mimeData()).target == DropTarget::None)
     return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void TFMain::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   Drop drop = PlanDrop(*this, event->position().toPoint(), event->mimeData());
   if (!Idle() || drop.target == DropTarget::None) return event->ignore();
   event->setDropAction(Qt::CopyAction);
@@ -122,7 +122,7 @@ void TFMain::dropEvent(QDropEvent* event) {
               break;
             case DropTarget::Tile: {
               const int32_t firstPalette = FirstPalette, palSlot = PalSlot;
-              if (drop.tag != 0) ImTClick(drop.tag);
+              if (drop.tag != 0) TileSlotClicked(drop.tag);
               if (drop.paths.size() > 1) {
                 RunStoreCommand([&] {
                   if (CheckPaletteRoom().Done()) RunBatchImport(drop.paths);
@@ -130,9 +130,9 @@ void TFMain::dropEvent(QDropEvent* event) {
               } else if (ctrl) {
                 // Selecting the tile moved the palette selection to its palette; Ctrl means the one
                 // chosen before.
-                SBPalettes->setValue(firstPalette);
+                PaletteScrollBar->setValue(firstPalette);
                 RethrowParkedFailure();
-                ImPClick(palSlot);
+                PaletteSlotClicked(palSlot);
                 RunStoreCommand([&] {
                   RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Remap, SelPalette),
                                StripRefresh::Tiles);
@@ -146,7 +146,7 @@ void TFMain::dropEvent(QDropEvent* event) {
               break;
             }
             case DropTarget::Palette:
-              ImPClick(drop.tag);
+              PaletteSlotClicked(drop.tag);
               RunStoreCommand(
                   [&] { RefreshAfter(ImportPalette(drop.paths[0], SelPalette), StripRefresh::TilesThenPalettes); });
               break;

@@ -6,41 +6,41 @@
 #include <string>
 
 #include "platform/Image.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 // Draws tile n (1..991) in the palette its PalIndex entry names onto target's top-left corner;
 // fills target black for n outside 1..991. Raises the range error, drawing nothing, when the
 // entry is 640 or more.
-void RenderTile(TImage& target, int32_t n);
+void RenderTile(Image& target, int32_t n);
 // Draws palette n (1..640) as 256 colour columns, 20 rows high; fills target fuchsia outside.
-void RenderPalette(TImage& target, int32_t n);
+void RenderPalette(Image& target, int32_t n);
 
 // Refuses an image that cannot give a whole tile as it is: fewer than 64 rows raise
 // RowIndexError, rows of fewer than 64 bytes a failure that says the image is too narrow.
-void CheckTileSource(const TImage& image);
+void CheckTileSource(const Image& image);
 // The same refusal for the image as ReadBitmapPalette will leave it (one byte per pixel). The
 // new-palette import calls it right after loading, so that a refused image adds no palette.
-void CheckTileSourceAfterPaletteRead(const TImage& image);
+void CheckTileSourceAfterPaletteRead(const Image& image);
 
 // Takes the top-left 64x64 pixel bytes of an image as a tile's indices. Refuses, before it
 // writes anything, what CheckTileSource refuses.
-void CopyTileIndices(const TImage& image, TTile& tile);
+void CopyTileIndices(const Image& image, Tile& tile);
 // Brings the image to 8 bits per pixel and takes its colour table into the palette (entries
 // beyond a shorter table become black); reserved bytes are kept. Reports a failure itself
 // ("Fehler beim Konvertieren der Palette: ...") and leaves the palette unchanged then; returns
 // false when it did.
-bool ReadBitmapPalette(TImage& image, TPalette& palette);
+bool ReadBitmapPalette(Image& image, Palette& palette);
 // Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c. The image ends at 24
 // bits per pixel.
-void PaletteToSwatch(TImage& image, const TPalette& palette);
+void PaletteToSwatch(Image& image, const Palette& palette);
 // Reads a 16x16 swatch back into a palette; reserved bytes are kept. The image ends at 24 bits
 // per pixel.
-void SwatchToPalette(TImage& image, TPalette& palette);
+void SwatchToPalette(Image& image, Palette& palette);
 
 // Takes a palette from a picture: a 16x16 one is a swatch read by its pixels, any other size
 // gives the picture's own colour table. False when ReadBitmapPalette reported a failure.
-bool TakePaletteFromPicture(TImage& image, TPalette& palette);
+bool TakePaletteFromPicture(Image& image, Palette& palette);
 
 }  // namespace tilewerk

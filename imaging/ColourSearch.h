@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Image.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -24,7 +24,7 @@ inline int BlueOf(PackedColour c) { return static_cast<int>(c & 0xFF); }
 inline int GreenOf(PackedColour c) { return static_cast<int>((c >> 8) & 0xFF); }
 inline int RedOf(PackedColour c) { return static_cast<int>((c >> 16) & 0xFF); }
 // Entry e of a palette, its reserved byte left out.
-inline PackedColour PaletteColour(const TPalette& palette, int e) {
+inline PackedColour PaletteColour(const Palette& palette, int e) {
   return PackColour(palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]);
 }
 
@@ -37,7 +37,7 @@ class NarrowImageError : public Failure {
 // The image's top-left 64x64 pixels, read in scan order (rows from the top, pixels from the left):
 // element y*64 + x. Converts the image to 24 bits first. Refuses an image with fewer than 64 rows
 // (RowIndexError) or narrower than 64 pixels before anything else happens.
-std::array<PackedColour, 4096> ReadScanPixels(TImage& image);
+std::array<PackedColour, 4096> ReadScanPixels(Image& image);
 
 // 256 palette entries laid out for the vector search. Entries can be left out of the search.
 struct alignas(64) SearchPalette {
@@ -46,7 +46,7 @@ struct alignas(64) SearchPalette {
 
 // Prepares the 256 colours for searching; with skipEntry0 entry 0 never wins.
 void PrepareSearch(const std::array<PackedColour, 256>& colours, bool skipEntry0, SearchPalette& out);
-void PrepareSearch(const TPalette& palette, bool skipEntry0, SearchPalette& out);
+void PrepareSearch(const Palette& palette, bool skipEntry0, SearchPalette& out);
 
 // For each colour the entry at the least colour distance, the lowest entry among equals. Returns
 // the sum of those distances; gives up as soon as the sum reaches stopAt, returning the partial
@@ -111,10 +111,10 @@ class ColourMap {
 // shares a palette searches each colour once.
 class TileRemapper {
  public:
-  explicit TileRemapper(const TPalette& palette);
+  explicit TileRemapper(const Palette& palette);
   // Converts the image to 24 bits and writes all 4096 indices; a refused image leaves the tile
   // untouched.
-  void Remap(TImage& image, TTile& tile);
+  void Remap(Image& image, Tile& tile);
 
  private:
   SearchPalette search_;
@@ -129,7 +129,7 @@ struct GatheredImage {
   int n = 0;
   std::array<uint8_t, 4096> map{};
 };
-GatheredImage GatherImageColours(TImage& image);
+GatheredImage GatherImageColours(Image& image);
 
 // The chosen palette (1-based, 0 when there is none), its cost and the entry of every image colour.
 struct BestPalette {
@@ -139,21 +139,21 @@ struct BestPalette {
 };
 // Scores palettes 1..count of the table, stepping the progress bar once per palette unless the
 // caller counts its own steps.
-BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count,
+BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count,
                               bool stepProgress = true);
 // The full cost of one palette for the image (without the early end of the choice).
-int32_t PaletteCost(const GatheredImage& image, const TPalette& palette);
+int32_t PaletteCost(const GatheredImage& image, const Palette& palette);
 
 // The batch's colour table: gathering up to 1024 colours within tolerance 2, then the reduction.
 class ColourMixer {
  public:
   ColourMixer();
   // Gathers one image (converted to 24 bits; refused when shorter or narrower than 64 pixels).
-  void Gather(TImage& image);
+  void Gather(Image& image);
   // Gathered colours 1..count in order.
   const std::vector<PackedColour>& Colours() const { return colours_; }
   // Reduces the table to 255 colours if needed and builds the palette.
-  TPalette MixedPalette();
+  Palette MixedPalette();
 
  private:
   std::vector<PackedColour> colours_;

@@ -1,4 +1,4 @@
-#include "imaging/UPalProcKernels.h"
+#include "imaging/ColourSearch.h"
 
 #include <immintrin.h>
 
@@ -10,7 +10,7 @@
 
 namespace tilewerk {
 
-std::array<PackedColour, 4096> ReadScanPixels(TImage& image) {
+std::array<PackedColour, 4096> ReadScanPixels(Image& image) {
   image.ConvertTo24();
   // Both refusals come before any pixel is read, so that no caller writes half a tile.
   if (image.Height() < 64) throw RowIndexError();
@@ -144,7 +144,7 @@ void PrepareSearch(const std::array<PackedColour, 256>& colours, bool skipEntry0
   }
 }
 
-void PrepareSearch(const TPalette& palette, bool skipEntry0, SearchPalette& out) {
+void PrepareSearch(const Palette& palette, bool skipEntry0, SearchPalette& out) {
   std::array<PackedColour, 256> colours;
   for (int e = 0; e < 256; ++e) colours[e] = PaletteColour(palette, e);
   PrepareSearch(colours, skipEntry0, out);
@@ -264,9 +264,9 @@ void ColourMap::Grow() {
 // ---------------------------------------------------------------------------------------------
 // Remapping.
 
-TileRemapper::TileRemapper(const TPalette& palette) { PrepareSearch(palette, false, search_); }
+TileRemapper::TileRemapper(const Palette& palette) { PrepareSearch(palette, false, search_); }
 
-void TileRemapper::Remap(TImage& image, TTile& tile) {
+void TileRemapper::Remap(Image& image, Tile& tile) {
   const auto pixels = ReadScanPixels(image);
   // Each colour not met before is searched once; pixels refer to the answers by number.
   std::array<int32_t, 4096> answer;
@@ -290,7 +290,7 @@ void TileRemapper::Remap(TImage& image, TTile& tile) {
 // ---------------------------------------------------------------------------------------------
 // The best-palette search.
 
-GatheredImage GatherImageColours(TImage& image) {
+GatheredImage GatherImageColours(Image& image) {
   const auto pixels = ReadScanPixels(image);
   GatheredImage gathered;
   ToleranceGrid grid(2);
@@ -324,7 +324,7 @@ GatheredImage GatherImageColours(TImage& image) {
   return gathered;
 }
 
-BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palettes, int32_t count, bool stepProgress) {
+BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, bool stepProgress) {
   BestPalette best;
   std::array<uint8_t, 256> entries{};
   SearchPalette search;
@@ -347,7 +347,7 @@ BestPalette ChooseBestPalette(const GatheredImage& image, const TPalette* palett
   return best;
 }
 
-int32_t PaletteCost(const GatheredImage& image, const TPalette& palette) {
+int32_t PaletteCost(const GatheredImage& image, const Palette& palette) {
   SearchPalette search;
   PrepareSearch(palette, true, search);
   std::array<uint8_t, 256> entries;
@@ -361,7 +361,7 @@ int32_t PaletteCost(const GatheredImage& image, const TPalette& palette) {
 // front cost a megabyte of clearing even for a batch of one plain tile.
 ColourMixer::ColourMixer() : seen_(4096) {}
 
-void ColourMixer::Gather(TImage& image) {
+void ColourMixer::Gather(Image& image) {
   const auto pixels = ReadScanPixels(image);
   if (colours_.size() >= 1024) return;  // nothing more can be recorded
   for (PackedColour c : pixels) {
@@ -375,9 +375,9 @@ void ColourMixer::Gather(TImage& image) {
   }
 }
 
-TPalette ColourMixer::MixedPalette() {
+Palette ColourMixer::MixedPalette() {
   ReduceColours(colours_);
-  TPalette palette{};
+  Palette palette{};
   for (size_t i = 0; i < colours_.size(); ++i) {
     palette[4 * (i + 1)] = static_cast<uint8_t>(BlueOf(colours_[i]));
     palette[4 * (i + 1) + 1] = static_cast<uint8_t>(GreenOf(colours_[i]));

@@ -29,38 +29,38 @@ inline constexpr const char* MainCaption = "Tilewerk 1.2";
 // The open dialog of style files, at start-up and for "Texturdatei laden...".
 FileDialogSpec StyleFileOpenDialog();
 
-class TFMain : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
  public:
   // Creating the window takes the style store's tables and loads the style file named by the first
-  // argument, or the one chosen in the open dialog (FormCreate).
-  explicit TFMain(const std::vector<std::string>& arguments);
-  ~TFMain() override;
+  // argument, or the one chosen in the open dialog (OpenFirstStyleFile).
+  explicit MainWindow(const std::vector<std::string>& arguments);
+  ~MainWindow() override;
 
   // Refreshes the tile strip when it shows another range than it was drawn with, the enlarged tile
-  // and its label, and, while CbSelectActPal is ticked, selects the tile's palette.
-  void AktualizeTextures();
+  // and its label, and, while AutoPaletteCheck is ticked, selects the tile's palette.
+  void RefreshTileStrip();
   // Refreshes the palette strip when needed and its label.
-  void AktualizePalettes();
+  void RefreshPaletteStrip();
 
-  void ImTClick(int tag);
-  void ImPClick(int tag);
-  void SBTexturesChange();
-  void SBPalettesChange();
+  void TileSlotClicked(int tag);
+  void PaletteSlotClicked(int tag);
+  void TileScrollChanged();
+  void PaletteScrollChanged();
 
   // The commands.
-  void BtLoadFileClick();
-  void BtSaveFileClick();
-  void BtExportClick();
-  void BtChPaletteClick();
-  void ImPDblClick(int tag);
-  void BtExportPalClick();
-  void BtImportPalClick();
-  void BtImportNewPalClick();
-  void BtImportExistingPalClick();
-  void BtImportRemapPalClick();
-  void BtImportRemapPal2Click();
-  void BtImportMixPalClick();
+  void LoadClicked();
+  void SaveClicked();
+  void ExportTileClicked();
+  void ChangePaletteClicked();
+  void PaletteSlotDoubleClicked(int tag);
+  void ExportPaletteClicked();
+  void ImportPaletteClicked();
+  void ImportNewPaletteClicked();
+  void ImportExistingPaletteClicked();
+  void ImportOntoBestPaletteClicked();
+  void ImportOntoChosenPaletteClicked();
+  void BatchImportClicked();
   // The context menu of the tile strip and the enlarged tile: the whole tileset as one picture.
   void SheetExportClick();
   void SheetImportClick();
@@ -75,7 +75,7 @@ class TFMain : public QWidget {
   void RedoStep();
 
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
-  TImageControl* SlotImage(int k) const;
+  ImageControl* SlotImage(int k) const;
 
   // The window state. The commands set DrawnTexture or DrawnPalette to 0 to have a strip drawn
   // again; the loader's caller uses -1.
@@ -93,7 +93,7 @@ class TFMain : public QWidget {
   bool Changed = false;
   // Every command that changes the store is a step here; SavedState names the content that the
   // style file holds (none after a save that failed), so that Changed follows undo and redo.
-  TUndoHistory History;
+  UndoHistory History;
   uint64_t SavedState = 0;
   // The last load reported a failure: the store mixes the damaged file with what was there before.
   bool LoadIncomplete = false;
@@ -102,33 +102,33 @@ class TFMain : public QWidget {
   int TextureStripDraws = 0;
   int PaletteStripDraws = 0;
 
-  TShapeControl* ShPalSelection;
-  TShapeControl* ShTexSelection;
-  std::array<TImageControl*, 8> ImT;
-  std::array<TImageControl*, 10> ImP;
-  QLabel* LbTexture;
-  QLabel* LbPalette;
-  QLabel* LbPalettesUsed;
-  QLabel* LbCredit;
-  QScrollBar* SBTextures;
-  QScrollBar* SBPalettes;
-  QFrame* PaImTexture;
-  TImageControl* ImTexture;
-  QCheckBox* CbSelectActPal;
-  QPushButton* BtExport;
-  QPushButton* BtChPalette;
-  QPushButton* BtImportPal;
-  QPushButton* BtExportPal;
-  QPushButton* BtImportNewPal;
-  QPushButton* BtImportExistingPal;
-  QPushButton* BtImportRemapPal;
-  QPushButton* BtImportRemapPal2;
-  QPushButton* BtImportMixPal;
-  QPushButton* BtLoadFile;
-  QPushButton* BtSaveFile;
+  ShapeControl* PaletteSelectionFrame;
+  ShapeControl* TileSelectionFrame;
+  std::array<ImageControl*, 8> TileSlots;
+  std::array<ImageControl*, 10> PaletteSlots;
+  QLabel* TileLabel;
+  QLabel* PaletteLabel;
+  QLabel* PalettesUsedLabel;
+  QLabel* CreditLabel;
+  QScrollBar* TileScrollBar;
+  QScrollBar* PaletteScrollBar;
+  QFrame* EnlargedTileFrame;
+  ImageControl* EnlargedTile;
+  QCheckBox* AutoPaletteCheck;
+  QPushButton* ExportTileButton;
+  QPushButton* ChangePaletteButton;
+  QPushButton* ImportPaletteButton;
+  QPushButton* ExportPaletteButton;
+  QPushButton* ImportNewPaletteButton;
+  QPushButton* ImportExistingPaletteButton;
+  QPushButton* ImportOntoBestPaletteButton;
+  QPushButton* ImportOntoChosenPaletteButton;
+  QPushButton* BatchImportButton;
+  QPushButton* LoadButton;
+  QPushButton* SaveButton;
   QMenu* TileMenu;
-  QAction* AcExportSheet;
-  QAction* AcImportSheet;
+  QAction* ExportSheetAction;
+  QAction* ImportSheetAction;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -139,9 +139,9 @@ class TFMain : public QWidget {
 
  private:
   void CreateControls();
-  void FormCreate(const std::vector<std::string>& arguments);
-  void FormShow();
-  void FormClose();
+  void OpenFirstStyleFile(const std::vector<std::string>& arguments);
+  void AfterShow();
+  void BeforeClose();
   void LoadedStyleFile(const std::string& path);
   void ConnectCommands();
   void ConnectUndoKeys();
@@ -149,7 +149,7 @@ class TFMain : public QWidget {
   bool Idle() const;
   // Runs a command that may change the store as one step of the history.
   void RunStoreCommand(const std::function<void()>& command);
-  void MoveInHistory(bool (TUndoHistory::*move)());
+  void MoveInHistory(bool (UndoHistory::*move)());
   void UpdateCaption();
   void UpdatePalettesUsed();
   // The refresh after a command that may have changed the store: the label of palettes in use when
@@ -168,7 +168,7 @@ class TFMain : public QWidget {
   void PlaceTexSelection();
   void PlacePalSelection();
 
-  std::array<TImageControl*, 18> SlotImages;
+  std::array<ImageControl*, 18> SlotImages;
 };
 
 }  // namespace tilewerk

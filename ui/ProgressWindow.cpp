@@ -1,4 +1,4 @@
-#include "ui/UProgress.h"
+#include "ui/ProgressWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +14,7 @@ namespace tilewerk {
 namespace {
 
 QPointer<QWidget> owner;
-std::unique_ptr<TFProgress> current;
+std::unique_ptr<ProgressWindow> current;
 
 // While the progress window is shown the event loop still runs, so a click on the owner could start
 // a second command in the middle of the first. The owner's input is swallowed instead; boxes and
@@ -88,65 +88,65 @@ QFont DesignFont() {
   return f;
 }
 
-TFProgress::TFProgress(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint) {
+ProgressWindow::ProgressWindow(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle(QStringLiteral("Bitte warten..."));
   setFont(DesignFont());
   setFixedSize(409, 80);
 
-  Panel1 = new QFrame(this);
-  Panel1->setGeometry(0, 0, 409, 80);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setLineWidth(2);
+  CaptionPanel = new QFrame(this);
+  CaptionPanel->setGeometry(0, 0, 409, 80);
+  CaptionPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  CaptionPanel->setLineWidth(2);
 
-  LbCaption = new QLabel(QStringLiteral("Bitte warten..."), Panel1);
-  LbCaption->setGeometry(24, 16, 361, 13);
-  LbCaption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  CaptionLabel = new QLabel(QStringLiteral("Bitte warten..."), CaptionPanel);
+  CaptionLabel->setGeometry(24, 16, 361, 13);
+  CaptionLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   QFont bold = DesignFont();
   bold.setBold(true);
-  LbCaption->setFont(bold);
+  CaptionLabel->setFont(bold);
 
-  PBProgress = new QProgressBar(Panel1);
-  PBProgress->setGeometry(24, 40, 361, 16);
-  PBProgress->setRange(0, 100);
-  PBProgress->setValue(0);
-  PBProgress->setTextVisible(false);
+  ProgressBar = new QProgressBar(CaptionPanel);
+  ProgressBar->setGeometry(24, 40, 361, 16);
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
 
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (screen) move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-TFProgress::~TFProgress() = default;
+ProgressWindow::~ProgressWindow() = default;
 
 void SetProgressOwner(QWidget* window) { owner = window; }
 
 QWidget* ProgressOwner() { return owner.data(); }
 
-TFProgress* CurrentProgress() { return current.get(); }
+ProgressWindow* CurrentProgress() { return current.get(); }
 
 void ShowProgressWindow(const std::string& caption, int maximum) {
   // The operations never nest; should one still start while a window is shown, it gets a fresh one.
   CloseProgressWindow();
-  current = std::make_unique<TFProgress>(owner.data());
+  current = std::make_unique<ProgressWindow>(owner.data());
   if (owner) {
     blocker = std::make_unique<InputBlocker>(owner->window());
     qApp->installEventFilter(blocker.get());
   }
-  current->PBProgress->setRange(0, maximum);
-  current->PBProgress->setValue(0);
-  current->LbCaption->setText(QString::fromStdString(caption));
+  current->ProgressBar->setRange(0, maximum);
+  current->ProgressBar->setValue(0);
+  current->CaptionLabel->setText(QString::fromStdString(caption));
   current->show();
 }
 
 void ResetProgressWindow(const std::string& caption, int maximum) {
   if (!current) return;
-  current->PBProgress->setRange(0, maximum);
-  current->PBProgress->setValue(0);
-  current->LbCaption->setText(QString::fromStdString(caption));
+  current->ProgressBar->setRange(0, maximum);
+  current->ProgressBar->setValue(0);
+  current->CaptionLabel->setText(QString::fromStdString(caption));
 }
 
 void StepProgressWindow() {
   if (!current) return;
-  QProgressBar* bar = current->PBProgress;
+  QProgressBar* bar = current->ProgressBar;
   // Like the system's progress bar, a step past the maximum starts again from the minimum.
   int next = bar->value() + 1;
   bar->setValue(next > bar->maximum() ? bar->minimum() : next);

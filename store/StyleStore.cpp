@@ -1,14 +1,14 @@
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 #include "platform/Errors.h"
 
 namespace tilewerk {
 
-TStyleStore Store;
+StyleStore Store;
 
 void CreateStoreTables() {
-  Store.Palettes = std::make_unique_for_overwrite<std::array<TPalette, MaxPalettes>>();
-  Store.Tiles = std::make_unique_for_overwrite<std::array<TTile, MaxTiles>>();
+  Store.Palettes = std::make_unique_for_overwrite<std::array<Palette, MaxPalettes>>();
+  Store.Tiles = std::make_unique_for_overwrite<std::array<Tile, MaxTiles>>();
 }
 
 void ReleaseStoreTables() {
@@ -24,12 +24,12 @@ void ResetStore() {
   Store.PaletteCount = 0;
 }
 
-TTile& TileOf(int64_t n) {
+Tile& TileOf(int64_t n) {
   CheckRange(n, 1, MaxTiles);
   return (*Store.Tiles)[static_cast<size_t>(n - 1)];
 }
 
-TPalette& PaletteOf(int64_t p) {
+Palette& PaletteOf(int64_t p) {
   CheckRange(p, 1, MaxPalettes);
   return (*Store.Palettes)[static_cast<size_t>(p - 1)];
 }

@@ -1,4 +1,4 @@
-#include "imaging/UProc.h"
+#include "imaging/TileRendering.h"
 
 #include <algorithm>
 #include <new>
@@ -10,8 +10,8 @@ namespace tilewerk {
 
 namespace {
 
-constexpr TRgb kBlack{0, 0, 0};
-constexpr TRgb kFuchsia{255, 0, 255};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kFuchsia{255, 0, 255};
 constexpr int kTileSide = 64;
 constexpr int kSwatchSide = 16;
 
@@ -23,7 +23,7 @@ void CheckTileRows(int rows, int rowBytes) {
 }
 
 // The callers pass exactly 16x16; a smaller image would have the swatch written past its rows.
-void CheckSwatchSize(const TImage& image) {
+void CheckSwatchSize(const Image& image) {
   if (image.Width() < kSwatchSide || image.Height() < kSwatchSide)
     throw Failure("Das Bild ist zu klein für eine Palettenübersicht: nötig sind 16 × 16 Pixel, es hat " +
                   std::to_string(image.Width()) + " × " + std::to_string(image.Height()));
@@ -31,17 +31,17 @@ void CheckSwatchSize(const TImage& image) {
 
 }  // namespace
 
-void RenderTile(TImage& target, int32_t n) {
+void RenderTile(Image& target, int32_t n) {
   if (n < 1 || n > MaxTiles) {
     target.Fill(kBlack);
     return;
   }
-  const TTile& tile = TileOf(n);
+  const Tile& tile = TileOf(n);
   int palette = PalIndexOf(n);
   // The whole picture is built before anything reaches the target, so a bad palette index
   // leaves the target as it was.
-  const TPalette& colours = PaletteOf(int64_t{palette} + 1);
-  TImage work(kTileSide, kTileSide, 24);
+  const Palette& colours = PaletteOf(int64_t{palette} + 1);
+  Image work(kTileSide, kTileSide, 24);
   for (int y = 0; y < kTileSide; ++y) {
     uint8_t* row = work.Row(y);
     for (int x = 0; x < kTileSide; ++x) {
@@ -54,13 +54,13 @@ void RenderTile(TImage& target, int32_t n) {
   target.Draw(work, 0, 0);
 }
 
-void RenderPalette(TImage& target, int32_t n) {
+void RenderPalette(Image& target, int32_t n) {
   if (n < 1 || n > MaxPalettes) {
     target.Fill(kFuchsia);
     return;
   }
-  const TPalette& colours = PaletteOf(n);
-  TImage work(256, 20, 24);
+  const Palette& colours = PaletteOf(n);
+  Image work(256, 20, 24);
   uint8_t* first = work.Row(0);
   for (int c = 0; c < 256; ++c) {
     first[3 * c] = colours[4 * c];
@@ -71,11 +71,11 @@ void RenderPalette(TImage& target, int32_t n) {
   target.Draw(work, 0, 0);
 }
 
-void CheckTileSource(const TImage& image) { CheckTileRows(image.Height(), image.RowBytes()); }
+void CheckTileSource(const Image& image) { CheckTileRows(image.Height(), image.RowBytes()); }
 
-void CheckTileSourceAfterPaletteRead(const TImage& image) { CheckTileRows(image.Height(), image.Width()); }
+void CheckTileSourceAfterPaletteRead(const Image& image) { CheckTileRows(image.Height(), image.Width()); }
 
-void CopyTileIndices(const TImage& image, TTile& tile) {
+void CopyTileIndices(const Image& image, Tile& tile) {
   // Refused before the first byte is written, so a tile is never left half replaced.
   CheckTileSource(image);
   for (int y = 0; y < kTileSide; ++y) {
@@ -84,7 +84,7 @@ void CopyTileIndices(const TImage& image, TTile& tile) {
   }
 }
 
-bool ReadBitmapPalette(TImage& image, TPalette& palette) {
+bool ReadBitmapPalette(Image& image, Palette& palette) {
   try {
     image.ConvertTo8();
   } catch (const Failure& e) {
@@ -98,7 +98,7 @@ bool ReadBitmapPalette(TImage& image, TPalette& palette) {
   for (size_t i = 0; i < 256; ++i) {
     // A table shorter than 256 colours leaves the entries beyond it black rather than whatever
     // the palette held before.
-    TRgb colour = i < table.size() ? table[i] : kBlack;
+    Rgb colour = i < table.size() ? table[i] : kBlack;
     palette[4 * i] = colour.blue;
     palette[4 * i + 1] = colour.green;
     palette[4 * i + 2] = colour.red;
@@ -106,7 +106,7 @@ bool ReadBitmapPalette(TImage& image, TPalette& palette) {
   return true;
 }
 
-void PaletteToSwatch(TImage& image, const TPalette& palette) {
+void PaletteToSwatch(Image& image, const Palette& palette) {
   CheckSwatchSize(image);
   image.ConvertTo24();
   for (int r = 0; r < kSwatchSide; ++r) {
@@ -120,7 +120,7 @@ void PaletteToSwatch(TImage& image, const TPalette& palette) {
   }
 }
 
-void SwatchToPalette(TImage& image, TPalette& palette) {
+void SwatchToPalette(Image& image, Palette& palette) {
   CheckSwatchSize(image);
   image.ConvertTo24();
   for (int r = 0; r < kSwatchSide; ++r) {
@@ -134,7 +134,7 @@ void SwatchToPalette(TImage& image, TPalette& palette) {
   }
 }
 
-bool TakePaletteFromPicture(TImage& image, TPalette& palette) {
+bool TakePaletteFromPicture(Image& image, Palette& palette) {
   if (image.Width() != 16 || image.Height() != 16) return ReadBitmapPalette(image, palette);
   SwatchToPalette(image, palette);
   return true;

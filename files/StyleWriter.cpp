@@ -36,7 +36,7 @@
 
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
@@ -142,7 +142,7 @@ class StyleWriter {
     auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
     for (int k = 0; k < pages; ++k)
       for (int c = 0; c < PalettesPerPage; ++c) {
-        const TPalette& palette = CheckedAt(*Store.Palettes, PalettesPerPage * k + c);
+        const Palette& palette = CheckedAt(*Store.Palettes, PalettesPerPage * k + c);
         uint8_t* page = data.get() + static_cast<size_t>(k) * StylePageBytes;
         for (int e = 0; e < 256; ++e) std::memcpy(page + PaletteByteOffset(c, e, 0), palette.data() + 4 * e, 4);
       }

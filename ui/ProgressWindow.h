@@ -12,16 +12,16 @@ class QProgressBar;
 
 namespace tilewerk {
 
-class TFProgress : public QWidget {
+class ProgressWindow : public QWidget {
   Q_OBJECT
  public:
   // A window of its own, owned by owner (the main window) when there is one.
-  explicit TFProgress(QWidget* owner = nullptr);
-  ~TFProgress() override;
+  explicit ProgressWindow(QWidget* owner = nullptr);
+  ~ProgressWindow() override;
 
-  QFrame* Panel1;
-  QLabel* LbCaption;
-  QProgressBar* PBProgress;
+  QFrame* CaptionPanel;
+  QLabel* CaptionLabel;
+  QProgressBar* ProgressBar;
 };
 
 // The window that owns the progress window and whose input is ignored while it is shown.
@@ -29,7 +29,7 @@ void SetProgressOwner(QWidget* owner);
 QWidget* ProgressOwner();
 
 // The current progress window; empty when none is shown.
-TFProgress* CurrentProgress();
+ProgressWindow* CurrentProgress();
 
 // The four operations of the progress window, as the Qt host runs them. Showing and resetting do not
 // process pending messages here: the core's ShowProgress and ResetProgress do that through the host.

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 #include "ui/QtHost.h"
-#include "ui/UMain.h"
-#include "ui/UProgress.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -18,24 +18,24 @@ const char* const kUndoKeysHint = "Rückgängig: Strg+Z, Wiederherstellen: Strg+
 
 }  // namespace
 
-void TFMain::ConnectUndoKeys() {
+void MainWindow::ConnectUndoKeys() {
   // Shortcuts of the window rather than of a control: the keys work wherever the focus is, and the
   // layout stays as it is.
-  auto addKey = [this](QKeySequence keys, void (TFMain::*handler)()) {
+  auto addKey = [this](QKeySequence keys, void (MainWindow::*handler)()) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
   };
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &TFMain::UndoStep);
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFMain::RedoStep);
-  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TFMain::RedoStep);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::UndoStep);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindow::RedoStep);
+  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &MainWindow::RedoStep);
 
-  for (QPushButton* button : {BtChPalette, BtImportPal, BtImportNewPal, BtImportExistingPal, BtImportRemapPal,
-                              BtImportRemapPal2, BtImportMixPal})
+  for (QPushButton* button : {ChangePaletteButton, ImportPaletteButton, ImportNewPaletteButton, ImportExistingPaletteButton, ImportOntoBestPaletteButton,
+                              ImportOntoChosenPaletteButton, BatchImportButton})
     button->setToolTip(QString::fromUtf8(kUndoKeysHint));
 }
 
-void TFMain::RunStoreCommand(const std::function<void()>& command) {
+void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   // Without the tables there is nothing to copy; the command reports that itself.
   if (!Store.Tiles || !Store.Palettes) {
     command();
@@ -58,11 +58,11 @@ void TFMain::RunStoreCommand(const std::function<void()>& command) {
   followFlag();
 }
 
-void TFMain::UndoStep() { MoveInHistory(&TUndoHistory::Undo); }
+void MainWindow::UndoStep() { MoveInHistory(&UndoHistory::Undo); }
 
-void TFMain::RedoStep() { MoveInHistory(&TUndoHistory::Redo); }
+void MainWindow::RedoStep() { MoveInHistory(&UndoHistory::Redo); }
 
-void TFMain::MoveInHistory(bool (TUndoHistory::*move)()) {
+void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
   // The progress window's input block does not reach shortcuts, and a command that runs its own
   // event loop (a dialog, a progress window) holds the store until it ends.
   if (CurrentProgress() || History.Recording() || !Store.Tiles || !Store.Palettes) return;
@@ -74,8 +74,8 @@ void TFMain::MoveInHistory(bool (TUndoHistory::*move)()) {
   // selected tile as it does after an import.
   DrawnTexture = 0;
   DrawnPalette = 0;
-  AktualizeTextures();
-  AktualizePalettes();
+  RefreshTileStrip();
+  RefreshPaletteStrip();
 }
 
 }  // namespace tilewerk

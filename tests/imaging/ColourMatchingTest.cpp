@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "imaging/UPalProc.h"
-#include "imaging/UPalProcKernels.h"
+#include "imaging/ColourMatching.h"
+#include "imaging/ColourSearch.h"
 #include "platform/Host.h"
 #include "support/BmpBuilder.h"
 #include "support/PlainColour.h"
@@ -21,62 +21,62 @@ namespace tilewerk {
 
 namespace {
 
-TImage ImageOf(const std::function<TRgb(int x, int y)>& pixel, int width = 64, int height = 64) {
-  TImage image(width, height, 24);
+Image ImageOf(const std::function<Rgb(int x, int y)>& pixel, int width = 64, int height = 64) {
+  Image image(width, height, 24);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = image.Row(y);
     for (int x = 0; x < width; ++x) {
-      TRgb c = pixel(x, y);
+      Rgb c = pixel(x, y);
       row[3 * x] = c.blue, row[3 * x + 1] = c.green, row[3 * x + 2] = c.red;
     }
   }
   return image;
 }
 
-TImage Uniform(TRgb colour) {
+Image Uniform(Rgb colour) {
   return ImageOf([&](int, int) { return colour; });
 }
 
-TRgb Grey(int v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)}; }
-TRgb Rgb(int r, int g, int b) { return {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)}; }
+Rgb Grey(int v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)}; }
+Rgb MakeRgb(int r, int g, int b) { return {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)}; }
 
 // Entries given first, every other entry `rest`; reserved bytes 0x77 so that nothing relies on them.
-TPalette MakePalette(const std::vector<TRgb>& entries, TRgb rest = Grey(0)) {
-  TPalette p{};
+Palette MakePalette(const std::vector<Rgb>& entries, Rgb rest = Grey(0)) {
+  Palette p{};
   for (int e = 0; e < 256; ++e) {
-    TRgb c = e < static_cast<int>(entries.size()) ? entries[e] : rest;
+    Rgb c = e < static_cast<int>(entries.size()) ? entries[e] : rest;
     p[4 * e] = c.blue, p[4 * e + 1] = c.green, p[4 * e + 2] = c.red, p[4 * e + 3] = 0x77;
   }
   return p;
 }
 
-TRgb RandomColour(std::mt19937& rng) {
+Rgb RandomColour(std::mt19937& rng) {
   return {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
 }
 
 // Components from a few close values: many equal distances, repeated entries and colours that
 // merge within the tolerances.
-TRgb TieColour(std::mt19937& rng) {
+Rgb TieColour(std::mt19937& rng) {
   static const uint8_t values[] = {0, 1, 2, 3, 5, 250, 252, 255};
   return {values[rng() % 8], values[rng() % 8], values[rng() % 8]};
 }
 
-TImage RandomImage(std::mt19937& rng, bool ties, int distinct) {
-  std::vector<TRgb> colours;
+Image RandomImage(std::mt19937& rng, bool ties, int distinct) {
+  std::vector<Rgb> colours;
   for (int i = 0; i < distinct; ++i) colours.push_back(ties ? TieColour(rng) : RandomColour(rng));
   return ImageOf([&](int, int) { return colours[rng() % colours.size()]; });
 }
 
-TPalette RandomPalette(std::mt19937& rng, bool ties) {
-  TPalette p;
+Palette RandomPalette(std::mt19937& rng, bool ties) {
+  Palette p;
   for (int e = 0; e < 256; ++e) {
-    TRgb c = ties ? TieColour(rng) : RandomColour(rng);
+    Rgb c = ties ? TieColour(rng) : RandomColour(rng);
     p[4 * e] = c.blue, p[4 * e + 1] = c.green, p[4 * e + 2] = c.red, p[4 * e + 3] = static_cast<uint8_t>(rng());
   }
   return p;
 }
 
-uint8_t At(const TTile& tile, int x, int y) { return tile[x * 64 + y]; }
+uint8_t At(const Tile& tile, int x, int y) { return tile[x * 64 + y]; }
 
 using Snapshot = StoreSnapshot;
 
@@ -91,7 +91,7 @@ class ColourStore : public ::testing::Test {
   }
   void TearDown() override { ResetStore(); }
 
-  void SetPalettes(const std::vector<TPalette>& palettes) {
+  void SetPalettes(const std::vector<Palette>& palettes) {
     for (size_t p = 0; p < palettes.size(); ++p) PaletteOf(static_cast<int64_t>(p) + 1) = palettes[p];
     Store.PaletteCount = static_cast<int32_t>(palettes.size());
   }
@@ -118,8 +118,8 @@ void WithBothSearches(const std::function<void()>& check) {
   }
 }
 
-std::function<void(size_t, TImage&)> FromMemory(const std::vector<TImage>& images) {
-  return [&images](size_t i, TImage& image) { image = images.at(i); };
+std::function<void(size_t, Image&)> FromMemory(const std::vector<Image>& images) {
+  return [&images](size_t i, Image& image) { image = images.at(i); };
 }
 
 std::array<int32_t, MaxBatchImages + 1> Targets(std::vector<int32_t> list) {
@@ -136,22 +136,22 @@ std::array<int32_t, MaxBatchImages + 1> Targets(std::vector<int32_t> list) {
 TEST(RemapToPalette, TakesTheNearestEntryAndTheLowestAmongEquals) {
   WithBothSearches([&] {
     // Entry 0 black, 1 and 2 the same red, 3 and 4 at equal distance from grey 100, 5 black again.
-    TPalette palette =
-        MakePalette({Grey(0), Rgb(200, 0, 0), Rgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
+    Palette palette =
+        MakePalette({Grey(0), MakeRgb(200, 0, 0), MakeRgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
     struct Case {
-      TRgb pixel;
+      Rgb pixel;
       uint8_t entry;
     } cases[] = {
-        {Rgb(200, 0, 0), 1},  // exact, repeated: the lowest
-        {Rgb(190, 5, 5), 1},  // nearest of a repeated colour
+        {MakeRgb(200, 0, 0), 1},  // exact, repeated: the lowest
+        {MakeRgb(190, 5, 5), 1},  // nearest of a repeated colour
         {Grey(100), 3},       // tie between 3 and 4
         {Grey(0), 0},         // black entry 0 wins over the later black entries
         {Grey(255), 6},       // nearest
         {Grey(61), 7},        // the first of the many entries holding grey 60
-        {Rgb(0, 255, 0), 0},  // black entry 0 (255 away) is nearer than grey 60 (315 away)
+        {MakeRgb(0, 255, 0), 0},  // black entry 0 (255 away) is nearer than grey 60 (315 away)
     };
-    TImage image = ImageOf([&](int x, int y) { return cases[(x + 3 * y) % std::size(cases)].pixel; });
-    TTile tile;
+    Image image = ImageOf([&](int x, int y) { return cases[(x + 3 * y) % std::size(cases)].pixel; });
+    Tile tile;
     tile.fill(0xEE);
     RemapToPalette(image, palette, tile);
     for (int x = 0; x < 64; ++x)
@@ -162,13 +162,13 @@ TEST(RemapToPalette, TakesTheNearestEntryAndTheLowestAmongEquals) {
 
 TEST(RemapToPalette, ReadsTheTopLeftSquareColumnByColumnAndConvertsTheImage) {
   // A larger 8-bit image whose table equals the palette, grey 7 repeated at entries 7 and 9.
-  std::vector<TRgb> table;
+  std::vector<Rgb> table;
   for (int e = 0; e < 256; ++e) table.push_back(Grey(e == 9 ? 7 : e));
-  TImage image(80, 70, 8);
+  Image image(80, 70, 8);
   image.SetColourTable(table);
   for (int y = 0; y < 70; ++y)
     for (int x = 0; x < 80; ++x) image.Row(y)[x] = static_cast<uint8_t>((x * 3 + y * 5) % 256);
-  TTile tile;
+  Tile tile;
   RemapToPalette(image, MakePalette(table), tile);
   EXPECT_EQ(image.BitsPerPixel(), 24);
   for (int x = 0; x < 64; ++x)
@@ -186,8 +186,8 @@ TEST(RemapToPalette, RefusesShortAndNarrowImagesBeforeTouchingTheTile) {
                {63, 64, "Das Bild ist schmaler als 64 Pixel"},
                {10, 0, "Bereichsüberschreitung bei Zeilenindex"}};
   for (const auto& c : cases) {
-    TImage image = ImageOf([](int, int) { return Grey(128); }, c.width, c.height);
-    TTile tile;
+    Image image = ImageOf([](int, int) { return Grey(128); }, c.width, c.height);
+    Tile tile;
     tile.fill(0x33);
     try {
       RemapToPalette(image, MakePalette({}), tile);
@@ -195,7 +195,7 @@ TEST(RemapToPalette, RefusesShortAndNarrowImagesBeforeTouchingTheTile) {
     } catch (const Failure& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
-    TTile untouched;
+    Tile untouched;
     untouched.fill(0x33);
     EXPECT_TRUE(tile == untouched) << c.width << "x" << c.height;
   }
@@ -206,16 +206,16 @@ TEST(RemapToPalette, EqualsThePlainSearchOnRandomAndTieHeavyInput) {
     std::mt19937 rng(11);
     for (int round = 0; round < 24; ++round) {
       bool ties = round % 2 == 1;
-      TPalette palette = RandomPalette(rng, ties);
-      TImage image = RandomImage(rng, ties, round < 8 ? 4096 : 40);
+      Palette palette = RandomPalette(rng, ties);
+      Image image = RandomImage(rng, ties, round < 8 ? 4096 : 40);
       if (round % 4 == 2) {
         // Dark palette, bright image: every pixel 255 or more away from every entry.
         for (auto& b : palette) b &= 0x3F;
         for (int y = 0; y < 64; ++y)
           for (int x = 0; x < 64 * 3; ++x) image.Row(y)[x] |= 0xC0;
       }
-      TImage copy = image;
-      TTile fast, plain;
+      Image copy = image;
+      Tile fast, plain;
       RemapToPalette(image, palette, fast);
       PlainRemapToPalette(copy, palette, plain);
       ASSERT_TRUE(fast == plain) << "round " << round;
@@ -247,7 +247,7 @@ TEST(ChangeFigure, GeneralFormatWithFourSignificantDigits) {
 TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
   // One white pixel on black; every entry but 0 black: white costs 765.
   SetPalettes({MakePalette({Grey(255)}, Grey(0))});
-  TImage image = ImageOf([](int x, int y) { return x == 5 && y == 9 ? Grey(255) : Grey(0); });
+  Image image = ImageOf([](int x, int y) { return x == 5 && y == 9 ? Grey(255) : Grey(0); });
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   struct Case {
     const char* locale;
@@ -259,7 +259,7 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
       continue;
     }
     host.messages.clear();
-    TImage copy = image;
+    Image copy = image;
     ImportBestPalette(copy, 3);
     EXPECT_EQ(host.Informations(), std::vector<std::string>{"Bei der Übertragung wurde das Bild um " +
                                                             std::string(c.figure) + "% verändert."})
@@ -272,10 +272,10 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
 }
 
 TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
-  SetPalettes({MakePalette({Grey(255)}, Rgb(0, 0, 200)), MakePalette({Grey(0)}, Grey(0))});
-  TImage image = ImageOf([](int x, int y) { return Rgb(x % 3, y % 3, (x + y) % 3); });
+  SetPalettes({MakePalette({Grey(255)}, MakeRgb(0, 0, 200)), MakePalette({Grey(0)}, Grey(0))});
+  Image image = ImageOf([](int x, int y) { return MakeRgb(x % 3, y % 3, (x + y) % 3); });
   ImportBestPalette(image, 17);
-  TTile zero{};
+  Tile zero{};
   EXPECT_TRUE(TileOf(17) == zero);  // index 0 although entry 0 of palette 1 is white
   EXPECT_EQ(Store.PalIndex[17], 0);
   EXPECT_EQ(host.Informations(), std::vector<std::string>{"Das Bild konnte ohne Veränderungen übertragen werden!"});
@@ -285,16 +285,16 @@ TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
 
 TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
   WithBothSearches([&] {
-    const TRgb a = Rgb(200, 10, 10), b = Rgb(10, 200, 10);
-    TImage image = ImageOf([&](int x, int) { return x < 32 ? a : b; });
+    const Rgb a = MakeRgb(200, 10, 10), b = MakeRgb(10, 200, 10);
+    Image image = ImageOf([&](int x, int) { return x < 32 ? a : b; });
     struct Case {
       const char* what;
-      std::vector<TPalette> palettes;
+      std::vector<Palette> palettes;
       int chosen;
     } cases[] = {
         {"first of two equal costs",
-         {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, Rgb(10, 190, 10)}),
-          MakePalette({Grey(0), Rgb(10, 190, 10), a}), MakePalette({Grey(0), a}, Grey(100))},
+         {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, MakeRgb(10, 190, 10)}),
+          MakePalette({Grey(0), MakeRgb(10, 190, 10), a}), MakePalette({Grey(0), a}, Grey(100))},
          2},
         {"first of cost 0",
          {MakePalette({}, Grey(128)), MakePalette({Grey(0), a, b}), MakePalette({Grey(0), b, a}),
@@ -305,14 +305,14 @@ TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
     for (const auto& c : cases) {
       SetPalettes(c.palettes);
       host.progress.clear();
-      TImage copy = image;
+      Image copy = image;
       ImportBestPalette(copy, 991);
       EXPECT_EQ(Store.PalIndex[991], c.chosen - 1) << c.what;
       // Every palette counts on the bar, also those after the choice is settled.
       EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "Step"), std::ssize(c.palettes)) << c.what;
     }
     // Ties inside the chosen palette: entries 3 and 4 equally near to colour b.
-    SetPalettes({MakePalette({Grey(0), a, Grey(255), Rgb(10, 195, 10), Rgb(10, 205, 10)}, Grey(255))});
+    SetPalettes({MakePalette({Grey(0), a, Grey(255), MakeRgb(10, 195, 10), MakeRgb(10, 205, 10)}, Grey(255))});
     ImportBestPalette(image, 1);
     EXPECT_EQ(At(TileOf(1), 0, 0), 1);
     EXPECT_EQ(At(TileOf(1), 40, 0), 3);
@@ -322,18 +322,18 @@ TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
 TEST_F(ColourStore, BestSearchGathersWithinTwoAndFoldsAFullTableIntoItsNearest) {
   // Pixel (1,0) lies within 2 of pixel (0,0)'s colour and takes its entry, though the palette
   // holds the pixel's own colour exactly.
-  TImage image = ImageOf([](int x, int y) {
+  Image image = ImageOf([](int x, int y) {
     if (y == 0 && x == 0) return Grey(100);
     if (y == 0 && x == 1) return Grey(102);
     // Then 254 more colours far apart from each other (steps of 4 in red and green), which fill
     // the table; afterwards grey 20 finds no room and goes to its nearest table colour: black.
     int i = y * 64 + x - 2;
-    if (i < 254) return Rgb(8 + 4 * (i % 60), 40 + 4 * (i / 60), 200);
+    if (i < 254) return MakeRgb(8 + 4 * (i % 60), 40 + 4 * (i / 60), 200);
     return Grey(20);
   });
-  TPalette palette = MakePalette({Grey(255), Grey(100), Grey(102), Grey(20)}, Rgb(8, 40, 200));
+  Palette palette = MakePalette({Grey(255), Grey(100), Grey(102), Grey(20)}, MakeRgb(8, 40, 200));
   SetPalettes({palette});
-  TImage plainImage = image;
+  Image plainImage = image;
   ImportBestPalette(image, 5);
   EXPECT_EQ(At(TileOf(5), 0, 0), 1);
   EXPECT_EQ(At(TileOf(5), 1, 0), 1);
@@ -349,7 +349,7 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
   SetPalettes({MakePalette({}, Grey(9))});
   const auto before = Snapshot::Take();
   struct Case {
-    TImage image;
+    Image image;
     int32_t tile;
     int32_t paletteCount;
     const char* message;
@@ -377,15 +377,15 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
     std::mt19937 rng(5);
     for (int round = 0; round < 12; ++round) {
       bool ties = round % 2 == 1;
-      std::vector<TPalette> palettes;
+      std::vector<Palette> palettes;
       int count = round == 0 ? 640 : 1 + static_cast<int>(rng() % 60);
       for (int p = 0; p < count; ++p) palettes.push_back(RandomPalette(rng, ties));
-      TImage image = RandomImage(rng, ties, round < 4 ? 4096 : 1 + static_cast<int>(rng() % 300));
-      TImage probe = image;
+      Image image = RandomImage(rng, ties, round < 4 ? 4096 : 1 + static_cast<int>(rng() % 300));
+      Image probe = image;
       const GatheredImage gathered = GatherImageColours(probe);
       if (round % 3 == 2) {
         // Two palettes that hold every image colour: the first of them ends the choice.
-        TPalette fit = MakePalette({}, Grey(77));
+        Palette fit = MakePalette({}, Grey(77));
         for (int j = 1; j <= gathered.n; ++j) {
           fit[4 * j] = static_cast<uint8_t>(BlueOf(gathered.colours[j]));
           fit[4 * j + 1] = static_cast<uint8_t>(GreenOf(gathered.colours[j]));
@@ -398,11 +398,11 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
 
       std::vector<int32_t> costs;
       for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
-      TImage plainProbe = image;
+      Image plainProbe = image;
       ASSERT_EQ(costs, PlainPaletteCosts(plainProbe)) << "round " << round;
 
       const auto tile = 1 + static_cast<int32_t>(rng() % 991);
-      TImage fastImage = image;
+      Image fastImage = image;
       host.messages.clear(), host.progress.clear();
       ImportBestPalette(fastImage, tile);
       const auto fast = Snapshot::Take();
@@ -410,7 +410,7 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
       const auto fastProgress = host.progress;
 
       start.Restore();
-      TImage plainImage = image;
+      Image plainImage = image;
       host.messages.clear(), host.progress.clear();
       PlainImportBestPalette(plainImage, tile);
       ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
@@ -425,8 +425,8 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
 
 TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
   SetPalettes({MakePalette({}, Grey(1)), MakePalette({}, Grey(2))});
-  const TRgb red = Rgb(200, 0, 0), green = Rgb(0, 200, 0), blue = Rgb(0, 0, 200), nearRed = Rgb(202, 1, 0);
-  std::vector<TImage> images = {
+  const Rgb red = MakeRgb(200, 0, 0), green = MakeRgb(0, 200, 0), blue = MakeRgb(0, 0, 200), nearRed = MakeRgb(202, 1, 0);
+  std::vector<Image> images = {
       ImageOf([&](int x, int) { return x < 10 ? green : Grey(0); }),
       ImageOf([&](int x, int y) { return y < 5    ? nearRed
                                          : x < 20 ? red
@@ -435,7 +435,7 @@ TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
   ImportMixedImages(images.size(), FromMemory(images), Targets({7, 9}));
   EXPECT_EQ(Store.PaletteCount, 3);
   // Black is gathered as colour 2, yet black pixels take entry 0.
-  TPalette expected = MakePalette({Grey(0), green, Grey(0), nearRed, blue}, Grey(0));
+  Palette expected = MakePalette({Grey(0), green, Grey(0), nearRed, blue}, Grey(0));
   for (int e = 0; e < 256; ++e) expected[4 * e + 3] = 0;
   EXPECT_TRUE(PaletteOf(3) == expected);
   EXPECT_EQ(At(TileOf(7), 0, 0), 1);
@@ -454,7 +454,7 @@ TEST_F(ColourStore, MixingOfAnEmptyBatchAppendsABlackPalette) {
   auto before = Snapshot::Take();
   ImportMixedImages(0, FromMemory({}), Targets({}));
   EXPECT_EQ(Store.PaletteCount, 2);
-  TPalette black{};
+  Palette black{};
   EXPECT_TRUE(PaletteOf(2) == black);
   before.palettes[1] = black;
   before.count = 2;
@@ -463,7 +463,7 @@ TEST_F(ColourStore, MixingOfAnEmptyBatchAppendsABlackPalette) {
 }
 
 TEST_F(ColourStore, MixingImportsDoubledTargetsInListOrder) {
-  std::vector<TImage> images = {Uniform(Rgb(9, 90, 9)), Uniform(Rgb(90, 9, 9))};
+  std::vector<Image> images = {Uniform(MakeRgb(9, 90, 9)), Uniform(MakeRgb(90, 9, 9))};
   ImportMixedImages(images.size(), FromMemory(images), Targets({12, 12}));
   EXPECT_EQ(At(TileOf(12), 5, 5), 2);
   EXPECT_EQ(host.steps, 2);
@@ -473,14 +473,14 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
   SetPalettes({MakePalette({}, Grey(1))});
   const auto before = Snapshot::Take();
   struct Case {
-    TImage second;
+    Image second;
     const char* message;
   } cases[] = {
       {ImageOf([](int, int) { return Grey(5); }, 64, 63), "Bereichsüberschreitung bei Zeilenindex"},
       {ImageOf([](int, int) { return Grey(5); }, 63, 64), "Das Bild ist schmaler als 64 Pixel"},
   };
   for (auto& c : cases) {
-    std::vector<TImage> images = {Uniform(Grey(50)), c.second, Uniform(Grey(70))};
+    std::vector<Image> images = {Uniform(Grey(50)), c.second, Uniform(Grey(70))};
     host.progress.clear();
     EXPECT_EQ(FailureOf([&] { ImportMixedImages(images.size(), FromMemory(images), Targets({1, 2, 3})); }), c.message);
     EXPECT_TRUE(Snapshot::Take() == before) << c.message;
@@ -488,14 +488,14 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
     EXPECT_FALSE(host.progressShown);
   }
   // A file that cannot be loaded.
-  auto unreadable = [](size_t i, TImage& image) {
+  auto unreadable = [](size_t i, Image& image) {
     if (i == 1) throw FileError(2);
     image = Uniform(Grey(40));
   };
   EXPECT_EQ(FailureOf([&] { ImportMixedImages(2, unreadable, Targets({1, 2})); }), "Datei nicht gefunden");
   EXPECT_TRUE(Snapshot::Take() == before);
   // More images than the command allows, or no room for a palette: refused before anything else.
-  std::vector<TImage> many(31, Uniform(Grey(3)));
+  std::vector<Image> many(31, Uniform(Grey(3)));
   EXPECT_EQ(FailureOf([&] { ImportMixedImages(many.size(), FromMemory(many), Targets({})); }),
             "Fehler bei Bereichsprüfung");
   Store.PaletteCount = 640;
@@ -505,7 +505,7 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
 }
 
 TEST_F(ColourStore, MixingFailsAtATargetOutOfRangeWhenItsTurnComes) {
-  std::vector<TImage> images = {Uniform(Grey(50)), Uniform(Grey(60)), Uniform(Grey(70))};
+  std::vector<Image> images = {Uniform(Grey(50)), Uniform(Grey(60)), Uniform(Grey(70))};
   for (int32_t bad : {0, 992}) {
     SetUp();
     EXPECT_EQ(FailureOf([&] {
@@ -583,17 +583,17 @@ TEST(ColourReduction, EqualsThePlainPassesOnRandomAndTieHeavyTables) {
 
 TEST(ColourMixing, KeepsAtMost1024ColoursInOrder) {
   // 1100 colours, each 4 apart from every other: the table stops at the first 1024.
-  auto colourOf = [](int i) { return Rgb(4 * (i % 50), 4 * (i / 50), 30); };
-  std::vector<TImage> images = {ImageOf([&](int x, int y) { return colourOf(std::min(1099, (y * 64 + x) / 2)); }),
-                                Uniform(Rgb(1, 2, 3))};
+  auto colourOf = [](int i) { return MakeRgb(4 * (i % 50), 4 * (i / 50), 30); };
+  std::vector<Image> images = {ImageOf([&](int x, int y) { return colourOf(std::min(1099, (y * 64 + x) / 2)); }),
+                                Uniform(MakeRgb(1, 2, 3))};
   ColourMixer mixer;
   for (auto& image : images) {
-    TImage copy = image;
+    Image copy = image;
     mixer.Gather(copy);
   }
   ASSERT_EQ(mixer.Colours().size(), 1024u);
   for (int i = 0; i < 1024; ++i) {
-    TRgb c = colourOf(i);
+    Rgb c = colourOf(i);
     ASSERT_EQ(mixer.Colours()[i], PackColour(c.blue, c.green, c.red)) << i;
   }
   EXPECT_EQ(PlainMixColours(images), [&] {
@@ -604,14 +604,14 @@ TEST(ColourMixing, KeepsAtMost1024ColoursInOrder) {
 }
 
 TEST(ColourMixing, TheOrderOfTheImagesDecidesWhichColourSurvives) {
-  std::vector<TImage> images = {Uniform(Rgb(100, 100, 100)), Uniform(Rgb(101, 102, 100))};
+  std::vector<Image> images = {Uniform(MakeRgb(100, 100, 100)), Uniform(MakeRgb(101, 102, 100))};
   for (int order = 0; order < 2; ++order) {
     ColourMixer mixer;
     for (auto& image : images) {
-      TImage copy = image;
+      Image copy = image;
       mixer.Gather(copy);
     }
-    TRgb first = images[0].PixelColour(0, 0);
+    Rgb first = images[0].PixelColour(0, 0);
     EXPECT_EQ(mixer.Colours(), std::vector<PackedColour>{PackColour(first.blue, first.green, first.red)});
     std::swap(images[0], images[1]);
   }
@@ -623,7 +623,7 @@ TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
     for (int round = 0; round < 6; ++round) {
       bool ties = round % 2 == 1;
       size_t count = round == 0 ? 30 : 1 + rng() % 8;
-      std::vector<TImage> images;
+      std::vector<Image> images;
       for (size_t i = 0; i < count; ++i)
         images.push_back(RandomImage(rng, ties, round < 2 ? 4096 : 1 + static_cast<int>(rng() % 120)));
       std::vector<int32_t> targets;
@@ -666,7 +666,7 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
   EXPECT_EQ(At(TileOf(20), 0, 63), 0);  // black gathered as colour 2, yet entry 0 wins
 
   start.Restore();
-  std::vector<TImage> images(2);
+  std::vector<Image> images(2);
   for (size_t i = 0; i < 2; ++i) images[i].LoadFromFile(paths[i]);
   ImportMixedImages(images.size(), FromMemory(images), Targets({20, 21}));
   EXPECT_TRUE(Snapshot::Take() == fromFiles);

@@ -10,25 +10,25 @@
 #include <vector>
 
 #include "platform/Image.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 // Replaces every pixel of the image's top-left 64x64 by the nearest palette entry (lowest entry
 // among equals) and writes the indices into the tile. The image ends at 24 bits per pixel. An
 // image shorter or narrower than 64 pixels is refused before the tile changes.
-void RemapToPalette(TImage& image, TPalette palette, TTile& tile);
+void RemapToPalette(Image& image, Palette palette, Tile& tile);
 
 // What the best-palette import makes of an image: the palette in use that shows it with the least
 // change (1-based), that change as a cost, and the tile's indices in that palette.
 struct BestPaletteFit {
   int32_t palette = 0;
   int32_t cost = 0;
-  TTile tile{};
+  Tile tile{};
 };
 // Finds the fit without touching the store; with stepProgress the progress bar moves once per
 // palette, as the import's own window counts. Fails with the range error when no palette is in use.
-BestPaletteFit FitBestPalette(TImage& image, bool stepProgress);
+BestPaletteFit FitBestPalette(Image& image, bool stepProgress);
 
 // The change figure of a cost in percent: 100 would mean every image colour moved as far as a
 // colour can (255 colours, each 765 away).
@@ -36,7 +36,7 @@ double ChangeFigure(int32_t cost);
 
 // Imports the image as tile n onto the palette in use that shows it with the least change, sets
 // the tile's PalIndex entry and reports the change in an information box.
-void ImportBestPalette(TImage& image, int32_t n);
+void ImportBestPalette(Image& image, int32_t n);
 
 // The most images one batch import takes.
 inline constexpr int MaxBatchImages = 30;
@@ -47,7 +47,7 @@ void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const i
 
 // The same batch import with the images from any source: load(i, image) puts image i (counted
 // from 0) into the image object. Each image is asked for twice, once per pass.
-void ImportMixedImages(size_t count, const std::function<void(size_t, TImage&)>& load,
+void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& load,
                        std::span<const int32_t> targets);
 
 // The change figure: a number in general format with 4 significant digits and the given

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/FileAccess.h"
-#include "store/UGlob.h"
+#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -38,9 +38,9 @@ bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules);
 bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path);
 
 // Writes one palette as a JASC text palette file. Returns false when it reported a failure.
-bool SaveJascPalette(const std::string& fileName, const TPalette& palette);
+bool SaveJascPalette(const std::string& fileName, const Palette& palette);
 // Reads a JASC text palette file into one palette, entry by entry. Returns false when it reported
 // a failure; the entries read before it stay.
-bool LoadJascPalette(const std::string& fileName, TPalette& palette);
+bool LoadJascPalette(const std::string& fileName, Palette& palette);
 
 }  // namespace tilewerk

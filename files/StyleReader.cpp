@@ -1,4 +1,4 @@
-#include "files/UFiles.h"
+#include "files/StyleFiles.h"
 
 #include <algorithm>
 #include <bit>
@@ -231,7 +231,7 @@ void MakeTiles(PageBuffer& pages) {
       // Every tile from the first of this page on (file tile 16p, store record 16p - 1) is zero;
       // the records lie one behind the other, so one memset clears them all.
       size_t first = static_cast<size_t>(std::max(16 * p - 1, 0));
-      std::memset(Store.Tiles->data() + first, 0, (MaxTiles - first) * sizeof(TTile));
+      std::memset(Store.Tiles->data() + first, 0, (MaxTiles - first) * sizeof(Tile));
     }
     for (int q = 0; q < 16 && p < written; ++q) {
       int t = 16 * p + q;
@@ -243,7 +243,7 @@ void MakeTiles(PageBuffer& pages) {
   }
 }
 
-bool IsZeroPalette(const TPalette& palette) {
+bool IsZeroPalette(const Palette& palette) {
   return std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b == 0; });
 }
 
