@@ -66,6 +66,9 @@ void PrintOut(const std::string& text);
 // ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
 bool CheckOutput();
 
+// "Warnung: TEXT" on stderr for each part of a command deliberately left undone.
+void PrintWarnings(const Outcome& outcome);
+
 // Takes the style file's save lock and loads STYLE; false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);
 // The exit status of a command that changes no file: 0 when its operation was done.

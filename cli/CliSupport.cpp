@@ -151,6 +151,10 @@ bool LoadStyleForCommand(const std::string& path) {
   return LoadStyle(path).Done();
 }
 
+void PrintWarnings(const Outcome& outcome) {
+  for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "Warnung: %s\n", warning.c_str());
+}
+
 int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
 
 int SaveAfterCommand(const std::string& path, const Outcome& outcome) {

@@ -3,6 +3,9 @@
 // is different now. The editor decides its refresh and its changed flag by it, the command-line
 // tool its exit status and whether it saves.
 
+#include <string>
+#include <vector>
+
 namespace tilewerk {
 
 enum class Result {
@@ -19,6 +22,11 @@ struct Outcome {
   // and the command carried on (the editor refreshes then); false when a limit or a failure
   // stopped it.
   bool finished = true;
+  // Parts of the command deliberately left undone (a tile that cannot be drawn, a sheet cell
+  // changed on both sides), each one German sentence; the rest was done. The command-line tool
+  // prints each as "Warnung: TEXT" on stderr and still exits 0; the editor puts them into the
+  // command's summary.
+  std::vector<std::string> warnings;
 
   bool Done() const { return result == Result::Done; }
 };
