@@ -35,9 +35,9 @@ Outcome RunOperation(const std::function<Outcome(StoreWatch&)>& work) {
   return outcome;
 }
 
-Outcome Reported(bool succeeded) { return {succeeded ? Result::Done : Result::Failed, false, true}; }
+Outcome Reported(bool succeeded) { return {succeeded ? Result::Done : Result::Failed, false, true, {}}; }
 
-Outcome Stopped(Result result) { return {result, false, false}; }
+Outcome Stopped(Result result) { return {result, false, false, {}}; }
 
 Image LoadPicture(const std::string& path) {
   Image image;
