@@ -73,7 +73,8 @@ void PrintWarnings(const Outcome& outcome);
 bool LoadStyleForCommand(const std::string& path);
 // The exit status of a command that changes no file: 0 when its operation was done.
 int ExitStatus(const Outcome& outcome);
-// Saves STYLE when the operation was done; the exit status of the command.
+// Saves STYLE when the operation changed the store and its changes are to be kept (see Outcome);
+// the exit status of the command.
 int SaveAfterCommand(const std::string& path, const Outcome& outcome);
 
 }  // namespace tilewerk

@@ -65,11 +65,7 @@ int ImportSheetCommand(const std::vector<std::string>& args) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   });
-  // A tile that cannot be drawn stays as it is and makes the command fail, as in export-all, but
-  // the tiles that were taken are saved: they are what the sheet asked for.
-  const bool save = outcome.finished && outcome.changed;
-  if (save && !SaveStyle(style).Done()) return 1;
-  return ExitStatus(outcome);
+  return SaveAfterCommand(style, outcome);
 }
 
 const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT [--columns C]",

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/TileSheet.h"
 #include "imaging/ColourMatching.h"
+#include "imaging/TileSheet.h"
 #include "ops/Outcome.h"
 #include "platform/Image.h"
+#include "store/UndoHistory.h"
 
 namespace tilewerk {
 
@@ -23,6 +24,12 @@ namespace tilewerk {
 // the full stop rule.
 void ShowDefaultErrorReport(const std::string& message);
 void ReportFailure(const std::exception& failure);
+
+// The editor's undo history: each operation is then one step of it, and the step tells whether the
+// store changed. Without one (the command-line tool, the tests) a copy of the store's editable
+// content tells the same. Either way the change is measured once, around the whole operation, by
+// the history's one table of the store's editable parts. nullptr when the editor goes.
+void RecordOperationsIn(UndoHistory* history);
 
 // Loading and saving -------------------------------------------------------------------------------
 
@@ -53,7 +60,7 @@ PaletteFileKind PaletteFileKindOf(const std::string& path);
 std::string WithFilterExtension(const std::string& path, int filterIndex);
 
 // Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader
-// that reports its own failure leaves the operation failed but finished.
+// that reports its own failure leaves the operation carried on (Result::CarriedOn).
 Outcome ImportPalette(const std::string& path, int32_t palette);
 // Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
 Outcome ExportPalette(const std::string& path, int32_t palette);
@@ -76,7 +83,8 @@ Outcome ExportTilePicture(const Image& shown, const std::string& path);
 Outcome ExportTile(int32_t tile, const std::string& path);
 
 // Every tile as DIR/tile-NNN.bmp and palettes 1..PaletteCount as DIR/palette-NNN.pal. A tile that
-// cannot be drawn is reported and skipped; the rest are still written, and the outcome is failed.
+// cannot be drawn is reported and skipped; the rest are still written, and the outcome is partly
+// done.
 Outcome ExportAll(const std::string& folder);
 
 // Any picture the program reads, written as a plain 24-bit picture.
@@ -105,14 +113,14 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& ta
 
 // Every tile in one picture of 1..991 columns, PNG for a path ending in .png, otherwise BMP. A tile
 // that cannot be drawn is reported as ExportAll reports it and its cell stays black; the picture
-// is still written, and the outcome is failed.
+// is still written, and the outcome is partly done.
 Outcome ExportSheet(const std::string& path, int columns);
 
 // Takes an edited sheet back (ImportTileSheet): a picture of the wrong size is refused with an
 // error box, more new palettes than are free with an information box, both before anything
 // changes. tellTile, when given, hears one line per changed tile before the summary's information
 // box. A tile that cannot be drawn is reported as ExportAll reports it and left as it is; the
-// other tiles are taken all the same, and the outcome is failed but finished.
+// other tiles are taken all the same, and the outcome is partly done.
 Outcome ImportSheet(const std::string& path, SheetMode mode,
                     const std::function<void(const std::string&)>& tellTile = {});
 

@@ -1,45 +1,25 @@
 #pragma once
-// What the operations share: telling whether the store changed, and the frame that turns a failure
-// into the default error report and a failed outcome.
+// What the operations share: measuring whether the store changed, and the frame that turns a
+// failure into the default error report and a failed outcome.
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "ops/Outcome.h"
 #include "platform/Image.h"
 
 namespace tilewerk {
 
-// Copies of the parts of the store an operation is about to change. Comparing them afterwards tells
-// exactly whether the undo step of the command is empty: writing a value that is already there
-// changes nothing.
-class StoreWatch {
- public:
-  template <class Part>
-  void Watch(const Part& part) {
-    Watch(&part, sizeof part);
-  }
-  void Watch(const void* bytes, size_t size);
-  bool Changed() const;
-
- private:
-  struct Copy {
-    const uint8_t* at;
-    std::vector<uint8_t> before;
-  };
-  std::vector<Copy> copies_;
-};
-
 // Runs the work of an operation. A failure that leaves it is shown as the default error report
-// and makes the outcome failed and unfinished; changed comes from the watch in either case.
-Outcome RunOperation(const std::function<Outcome(StoreWatch&)>& work);
+// and makes the outcome failed; changed is measured around the work in either case.
+Outcome RunOperation(const std::function<Outcome()>& work);
 
 // The outcome of work that a file operation may have reported a failure of its own in: the
 // command went on to its end either way.
 Outcome Reported(bool succeeded);
+// The outcome of work that reported some of its parts in a box each and left them undone.
+Outcome Skipped(bool anySkipped);
 // Stopped before its work, with a box already shown.
 Outcome Stopped(Result result);
 

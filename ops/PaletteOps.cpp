@@ -26,17 +26,15 @@ std::string WithFilterExtension(const std::string& path, int filterIndex) {
 }
 
 Outcome ImportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&](StoreWatch& watch) {
+  return RunOperation([&] {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
         Palette& target = PaletteOf(palette);
-        watch.Watch(target);
         return Reported(LoadJascPalette(path, target));
       }
       case PaletteFileKind::Picture: {
         Image image = LoadPicture(path);
         Palette& target = PaletteOf(palette);
-        watch.Watch(target);
         return Reported(TakePaletteFromPicture(image, target));
       }
       case PaletteFileKind::Unknown:
@@ -48,7 +46,7 @@ Outcome ImportPalette(const std::string& path, int32_t palette) {
 }
 
 Outcome ExportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     RefuseStyleFileAsOutput(path);
     const Palette& colours = PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {

@@ -21,25 +21,19 @@ void ReportSkipped(const std::vector<SkippedTile>& skipped) {
 }  // namespace
 
 Outcome ExportSheet(const std::string& path, int columns) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     RefuseStyleFileAsOutput(path);
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);
     sheet.SaveToFile(path);
-    return Reported(skipped.empty());
+    return Skipped(!skipped.empty());
   });
 }
 
 Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function<void(const std::string&)>& tellTile) {
-  return RunOperation([&](StoreWatch& watch) {
+  return RunOperation([&] {
     Image picture = LoadPicture(path);
-    // A tile may be taken back with the very indices it had; only the bytes tell whether the
-    // store changed.
-    watch.Watch(*Store.Tiles);
-    watch.Watch(*Store.Palettes);
-    watch.Watch(Store.PalIndex);
-    watch.Watch(Store.PaletteCount);
     const SheetImport import = ImportTileSheet(picture, mode);
     switch (import.status) {
       case SheetStatus::WrongSize:
@@ -56,7 +50,7 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     if (tellTile)
       for (const SheetTileResult& r : import.changed) tellTile(SheetTileLine(r, DecimalSeparator()));
     InformationBox(SheetSummary(import));
-    return Reported(import.skipped.empty());
+    return Skipped(!import.skipped.empty());
   });
 }
 

@@ -29,10 +29,9 @@ Outcome SaveStyleFromEditor(const std::string& path) {
 }
 
 Outcome GivePalette(int32_t tile, int32_t palette) {
-  return RunOperation([&](StoreWatch& watch) {
+  return RunOperation([&] {
     const uint16_t entry = PalIndexEntryOf(palette);
     uint16_t& index = PalIndexOf(tile);
-    watch.Watch(index);
     index = entry;
     return Outcome{};
   });

@@ -86,14 +86,27 @@ size_t UndoHistory::Step::Bytes() const {
   return sizeof(Step) + ranges.size() * sizeof(ByteRange) + oldBytes.size() + newBytes.size();
 }
 
-void UndoHistory::Begin() {
-  assert(!recording_);
-  if (!snapshot_) snapshot_ = std::make_unique_for_overwrite<uint8_t[]>(ContentBytes);
-  uint8_t* to = snapshot_.get();
+void EditableContentCopy::Take() {
+  if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(Bytes);
+  uint8_t* to = bytes_.get();
   for (const Region& r : StoreRegions()) {
     std::memcpy(to, r.data, r.size);
     to += r.size;
   }
+}
+
+bool EditableContentCopy::Differs() const {
+  const uint8_t* from = bytes_.get();
+  for (const Region& r : StoreRegions()) {
+    if (std::memcmp(from, r.data, r.size) != 0) return true;
+    from += r.size;
+  }
+  return false;
+}
+
+void UndoHistory::Begin() {
+  assert(!recording_);
+  snapshot_.Take();
   recording_ = true;
 }
 
@@ -105,7 +118,7 @@ bool UndoHistory::End() {
     Step step;
     size_t offset = 0;
     for (const Region& r : regions) {
-      AppendDifferingRanges(snapshot_.get() + offset, r.data, r.size, static_cast<uint32_t>(offset), step.ranges);
+      AppendDifferingRanges(snapshot_.Data() + offset, r.data, r.size, static_cast<uint32_t>(offset), step.ranges);
       offset += r.size;
     }
     if (step.ranges.empty()) return false;
@@ -117,7 +130,7 @@ bool UndoHistory::End() {
     step.newBytes.resize(total);
     size_t at = 0;
     for (const ByteRange& range : step.ranges) {
-      std::memcpy(step.oldBytes.data() + at, snapshot_.get() + range.Offset, range.Length);
+      std::memcpy(step.oldBytes.data() + at, snapshot_.Data() + range.Offset, range.Length);
       std::memcpy(step.newBytes.data() + at, StoreByteAt(regions, range.Offset), range.Length);
       at += range.Length;
     }

@@ -118,33 +118,22 @@ std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterInd
 FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
 
 void MainWindow::ConnectCommands() {
-  struct Command {
-    QPushButton* button;
-    void (MainWindow::*handler)();
-    bool changesStore;  // one step of the history
+  const std::pair<QPushButton*, void (MainWindow::*)()> commands[] = {
+      {LoadButton, &MainWindow::LoadClicked},
+      {SaveButton, &MainWindow::SaveClicked},
+      {ExportTileButton, &MainWindow::ExportTileClicked},
+      {ChangePaletteButton, &MainWindow::ChangePaletteClicked},
+      {ExportPaletteButton, &MainWindow::ExportPaletteClicked},
+      {ImportPaletteButton, &MainWindow::ImportPaletteClicked},
+      {ImportNewPaletteButton, &MainWindow::ImportNewPaletteClicked},
+      {ImportExistingPaletteButton, &MainWindow::ImportExistingPaletteClicked},
+      {ImportOntoBestPaletteButton, &MainWindow::ImportOntoBestPaletteClicked},
+      {ImportOntoChosenPaletteButton, &MainWindow::ImportOntoChosenPaletteClicked},
+      {BatchImportButton, &MainWindow::BatchImportClicked},
   };
-  const Command commands[] = {
-      {LoadButton, &MainWindow::LoadClicked, false},
-      {SaveButton, &MainWindow::SaveClicked, false},
-      {ExportTileButton, &MainWindow::ExportTileClicked, false},
-      {ChangePaletteButton, &MainWindow::ChangePaletteClicked, true},
-      {ExportPaletteButton, &MainWindow::ExportPaletteClicked, false},
-      {ImportPaletteButton, &MainWindow::ImportPaletteClicked, true},
-      {ImportNewPaletteButton, &MainWindow::ImportNewPaletteClicked, true},
-      {ImportExistingPaletteButton, &MainWindow::ImportExistingPaletteClicked, true},
-      {ImportOntoBestPaletteButton, &MainWindow::ImportOntoBestPaletteClicked, true},
-      {ImportOntoChosenPaletteButton, &MainWindow::ImportOntoChosenPaletteClicked, true},
-      {BatchImportButton, &MainWindow::BatchImportClicked, true},
-  };
-  for (const Command& c : commands)
-    connect(c.button, &QPushButton::clicked, this, [this, c] {
-      Guarded([&] {
-        if (c.changesStore)
-          RunStoreCommand([&] { (this->*c.handler)(); });
-        else
-          (this->*c.handler)();
-      });
-    });
+  for (const auto& [button, handler] : commands)
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Guarded([&] { RunStoreCommand([&] { (this->*handler)(); }); }); });
   for (ImageControl* image : PaletteSlots)
     connect(image, &ImageControl::doubleClicked, this,
             [this](int tag) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(tag); }); }); });
@@ -157,7 +146,8 @@ void MainWindow::CreateTileMenu() {
   TileMenu->setObjectName(QStringLiteral("TileMenu"));
   ExportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
   ImportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
-  connect(ExportSheetAction, &QAction::triggered, this, [this] { Guarded([&] { SheetExportClick(); }); });
+  connect(ExportSheetAction, &QAction::triggered, this,
+          [this] { Guarded([&] { RunStoreCommand([&] { SheetExportClick(); }); }); });
   connect(ImportSheetAction, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
   std::vector<QWidget*> tileImages(TileSlots.begin(), TileSlots.end());
@@ -199,7 +189,7 @@ void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
   if (outcome.changed) UpdatePalettesUsed();
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
-  if (!outcome.finished) return;
+  if (!outcome.WentToEnd()) return;
   DrawnTexture = 0;
   if (strips == StripRefresh::Tiles) {
     RefreshTileStrip();
@@ -239,7 +229,7 @@ void MainWindow::ExportTileClicked() {
 }
 
 void MainWindow::ChangePaletteClicked() {
-  if (!GivePalette(SelTexture, SelPalette).finished) return;
+  if (!GivePalette(SelTexture, SelPalette).WentToEnd()) return;
   ImageControl* slot = SlotImage(TexSlot);
   RenderTile(slot->Surface(), SelTexture);
   slot->update();

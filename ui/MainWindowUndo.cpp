@@ -36,21 +36,17 @@ void MainWindow::ConnectUndoKeys() {
 }
 
 void MainWindow::RunStoreCommand(const std::function<void()>& command) {
-  // Without the tables there is nothing to copy; the command reports that itself.
-  if (!Store.Tiles || !Store.Palettes) {
-    command();
-    return;
-  }
+  // Every operation the command runs is a step of the history by itself (RecordOperationsIn); the
+  // window only follows the flag. Only a step that is not empty touches it: a command that changed
+  // nothing, failed or not, leaves it and the caption as they were.
   const uint64_t before = History.State();
-  // Only a step that is not empty touches the flag: a command that changed nothing, failed or not,
-  // leaves it and the caption as they were.
   auto followFlag = [&] {
     if (History.State() == before) return;
     Changed = History.State() != SavedState;
     UpdateCaption();
   };
   try {
-    History.Run(command);
+    command();
   } catch (...) {
     followFlag();
     throw;
