@@ -13,7 +13,7 @@
 
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/StyleBuilder.h"
 

@@ -1,16 +1,14 @@
-#include "files/StyleFiles.h"
-
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <memory>
 
+#include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 
 namespace tilewerk {
 
@@ -18,11 +16,9 @@ namespace {
 
 constexpr int kRowBytes = 256;
 constexpr int kRowsPerPage = StylePageBytes / kRowBytes;
-constexpr int kBufferPages = 64;
+constexpr int kBufferPages = LoadTileSteps;
 constexpr int kBufferRows = kBufferPages * kRowsPerPage;
 constexpr int kPalIndexBlock = 4096;
-
-const char* const kLoadPrefix = "Fehler beim Laden der Texturdatei: \r";
 
 class ReadFailure : public Failure {
  public:
@@ -32,11 +28,6 @@ class ReadFailure : public Failure {
 };
 
 bool TypeIs(const uint8_t* header, const char* type) { return std::memcmp(header, type, 4) == 0; }
-
-int32_t LittleInt32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // How many rows of 256 bytes may still be counted before the position would pass the largest
 // signed 32-bit value; at least one, so that the row that overflows is read and then reported.
@@ -74,16 +65,17 @@ class PageBuffer {
 // page buffer and every message exactly as reading row by row would.
 class StyleReader {
  public:
-  StyleReader(const std::string& path, PageBuffer& pageBuffer)
+  StyleReader(const std::string& path, PageBuffer& pageBuffer, Progress& progress)
       : file_(BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
+        progress_(progress),
         scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
   void ReadChunks() {
     uint8_t header[StyleHeaderBytes];
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
-    LoadedIdentity() = file_.Identity();
+    Store.StyleFileIdentity = file_.Identity();
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
     file_.Close();
   }
@@ -138,7 +130,7 @@ class StyleReader {
       rowsLeft -= rows;
       if (endReachable && rowsLeft == 0) break;
     }
-    StepProgress();
+    progress_.Step();
     haveTiles_ = true;
   }
 
@@ -164,7 +156,7 @@ class StyleReader {
       base += PalettesPerPage;
     } while (position_ != chunkEnd_);
     Store.PaletteCount = base;
-    StepProgress();
+    progress_.Step();
     havePalettes_ = true;
   }
 
@@ -200,7 +192,7 @@ class StyleReader {
       position_ = CheckedAdd(position_, kPalIndexBlock);
     }
     if (position_ != chunkEnd_) SkipToChunkEnd();
-    StepProgress();
+    progress_.Step();
     havePalIndex_ = true;
   }
 
@@ -215,6 +207,7 @@ class StyleReader {
 
   BinaryFile file_;
   PageBuffer& pages_;
+  Progress& progress_;
   std::unique_ptr<uint8_t[]> scratch_;  // palette pages and dropped tile rows
   int32_t position_ = 0;
   int32_t chunkEnd_ = 0;
@@ -223,8 +216,8 @@ class StyleReader {
 
 // Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store. Tiles of
 // pages the load did not reach are zero.
-void MakeTiles(PageBuffer& pages) {
-  ResetProgress("Erzeuge Texturen...", kBufferPages);
+void MakeTiles(PageBuffer& pages, Progress& progress) {
+  progress.Stage(kBufferPages);
   const int written = pages.PagesWritten();
   for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
     if (p == written) {
@@ -239,7 +232,7 @@ void MakeTiles(PageBuffer& pages) {
       if (t > MaxTiles) return;
       TransposeTileFromPage(pages.Page(p), q, TileOf(t));
     }
-    StepProgress();
+    progress.Step();
   }
 }
 
@@ -253,36 +246,31 @@ void TrimPaletteCount() {
 
 }  // namespace
 
-bool LoadStyleFile(const std::string& path) {
+bool ReadStyleFile(const std::string& path, Progress& progress,
+                   const std::function<void(const Failure&)>& readingFailed) {
   assert(Store.Palettes && Store.Tiles);
   // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
   // its four megabytes every time.
   static PageBuffer pages;
   pages.Restart();
-  LoadedIdentity().reset();
-  ProgressGuard progress("Lade Texturdatei...", 3);
+  Store.StyleFileIdentity.reset();
+  progress.Stage(LoadChunkSteps);
   std::memset(Store.Palettes->data(), 0, sizeof(*Store.Palettes));
 
   bool loaded = true;
   try {
-    StyleReader reader(path, pages);
+    StyleReader reader(path, pages, progress);
     reader.ReadChunks();
   } catch (const Failure& failure) {
-    // The reader and its file are gone by now: the file is closed before the box appears.
-    ErrorBox(kLoadPrefix + std::string(failure.what()));
+    // The reader and its file are gone by now: the file is closed before the failure is told.
+    readingFailed(failure);
     loaded = false;
   }
 
-  MakeTiles(pages);
+  MakeTiles(pages, progress);
   TrimPaletteCount();
-  progress.Close();
   Store.StyleFileName = path;
   return loaded;
-}
-
-std::optional<FileIdentity>& LoadedIdentity() {
-  static std::optional<FileIdentity> identity;
-  return identity;
 }
 
 }  // namespace tilewerk

@@ -1,52 +1,22 @@
-// The style file writer. The new file is built beside the old one from the old file's chunks, with
-// TILE, PPAL and PALX taken from the store, and only a complete, flushed new file ever takes the
-// style file's name. That name never stands empty, not even for a moment:
-//
-//   the name refused (it is the temporary or backup name itself)  nothing is touched
-//   opening the old file or creating the temporary file fails     nothing changed
-//   reading, writing or flushing the temporary file fails         style file and backup unchanged,
-//                                                                 the temporary file removed
-//   making the backup fails                                       style file unchanged, the old
-//                                                                 backup gone, the temporary file
-//                                                                 removed
-//   the rename over the style file fails                          style file unchanged, backup
-//                                                                 holds the same bytes, the
-//                                                                 temporary file removed
-//   flushing the folder fails                                     new style file, backup of the
-//                                                                 old one, the failure reported
-//
-// The temporary file is removed after a failure because it holds nothing that the store does not
-// still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
-// take it for a good copy.
-//
-// Two programs saving at once take turns on the folder's save lock (platform/SaveLock.h), so the
-// backup and the rename of one save never mix with another's. Each temporary file has a name of its
-// own; a save killed before its rename leaves its file behind, and the next save under the lock
-// removes it.
+// The chunk writer of a style file save: the new file is built from the old file's chunks, with
+// TILE, PPAL and PALX taken from the store and every other chunk copied as it is.
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "files/StyleWriter.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <memory>
-#include <vector>
 
+#include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
-#include "files/StyleFiles.h"
 #include "platform/Errors.h"
-#include "platform/FileAccess.h"
-#include "platform/Host.h"
-#include "platform/SaveLock.h"
 
 namespace tilewerk {
 
 namespace {
 
-const std::string SavePrefix = "Fehler beim Speichern der Texturdatei: \r";
 const char* const ReadPastEnd = "Lesefehler/Lesen hinter Dateiende!";
 const char* const WriteFailed = "Fehler beim Schreiben!";
 const char* const TileWriteFailed = "Fehler beim Schreiben in TILE-Sektion!";
@@ -59,11 +29,6 @@ constexpr int TileZeroRows = 64;
 // Copied chunks go through in large blocks: a real style file carries megabytes of sprites.
 constexpr int CopyBlockBytes = 64 * 1024;
 
-int32_t ChunkSize(const std::array<uint8_t, 8>& header) {
-  return static_cast<int32_t>(static_cast<uint32_t>(header[4]) | static_cast<uint32_t>(header[5]) << 8 |
-                              static_cast<uint32_t>(header[6]) << 16 | static_cast<uint32_t>(header[7]) << 24);
-}
-
 void SetChunkSize(std::array<uint8_t, 8>& header, int64_t size) {
   if (size > INT32_MAX) throw OverflowError();
   auto u = static_cast<uint32_t>(size);
@@ -72,27 +37,14 @@ void SetChunkSize(std::array<uint8_t, 8>& header, int64_t size) {
 
 bool IsType(const std::array<uint8_t, 8>& header, const char* type) { return std::memcmp(header.data(), type, 4) == 0; }
 
-// The store's tiles in the file's page layout; the place of file tile 0 is filled per TILE chunk.
-void PackTiles(uint8_t* pages) {
-  for (int p = 0; p < 64; ++p) {
-    uint8_t* page = pages + static_cast<size_t>(p) * StylePageBytes;
-    for (int q = 0; q < 16; ++q) {
-      int t = 16 * p + q;
-      if (t == 0) continue;
-      if (t == MaxTiles + 1) return;
-      TransposeTileToPage((*Store.Tiles)[static_cast<size_t>(t - 1)], q, page);
-    }
-    StepProgress();
-  }
-}
-
 // Walks the old file chunk by chunk and writes the new one.
 class StyleWriter {
  public:
-  StyleWriter(BinaryFile& old, BinaryFile& out, uint8_t* tilePages)
+  StyleWriter(BinaryFile& old, BinaryFile& out, uint8_t* tilePages, Progress& progress)
       : old_(old),
         out_(out),
         pages_(tilePages),
+        progress_(progress),
         oldSize_(old.Size()),
         block_(std::make_unique_for_overwrite<uint8_t[]>(CopyBlockBytes)) {}
 
@@ -105,7 +57,7 @@ class StyleWriter {
       std::array<uint8_t, 8> chunk{};
       if (old_.Read(chunk.data(), 8) < 8) throw Failure(ReadPastEnd);
       position_ = CheckedAdd(position_, 8);
-      int32_t size = ChunkSize(chunk);
+      int32_t size = LittleInt32(chunk.data() + 4);
       // A negative size would put the chunk's end before its data and walk the old file backwards.
       if (size < 0) throw Failure(ReadPastEnd);
       int32_t end = CheckedAdd(position_, size);
@@ -130,7 +82,7 @@ class StyleWriter {
     Put(pages_, TileChunkBytes, TileWriteFailed);
     CopyExtra(dataStart + static_cast<int64_t>(TileChunkBytes), extra, TileWriteFailed);
     SkipTo(end);
-    StepProgress();
+    progress_.Step();
   }
 
   void WritePalettes(std::array<uint8_t, 8> chunk, int32_t end) {
@@ -150,7 +102,7 @@ class StyleWriter {
     Put(chunk.data(), 8, PaletteWriteFailed);
     Put(data.get(), static_cast<int>(bytes), PaletteWriteFailed);
     SkipTo(end);
-    StepProgress();
+    progress_.Step();
   }
 
   void WritePalIndex(std::array<uint8_t, 8> chunk, int32_t end) {
@@ -166,7 +118,7 @@ class StyleWriter {
     Put(data.data(), PalIndexBytes, PalIndexWriteFailed);
     CopyExtra(dataStart + static_cast<int64_t>(PalIndexBytes), extra, PalIndexWriteFailed);
     SkipTo(end);
-    StepProgress();
+    progress_.Step();
   }
 
   void CopyChunk(const std::array<uint8_t, 8>& chunk, int32_t end) {
@@ -220,162 +172,30 @@ class StyleWriter {
   BinaryFile& old_;
   BinaryFile& out_;
   uint8_t* pages_;
+  Progress& progress_;
   int64_t oldSize_;
   int32_t position_ = 0;
   std::unique_ptr<uint8_t[]> block_;  // read into before every use
 };
 
-// Removes the temporary file unless it has taken the style file's place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!path_.empty()) DeleteFile(path_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void Placed() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
-// A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.
-std::string TemporaryPrefix(const std::string& target) { return ChangeFileExt(target, "") + "."; }
-const std::string TemporarySuffix = ".ST$";
-
-bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
-  if (name.size() != prefixName.size() + 6 + TemporarySuffix.size()) return false;
-  if (name.compare(0, prefixName.size(), prefixName) != 0) return false;
-  if (name.compare(name.size() - TemporarySuffix.size(), TemporarySuffix.size(), TemporarySuffix) != 0) return false;
-  return std::all_of(name.begin() + static_cast<long>(prefixName.size()),
-                     name.end() - static_cast<long>(TemporarySuffix.size()),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-// Temporary files that killed saves of this name left behind. Only a save holding the lock may
-// remove them: without it, one of them could be another save's file in the making.
-void RemoveLeftoverTemporaries(const std::string& target) {
-  const std::string prefix = TemporaryPrefix(target);
-  const std::string folder = ExtractFileDir(target);
-  const std::string prefixName = prefix.substr(prefix.find_last_of('/') + 1);
-  struct CloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) return;
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(dir.get()))
-    if (IsTemporaryNameOf(prefixName, entry->d_name)) leftovers.emplace_back(entry->d_name);
-  for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
-}
-
-void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked) {
-  ResetProgress("Speichere Texturdatei...", 3);
-  BinaryFile old = BinaryFile::OpenExisting(target);
-  if (locked) RemoveLeftoverTemporaries(target);
-  // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
-  // no link of that name can lead the writes into another file.
-  std::string tempName;
-  BinaryFile temp = BinaryFile::CreateUnique(TemporaryPrefix(target), TemporarySuffix, tempName);
-  TemporaryFile cleanup(tempName);
-  temp.TakePermissionsOf(old);
-  StyleWriter(old, temp, tilePages).Run();
-  temp.Sync();
-  old.Close();
-  temp.Close();
-
-  const std::string backupName = ChangeFileExt(target, ".$$$");
-  DeleteFile(backupName);
-  LinkOrCopyFile(target, backupName);
-  RenameFileReplace(tempName, target);
-  cleanup.Placed();
-  SyncFolder(ExtractFileDir(target));
-}
-
-bool IsWorkName(const std::string& path) {
-  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, ".$$$") == path;
-}
-
 }  // namespace
 
-namespace {
-
-// The path with its folder's links resolved, and the last part too when it is a link.
-std::string ResolvedName(const std::string& path) {
-  std::string resolved = ResolveSymlinks(path);
-  if (resolved != path) return resolved;
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
-  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  return ResolveSymlinks(folder) + "/" + name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
-
-bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
-  const std::string target = ResolveSymlinks(style);
-  const std::string backup = ChangeFileExt(target, ".$$$");
-  if (SameFile(path, target) || SameFile(path, backup)) return true;
-  const std::string name = ResolvedName(path);
-  if (name == target || name == backup) return true;
-  const std::string prefix = TemporaryPrefix(target);
-  size_t cut = prefix.find_last_of('/');
-  return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
-         IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
-}
-
-namespace {
-
-const char* const BusyText =
-    "Die Texturdatei wird gerade von einem anderen Programm gespeichert. Bitte später noch einmal versuchen.";
-bool Save(const std::string& path, std::chrono::milliseconds lockWait,
-          const std::function<bool()>& mayOverwriteChanged) {
-  // Saved at a link's target, so that the link stays a link and the work files lie beside the
-  // file they belong to.
-  const std::string target = ResolveSymlinks(path);
-  if (IsWorkName(path) || IsWorkName(target)) {
-    ErrorBox(SavePrefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden.");
-    return false;
-  }
-  // Lives once, like the load's page buffer; PackTiles sets every byte the writer takes from it.
-  static const auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
-  ProgressGuard progress("Konvertiere Texturen...", 64);
-  PackTiles(tilePages.get());
-  try {
-    // Shares the lock when the caller already holds it for the folder (the command-line tool holds
-    // it from its load on).
-    std::optional<SaveLock> lock = SaveLock::Take(target, lockWait);
-    if (!lock) {
-      ErrorBox(BusyText);
-      return false;
+// The store's tiles in the file's page layout; the place of file tile 0 is filled per TILE chunk.
+void PackTiles(uint8_t* pages, Progress& progress) {
+  for (int p = 0; p < SavePackSteps; ++p) {
+    uint8_t* page = pages + static_cast<size_t>(p) * StylePageBytes;
+    for (int q = 0; q < 16; ++q) {
+      int t = 16 * p + q;
+      if (t == 0) continue;
+      if (t == MaxTiles + 1) return;
+      TransposeTileToPage((*Store.Tiles)[static_cast<size_t>(t - 1)], q, page);
     }
-    // Under the lock, so that no other save can come between the look and the write. A missing
-    // file is left to the save to report.
-    std::optional<FileIdentity> now = IdentityOf(target);
-    if (mayOverwriteChanged && now && LoadedIdentity() && *now != *LoadedIdentity() && !mayOverwriteChanged())
-      return false;
-    WriteAndReplace(target, tilePages.get(), lock->Held());
-    LoadedIdentity() = IdentityOf(target);
-  } catch (const Failure& e) {
-    ErrorBox(SavePrefix + e.what());
-    return false;
+    progress.Step();
   }
-  return true;
 }
 
-}  // namespace
-
-bool SaveStyleFile(const std::string& path) { return Save(path, SaveLock::Forever, nullptr); }
-
-bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
-  return Save(path, rules.lockWait, rules.mayOverwriteChanged);
+void WriteStyleChunks(BinaryFile& old, BinaryFile& out, uint8_t* tilePages, Progress& progress) {
+  StyleWriter(old, out, tilePages, progress).Run();
 }
 
 }  // namespace tilewerk

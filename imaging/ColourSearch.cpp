@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/Host.h"
 
 namespace tilewerk {
 
@@ -324,7 +323,7 @@ GatheredImage GatherImageColours(Image& image) {
   return gathered;
 }
 
-BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, bool stepProgress) {
+BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress) {
   BestPalette best;
   std::array<uint8_t, 256> entries{};
   SearchPalette search;
@@ -342,7 +341,7 @@ BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palette
         best.entries[0] = 0;
       }
     }
-    if (stepProgress) StepProgress();
+    progress.Step();
   }
   return best;
 }

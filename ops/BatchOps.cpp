@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/ColourMatching.h"
+#include "ops/ColourImports.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"

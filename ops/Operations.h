@@ -15,6 +15,7 @@
 #include "imaging/ColourMatching.h"
 #include "imaging/TileSheet.h"
 #include "ops/Outcome.h"
+#include "platform/Host.h"
 #include "platform/Image.h"
 #include "store/UndoHistory.h"
 
@@ -55,9 +56,9 @@ Outcome GivePalette(int32_t tile, int32_t palette);
 enum class PaletteFileKind { Jasc, Picture, Unknown };
 PaletteFileKind PaletteFileKindOf(const std::string& path);
 
-// A palette file named without an extension gets the one of the dialog's filter entry: ".pal" for
-// the first, ".bmp" for the second, none for "Alle Dateien".
-std::string WithFilterExtension(const std::string& path, int filterIndex);
+// A file named without an extension gets the one of the dialog's filter entry it was chosen with
+// (filterIndex counted from 1): "*.pal" gives ".pal", "*.*" ("Alle Dateien") none.
+std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex);
 
 // Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader
 // that reports its own failure leaves the operation carried on (Result::CarriedOn).

@@ -59,6 +59,26 @@ Outcome Skipped(bool anySkipped) { return {anySkipped ? Result::PartlyDone : Res
 
 Outcome Stopped(Result result) { return {result, false, {}}; }
 
+void StagedProgress::Stage(int steps) {
+  const std::string& caption = CheckedAt(captions_, static_cast<int64_t>(stage_++));
+  if (shown_) {
+    ResetProgress(caption, steps);
+  } else {
+    ShowProgress(caption, steps);
+    shown_ = true;
+  }
+}
+
+void StagedProgress::Step() { StepProgress(); }
+
+void StagedProgress::LetEventsIn() { ProcessMessages(); }
+
+void StagedProgress::Close() {
+  if (!shown_) return;
+  shown_ = false;
+  CloseProgress();
+}
+
 Image LoadPicture(const std::string& path) {
   Image image;
   image.LoadFromFile(path);

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ops/Outcome.h"
 #include "platform/Image.h"
+#include "platform/Progress.h"
 
 namespace tilewerk {
 
@@ -22,6 +24,27 @@ Outcome Reported(bool succeeded);
 Outcome Skipped(bool anySkipped);
 // Stopped before its work, with a box already shown.
 Outcome Stopped(Result result);
+
+// The progress window for work that counts through Progress: one caption for each of its stages,
+// in order. The first stage shows the window, each later one resets it; it closes when this goes,
+// also by a failure, so that it never outlives the operation that showed it.
+class StagedProgress : public Progress {
+ public:
+  explicit StagedProgress(std::vector<std::string> captions) : captions_(std::move(captions)) {}
+  ~StagedProgress() override { Close(); }
+  StagedProgress(const StagedProgress&) = delete;
+  StagedProgress& operator=(const StagedProgress&) = delete;
+
+  void Stage(int steps) override;
+  void Step() override;
+  void LetEventsIn() override;
+  void Close();
+
+ private:
+  std::vector<std::string> captions_;
+  size_t stage_ = 0;
+  bool shown_ = false;
+};
 
 Image LoadPicture(const std::string& path);
 

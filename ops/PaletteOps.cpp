@@ -1,7 +1,7 @@
 // Palette files in and out: the kind a file is decided by its ending, here and nowhere else.
 
-#include "files/StyleFiles.h"
 #include "imaging/TileRendering.h"
+#include "ops/FileOperations.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
@@ -18,11 +18,13 @@ PaletteFileKind PaletteFileKindOf(const std::string& path) {
   return PaletteFileKind::Unknown;
 }
 
-std::string WithFilterExtension(const std::string& path, int filterIndex) {
+std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex) {
   if (!ExtractFileExt(path).empty()) return path;
-  if (filterIndex == 1) return path + ".pal";
-  if (filterIndex == 2) return path + ".bmp";
-  return path;
+  if (filterIndex < 1 || filterIndex > static_cast<int>(filter.size())) return path;
+  const std::string& pattern = filter[static_cast<size_t>(filterIndex - 1)].pattern;
+  // An entry of one ending ("*.pal") gives it; "*.*" and lists of endings give none.
+  if (pattern.rfind("*.", 0) != 0 || pattern.find_first_of("*?;", 2) != std::string::npos) return path;
+  return path + pattern.substr(1);
 }
 
 Outcome ImportPalette(const std::string& path, int32_t palette) {

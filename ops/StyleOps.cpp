@@ -1,6 +1,6 @@
 // Loading and saving the style file, and giving a tile a palette.
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "imaging/ColourMatching.h"
+#include "ops/ColourImports.h"
 #include "imaging/TileRendering.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"

@@ -243,7 +243,7 @@ void MainWindow::ExportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteSaveDialog(), &filterIndex);
   if (!chosen) return;
-  std::string path = WithFilterExtension(*chosen, filterIndex);
+  std::string path = WithFilterExtension(*chosen, PaletteSaveDialog().filter, filterIndex);
   // The dialog asked about replacing the name as typed; the extended name gets its own question.
   if (path != *chosen && FileExists(path) &&
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
@@ -256,7 +256,8 @@ void MainWindow::ImportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, filterIndex), SelPalette), StripRefresh::TilesThenPalettes);
+  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelPalette),
+               StripRefresh::TilesThenPalettes);
 }
 
 void MainWindow::ImportNewPaletteClicked() {

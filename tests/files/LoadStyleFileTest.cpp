@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/StyleFormat.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"

@@ -276,10 +276,11 @@ TEST(PaletteFileNames, KindByEndingAndExtensionByFilter) {
   EXPECT_EQ(PaletteFileKindOf("b.png"), PaletteFileKind::Picture);
   EXPECT_EQ(PaletteFileKindOf("b.gif"), PaletteFileKind::Unknown);
   EXPECT_EQ(PaletteFileKindOf("b"), PaletteFileKind::Unknown);
-  EXPECT_EQ(WithFilterExtension("b", 1), "b.pal");
-  EXPECT_EQ(WithFilterExtension("b", 2), "b.bmp");
-  EXPECT_EQ(WithFilterExtension("b", 3), "b");
-  EXPECT_EQ(WithFilterExtension("b.txt", 1), "b.txt");
+  const std::vector<FilterEntry> filter = {{"JASC-Paletten", "*.pal"}, {"Bitmaps", "*.bmp"}, {"Alle Dateien", "*.*"}};
+  EXPECT_EQ(WithFilterExtension("b", filter, 1), "b.pal");
+  EXPECT_EQ(WithFilterExtension("b", filter, 2), "b.bmp");
+  EXPECT_EQ(WithFilterExtension("b", filter, 3), "b");
+  EXPECT_EQ(WithFilterExtension("b.txt", filter, 1), "b.txt");
 }
 
 TEST(LimitTexts, NameTheLimitsThatHold) {
