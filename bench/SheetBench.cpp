@@ -115,7 +115,10 @@ void BM_SheetImportCommand(benchmark::State& state) {
       state.SkipWithError("not an unchanged sheet");
   }
 }
-BENCHMARK(BM_SheetImportCommand)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"png", "record"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetImportCommand)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"png", "record"})
+    ->Unit(benchmark::kMillisecond);
 
 // 50 tiles spread over the sheet, each repainted in noise of new colours: the most a best-palette
 // search can have to do per tile (255 colours against 640 palettes).

@@ -91,10 +91,11 @@ int ImportSheetCommand(const std::vector<std::string>& args) {
 const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT [--columns C]",
                                     "Alle Texturen als ein Bild (Texturbogen, .png oder .bmp) exportieren",
                                     ExportSheetCommand});
-const CommandRegistrar importSheet({"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed] [--dry-run]",
-                                    "Bearbeiteten Texturbogen importieren, nur seit dem Export geänderte Texturen werden "
-                                    "übernommen (--dry-run: nur anzeigen, nichts speichern)",
-                                    ImportSheetCommand});
+const CommandRegistrar importSheet(
+    {"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed] [--dry-run]",
+     "Bearbeiteten Texturbogen importieren, nur seit dem Export geänderte Texturen werden "
+     "übernommen (--dry-run: nur anzeigen, nichts speichern)",
+     ImportSheetCommand});
 
 }  // namespace
 

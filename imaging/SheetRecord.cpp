@@ -69,10 +69,14 @@ size_t Utf8Length(const std::string& text, size_t i) {
   if (lead < 0x80) return 1;
   size_t n;
   uint32_t low, high;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2, low = 0x80, high = 0x7FF;
-  else if (lead >= 0xE0 && lead <= 0xEF) n = 3, low = 0x800, high = 0xFFFF;
-  else if (lead >= 0xF0 && lead <= 0xF4) n = 4, low = 0x10000, high = 0x10FFFF;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    n = 2, low = 0x80, high = 0x7FF;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    n = 3, low = 0x800, high = 0xFFFF;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    n = 4, low = 0x10000, high = 0x10FFFF;
+  else
+    return 0;
   if (i + n > text.size()) return 0;
   uint32_t code = lead & (0x7F >> n);
   for (size_t k = 1; k < n; ++k) {
@@ -213,7 +217,8 @@ std::optional<SheetRecord> ParseSheetRecord(const std::string& text) {
 void SaveSheetRecord(const std::string& path, const SheetRecord& record) {
   const std::string text = FormatSheetRecord(record);
   WriteFileSafely(path, [&](BinaryFile& file) {
-    if (file.Write(text.data(), static_cast<int>(text.size())) != static_cast<int>(text.size())) throw FileError(ENOSPC);
+    if (file.Write(text.data(), static_cast<int>(text.size())) != static_cast<int>(text.size()))
+      throw FileError(ENOSPC);
   });
 }
 

@@ -315,8 +315,8 @@ std::string SheetSizeProblem(int width, int height) {
            " Pixel Breite)" + found;
   const int rows = SheetRows(columns);
   if (height == rows * kSide) return {};
-  return head + "bei " + CountOf(columns, "Spalte", "Spalten") + " wird eine Höhe von " + Number(rows) + "·64 = " +
-         Number(rows * kSide) + " Pixeln erwartet" + found;
+  return head + "bei " + CountOf(columns, "Spalte", "Spalten") + " wird eine Höhe von " + Number(rows) +
+         "·64 = " + Number(rows * kSide) + " Pixeln erwartet" + found;
 }
 
 SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take) {

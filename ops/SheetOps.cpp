@@ -151,6 +151,10 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
       return false;
     };
     SheetImport import = ImportTileSheet(picture, mode, take);
+    if (import.status == SheetStatus::WrongSize) {
+      ErrorBox(import.refusal);
+      return Stopped(Result::Failed);
+    }
     if (import.status == SheetStatus::PaletteLimit) {
       InformationBox(import.refusal);
       return Stopped(Result::Refused);
@@ -161,8 +165,7 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
       if (!record || CellFingerprint(picture, columns, s.tile) != record->cells[s.tile].picture)
         notTaken.emplace_back(s.tile, SkippedTileText(s));
     for (int32_t tile : conflicts) notTaken.emplace_back(tile, ConflictText(tile));
-    std::stable_sort(notTaken.begin(), notTaken.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(notTaken.begin(), notTaken.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [tile, text] : notTaken) warn(text);
     import.conflicts = conflicts;
 

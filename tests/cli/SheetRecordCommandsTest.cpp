@@ -27,7 +27,8 @@ std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b)
   std::vector<int> tiles;
   for (int t = 1; t <= 991; ++t) {
     bool differs = a.PalIndex(t) != b.PalIndex(t);
-    for (int i = 0; i < 4096 && !differs; ++i) differs = a.TilePixel(t, i / 64, i % 64) != b.TilePixel(t, i / 64, i % 64);
+    for (int i = 0; i < 4096 && !differs; ++i)
+      differs = a.TilePixel(t, i / 64, i % 64) != b.TilePixel(t, i / 64, i % 64);
     if (differs) tiles.push_back(t);
   }
   return tiles;
@@ -254,18 +255,16 @@ TEST_F(SheetRecordCommandsTest, TheRecordIsTheSameTextForEitherPictureFormat) {
 }
 
 TEST_F(SheetRecordCommandsTest, ATileThatCannotBeDrawnIsAWarningOnlyWhenItsCellWasChanged) {
-  WriteFileBytes(style, StyleBuilder()
-                            .Chunk("TILE", TileData(62, PatternPixel))
-                            .Chunk("PPAL", PaletteData(1,
-                                                       [](int p, int e, int b) {
-                                                         return p < kPalettesInUse ? PatternPaletteByte(p, e, b)
-                                                                                   : uint8_t{0};
-                                                       }))
-                            .Chunk("PALB", Bytes(16))
-                            .Chunk("PALX", PalIndexData([](int t) {
-                                     return static_cast<uint16_t>(t == 5 ? 700 : t % kPalettesInUse);
-                                   }))
-                            .Data());
+  WriteFileBytes(
+      style,
+      StyleBuilder()
+          .Chunk("TILE", TileData(62, PatternPixel))
+          .Chunk("PPAL",
+                 PaletteData(1, [](int p, int e,
+                                   int b) { return p < kPalettesInUse ? PatternPaletteByte(p, e, b) : uint8_t{0}; }))
+          .Chunk("PALB", Bytes(16))
+          .Chunk("PALX", PalIndexData([](int t) { return static_cast<uint16_t>(t == 5 ? 700 : t % kPalettesInUse); }))
+          .Data());
   // The export still writes the picture and its record, and says what it could not draw.
   CliResult run = Run({"export-sheet", style, sheetPath});
   EXPECT_EQ(run.status, 1);
