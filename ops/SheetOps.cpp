@@ -53,10 +53,12 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
         break;
     }
     ReportSkipped(import.skipped);
+    Outcome outcome = Reported(import.skipped.empty());
     if (tellTile)
       for (const SheetTileResult& r : import.changed) tellTile(SheetTileLine(r, DecimalSeparator()));
-    InformationBox(SheetSummary(import));
-    return Reported(import.skipped.empty());
+    // The parts left undone go with the summary, so that the editor can list them under it.
+    InformationBox(SheetSummary(import), outcome.warnings);
+    return outcome;
   });
 }
 
