@@ -74,7 +74,9 @@ class MainWindow : public QWidget {
   void BatchImportClicked();
   // The context menu of the tile strip and the enlarged tile: the whole tileset as one picture.
   void SheetExportClick();
-  void SheetImportClick(SheetMode mode = SheetMode::Best);
+  void SheetImportClick();
+  // The import of a chosen sheet in the given mode, run inside a command of the history.
+  void ImportChosenSheet(SheetMode mode);
 
   // What two commands do once their dialog has named the files; drops onto the window call them too.
   void OpenStyleFile(const std::string& path);
@@ -108,6 +110,13 @@ class MainWindow : public QWidget {
   uint64_t SavedState = 0;
   // The last load reported a failure: the store mixes the damaged file with what was there before.
   bool LoadIncomplete = false;
+  // Sheet imports whose cells are not in the style file yet, oldest first, each with the state its
+  // step led to: their export records follow when the file is saved with the step still done.
+  struct PendingSheetRecord {
+    uint64_t state;
+    SheetRecordUpdate update;
+  };
+  std::vector<PendingSheetRecord> PendingSheetRecords;
 
   // How often each strip was drawn: the strips are the costly part of every refresh.
   int TextureStripDraws = 0;
@@ -170,6 +179,10 @@ class MainWindow : public QWidget {
   // Runs a command that may change the store as one step of the history.
   void RunStoreCommand(const std::function<void()>& command);
   void MoveInHistory(bool (UndoHistory::*move)());
+  // The updates of the pending sheet imports that are done in the store now, oldest first.
+  std::vector<SheetRecordUpdate> AppliedSheetRecords() const;
+  // After a save: brings the records of the done imports up to date and forgets them.
+  void WriteSheetRecords();
   void UpdateCaption();
   void UpdatePalettesUsed();
   // The refresh after a command that may have changed the store: the label of palettes in use when
@@ -192,6 +205,8 @@ class MainWindow : public QWidget {
   // The lines the running command gathered for its information box's details (the tile sheet
   // import's line per tile).
   std::vector<std::string> boxDetailLines_;
+  // What the sheet import of the command running now will change in its record.
+  SheetRecordUpdate SheetRecordOfCommand;
 };
 
 }  // namespace tilewerk

@@ -176,9 +176,9 @@ void MainWindow::CreateTileMenu() {
   ImportMixedSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
   connect(ExportSheetAction, &QAction::triggered, this, [this] { Guarded([&] { SheetExportClick(); }); });
   connect(ImportSheetAction, &QAction::triggered, this,
-          [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(SheetMode::Best); }); }); });
+          [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
   connect(ImportMixedSheetAction, &QAction::triggered, this,
-          [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(SheetMode::Mixed); }); }); });
+          [this] { Guarded([&] { RunStoreCommand([&] { ImportChosenSheet(SheetMode::Mixed); }); }); });
   std::vector<QWidget*> tileImages(TileSlots.begin(), TileSlots.end());
   tileImages.push_back(EnlargedTile);
   for (QWidget* image : tileImages) {
@@ -211,6 +211,7 @@ bool MainWindow::SaveWithQuestions() {
   SavedState = History.State();
   Changed = false;
   UpdateCaption();
+  WriteSheetRecords();
   return true;
 }
 
@@ -332,13 +333,18 @@ void MainWindow::SheetExportClick() {
   ExportSheet(*path, DefaultSheetColumns);
 }
 
-void MainWindow::SheetImportClick(SheetMode mode) {
+void MainWindow::SheetImportClick() { ImportChosenSheet(SheetMode::Best); }
+
+void MainWindow::ImportChosenSheet(SheetMode mode) {
   std::optional<std::string> path = ChooseFile(SheetOpenDialog());
   if (!path) return;
   // The line per changed tile that the command-line tool prints becomes the summary's details.
+  // The record is seen as the unsaved imports still done will leave it, so that importing the
+  // same sheet again before a save takes nothing twice.
   boxDetailLines_.clear();
   const Outcome outcome =
-      ImportSheet(*path, mode, [this](const std::string& line) { boxDetailLines_.push_back(line); });
+      ImportSheet(*path, mode, [this](const std::string& line) { boxDetailLines_.push_back(line); }, {},
+                  &SheetRecordOfCommand, AppliedSheetRecords());
   boxDetailLines_.clear();
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.

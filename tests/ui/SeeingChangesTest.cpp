@@ -142,9 +142,12 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   ASSERT_EQ(host.Informations().size(), 1u);
   ASSERT_EQ(seen.size(), 1u);
   const std::vector<std::string> details = Lines(seen[0].details);
-  ASSERT_EQ(details.size(), 2u) << seen[0].details;
+  ASSERT_EQ(details.size(), 3u) << seen[0].details;
   EXPECT_EQ(details[0].rfind("Textur 40: auf Palette ", 0), 0u) << details[0];
   EXPECT_EQ(details[1].rfind("Textur 700: auf Palette ", 0), 0u) << details[1];
+  // Then the warnings, as the command-line tool prints them: this sheet came without its record.
+  ASSERT_EQ(details[2].rfind("Warnung: ", 0), 0u) << details[2];
+  EXPECT_NE(host.Informations()[0].find(details[2].substr(9)), std::string::npos) << "the box names it too";
   EXPECT_EQ(seen[0].selTexture, 40) << "the first changed tile is on view while the box is up";
   EXPECT_TRUE(seen[0].slotShowsStore);
   EXPECT_TRUE(seen[0].enlargedShowsStore);
@@ -174,8 +177,11 @@ TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(Lines(seen[0].details),
-            (std::vector<std::string>{"Textur 5: neue Palette 41", "Textur 6: neue Palette 41"}));
+  const std::vector<std::string> details = Lines(seen[0].details);
+  ASSERT_EQ(details.size(), 3u) << seen[0].details;
+  EXPECT_EQ(details[0], "Textur 5: neue Palette 41");
+  EXPECT_EQ(details[1], "Textur 6: neue Palette 41");
+  EXPECT_EQ(details[2].rfind("Warnung: ", 0), 0u) << "the sheet came without its record";
   EXPECT_EQ(Store.PaletteCount, 41);
   EXPECT_EQ(Store.PalIndex[5], 40);
   EXPECT_EQ(w.SelTexture, 5);
