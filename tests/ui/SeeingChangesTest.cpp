@@ -156,14 +156,15 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   EXPECT_EQ(w.SelTexture, w.FirstTexture + w.TexSlot - 1);
   EXPECT_EQ(w.SelPalette, Store.PalIndex[40] + 1);
 
-  // A sheet without a change has no details.
+  // A sheet without a change has no tile's line; its warning alone stays.
   Image same;
   DrawTileSheet(same, 32);
   same.SaveToFile(dir.File("gleich.png"));
   host.AnswerDialog(dir.File("gleich.png"));
   w.ImportSheetAction->trigger();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1].details, "");
+  EXPECT_EQ(Lines(seen[1].details).size(), 1u) << seen[1].details;
+  EXPECT_EQ(seen[1].details.rfind("Warnung: ", 0), 0u) << seen[1].details;
   EXPECT_EQ(w.SelTexture, 40);
 }
 
