@@ -45,7 +45,7 @@ int ExportSheetCommand(const std::vector<std::string>& args) {
   const SheetArgs parsed = SplitOption(args, "--columns");
   ExpectArgs(parsed.positional, 2, 2);
   const int columns = parsed.option ? ParseWholeNumber(*parsed.option, 1, MaxTiles, "--columns") : DefaultSheetColumns;
-  if (!LoadStyleForCommand(parsed.positional[0])) return 1;
+  if (!LoadStyleToRead(parsed.positional[0])) return 1;
   return ExitStatus(ExportSheet(parsed.positional[1], columns));
 }
 
@@ -61,15 +61,9 @@ int ImportSheetCommand(const std::vector<std::string>& args) {
   const SheetMode mode = parsed.option ? ParseSheetMode(*parsed.option) : SheetMode::Best;
   const std::string& style = parsed.positional[0];
   if (!LoadStyleForCommand(style)) return 1;
-  const Outcome outcome = ImportSheet(parsed.positional[1], mode, [](const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  });
-  // A tile that cannot be drawn stays as it is and makes the command fail, as in export-all, but
-  // the tiles that were taken are saved: they are what the sheet asked for.
-  const bool save = outcome.finished && outcome.changed;
-  if (save && !SaveStyle(style).Done()) return 1;
-  return ExitStatus(outcome);
+  const Outcome outcome =
+      ImportSheet(parsed.positional[1], mode, [](const std::string& line) { PrintOut(line + "\n"); });
+  return SaveAfterCommand(style, outcome, SaveWhen::Changed);
 }
 
 const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT [--columns C]",

@@ -210,7 +210,8 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsReportedAndLeftAlone) {
   sheet.LoadFromFile(dir.File("sheet.png"));
   EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (Rgb{0, 0, 0}));
 
-  // Its cell painted over and another tile edited: the one is reported, the other taken and saved.
+  // Its cell painted over and another tile edited: the one is reported, and as the command ends
+  // with exit status 1, the other is not saved either.
   Paint(sheet, 32, 5, 10, 10, {9, 9, 9});
   Paint(sheet, 32, 17, 0, 0, CellColour(sheet, 32, 17, 1, 0));
   sheet.SaveToFile(dir.File("edited.png"));
@@ -220,7 +221,7 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsReportedAndLeftAlone) {
   EXPECT_EQ(run.out,
             "Textur 17: Palette 18 behalten\nInformation: Texturbogen importiert: 1 Texturen mit ihrer Palette "
             "übernommen, 0 umgerechnet, 0 mit neuer Palette.\n");
-  EXPECT_EQ(TilesThatDiffer(StyleFileView(original), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17}));
+  EXPECT_EQ(ReadFileBytes(style), original);
 }
 
 }  // namespace
