@@ -145,7 +145,9 @@ TEST_F(HostileCases, OutputsThatAreNoRegularFilesAreRefusedAndStayAsTheyWere) {
   auto pipe = [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; };
   auto device = [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0; };
   auto linkTo = [](std::function<bool(const std::string&)> make) {
-    return [make](const std::string& p) { return make(p + "-target") && symlink((p + "-target").c_str(), p.c_str()) == 0; };
+    return [make](const std::string& p) {
+      return make(p + "-target") && symlink((p + "-target").c_str(), p.c_str()) == 0;
+    };
   };
   const Node nodes[] = {
       {"a pipe", pipe},
@@ -161,19 +163,36 @@ TEST_F(HostileCases, OutputsThatAreNoRegularFilesAreRefusedAndStayAsTheyWere) {
   };
   const std::string plain = "Fehler: " + NotRegular + "\n";
   const Command commands[] = {
-      {"t.png", [&](const std::string& f) { return std::vector<std::string>{"export-tile", style, "5", f + "/t.png"}; },
+      {"t.png",
+       [&](const std::string& f) {
+         return std::vector<std::string>{"export-tile", style, "5", f + "/t.png"};
+       },
        plain},
       {"p.pal",
-       [&](const std::string& f) { return std::vector<std::string>{"export-palette", style, "3", f + "/p.pal"}; },
+       [&](const std::string& f) {
+         return std::vector<std::string>{"export-palette", style, "3", f + "/p.pal"};
+       },
        "Fehler: Fehler beim Speichern der Palette: \n" + NotRegular + "\n"},
       {"p.bmp",
-       [&](const std::string& f) { return std::vector<std::string>{"export-palette", style, "3", f + "/p.bmp"}; },
+       [&](const std::string& f) {
+         return std::vector<std::string>{"export-palette", style, "3", f + "/p.bmp"};
+       },
        plain},
-      {"s.png", [&](const std::string& f) { return std::vector<std::string>{"export-sheet", style, f + "/s.png"}; },
+      {"s.png",
+       [&](const std::string& f) {
+         return std::vector<std::string>{"export-sheet", style, f + "/s.png"};
+       },
        plain},
-      {"c.bmp", [&](const std::string& f) { return std::vector<std::string>{"convert", picturePath, f + "/c.bmp"}; },
+      {"c.bmp",
+       [&](const std::string& f) {
+         return std::vector<std::string>{"convert", picturePath, f + "/c.bmp"};
+       },
        plain},
-      {"palette-003.pal", [&](const std::string& f) { return std::vector<std::string>{"export-all", style, f}; }, plain},
+      {"palette-003.pal",
+       [&](const std::string& f) {
+         return std::vector<std::string>{"export-all", style, f};
+       },
+       plain},
   };
   const Bytes old = ReadFileBytes(style);
   bool devicesRefused = false;
@@ -275,7 +294,7 @@ TEST_F(HostileCases, StyleFilesOneMayOnlyReadCanBeViewedAndExported) {
     }
     // Nothing but the file and, where it saved, its backup.
     EXPECT_EQ(NamesIn(folder), s.changerErr.empty() ? (std::vector<std::string>{"demo.$$$", "demo.sty"})
-                                                         : std::vector<std::string>{"demo.sty"});
+                                                    : std::vector<std::string>{"demo.sty"});
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);  // so that the scratch folder can be removed
   }
 }
@@ -292,9 +311,14 @@ TEST_F(HostileCases, AStyleFileOnAReadOnlyMountCanBeViewedAndExported) {
   // The mount lives in a namespace of its own, so it goes away with the shell.
   const std::string script = "mount --bind " + source + " " + mount + " && mount -o remount,bind,ro " + mount +
                              " || exit 77\n"
-                             "'" + cli + "' info " + style + " >/dev/null; echo $?\n"
-                             "'" + cli + "' export-tile " + style + " 5 " + dir.File("t.png") + "; echo $?\n"
-                             "'" + cli + "' set-palette " + style + " 5 3; echo $?\n";
+                             "'" +
+                             cli + "' info " + style +
+                             " >/dev/null; echo $?\n"
+                             "'" +
+                             cli + "' export-tile " + style + " 5 " + dir.File("t.png") +
+                             "; echo $?\n"
+                             "'" +
+                             cli + "' set-palette " + style + " 5 3; echo $?\n";
   Ran ran = RunProgram({"unshare", "-m", "sh", "-c", script}, dir);
   if (ran.status == 77 || (ran.status != 0 && ran.out.empty()))
     GTEST_SKIP() << "this machine refuses a read-only bind mount in a namespace of its own: " << ran.err;

@@ -464,9 +464,9 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   std::vector<std::string> captions;
   for (const std::string& line : host.progress)
     if (line.starts_with("Show") || line.starts_with("Reset")) captions.push_back(line);
-  EXPECT_EQ(captions, (std::vector<std::string>{"Show Konvertiere Texturen... 64",
-                                                "Reset Warte auf ein anderes Programm... 0",
-                                                "Reset Speichere Texturdatei... 3"}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Show Konvertiere Texturen... 64", "Reset Warte auf ein anderes Programm... 0",
+                                      "Reset Speichere Texturdatei... 3"}));
 
   // With the folder free, no word of waiting.
   host.progress.clear();
