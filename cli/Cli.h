@@ -80,12 +80,9 @@ bool LoadStyleForCommand(const std::string& path);
 bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
 // The exit status of a command that changes no file: 0 when its operation was done.
 int ExitStatus(const Outcome& outcome);
-// When a changing command saves: whenever its operation was done, or only when the store changed
-// too (a sheet without changes saves nothing).
-enum class SaveWhen { Done, Changed };
 // Saves STYLE after the operation, but only when everything the command printed on stdout has
 // arrived: exit status 1 always means that no style file was changed. The exit status of the
 // command.
-int SaveAfterCommand(const std::string& path, const Outcome& outcome, SaveWhen when = SaveWhen::Done);
+int SaveAfterCommand(const std::string& path, const Outcome& outcome);
 
 }  // namespace tilewerk

@@ -163,11 +163,10 @@ void PrintWarnings(const Outcome& outcome) {
 
 int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
 
-int SaveAfterCommand(const std::string& path, const Outcome& outcome, SaveWhen when) {
+int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
   if (!outcome.Done()) return 1;
   // What the command printed must have arrived before its change is written.
   if (!CheckOutput()) return 1;
-  if (when == SaveWhen::Changed && !outcome.changed) return 0;
   return ExitStatus(SaveStyle(path));
 }
 

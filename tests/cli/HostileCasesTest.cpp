@@ -183,6 +183,9 @@ TEST_F(HostileCases, OutputsThatAreNoRegularFilesAreRefusedAndStayAsTheyWere) {
          return std::vector<std::string>{"export-sheet", style, f + "/s.png"};
        },
        plain},
+      // The export record beside the sheet: refused before the picture is written.
+      {"s.png.tilewerk",
+       [&](const std::string& f) { return std::vector<std::string>{"export-sheet", style, f + "/s.png"}; }, plain},
       {"c.bmp",
        [&](const std::string& f) {
          return std::vector<std::string>{"convert", picturePath, f + "/c.bmp"};
