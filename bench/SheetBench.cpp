@@ -1,10 +1,12 @@
 // Tile sheets against the codecs they use, in the same run: exporting the full sheet should cost
 // at most three encodings of the same picture in the same format, taking back an unchanged sheet
 // at most three decodings of it, and a sheet with 50 tiles redrawn in new colours (best mode, all
-// 640 palettes in use) less than a second.
+// 640 palettes in use) less than a second. Encoding the sheet as PNG should cost at most five
+// times the BMP encoding (SheetEncode/png against SheetEncode/bmp).
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,14 +59,17 @@ std::string SheetFile(const char* ending) {
   return path;
 }
 
-void BM_SheetEncode(benchmark::State& state) {
+// The file's size in the counter "bytes".
+void SheetEncode(benchmark::State& state, const char* ending) {
   Shared();
   Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
-  const std::string path = Folder().File(std::string("encoded") + Ending(state));
+  const std::string path = Folder().File(std::string("encoded") + ending);
   for (auto _ : state) sheet.SaveToFile(path);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
-BENCHMARK(BM_SheetEncode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SheetEncode, bmp, ".bmp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SheetEncode, png, ".png")->Unit(benchmark::kMillisecond);
 
 void BM_SheetExport(benchmark::State& state) {
   Shared();
