@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Host.h"
 
@@ -177,18 +178,22 @@ int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours
 // First match within a tolerance.
 
 ToleranceGrid::ToleranceGrid(int tolerance) : tolerance_(tolerance) {
-  int width = std::max(8, 2 * tolerance);
+  // Cells 16 wide: an image's few hundred colours rarely share one, and the 4096 cell heads are
+  // quickly set up for every image (eight times as many cost more to clear than to search).
+  int width = std::max(16, 2 * tolerance);
   perAxis_ = (256 + width - 1) / width;
   for (int v = 0; v < 256; ++v) cellOf_[v] = static_cast<uint8_t>(v / width);
-  head_.assign(static_cast<size_t>(perAxis_) * perAxis_ * perAxis_, -1);
-  tail_.assign(head_.size(), -1);
+  const size_t cells = static_cast<size_t>(perAxis_) * perAxis_ * perAxis_;
+  head_ = std::make_unique_for_overwrite<int32_t[]>(cells);
+  tail_ = std::make_unique_for_overwrite<int32_t[]>(cells);
+  std::memset(head_.get(), 0xFF, cells * sizeof(int32_t));  // -1 in every cell: empty
 }
 
 void ToleranceGrid::Add(int number, PackedColour colour) {
   int cell = Cell(BlueOf(colour), GreenOf(colour), RedOf(colour));
   auto index = static_cast<int32_t>(items_.size());
   items_.push_back({colour, number, -1});
-  if (tail_[cell] < 0)
+  if (head_[cell] < 0)
     head_[cell] = index;
   else
     items_[tail_[cell]].next = index;
@@ -241,12 +246,14 @@ void ToleranceGrid::AllMatches(PackedColour colour, std::vector<std::pair<int32_
 ColourMap::ColourMap(size_t expected) {
   size_t capacity = 16;
   while (capacity < 2 * expected) capacity *= 2;
-  keys_.assign(capacity, kEmpty);
-  values_.assign(capacity, 0);
+  capacity_ = capacity;
+  keys_ = std::make_unique_for_overwrite<uint32_t[]>(capacity);
+  values_ = std::make_unique_for_overwrite<int32_t[]>(capacity);
+  std::memset(keys_.get(), 0xFF, capacity * sizeof(uint32_t));  // kEmpty in every key
 }
 
 int32_t* ColourMap::Find(PackedColour colour) {
-  size_t mask = keys_.size() - 1;
+  size_t mask = capacity_ - 1;
   for (size_t i = Hash(colour) & mask;; i = (i + 1) & mask) {
     if (keys_[i] == colour) return &values_[i];
     if (keys_[i] == kEmpty) return nullptr;
@@ -254,8 +261,8 @@ int32_t* ColourMap::Find(PackedColour colour) {
 }
 
 void ColourMap::Insert(PackedColour colour, int32_t value) {
-  if (2 * (used_ + 1) > keys_.size()) Grow();
-  size_t mask = keys_.size() - 1;
+  if (2 * (used_ + 1) > capacity_) Grow();
+  size_t mask = capacity_ - 1;
   size_t i = Hash(colour) & mask;
   while (keys_[i] != kEmpty) i = (i + 1) & mask;
   keys_[i] = colour;
@@ -264,18 +271,10 @@ void ColourMap::Insert(PackedColour colour, int32_t value) {
 }
 
 void ColourMap::Grow() {
-  std::vector<uint32_t> keys(keys_.size() * 2, kEmpty);
-  std::vector<int32_t> values(keys.size(), 0);
-  size_t mask = keys.size() - 1;
-  for (size_t j = 0; j < keys_.size(); ++j) {
-    if (keys_[j] == kEmpty) continue;
-    size_t i = Hash(keys_[j]) & mask;
-    while (keys[i] != kEmpty) i = (i + 1) & mask;
-    keys[i] = keys_[j];
-    values[i] = values_[j];
-  }
-  keys_.swap(keys);
-  values_.swap(values);
+  ColourMap larger(capacity_);  // twice the room
+  for (size_t j = 0; j < capacity_; ++j)
+    if (keys_[j] != kEmpty) larger.Insert(keys_[j], values_[j]);
+  *this = std::move(larger);
 }
 
 // ---------------------------------------------------------------------------------------------

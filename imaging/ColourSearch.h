@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,8 @@ class ToleranceGrid {
   int tolerance_;
   int perAxis_;
   std::array<uint8_t, 256> cellOf_{};
-  std::vector<int32_t> head_, tail_;  // per cell, into items_
+  // Per cell, into items_: the first and the last colour; tail_ only counts where head_ is set.
+  std::unique_ptr<int32_t[]> head_, tail_;
   struct Item {
     PackedColour colour;
     int32_t number;
@@ -108,8 +110,10 @@ class ColourMap {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static size_t Hash(PackedColour c) { return (c * 0x9E3779B1u) >> 8; }
   void Grow();
-  std::vector<uint32_t> keys_;
-  std::vector<int32_t> values_;
+  // Tables without a vector's element-by-element start, which a fuzzing build pays per element.
+  std::unique_ptr<uint32_t[]> keys_;
+  std::unique_ptr<int32_t[]> values_;  // meaningful where a key is set
+  size_t capacity_ = 0;
   size_t used_ = 0;
 };
 
