@@ -42,6 +42,17 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
   return h;
 }
 
+// CON, NUL, COM1, LPT1 ... name devices in every folder and with any extension ("nul.txt"); some
+// cannot even be opened without a console, so the name alone refuses them.
+bool IsDeviceName(const std::string& path) {
+  std::string name = UpperCase(ExtractFileName(path));
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
+    return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
+}
+
 // A disk file, not a folder, a device (NUL, CON, COM1) or a pipe.
 bool IsRegular(HANDLE h) {
   if (GetFileType(h) != FILE_TYPE_DISK) return false;
@@ -50,6 +61,7 @@ bool IsRegular(HANDLE h) {
 }
 
 int OpenInput(const std::string& path, DWORD access) {
+  if (IsDeviceName(path)) throw NotRegularFileError();
   DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) throw NotRegularFileError();
   HANDLE h = OpenHandle(path, access, OPEN_EXISTING);
@@ -62,6 +74,7 @@ int OpenInput(const std::string& path, DWORD access) {
 
 // Refuses an output name that stands for something other than a regular file.
 void RefuseNonRegularTarget(const std::string& path) {
+  if (IsDeviceName(path)) throw NotRegularFileError();
   HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -71,6 +84,7 @@ void RefuseNonRegularTarget(const std::string& path) {
 }
 
 int CreateOutput(const std::string& path, DWORD disposition) {
+  if (IsDeviceName(path)) throw NotRegularFileError();
   HANDLE h = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, disposition);
   if (!IsRegular(h)) {
     CloseHandle(h);

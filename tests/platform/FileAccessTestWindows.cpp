@@ -44,7 +44,7 @@ TEST(WindowsFiles, IdentityComesFromTheVolumeAndFileIndex) {
 
 TEST(WindowsFiles, DevicesAndFoldersAreRefusedAsInputsAndOutputs) {
   TempDir dir;
-  for (const std::string& name : std::vector<std::string>{"NUL", "CON", "COM1", dir.Path()}) {
+  for (const std::string& name : std::vector<std::string>{"NUL", "CON", "com1", dir.File("nul.txt"), dir.Path()}) {
     EXPECT_THROW(BinaryFile::OpenForReading(name), NotRegularFileError) << name;
     EXPECT_THROW(WriteText(name, "x"), NotRegularFileError) << name;
   }
@@ -82,12 +82,20 @@ TEST(WindowsFiles, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(ReadText(dir.File("out.pal")), "old");
 }
 
-TEST(WindowsFiles, AFileBeingReadCanBeReplaced) {
+// Windows 10 replaces a file that is open with FILE_SHARE_DELETE; older systems and Wine refuse.
+// Either way the file holds one whole content and no temporary file stays.
+TEST(WindowsFiles, AFileBeingReadIsReplacedOrKeptWhole) {
   TempDir dir;
   WriteText(dir.File("x.bmp"), "old");
   BinaryFile reader = BinaryFile::OpenForReading(dir.File("x.bmp"));
-  WriteText(dir.File("x.bmp"), "new");
-  EXPECT_EQ(ReadText(dir.File("x.bmp")), "new");
+  try {
+    WriteText(dir.File("x.bmp"), "new");
+    EXPECT_EQ(ReadText(dir.File("x.bmp")), "new");
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "Dateizugriff verweigert");
+    EXPECT_EQ(ReadText(dir.File("x.bmp")), "old");
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"x.bmp"});
 }
 
 TEST(WindowsFiles, ErrorCodesGiveTheGermanTexts) {
