@@ -1,7 +1,8 @@
 // Tile sheets against the codecs they use, in the same run: exporting the full sheet should cost
 // at most three encodings of the same picture in the same format, taking back an unchanged sheet
 // at most three decodings of it, and a sheet with 50 tiles redrawn in new colours (best mode, all
-// 640 palettes in use) less than a second.
+// 640 palettes in use) less than a second. The import of an unchanged sheet with its export record
+// should cost at most 10 % more than without it for a PNG sheet, at most 2 ms more for a BMP sheet.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
+#include "ops/Operations.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 #include "support/StyleBuilder.h"
 
@@ -96,6 +100,25 @@ void BM_SheetImportUnchanged(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SheetImportUnchanged)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+// The command's import of an unchanged sheet, from the file to the summary, without its export
+// record (the comparison with the style file as it is now) and with it.
+void BM_SheetImportCommand(benchmark::State& state) {
+  Shared();
+  const bool png = state.range(0) != 0, recorded = state.range(1) != 0;
+  const std::string path = Folder().File(std::string(recorded ? "recorded" : "plain") + (png ? ".png" : ".bmp"));
+  if (!ExportSheet(path, DefaultSheetColumns).Done()) state.SkipWithError("export failed");
+  if (!recorded) DeleteFile(SheetRecordPath(path));
+  for (auto _ : state) {
+    const Outcome outcome = ImportSheet(path, SheetMode::Best);
+    if (!outcome.Done() || outcome.changed || outcome.warnings.size() != (recorded ? 0u : 1u))
+      state.SkipWithError("not an unchanged sheet");
+  }
+}
+BENCHMARK(BM_SheetImportCommand)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"png", "record"})
+    ->Unit(benchmark::kMillisecond);
 
 // 50 tiles spread over the sheet, each repainted in noise of new colours: the most a best-palette
 // search can have to do per tile (255 colours against 640 palettes).

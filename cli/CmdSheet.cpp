@@ -13,18 +13,22 @@ namespace tilewerk {
 
 namespace {
 
-// The positional arguments, and the value of the one option the command knows ("--name VALUE" or
-// "--name=VALUE", anywhere after the command).
+// The positional arguments, the value of the one option the command knows ("--name VALUE" or
+// "--name=VALUE") and whether its flag was given, anywhere after the command.
 struct SheetArgs {
   std::vector<std::string> positional;
   std::optional<std::string> option;
+  bool flag = false;
 };
 
-SheetArgs SplitOption(const std::vector<std::string>& args, const std::string& name) {
+SheetArgs SplitOption(const std::vector<std::string>& args, const std::string& name, const std::string& flag = {}) {
   SheetArgs out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == name || a.rfind(name + "=", 0) == 0) {
+    if (!flag.empty() && a == flag) {
+      if (out.flag) throw UsageError{flag + " mehrfach angegeben"};
+      out.flag = true;
+    } else if (a == name || a.rfind(name + "=", 0) == 0) {
       if (out.option) throw UsageError{name + " mehrfach angegeben"};
       if (a == name) {
         if (i + 1 == args.size()) throw UsageError{name + " ohne Wert"};
@@ -55,29 +59,43 @@ SheetMode ParseSheetMode(const std::string& text) {
   throw UsageError{"--mode muss best oder mixed sein: " + text};
 }
 
+void PrintLine(const std::string& line) {
+  PrintOut(line + "\n");
+  // At once, so that the lines keep their order with those on stderr.
+  CheckOutput();
+}
+
 int ImportSheetCommand(const std::vector<std::string>& args) {
-  const SheetArgs parsed = SplitOption(args, "--mode");
+  const SheetArgs parsed = SplitOption(args, "--mode", "--dry-run");
   ExpectArgs(parsed.positional, 2, 2);
   const SheetMode mode = parsed.option ? ParseSheetMode(*parsed.option) : SheetMode::Best;
+  const bool dryRun = parsed.flag;
   const std::string& style = parsed.positional[0];
   if (!LoadStyleForCommand(style)) return 1;
-  const Outcome outcome = ImportSheet(parsed.positional[1], mode, [](const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  });
-  // A tile that cannot be drawn stays as it is and makes the command fail, as in export-all, but
-  // the tiles that were taken are saved: they are what the sheet asked for.
-  const bool save = outcome.finished && outcome.changed;
-  if (save && !SaveStyle(style).Done()) return 1;
-  return ExitStatus(outcome);
+  SheetRecordUpdate recordUpdate;
+  // Warnings are printed as they arise, so the one about a missing record comes before the tiles.
+  const Outcome outcome = ImportSheet(
+      parsed.positional[1], mode, PrintLine,
+      [](const std::string& warning) { std::fprintf(stderr, "Warnung: %s\n", warning.c_str()); },
+      dryRun ? nullptr : &recordUpdate);
+  if (!outcome.Done()) return 1;
+  if (dryRun || !outcome.changed) return CheckOutput() ? 0 : 1;
+  // What the command printed must have arrived before its change is written.
+  if (!CheckOutput() || !SaveStyle(style).Done()) return 1;
+  // The record follows the style file: only now do the taken cells count as exported.
+  const Outcome recordOutcome = UpdateSheetRecord(recordUpdate);
+  PrintWarnings(recordOutcome);
+  return 0;
 }
 
 const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT [--columns C]",
                                     "Alle Texturen als ein Bild (Texturbogen, .png oder .bmp) exportieren",
                                     ExportSheetCommand});
-const CommandRegistrar importSheet({"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed]",
-                                    "Bearbeiteten Texturbogen importieren, nur geänderte Texturen werden übernommen",
-                                    ImportSheetCommand});
+const CommandRegistrar importSheet(
+    {"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed] [--dry-run]",
+     "Bearbeiteten Texturbogen importieren, nur seit dem Export geänderte Texturen werden "
+     "übernommen (--dry-run: nur anzeigen, nichts speichern)",
+     ImportSheetCommand});
 
 }  // namespace
 

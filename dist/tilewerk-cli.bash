@@ -1,12 +1,12 @@
-# bash completion for tilewerk-cli: the commands, the modes of import-tile, and file names
-# wherever a command takes a file.
+# bash completion for tilewerk-cli: the commands, the modes of import-tile, the options of the
+# tile sheet commands, and file names wherever a command takes a file.
 
 _tilewerk_cli() {
   local cur prev words cword
   _init_completion || return
 
   local commands="sample info export-tile export-palette export-all set-palette import-palette
-    import-tile multi-import convert help"
+    import-tile export-sheet import-sheet multi-import convert help"
 
   if [[ $cword -eq 1 ]]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -31,6 +31,23 @@ _tilewerk_cli() {
         return
       fi
       ;;
+    export-sheet)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--columns" -- "$cur"))
+        return
+      fi
+      [[ $prev == --columns ]] && return
+      ;;
+    import-sheet)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--mode --dry-run" -- "$cur"))
+        return
+      fi
+      if [[ $prev == --mode ]]; then
+        COMPREPLY=($(compgen -W "best mixed" -- "$cur"))
+        return
+      fi
+      ;;
     multi-import)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--targets" -- "$cur"))
@@ -47,6 +64,7 @@ _tilewerk_cli() {
     convert:*) _filedir ;;
     *:1) _filedir sty ;;
     export-tile:3 | export-palette:3 | import-palette:3 | import-tile:3 | multi-import:*) _filedir ;;
+    export-sheet:* | import-sheet:*) _filedir ;;
   esac
 }
 complete -F _tilewerk_cli tilewerk-cli

@@ -270,6 +270,9 @@ struct PlannedTile {
 
 std::string Number(int64_t n) { return std::to_string(n); }
 
+// "1 Textur", "2 Texturen".
+std::string CountOf(int64_t n, const char* one, const char* many) { return Number(n) + " " + (n == 1 ? one : many); }
+
 }  // namespace
 
 int SheetRows(int columns) {
@@ -301,17 +304,22 @@ std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns) {
 }
 
 std::string SheetSizeProblem(int width, int height) {
+  const std::string head = "Das Bild passt nicht zu einem Texturbogen: ";
+  const std::string found = ", gefunden " + Number(width) + " x " + Number(height) + ".";
+  // Each fault is told as what it is: a sheet one pixel too narrow is no sheet of one column less.
+  if (width <= 0 || width % kSide != 0)
+    return head + "die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je Spalte)" + found;
   const int columns = width / kSide;
-  if (width > 0 && width % kSide == 0 && columns <= MaxTiles && height == SheetRows(columns) * kSide) return {};
-  // The height expected follows the width found; a width that names no column count is answered
-  // with the height of a single column.
-  const int expectedColumns = std::clamp(columns, 1, MaxTiles);
-  return "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von " + Number(expectedColumns) +
-         "·64 Pixeln und eine Höhe von " + Number(SheetRows(expectedColumns)) + "·64 Pixeln, gefunden " +
-         Number(width) + " x " + Number(height) + ".";
+  if (columns > MaxTiles)
+    return head + "ein Texturbogen hat höchstens " + Number(MaxTiles) + " Spalten (" + Number(MaxTiles * kSide) +
+           " Pixel Breite)" + found;
+  const int rows = SheetRows(columns);
+  if (height == rows * kSide) return {};
+  return head + "bei " + CountOf(columns, "Spalte", "Spalten") + " wird eine Höhe von " + Number(rows) +
+         "·64 = " + Number(rows * kSide) + " Pixeln erwartet" + found;
 }
 
-SheetImport ImportTileSheet(Image& sheet, SheetMode mode) {
+SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take) {
   SheetImport import;
   import.refusal = SheetSizeProblem(sheet.Width(), sheet.Height());
   if (!import.refusal.empty()) {
@@ -336,7 +344,7 @@ SheetImport ImportTileSheet(Image& sheet, SheetMode mode) {
   std::vector<PlannedTile> planned;
   std::vector<int32_t> others;  // changed cells with colours their palette lacks, in tile order
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
-    if (!changed[tile]) continue;
+    if (!changed[tile] || (take && !take(tile))) continue;
     PlannedTile keep{{tile, SheetChange::KeptPalette, PalIndexOf(tile) + 1, 0}, {}};
     if (KeepIndicesAt(sheet, PlaceOf(tile, columns), *palettes[tile], TileOf(tile), keep.tile))
       planned.push_back(keep);
@@ -422,15 +430,19 @@ std::string SheetTileLine(const SheetTileResult& result, char decimalSeparator) 
 }
 
 std::string SheetSummary(const SheetImport& import) {
-  if (import.changed.empty()) return "Der Texturbogen enthält keine Änderungen.";
+  const std::string declined =
+      import.conflicts.empty() ? ""
+                               : "; " + CountOf(static_cast<int64_t>(import.conflicts.size()), "Textur", "Texturen") +
+                                     " nicht übernommen, seit dem Export auch in der Texturdatei geändert";
+  if (import.changed.empty() && declined.empty()) return "Der Texturbogen enthält keine Änderungen.";
   int kept = 0, remapped = 0, fresh = 0;
   for (const SheetTileResult& r : import.changed) {
     if (r.change == SheetChange::KeptPalette) ++kept;
     if (r.change == SheetChange::Remapped) ++remapped;
     if (r.change == SheetChange::NewPalette) ++fresh;
   }
-  return "Texturbogen importiert: " + Number(kept) + " Texturen mit ihrer Palette übernommen, " + Number(remapped) +
-         " umgerechnet, " + Number(fresh) + " mit neuer Palette.";
+  return "Texturbogen importiert: " + CountOf(kept, "Textur", "Texturen") + " mit ihrer Palette übernommen, " +
+         Number(remapped) + " umgerechnet, " + Number(fresh) + " mit neuer Palette" + declined + ".";
 }
 
 bool KeepPaletteIndices(const Image& cell, const Palette& palette, const Tile& old, Tile& out) {

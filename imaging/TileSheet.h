@@ -3,6 +3,7 @@
 // Tile t sits in column (t-1) mod C, row (t-1) div C of a grid of C columns of 64x64 cells.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ std::string SkippedTileText(const SkippedTile& skipped);
 std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns);
 
 // Empty when a picture of this size can be a sheet (a width of C·64 for C in 1..991 and a height
-// of ceil(991/C)·64); otherwise the message that says what was expected.
+// of ceil(991/C)·64); otherwise the message that names the fault: a width that is no multiple of
+// 64, too many columns, or a height that does not fit the width's columns.
 std::string SheetSizeProblem(int width, int height);
 
 // How the tiles whose colours are not all in their own palette are taken: onto the palette in use
@@ -64,6 +66,9 @@ struct SheetImport {
   SheetStatus status = SheetStatus::NoChanges;
   std::vector<SheetTileResult> changed;  // in tile order
   std::vector<SkippedTile> skipped;      // tiles that cannot be drawn, left as they are
+  // Cells changed in the sheet whose tile was changed in the style file since the export too, left
+  // as they are; the caller that declined them fills this in, the summary counts them.
+  std::vector<int32_t> conflicts;
   // The refusal's text for WrongSize and PaletteLimit.
   std::string refusal;
 };
@@ -73,14 +78,16 @@ struct SheetImport {
 // the tile's index where that entry has the pixel's colour, otherwise it takes the lowest entry of
 // that colour. Other cells are taken as mode says. Shows the progress window "Importiere
 // Texturbogen..." with one step per tile. The store changes only after every cell was planned and
-// every check passed; a refusal or a failure leaves it as it was.
-SheetImport ImportTileSheet(Image& sheet, SheetMode mode);
+// every check passed; a refusal or a failure leaves it as it was. take, when given, is asked in
+// tile order about every cell that differs from its tile as drawn now, and a cell it declines is
+// left as it is.
+SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take = {});
 
 // "Textur 17: Palette 62 behalten", "Textur 18: auf Palette 12 umgerechnet, Bild um 3,2%
 // verändert", "Textur 19: neue Palette 151", the figure with the given decimal separator.
 std::string SheetTileLine(const SheetTileResult& result, char decimalSeparator);
-// The closing message of an import: the counts of the three kinds of change, or that the sheet
-// held no change.
+// The closing message of an import: the counts of the three kinds of change and of the cells not
+// taken for a change on both sides, or that the sheet held no change.
 std::string SheetSummary(const SheetImport& import);
 
 // The indices of a cell that keeps its tile's palette: each pixel keeps the old index where that

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "imaging/ColourMatching.h"
 #include "ops/Outcome.h"
@@ -103,17 +104,48 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& ta
 
 // Tile sheets --------------------------------------------------------------------------------------
 
-// Every tile in one picture of 1..991 columns, PNG for a path ending in .png, otherwise BMP. A tile
-// that cannot be drawn is reported as ExportAll reports it and its cell stays black; the picture
-// is still written, and the outcome is failed.
+// Every tile in one picture of 1..991 columns, PNG for a path ending in .png, otherwise BMP, and
+// beside it the export record (path + ".tilewerk"). A tile that cannot be drawn is reported as
+// ExportAll reports it and its cell stays black; the picture is still written, and the outcome is
+// failed. When the record cannot be written, an older record of that name is removed and the
+// outcome is failed.
 Outcome ExportSheet(const std::string& path, int columns);
 
-// Takes an edited sheet back (ImportTileSheet): a picture of the wrong size is refused with an
-// error box, more new palettes than are free with an information box, both before anything
-// changes. tellTile, when given, hears one line per changed tile before the summary's information
-// box. A tile that cannot be drawn is reported as ExportAll reports it and left as it is; the
-// other tiles are taken all the same, and the outcome is failed but finished.
+// One cell of an export record brought up to date after an import took it.
+struct SheetRecordCellChange {
+  int32_t tile = 0;
+  SheetRecordCell before;  // as the import found it
+  SheetRecordCell after;   // the cell as imported, the tile as the import left it
+};
+// What an import changes in the sheet's export record once its cells are in the style file.
+struct SheetRecordUpdate {
+  std::string path;
+  SheetRecord record;  // as the import read it
+  std::vector<SheetRecordCellChange> cells;
+};
+
+// Takes an edited sheet back (ImportTileSheet). A picture whose header gives a size that cannot be
+// a sheet is refused with an error box before its pixels are read, more new palettes than are
+// free with an information box; nothing changes then. With an export record that fits the picture
+// (IN.tilewerk: the same columns and size, made from a style file of this name), a cell is taken
+// only when the user changed it since the export and its tile still is as exported; a cell whose
+// tile changed since the export as well is a conflict, left as it is and named in a warning.
+// Without such a record every changed cell is taken, after a warning that says so. A tile that
+// cannot be drawn is left as it is with a warning. tellTile, when given, hears one line per taken
+// tile before the summary's information box; tellWarning, when given, hears each warning when it
+// arises (the no-record warning before any tile line), and then the box holds the summary alone,
+// else the box lists them too. Every warning is in the outcome as well. recordUpdate, when given,
+// receives what the import changes in the record once its cells reach the style file; unsaved
+// are the updates of earlier imports still done in the store but not saved yet, oldest first: the
+// record is seen as they will leave it.
 Outcome ImportSheet(const std::string& path, SheetMode mode,
-                    const std::function<void(const std::string&)>& tellTile = {});
+                    const std::function<void(const std::string&)>& tellTile = {},
+                    const std::function<void(const std::string&)>& tellWarning = {},
+                    SheetRecordUpdate* recordUpdate = nullptr, const std::vector<SheetRecordUpdate>& unsaved = {});
+
+// Brings the record up to date after the style file was saved with the import's cells in it: a
+// cell is changed only where the record still holds what the import found, so a record exported
+// anew meanwhile keeps its own. A failure is a warning in the outcome; the style file has changed.
+Outcome UpdateSheetRecord(const SheetRecordUpdate& update);
 
 }  // namespace tilewerk

@@ -1,10 +1,16 @@
-// Tile sheets: every tile out in one picture, and an edited sheet back in.
+// Tile sheets: every tile out in one picture with its export record, and an edited sheet back in,
+// taking only what the user changed in the sheet since the export.
 
-#include "imaging/TileSheet.h"
+#include <algorithm>
+#include <utility>
+
 #include "imaging/ColourMatching.h"
+#include "imaging/SheetRecord.h"
+#include "imaging/TileSheet.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 #include "store/StyleStore.h"
 
@@ -18,46 +24,181 @@ void ReportSkipped(const std::vector<SkippedTile>& skipped) {
     CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle, SkippedTileText(s));
 }
 
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a regular file (or a link to one) has this name: only such a file can be an old record.
+bool RegularFileAt(const std::string& path) {
+  try {
+    BinaryFile::OpenForReading(path);
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+// The record describes this very picture, exported from the open style file.
+bool RecordFits(const SheetRecord& record, const Image& picture) {
+  return record.width == picture.Width() && record.height == picture.Height() &&
+         record.columns * SheetCellSide == picture.Width() && record.styleName == ForRecordName(Store.StyleFileName);
+}
+
+std::string NoRecordText(const std::string& recordPath) {
+  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + FileNameOf(recordPath) +
+         "); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
+}
+
+std::string ConflictText(int32_t tile) {
+  return "Textur " + std::to_string(tile) + ": seit dem Export auch in der Texturdatei geändert, nicht übernommen.";
+}
+
+// Applies an import's changes to the record when it is still the record the import read; a cell
+// is changed only where it still holds what the import found. True when a cell changed.
+bool ApplyRecordUpdate(SheetRecord& record, const SheetRecordUpdate& update) {
+  const SheetRecord& read = update.record;
+  if (record.styleName != read.styleName || record.columns != read.columns || record.width != read.width ||
+      record.height != read.height)
+    return false;
+  bool changed = false;
+  for (const SheetRecordCellChange& c : update.cells) {
+    if (record.cells[c.tile] != c.before) continue;
+    record.cells[c.tile] = c.after;
+    changed = true;
+  }
+  return changed;
+}
+
+// The editor shows what the command line prints as warnings in the summary's own box: a long list
+// is cut, the box must stay on the screen.
+std::string WithWarnings(const std::string& summary, const std::vector<std::string>& warnings) {
+  constexpr size_t kShown = 10;
+  std::string text = summary;
+  if (!warnings.empty()) text += "\r";
+  for (size_t i = 0; i < warnings.size() && i < kShown; ++i) text += "\r" + warnings[i];
+  if (warnings.size() > kShown) text += "\r... und " + std::to_string(warnings.size() - kShown) + " weitere.";
+  return text;
+}
+
 }  // namespace
 
 Outcome ExportSheet(const std::string& path, int columns) {
   return RunOperation([&](StoreWatch&) {
+    const std::string recordPath = SheetRecordPath(path);
     RefuseStyleFileAsOutput(path);
+    RefuseStyleFileAsOutput(recordPath);
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);
     sheet.SaveToFile(path);
+    try {
+      SaveSheetRecord(recordPath, RecordOfDrawnSheet(sheet, columns, Store.StyleFileName));
+    } catch (...) {
+      // An older record beside the new picture would describe another sheet.
+      if (RegularFileAt(recordPath)) DeleteFile(recordPath);
+      throw;
+    }
     return Reported(skipped.empty());
   });
 }
 
-Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function<void(const std::string&)>& tellTile) {
-  return RunOperation([&](StoreWatch& watch) {
-    Image picture = LoadPicture(path);
+Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function<void(const std::string&)>& tellTile,
+                    const std::function<void(const std::string&)>& tellWarning, SheetRecordUpdate* recordUpdate,
+                    const std::vector<SheetRecordUpdate>& unsaved) {
+  if (recordUpdate) *recordUpdate = {};
+  std::vector<std::string> warnings;
+  auto warn = [&](const std::string& text) {
+    if (tellWarning) tellWarning(text);
+    warnings.push_back(text);
+  };
+  Outcome outcome = RunOperation([&](StoreWatch& watch) {
+    Image picture;
+    std::string refusal;
+    // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
+    if (!picture.LoadFromFile(path, [&](int width, int height) {
+          refusal = SheetSizeProblem(width, height);
+          return refusal.empty();
+        })) {
+      ErrorBox(refusal);
+      return Stopped(Result::Failed);
+    }
+    const int columns = picture.Width() / SheetCellSide;
+    const std::string recordPath = SheetRecordPath(path);
+    std::optional<SheetRecord> record = LoadSheetRecord(recordPath);
+    if (record && !RecordFits(*record, picture)) record.reset();
+    if (record)
+      for (const SheetRecordUpdate& u : unsaved)
+        if (u.path == recordPath) ApplyRecordUpdate(*record, u);
+    if (!record) warn(NoRecordText(recordPath));
+
     // A tile may be taken back with the very indices it had; only the bytes tell whether the
     // store changed.
     watch.Watch(*Store.Tiles);
     watch.Watch(*Store.Palettes);
     watch.Watch(Store.PalIndex);
     watch.Watch(Store.PaletteCount);
-    const SheetImport import = ImportTileSheet(picture, mode);
-    switch (import.status) {
-      case SheetStatus::WrongSize:
-        ErrorBox(import.refusal);
-        return Stopped(Result::Failed);
-      case SheetStatus::PaletteLimit:
-        InformationBox(import.refusal);
-        return Stopped(Result::Refused);
-      case SheetStatus::Imported:
-      case SheetStatus::NoChanges:
-        break;
+    // Only cells that differ from their tile as drawn now are asked about (ImportTileSheet turns
+    // the picture into 24 bits first): those the user did not touch since the export keep the
+    // tile's later work, and those whose tile changed since the export too are a conflict.
+    std::vector<int32_t> conflicts;
+    auto take = [&](int32_t tile) {
+      if (!record) return true;
+      const SheetRecordCell& exported = record->cells[tile];
+      if (CellFingerprint(picture, columns, tile) == exported.picture) return false;
+      if (TileFingerprint(tile) == exported.style) return true;
+      conflicts.push_back(tile);
+      return false;
+    };
+    SheetImport import = ImportTileSheet(picture, mode, take);
+    if (import.status == SheetStatus::WrongSize) {
+      ErrorBox(import.refusal);
+      return Stopped(Result::Failed);
     }
-    ReportSkipped(import.skipped);
+    if (import.status == SheetStatus::PaletteLimit) {
+      InformationBox(import.refusal);
+      return Stopped(Result::Refused);
+    }
+    // With a record, a tile that cannot be drawn is named only when the user changed its cell.
+    std::vector<std::pair<int32_t, std::string>> notTaken;
+    for (const SkippedTile& s : import.skipped)
+      if (!record || CellFingerprint(picture, columns, s.tile) != record->cells[s.tile].picture)
+        notTaken.emplace_back(s.tile, SkippedTileText(s));
+    for (int32_t tile : conflicts) notTaken.emplace_back(tile, ConflictText(tile));
+    std::stable_sort(notTaken.begin(), notTaken.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [tile, text] : notTaken) warn(text);
+    import.conflicts = conflicts;
+
+    if (record && recordUpdate && !import.changed.empty()) {
+      recordUpdate->path = recordPath;
+      recordUpdate->record = *record;
+      for (const SheetTileResult& r : import.changed)
+        recordUpdate->cells.push_back(
+            {r.tile, record->cells[r.tile], {CellFingerprint(picture, columns, r.tile), TileFingerprint(r.tile)}});
+    }
     if (tellTile)
       for (const SheetTileResult& r : import.changed) tellTile(SheetTileLine(r, DecimalSeparator()));
-    InformationBox(SheetSummary(import));
-    return Reported(import.skipped.empty());
+    // Whoever heard the warnings as they came has them already; the editor's box carries them.
+    InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings));
+    return Reported(true);
   });
+  outcome.warnings = std::move(warnings);
+  return outcome;
+}
+
+Outcome UpdateSheetRecord(const SheetRecordUpdate& update) {
+  Outcome outcome;
+  if (update.cells.empty()) return outcome;
+  try {
+    // A record exported anew or replaced since the import describes another sheet now: its cells
+    // are left as they are, and so is a cell that another import brought up to date already.
+    std::optional<SheetRecord> record = LoadSheetRecord(update.path);
+    if (record && ApplyRecordUpdate(*record, update)) SaveSheetRecord(update.path, *record);
+  } catch (const std::exception& failure) {
+    outcome.warnings.push_back("Die Exportdaten " + FileNameOf(update.path) +
+                               " konnten nicht auf den neuen Stand gebracht werden: " + failure.what());
+  }
+  return outcome;
 }
 
 }  // namespace tilewerk

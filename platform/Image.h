@@ -4,6 +4,7 @@
 // BMP and PNG files.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ class Image {
   // 1, 2, 4 or 8 bits keep their depth and table (transparency is ignored); grey and true-colour
   // images of any channel depth become 24 bits per pixel, alpha dropped.
   void LoadFromFile(const std::string& path);
+  // The same, but wanted hears the picture's size from its header before any pixel is decoded or
+  // any memory is taken for them; when it says no, the load stops there, the image stays as it
+  // was, and the result is false.
+  bool LoadFromFile(const std::string& path, const std::function<bool(int width, int height)>& wanted);
   // Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
   // the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they
   // are the default ones. The file is written under a temporary name and then renamed, so a

@@ -284,17 +284,22 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
 
 }  // namespace
 
-void Image::LoadFromFile(const std::string& path) {
+void Image::LoadFromFile(const std::string& path) { LoadFromFile(path, {}); }
+
+bool Image::LoadFromFile(const std::string& path, const std::function<bool(int width, int height)>& wanted) {
   BinaryFile file = BinaryFile::OpenForReading(path);
   int64_t fileSize = file.Size();
   std::array<uint8_t, kMaxHeadBytes> head{};
   int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(fileSize, kMaxHeadBytes)));
   // The content decides, not the name: a PNG saved as .bmp loads all the same.
   if (HasPngSignature(head.data(), headSize)) {
-    *this = ReadPng(file);
-    return;
+    std::optional<Image> png = ReadPng(file, wanted);
+    if (!png) return false;
+    *this = std::move(*png);
+    return true;
   }
   Layout layout = ReadLayout(head.data(), headSize, fileSize);
+  if (wanted && !wanted(layout.width, layout.height)) return false;
 
   bool rle = layout.compression == kRle8 || layout.compression == kRle4;
   if (!rle) {
@@ -315,6 +320,7 @@ void Image::LoadFromFile(const std::string& path) {
     ReadRows(file, layout, image);
   }
   *this = std::move(image);
+  return true;
 }
 
 void Image::SaveToFile(const std::string& path) const {

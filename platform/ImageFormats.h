@@ -3,6 +3,8 @@
 // codec that Image::LoadFromFile and SaveToFile hand over to.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/FileAccess.h"
@@ -19,8 +21,9 @@ bool HasPngSignature(const uint8_t* head, int64_t size);
 
 // Decodes the PNG file open in file (read from its start). Palette images keep their depth and
 // table; every other kind becomes 24 bits per pixel, alpha dropped. A damaged file raises
-// ImageError, a failed read FileError.
-Image ReadPng(BinaryFile& file);
+// ImageError, a failed read FileError. wanted, when given, hears the size from the header first;
+// when it says no, nothing more is read and the result is empty.
+std::optional<Image> ReadPng(BinaryFile& file, const std::function<bool(int width, int height)>& wanted = {});
 
 // Writes a 24-bit image as an RGB PNG with 8 bits per channel.
 void WritePng(BinaryFile& file, const Image& image);

@@ -171,7 +171,7 @@ bool HasPngSignature(const uint8_t* head, int64_t size) {
   return size >= kSignatureBytes && png_sig_cmp(head, 0, kSignatureBytes) == 0;
 }
 
-Image ReadPng(BinaryFile& file) {
+std::optional<Image> ReadPng(BinaryFile& file, const std::function<bool(int width, int height)>& wanted) {
   PngContext context;
   context.file = &file;
   file.Seek(0);
@@ -183,6 +183,8 @@ Image ReadPng(BinaryFile& file) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colourType = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+  // libpng refuses a width or height beyond 2^31 - 1 while it reads the header.
+  if (wanted && !wanted(static_cast<int>(width), static_cast<int>(height))) return std::nullopt;
   // Checked before libpng or the image take memory for the rows.
   if (int64_t{width} * height > kMaxImagePixels)
     Refuse("das Bild ist mit " + std::to_string(width) + " x " + std::to_string(height) +

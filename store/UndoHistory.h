@@ -111,6 +111,15 @@ class UndoHistory {
   // history knows. A new step and Clear give a number never used before.
   uint64_t State() const { return state_; }
 
+  // Whether the step that led to the state named stateAfter is one of the steps undone and not
+  // redone yet. A step forgotten for room was done and stays so; one dropped by a new step after
+  // it was undone is not known any more, and its owner must have let it go then.
+  bool Undone(uint64_t stateAfter) const {
+    for (size_t i = applied_; i < steps_.size(); ++i)
+      if (steps_[i].stateAfter == stateAfter) return true;
+    return false;
+  }
+
   size_t Steps() const { return steps_.size(); }
   size_t UndoneSteps() const { return steps_.size() - applied_; }
   // What the steps take in memory, as counted against MaxBytes.

@@ -173,6 +173,7 @@ void MainWindow::LoadedStyleFile(const std::string& path) {
   LoadIncomplete = !LoadStyle(path).Done();
   // Undoing across a load would mix two files.
   History.Clear();
+  PendingSheetRecords.clear();
   SavedState = History.State();
   Changed = false;
   UpdateCaption();

@@ -64,6 +64,8 @@ class MainWindow : public QWidget {
   // The context menu of the tile strip and the enlarged tile: the whole tileset as one picture.
   void SheetExportClick();
   void SheetImportClick();
+  // The import of a chosen sheet in the given mode, run inside a command of the history.
+  void ImportChosenSheet(SheetMode mode);
 
   // What two commands do once their dialog has named the files; drops onto the window call them too.
   void OpenStyleFile(const std::string& path);
@@ -97,6 +99,13 @@ class MainWindow : public QWidget {
   uint64_t SavedState = 0;
   // The last load reported a failure: the store mixes the damaged file with what was there before.
   bool LoadIncomplete = false;
+  // Sheet imports whose cells are not in the style file yet, oldest first, each with the state its
+  // step led to: their export records follow when the file is saved with the step still done.
+  struct PendingSheetRecord {
+    uint64_t state;
+    SheetRecordUpdate update;
+  };
+  std::vector<PendingSheetRecord> PendingSheetRecords;
 
   // How often each strip was drawn: the strips are the costly part of every refresh.
   int TextureStripDraws = 0;
@@ -150,6 +159,10 @@ class MainWindow : public QWidget {
   // Runs a command that may change the store as one step of the history.
   void RunStoreCommand(const std::function<void()>& command);
   void MoveInHistory(bool (UndoHistory::*move)());
+  // The updates of the pending sheet imports that are done in the store now, oldest first.
+  std::vector<SheetRecordUpdate> AppliedSheetRecords() const;
+  // After a save: brings the records of the done imports up to date and forgets them.
+  void WriteSheetRecords();
   void UpdateCaption();
   void UpdatePalettesUsed();
   // The refresh after a command that may have changed the store: the label of palettes in use when
@@ -169,6 +182,8 @@ class MainWindow : public QWidget {
   void PlacePalSelection();
 
   std::array<ImageControl*, 18> SlotImages;
+  // What the sheet import of the command running now will change in its record.
+  SheetRecordUpdate SheetRecordOfCommand;
 };
 
 }  // namespace tilewerk

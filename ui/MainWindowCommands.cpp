@@ -192,6 +192,7 @@ bool MainWindow::SaveWithQuestions() {
   SavedState = History.State();
   Changed = false;
   UpdateCaption();
+  WriteSheetRecords();
   return true;
 }
 
@@ -313,10 +314,15 @@ void MainWindow::SheetExportClick() {
   ExportSheet(*path, DefaultSheetColumns);
 }
 
-void MainWindow::SheetImportClick() {
+void MainWindow::SheetImportClick() { ImportChosenSheet(SheetMode::Best); }
+
+void MainWindow::ImportChosenSheet(SheetMode mode) {
   std::optional<std::string> path = ChooseFile(SheetOpenDialog());
   if (!path) return;
-  RefreshAfter(ImportSheet(*path, SheetMode::Best), StripRefresh::TilesThenPalettes);
+  // The record is seen as the unsaved imports still done will leave it, so that importing the
+  // same sheet again before a save takes nothing twice.
+  RefreshAfter(ImportSheet(*path, mode, {}, {}, &SheetRecordOfCommand, AppliedSheetRecords()),
+               StripRefresh::TilesThenPalettes);
 }
 
 }  // namespace tilewerk

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
+#include <algorithm>
 
 #include "store/StyleStore.h"
 #include "ui/QtHost.h"
@@ -42,10 +43,21 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
     return;
   }
   const uint64_t before = History.State();
+  // A new step drops the steps undone before it, and with them their sheet imports.
+  std::vector<uint64_t> undoneImports;
+  for (const PendingSheetRecord& p : PendingSheetRecords)
+    if (History.Undone(p.state)) undoneImports.push_back(p.state);
+  SheetRecordOfCommand = {};
   // Only a step that is not empty touches the flag: a command that changed nothing, failed or not,
   // leaves it and the caption as they were.
   auto followFlag = [&] {
+    SheetRecordUpdate record = std::move(SheetRecordOfCommand);
+    SheetRecordOfCommand = {};
     if (History.State() == before) return;
+    std::erase_if(PendingSheetRecords, [&](const PendingSheetRecord& p) {
+      return std::find(undoneImports.begin(), undoneImports.end(), p.state) != undoneImports.end();
+    });
+    if (!record.cells.empty()) PendingSheetRecords.push_back({History.State(), std::move(record)});
     Changed = History.State() != SavedState;
     UpdateCaption();
   };
@@ -56,6 +68,25 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
     throw;
   }
   followFlag();
+}
+
+std::vector<SheetRecordUpdate> MainWindow::AppliedSheetRecords() const {
+  std::vector<SheetRecordUpdate> applied;
+  for (const PendingSheetRecord& p : PendingSheetRecords)
+    if (!History.Undone(p.state)) applied.push_back(p.update);
+  return applied;
+}
+
+void MainWindow::WriteSheetRecords() {
+  // An undone import stays pending: redone and saved, its record follows then.
+  std::vector<std::string> warnings;
+  std::erase_if(PendingSheetRecords, [&](const PendingSheetRecord& p) {
+    if (History.Undone(p.state)) return false;
+    const Outcome outcome = UpdateSheetRecord(p.update);
+    warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+    return true;
+  });
+  for (const std::string& warning : warnings) InformationBox(warning);
 }
 
 void MainWindow::UndoStep() { MoveInHistory(&UndoHistory::Undo); }

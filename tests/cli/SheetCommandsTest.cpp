@@ -48,6 +48,12 @@ std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b)
   return tiles;
 }
 
+// The pictures edited here are saved under new names, without an export record.
+std::string NoRecordWarning(const std::string& picture) {
+  return "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + picture +
+         ".tilewerk); er wird mit dem jetzigen Stand der Texturdatei verglichen.\n";
+}
+
 class SheetCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteFileBytes(style, StandardStyle(1, kPalettesInUse)); }
@@ -95,14 +101,14 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
     if (*c.mode) importArgs.insert(importArgs.begin() + 1, {"--mode", c.mode});
     run = Run(importArgs);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, NoRecordWarning(c.editedTo));
     const std::string kept = "Textur 17: Palette 18 behalten\n";
     ASSERT_EQ(run.out.rfind(kept, 0), 0u) << run.out;
     EXPECT_EQ(run.out.find(c.foreignLine), kept.size()) << run.out;
     const bool mixed = *c.mode != 0;
-    EXPECT_NE(run.out.find(mixed ? "\nInformation: Texturbogen importiert: 1 Texturen mit ihrer Palette übernommen, "
+    EXPECT_NE(run.out.find(mixed ? "\nInformation: Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, "
                                    "0 umgerechnet, 1 mit neuer Palette.\n"
-                                 : "\nInformation: Texturbogen importiert: 1 Texturen mit ihrer Palette übernommen, "
+                                 : "\nInformation: Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, "
                                    "1 umgerechnet, 0 mit neuer Palette.\n"),
               std::string::npos)
         << run.out;
@@ -158,8 +164,8 @@ TEST_F(SheetCommandsTest, RefusalsLeaveTheStyleFileAlone) {
       {{"import-sheet", style, dir.File("small.png")},
        1,
        "",
-       "Fehler: Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 1·64 Pixeln und eine Höhe von "
-       "991·64 Pixeln, gefunden 64 x 64.\n"},
+       "Fehler: Das Bild passt nicht zu einem Texturbogen: bei 1 Spalte wird eine Höhe von 991·64 = 63424 Pixeln "
+       "erwartet, gefunden 64 x 64.\n"},
       {{"import-sheet", dir.File("full.sty"), dir.File("full.bmp"), "--mode", "mixed"},
        1,
        "Information: Für diesen Texturbogen werden 1 neue Paletten gebraucht, frei sind nur noch 0. Es wurde nichts "
@@ -200,7 +206,7 @@ TEST_F(SheetCommandsTest, BadArgumentsAreUsageErrors) {
   EXPECT_EQ(ReadFileBytes(style), StandardStyle(1, kPalettesInUse));
 }
 
-TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsReportedAndLeftAlone) {
+TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsAWarningAndLeftAlone) {
   WriteFileBytes(style, StyleWithBrokenTile(5));
   const Bytes original = ReadFileBytes(style);
   CliResult run = Run({"export-sheet", style, dir.File("sheet.png")});
@@ -210,15 +216,16 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsReportedAndLeftAlone) {
   sheet.LoadFromFile(dir.File("sheet.png"));
   EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (Rgb{0, 0, 0}));
 
-  // Its cell painted over and another tile edited: the one is reported, the other taken and saved.
+  // Its cell painted over and another tile edited, in a copy without the export record: the one is
+  // named and left alone, the other taken and saved.
   Paint(sheet, 32, 5, 10, 10, {9, 9, 9});
   Paint(sheet, 32, 17, 0, 0, CellColour(sheet, 32, 17, 1, 0));
   sheet.SaveToFile(dir.File("edited.png"));
   run = Run({"import-sheet", style, dir.File("edited.png")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Fehler: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, NoRecordWarning("edited.png") + "Warnung: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
   EXPECT_EQ(run.out,
-            "Textur 17: Palette 18 behalten\nInformation: Texturbogen importiert: 1 Texturen mit ihrer Palette "
+            "Textur 17: Palette 18 behalten\nInformation: Texturbogen importiert: 1 Textur mit ihrer Palette "
             "übernommen, 0 umgerechnet, 0 mit neuer Palette.\n");
   EXPECT_EQ(TilesThatDiffer(StyleFileView(original), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17}));
 }

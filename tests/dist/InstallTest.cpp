@@ -96,10 +96,13 @@ TEST_F(InstallTree, BashCompletionOffersCommandsAndModes) {
     std::string offered;
   };
   const Case cases[] = {
-      {"tilewerk-cli imp", "import-palette import-tile"},
+      {"tilewerk-cli imp", "import-palette import-tile import-sheet"},
       {"tilewerk-cli import-tile a.sty 5 b.png e", "existing"},
       {"tilewerk-cli --v", "--version"},
       {"tilewerk-cli multi-import a.sty 1 b.png --t", "--targets"},
+      {"tilewerk-cli export-sheet a.sty b.png --c", "--columns"},
+      {"tilewerk-cli import-sheet a.sty b.png --d", "--dry-run"},
+      {"tilewerk-cli import-sheet a.sty b.png --mode m", "mixed"},
   };
   for (const Case& c : cases) {
     std::string script = "source " + loader + "; source " +

@@ -376,20 +376,24 @@ TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
       {63424, 64, ""},
       {640, 6400, ""},
       {2048, 1920,
-       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 32·64 Pixeln und eine Höhe von "
-       "31·64 Pixeln, gefunden 2048 x 1920."},
+       "Das Bild passt nicht zu einem Texturbogen: bei 32 Spalten wird eine Höhe von 31·64 = 1984 Pixeln erwartet, "
+       "gefunden 2048 x 1920."},
+      // One pixel short of 32 columns is no sheet of 31 columns.
+      {2047, 1984,
+       "Das Bild passt nicht zu einem Texturbogen: die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je "
+       "Spalte), gefunden 2047 x 1984."},
       {2000, 1984,
-       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 31·64 Pixeln und eine Höhe von "
-       "32·64 Pixeln, gefunden 2000 x 1984."},
+       "Das Bild passt nicht zu einem Texturbogen: die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je "
+       "Spalte), gefunden 2000 x 1984."},
       {64, 64,
-       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 1·64 Pixeln und eine Höhe von "
-       "991·64 Pixeln, gefunden 64 x 64."},
+       "Das Bild passt nicht zu einem Texturbogen: bei 1 Spalte wird eine Höhe von 991·64 = 63424 Pixeln erwartet, "
+       "gefunden 64 x 64."},
       {63, 63424,
-       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 1·64 Pixeln und eine Höhe von "
-       "991·64 Pixeln, gefunden 63 x 63424."},
+       "Das Bild passt nicht zu einem Texturbogen: die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je "
+       "Spalte), gefunden 63 x 63424."},
       {63488, 64,
-       "Das Bild passt nicht zu einem Texturbogen: erwartet wird eine Breite von 991·64 Pixeln und eine Höhe von "
-       "1·64 Pixeln, gefunden 63488 x 64."},
+       "Das Bild passt nicht zu einem Texturbogen: ein Texturbogen hat höchstens 991 Spalten (63424 Pixel Breite), "
+       "gefunden 63488 x 64."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -505,7 +509,19 @@ TEST(TileSheetTexts, LinesAndFiguresInTheRegionalFormat) {
                       41,
                       0 }};
   EXPECT_EQ(SheetSummary(import),
-            "Texturbogen importiert: 1 Texturen mit ihrer Palette übernommen, 2 umgerechnet, 1 mit neuer Palette.");
+            "Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 2 umgerechnet, 1 mit neuer Palette.");
+  import.changed.erase(import.changed.begin());
+  import.changed.push_back({5, SheetChange::KeptPalette, 1, 0});
+  import.changed.push_back({6, SheetChange::KeptPalette, 1, 0});
+  import.conflicts = {40};
+  EXPECT_EQ(SheetSummary(import),
+            "Texturbogen importiert: 2 Texturen mit ihrer Palette übernommen, 2 umgerechnet, 1 mit neuer Palette; 1 "
+            "Textur nicht übernommen, seit dem Export auch in der Texturdatei geändert.");
+  import.changed.clear();
+  import.conflicts = {40, 41};
+  EXPECT_EQ(SheetSummary(import),
+            "Texturbogen importiert: 0 Texturen mit ihrer Palette übernommen, 0 umgerechnet, 0 mit neuer Palette; 2 "
+            "Texturen nicht übernommen, seit dem Export auch in der Texturdatei geändert.");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 
 #include "UiTestSupport.h"
+#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "imaging/TileRendering.h"
 #include "store/StyleStore.h"
@@ -35,6 +37,12 @@ Content Take() {
 
 void Paint(Image& sheet, int t, int x, int y, Rgb colour) {
   sheet.SetPixelColour((t - 1) % 32 * 64 + x, (t - 1) / 32 * 64 + y, colour);
+}
+
+// A sheet saved under a new name has no export record; the summary box says so.
+std::string NoRecordText(const std::string& picture) {
+  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + picture +
+         ".tilewerk); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
 }
 
 using SheetMenuTest = MainWindowFixture;
@@ -95,8 +103,9 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
   EXPECT_EQ(host.Informations(),
-            (std::vector<std::string>{"Texturbogen importiert: 1 Texturen mit ihrer Palette übernommen, 1 "
-                                      "umgerechnet, 0 mit neuer Palette."}));
+            (std::vector<std::string>{"Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 1 "
+                                      "umgerechnet, 0 mit neuer Palette.\r\r" +
+                                      NoRecordText("edited.bmp")}));
   EXPECT_EQ(host.progress.front(), "Show Importiere Texturbogen... 991");
   EXPECT_EQ(host.progress.back(), "Close");
   EXPECT_EQ(host.steps, 991);
@@ -130,12 +139,98 @@ TEST_F(SheetMenuTest, AnUnchangedSheetOrACancelledDialogChangesNothing) {
   sheet.SaveToFile(dir.File("same.png"));
   host.AnswerDialog(dir.File("same.png"));
   w.ImportSheetAction->trigger();
-  EXPECT_EQ(host.Informations(), (std::vector<std::string>{"Der Texturbogen enthält keine Änderungen."}));
+  EXPECT_EQ(host.Informations(),
+            (std::vector<std::string>{"Der Texturbogen enthält keine Änderungen.\r\r" + NoRecordText("same.png")}));
   host.AnswerDialog(std::nullopt);
   w.ImportSheetAction->trigger();
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_FALSE(w.Changed);
   EXPECT_FALSE(w.History.CanUndo());
+}
+
+// The sheet with its record, exported through the menu, then edited as a paint program would.
+class SheetRecordMenuTest : public MainWindowFixture {
+ protected:
+  MainWindow& ExportThenEdit(const std::function<void(Image&)>& edit) {
+    MainWindow& w = Open();
+    host.AnswerDialog(sheetPath);
+    w.ExportSheetAction->trigger();
+    exported = LoadSheetRecord(recordPath);
+    EXPECT_TRUE(exported);
+    Image sheet;
+    sheet.LoadFromFile(sheetPath);
+    edit(sheet);
+    sheet.SaveToFile(sheetPath);
+    edited = sheet;
+    host.messages.clear();
+    return w;
+  }
+  void Import(MainWindow& w) {
+    host.AnswerDialog(sheetPath);
+    w.ImportSheetAction->trigger();
+  }
+  std::string sheetPath = dir.File("sheet.png");
+  std::string recordPath = dir.File("sheet.png.tilewerk");
+  std::optional<SheetRecord> exported;
+  Image edited;
+};
+
+// A stroke in a colour the cell already shows: the tile keeps its palette.
+void PaintOwn(Image& sheet, int t) {
+  const Rgb own = sheet.PixelColour((t - 1) % 32 * 64 + 40, (t - 1) / 32 * 64 + 40);
+  for (int x = 0; x < 8; ++x) Paint(sheet, t, x, 0, own);
+}
+
+TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
+  MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3); });
+  const Bytes exportedBytes = ReadFileBytes(recordPath);
+  Import(w);
+  EXPECT_EQ(host.Informations(), (std::vector<std::string>{"Texturbogen importiert: 1 Textur mit ihrer Palette "
+                                                           "übernommen, 0 umgerechnet, 0 mit neuer Palette."}));
+  EXPECT_EQ(w.History.Steps(), 1u);
+
+  // Imported again before a save: the record is seen as the import left it, nothing is taken twice.
+  Import(w);
+  EXPECT_EQ(host.Informations().back(), "Der Texturbogen enthält keine Änderungen.");
+
+  // Undone before the save: the record stays as exported.
+  w.UndoStep();
+  w.SaveClicked();
+  EXPECT_EQ(ReadFileBytes(recordPath), exportedBytes);
+
+  // Done again and saved: the record holds the cell as imported.
+  w.RedoStep();
+  w.SaveClicked();
+  const std::optional<SheetRecord> saved = LoadSheetRecord(recordPath);
+  ASSERT_TRUE(saved);
+  for (int t = 1; t <= MaxTiles; ++t) {
+    if (t == 3) {
+      EXPECT_EQ(saved->cells[t].picture, CellFingerprint(edited, 32, t));
+      EXPECT_EQ(saved->cells[t].style, TileFingerprint(t));
+    } else {
+      ASSERT_EQ(saved->cells[t], exported->cells[t]) << t;
+    }
+  }
+  EXPECT_TRUE(host.Errors().empty());
+}
+
+TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
+  MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3), PaintOwn(sheet, 4); });
+  // Tile 4 gets another palette in the editor after the export.
+  w.SelTexture = 4;
+  w.SelPalette = 7;
+  w.ChangePaletteButton->click();
+  const Content before = Take();
+  Import(w);
+  EXPECT_EQ(host.Informations(),
+            (std::vector<std::string>{
+                "Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 0 umgerechnet, 0 mit neuer Palette; 1 "
+                "Textur nicht übernommen, seit dem Export auch in der Texturdatei geändert.\r\rTextur 4: seit dem "
+                "Export auch in der Texturdatei geändert, nicht übernommen."}));
+  const Content after = Take();
+  for (int t = 1; t <= MaxTiles; ++t) EXPECT_EQ(after.tiles[t - 1] != before.tiles[t - 1], t == 3) << t;
+  EXPECT_EQ(Store.PalIndex[4], 6);
+  EXPECT_EQ(w.History.Steps(), 2u);
 }
 
 }  // namespace

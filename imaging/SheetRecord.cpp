@@ -1,0 +1,241 @@
+#include "imaging/SheetRecord.h"
+
+// Header-only, so that no build of Tilewerk needs a library for it.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "imaging/TileRendering.h"
+#include "imaging/TileSheet.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+
+namespace tilewerk {
+
+namespace {
+
+constexpr const char* kFirstLine = "Tilewerk-Exportdaten 1";
+constexpr int kSide = SheetCellSide;
+constexpr int kCellBytes = 3 * kSide * kSide;
+// A record is about 70 KB; anything much larger is no record of ours, and is not read whole.
+constexpr int64_t kMaxRecordBytes = 1 << 20;
+
+// The cell's rows, top first, 192 bytes each, hashed as one block: a sheet's cell and a drawn tile
+// then give the same fingerprint exactly when they show the same pixels.
+Fingerprint RowsFingerprint(const Image& image, int left, int top) {
+  std::array<uint8_t, kCellBytes> bytes;
+  for (int y = 0; y < kSide; ++y) std::memcpy(&bytes[3 * kSide * y], image.Row(top + y) + 3 * left, 3 * kSide);
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+  Fingerprint out;
+  std::memcpy(out.data(), canonical.digest, out.size());
+  return out;
+}
+
+std::string Hex(const Fingerprint& fingerprint) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : fingerprint) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<Fingerprint> ParseHex(const std::string& text) {
+  if (text.size() != 32) return std::nullopt;
+  Fingerprint out;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return out;
+}
+
+// The length of the valid UTF-8 sequence at text[i] (no overlong forms, no surrogates), 0 if none.
+size_t Utf8Length(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t n;
+  uint32_t low, high;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    n = 2, low = 0x80, high = 0x7FF;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    n = 3, low = 0x800, high = 0xFFFF;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    n = 4, low = 0x10000, high = 0x10FFFF;
+  else
+    return 0;
+  if (i + n > text.size()) return 0;
+  uint32_t code = lead & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i + k) & 0x3F);
+  }
+  if (code < low || code > high || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Splits text at LF; the text must end with one.
+std::optional<std::vector<std::string>> Lines(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// A whole number of digits only, without a leading zero, at most max.
+std::optional<int> ParseNumber(const std::string& text, int max) {
+  if (text.empty() || text.size() > 6 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> After(const std::string& line, const std::string& key) {
+  if (line.rfind(key, 0) != 0) return std::nullopt;
+  return line.substr(key.size());
+}
+
+}  // namespace
+
+std::string SheetRecordPath(const std::string& picturePath) { return picturePath + ".tilewerk"; }
+
+std::string ForRecordName(const std::string& styleFilePath) {
+  const size_t slash = styleFilePath.find_last_of("/\\:");
+  const std::string name = slash == std::string::npos ? styleFilePath : styleFilePath.substr(slash + 1);
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const uint8_t c = static_cast<uint8_t>(name[i]);
+    const size_t n = Utf8Length(name, i);
+    if (n == 0 || c < 0x20 || c == 0x7F || c == '%') {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+      ++i;
+    } else {
+      out.append(name, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile) {
+  CheckRange(tile, 1, MaxTiles);
+  if (sheet.BitsPerPixel() != 24) throw RangeError();
+  return RowsFingerprint(sheet, (tile - 1) % columns * kSide, (tile - 1) / columns * kSide);
+}
+
+std::optional<Fingerprint> TileFingerprint(int32_t tile) {
+  Image drawn(kSide, kSide, 24);
+  CheckRange(tile, 1, MaxTiles);
+  if (PalIndexOf(tile) >= MaxPalettes) return std::nullopt;
+  RenderTile(drawn, tile);
+  return RowsFingerprint(drawn, 0, 0);
+}
+
+SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath) {
+  SheetRecord record;
+  record.styleName = ForRecordName(styleFilePath);
+  record.columns = columns;
+  record.width = sheet.Width();
+  record.height = sheet.Height();
+  for (int32_t t = 1; t <= MaxTiles; ++t) {
+    SheetRecordCell& cell = record.cells[t];
+    cell.picture = CellFingerprint(sheet, columns, t);
+    if (PalIndexOf(t) < MaxPalettes) cell.style = cell.picture;
+  }
+  return record;
+}
+
+std::string FormatSheetRecord(const SheetRecord& record) {
+  std::string text = std::string(kFirstLine) + "\n";
+  text += "Texturdatei: " + record.styleName + "\n";
+  text += "Spalten: " + std::to_string(record.columns) + "\n";
+  text += "Bild: " + std::to_string(record.width) + " x " + std::to_string(record.height) + "\n";
+  for (int32_t t = 1; t <= MaxTiles; ++t) {
+    const SheetRecordCell& cell = record.cells[t];
+    text += std::to_string(t) + " " + Hex(cell.picture) + " " + (cell.style ? Hex(*cell.style) : "-") + "\n";
+  }
+  return text;
+}
+
+std::optional<SheetRecord> ParseSheetRecord(const std::string& text) {
+  const std::optional<std::vector<std::string>> lines = Lines(text);
+  if (!lines || lines->size() != 4 + MaxTiles || (*lines)[0] != kFirstLine) return std::nullopt;
+  SheetRecord record;
+  const std::optional<std::string> name = After((*lines)[1], "Texturdatei: ");
+  const std::optional<std::string> columns = After((*lines)[2], "Spalten: ");
+  const std::optional<std::string> size = After((*lines)[3], "Bild: ");
+  if (!name || !columns || !size) return std::nullopt;
+  record.styleName = *name;
+  const std::optional<int> columnCount = ParseNumber(*columns, MaxTiles);
+  const size_t by = size->find(" x ");
+  if (!columnCount || by == std::string::npos) return std::nullopt;
+  const std::optional<int> width = ParseNumber(size->substr(0, by), 1 << 20);
+  const std::optional<int> height = ParseNumber(size->substr(by + 3), 1 << 20);
+  if (!width || !height) return std::nullopt;
+  record.columns = *columnCount;
+  record.width = *width;
+  record.height = *height;
+  for (int32_t t = 1; t <= MaxTiles; ++t) {
+    const std::string& line = (*lines)[static_cast<size_t>(3 + t)];
+    const std::string number = std::to_string(t) + " ";
+    if (line.rfind(number, 0) != 0 || line.size() < number.size() + 34 || line[number.size() + 32] != ' ')
+      return std::nullopt;
+    const std::optional<Fingerprint> picture = ParseHex(line.substr(number.size(), 32));
+    const std::string styleText = line.substr(number.size() + 33);
+    if (!picture) return std::nullopt;
+    record.cells[t].picture = *picture;
+    if (styleText != "-") {
+      record.cells[t].style = ParseHex(styleText);
+      if (!record.cells[t].style) return std::nullopt;
+    }
+  }
+  return record;
+}
+
+void SaveSheetRecord(const std::string& path, const SheetRecord& record) {
+  const std::string text = FormatSheetRecord(record);
+  WriteFileSafely(path, [&](BinaryFile& file) {
+    if (file.Write(text.data(), static_cast<int>(text.size())) != static_cast<int>(text.size()))
+      throw FileError(ENOSPC);
+  });
+}
+
+std::optional<SheetRecord> LoadSheetRecord(const std::string& path) {
+  // A record that cannot be read is as good as none: the import then compares with the style
+  // file as it is now and says so.
+  try {
+    if (!FileExists(path)) return std::nullopt;
+    BinaryFile file = BinaryFile::OpenForReading(path);
+    const int64_t size = file.Size();
+    if (size > kMaxRecordBytes) return std::nullopt;
+    std::string text(static_cast<size_t>(size), '\0');
+    if (file.Read(text.data(), static_cast<int>(size)) != size) return std::nullopt;
+    return ParseSheetRecord(text);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace tilewerk

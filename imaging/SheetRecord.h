@@ -1,0 +1,73 @@
+#pragma once
+// The export record of a tile sheet: a small text file beside the picture (NAME.tilewerk) that says
+// what each cell held when the sheet was exported, so that an import can tell the user's edits in
+// the sheet from later work in the style file. It lives beside the picture, not inside it, because
+// paint programs rewrite pictures and drop what they do not know.
+//
+//   Tilewerk-Exportdaten 1
+//   Texturdatei: demo.sty
+//   Spalten: 32
+//   Bild: 2048 x 1984
+//   1 <picture side> <style file side>
+//   ...
+//   991 <picture side> <style file side>
+//
+// Each side is an XXH3-128 fingerprint in 32 lowercase hex digits: the picture side of the cell's
+// pixels in the picture, the style file side of the tile as drawn from the style file ("-" for a
+// tile that could not be drawn). UTF-8, LF line endings, the same bytes on every platform.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Image.h"
+#include "store/StyleStore.h"
+
+namespace tilewerk {
+
+// The 16 bytes of an XXH3-128 hash in its canonical (big-endian) order.
+using Fingerprint = std::array<uint8_t, 16>;
+
+struct SheetRecordCell {
+  Fingerprint picture{};
+  std::optional<Fingerprint> style;  // none: the tile could not be drawn
+  bool operator==(const SheetRecordCell&) const = default;
+};
+
+struct SheetRecord {
+  // The style file's name without its folder, as the record writes it (ForRecordName).
+  std::string styleName;
+  int columns = 0;
+  int width = 0, height = 0;
+  std::array<SheetRecordCell, MaxTiles + 1> cells{};  // tile t in entry t; entry 0 unused
+  bool operator==(const SheetRecord&) const = default;
+};
+
+// The record's file beside a picture: the picture's name with ".tilewerk" appended.
+std::string SheetRecordPath(const std::string& picturePath);
+
+// The style file's name as a record names it: without its folder, and with every byte that would
+// break the line or is no UTF-8 written as %XX (a '%' too), so that any name fits one text line.
+std::string ForRecordName(const std::string& styleFilePath);
+
+// The fingerprint of the 64x64 cell of tile 1..991 in a 24-bit sheet of the given columns.
+Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile);
+// The fingerprint of tile 1..991 as the tile strip draws it now, the same function of the same
+// pixels as CellFingerprint; none when the tile cannot be drawn.
+std::optional<Fingerprint> TileFingerprint(int32_t tile);
+
+// The record of a sheet just drawn by DrawTileSheet from the store: the picture side of every cell,
+// the same value for the style file side of every tile that could be drawn.
+SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath);
+
+std::string FormatSheetRecord(const SheetRecord& record);
+// None when the text is not a record of this version, exactly as FormatSheetRecord writes it.
+std::optional<SheetRecord> ParseSheetRecord(const std::string& text);
+
+// Writes the record through the program's safe write.
+void SaveSheetRecord(const std::string& path, const SheetRecord& record);
+// The record at path; none when there is none or it cannot be read or is no record.
+std::optional<SheetRecord> LoadSheetRecord(const std::string& path);
+
+}  // namespace tilewerk

@@ -1,0 +1,344 @@
+// The export record from outside: export-sheet writes it, import-sheet takes only what the user
+// changed in the sheet since the export, keeps later work in the style file, names conflicts and
+// brings the record up to date after its save. One table over the cases a modder meets.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "CliProcess.h"
+#include "StyleFileView.h"
+#include "imaging/SheetRecord.h"
+#include "platform/Image.h"
+#include "support/PngMaker.h"
+#include "support/StyleBuilder.h"
+
+namespace tilewerk {
+
+namespace {
+
+constexpr int kPalettesInUse = 40;
+
+std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b) {
+  std::vector<int> tiles;
+  for (int t = 1; t <= 991; ++t) {
+    bool differs = a.PalIndex(t) != b.PalIndex(t);
+    for (int i = 0; i < 4096 && !differs; ++i)
+      differs = a.TilePixel(t, i / 64, i % 64) != b.TilePixel(t, i / 64, i % 64);
+    if (differs) tiles.push_back(t);
+  }
+  return tiles;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class SheetRecordCommandsTest : public ::testing::Test {
+ public:
+  // Public: the table's cases act on the fixture.
+  void SetUp() override { WriteFileBytes(style, StandardStyle(1, kPalettesInUse)); }
+  CliResult Run(const std::vector<std::string>& args) { return RunCli(args, dir); }
+  void Export(const std::string& from, const std::string& to) {
+    const CliResult run = Run({"export-sheet", from, to});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  // A paint program's edit of the sheet: the picture is rewritten, the record left alone.
+  void Edit(const std::function<void(Image&)>& edit) {
+    Image sheet;
+    sheet.LoadFromFile(sheetPath);
+    edit(sheet);
+    sheet.SaveToFile(sheetPath);
+  }
+
+  TempDir dir;
+  std::string style = dir.File("demo.sty");
+  std::string sheetPath = dir.File("sheet.png");
+  std::string recordPath = dir.File("sheet.png.tilewerk");
+};
+
+void Paint(Image& sheet, int t, int x, int y, Rgb colour) {
+  sheet.SetPixelColour((t - 1) % 32 * 64 + x, (t - 1) / 32 * 64 + y, colour);
+}
+Rgb CellColour(const Image& sheet, int t, int x, int y) {
+  return sheet.PixelColour((t - 1) % 32 * 64 + x, (t - 1) / 32 * 64 + y);
+}
+// A stroke in a colour the tile's own cell shows elsewhere: the tile keeps its palette.
+void PaintOwn(Image& sheet, int t, int row = 0) {
+  const Rgb own = CellColour(sheet, t, 40, 40);
+  for (int x = 0; x < 8; ++x) Paint(sheet, t, x, row, own);
+}
+// Colours no palette of the standard style holds: the tile is remapped.
+void PaintForeign(Image& sheet, int t) {
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      Paint(sheet, t, x, y, {static_cast<uint8_t>(x * 4 + 1), static_cast<uint8_t>(y * 4 + 1), 3});
+}
+
+const std::string kNoChanges = "Information: Der Texturbogen enthält keine Änderungen.\n";
+const std::string kNoRecord =
+    "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk); er wird mit dem "
+    "jetzigen Stand der Texturdatei verglichen.\n";
+
+TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
+  using Fixture = SheetRecordCommandsTest;
+  struct Case {
+    const char* name;
+    // After the export of sheet.png from demo.sty: what the user did since.
+    std::function<void(Fixture&)> since;
+    std::vector<std::string> options;
+    std::string out;
+    std::string err;
+    std::vector<int> changed;  // the tiles the import changed in the style file
+  };
+  const auto laterWork = [](Fixture& f) {
+    ASSERT_EQ(f.Run({"set-palette", f.style, "20", "5"}).status, 0);
+    ASSERT_EQ(f.Run({"set-palette", f.style, "40", "3"}).status, 0);
+  };
+  const Case cases[] = {
+      {"unchanged sheet", [](Fixture&) {}, {}, kNoChanges, "", {}},
+      {"unchanged sheet, later work in the style file is kept", laterWork, {}, kNoChanges, "", {}},
+      {"user edits only",
+       [](Fixture& f) { f.Edit([](Image& s) { PaintOwn(s, 17), PaintForeign(s, 18); }); },
+       {},
+       "Textur 17: Palette 18 behalten\nTextur 18: auf Palette ",
+       "",
+       {17, 18}},
+      {"both sides changed: a conflict, the rest is taken",
+       [&](Fixture& f) {
+         laterWork(f);
+         f.Edit([](Image& s) { PaintOwn(s, 17), PaintOwn(s, 40); });
+       },
+       {},
+       "Textur 17: Palette 18 behalten\nInformation: Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 0 "
+       "umgerechnet, 0 mit neuer Palette; 1 Textur nicht übernommen, seit dem Export auch in der Texturdatei "
+       "geändert.\n",
+       "Warnung: Textur 40: seit dem Export auch in der Texturdatei geändert, nicht übernommen.\n",
+       {17}},
+      {"a cell that shows the tile exactly as drawn now is in step",
+       [&](Fixture& f) {
+         laterWork(f);
+         f.Export(f.style, f.dir.File("now.png"));
+         Image now;
+         now.LoadFromFile(f.dir.File("now.png"));
+         f.Edit([&](Image& s) {
+           for (int y = 0; y < 64; ++y)
+             for (int x = 0; x < 64; ++x) Paint(s, 20, x, y, CellColour(now, 20, x, y));
+         });
+       },
+       {},
+       kNoChanges,
+       "",
+       {}},
+      {"no record: compared with the style file as it is now",
+       [&](Fixture& f) {
+         laterWork(f);
+         std::filesystem::remove(f.recordPath);
+         f.Edit([](Image& s) { PaintOwn(s, 17); });
+       },
+       {},
+       "Textur 17: Palette 18 behalten\nTextur 20: ",
+       kNoRecord,
+       {17, 20, 40}},
+      {"a record of another column count",
+       [](Fixture& f) {
+         f.Run({"export-sheet", f.style, f.dir.File("seven.png"), "--columns", "7"});
+         std::filesystem::copy_file(f.dir.File("seven.png.tilewerk"), f.recordPath,
+                                    std::filesystem::copy_options::overwrite_existing);
+         f.Edit([](Image& s) { PaintOwn(s, 17); });
+       },
+       {},
+       "Textur 17: Palette 18 behalten\n",
+       kNoRecord,
+       {17}},
+      {"the record of another style file's export",
+       [](Fixture& f) {
+         std::filesystem::copy_file(f.style, f.dir.File("other.sty"));
+         f.Export(f.dir.File("other.sty"), f.sheetPath);
+         f.Edit([](Image& s) { PaintOwn(s, 17); });
+       },
+       {},
+       "Textur 17: Palette 18 behalten\n",
+       kNoRecord,
+       {17}},
+      {"dry run: the same lines, nothing saved",
+       [](Fixture& f) { f.Edit([](Image& s) { PaintOwn(s, 17), PaintOwn(s, 40); }); },
+       {"--dry-run"},
+       "Textur 17: Palette 18 behalten\nTextur 40: Palette 1 behalten\nInformation: Texturbogen importiert: 2 "
+       "Texturen mit ihrer Palette übernommen, 0 umgerechnet, 0 mit neuer Palette.\n",
+       "",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : dir.Names()) std::filesystem::remove(dir.File(name));
+    SetUp();
+    Export(style, sheetPath);
+    c.since(*this);
+    std::filesystem::remove(dir.File("demo.$$$"));  // of the later work, if any
+    const Bytes before = ReadFileBytes(style);
+    const bool recorded = std::filesystem::exists(recordPath);
+    const Bytes recordBefore = recorded ? ReadFileBytes(recordPath) : Bytes{};
+    std::vector<std::string> args{"import-sheet", style, sheetPath};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult run = Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << run.out;
+    EXPECT_EQ(TilesThatDiffer(StyleFileView(before), StyleFileView(ReadFileBytes(style))), c.changed);
+    EXPECT_EQ(std::filesystem::exists(dir.File("demo.$$$")), !c.changed.empty());
+    if (c.changed.empty()) {
+      EXPECT_EQ(ReadFileBytes(style), before);
+      if (recorded) {
+        EXPECT_EQ(ReadFileBytes(recordPath), recordBefore);
+      }
+    }
+  }
+}
+
+// The record after an import: the taken cells as imported and their tiles as they now stand, so
+// that painting on in the same sheet and importing again takes only the new strokes, and the same
+// sheet imported twice changes nothing the second time.
+TEST_F(SheetRecordCommandsTest, TheRecordFollowsTheStyleFileAcrossImports) {
+  Export(style, sheetPath);
+  const std::optional<SheetRecord> exported = LoadSheetRecord(recordPath);
+  ASSERT_TRUE(exported);
+  Edit([](Image& s) { PaintOwn(s, 17), PaintForeign(s, 18); });
+  CliResult run = Run({"import-sheet", style, sheetPath});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  Image sheet, drawn;
+  sheet.LoadFromFile(sheetPath);
+  Export(style, dir.File("again.png"));
+  drawn.LoadFromFile(dir.File("again.png"));
+  const std::optional<SheetRecord> updated = LoadSheetRecord(recordPath);
+  ASSERT_TRUE(updated);
+  for (int t = 1; t <= MaxTiles; ++t) {
+    if (t == 17 || t == 18) {
+      EXPECT_EQ(updated->cells[t].picture, CellFingerprint(sheet, 32, t)) << t;
+      EXPECT_EQ(updated->cells[t].style, CellFingerprint(drawn, 32, t)) << t;
+    } else {
+      ASSERT_EQ(updated->cells[t], exported->cells[t]) << t;
+    }
+  }
+
+  // Imported a second time: nothing, and no warning, though tile 18's cell differs from its tile.
+  const Bytes saved = ReadFileBytes(style);
+  run = Run({"import-sheet", style, sheetPath});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, kNoChanges);
+  EXPECT_EQ(ReadFileBytes(style), saved);
+
+  // Painted on in the same sheet: only the new stroke is taken, tile 18's remapping stays.
+  Edit([](Image& s) { PaintOwn(s, 17, 5), PaintOwn(s, 19); });
+  run = Run({"import-sheet", style, sheetPath});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "Textur 17: Palette 18 behalten\nTextur 19: Palette 20 behalten\nInformation: Texturbogen importiert: 2 "
+            "Texturen mit ihrer Palette übernommen, 0 umgerechnet, 0 mit neuer Palette.\n");
+  EXPECT_EQ(TilesThatDiffer(StyleFileView(saved), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17, 19}));
+}
+
+TEST_F(SheetRecordCommandsTest, TheRecordIsTheSameTextForEitherPictureFormat) {
+  Export(style, sheetPath);
+  Export(style, dir.File("sheet.bmp"));
+  const Bytes png = ReadFileBytes(recordPath);
+  EXPECT_EQ(ReadFileBytes(dir.File("sheet.bmp.tilewerk")), png);
+  const std::string text = Text(png);
+  EXPECT_EQ(text.rfind("Tilewerk-Exportdaten 1\nTexturdatei: demo.sty\nSpalten: 32\nBild: 2048 x 1984\n1 ", 0), 0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 991);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST_F(SheetRecordCommandsTest, ATileThatCannotBeDrawnIsAWarningOnlyWhenItsCellWasChanged) {
+  WriteFileBytes(
+      style,
+      StyleBuilder()
+          .Chunk("TILE", TileData(62, PatternPixel))
+          .Chunk("PPAL",
+                 PaletteData(1, [](int p, int e,
+                                   int b) { return p < kPalettesInUse ? PatternPaletteByte(p, e, b) : uint8_t{0}; }))
+          .Chunk("PALB", Bytes(16))
+          .Chunk("PALX", PalIndexData([](int t) { return static_cast<uint16_t>(t == 5 ? 700 : t % kPalettesInUse); }))
+          .Data());
+  // The export still writes the picture and its record, and says what it could not draw.
+  CliResult run = Run({"export-sheet", style, sheetPath});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_TRUE(LoadSheetRecord(recordPath));
+  EXPECT_FALSE(LoadSheetRecord(recordPath)->cells[5].style);
+
+  Edit([](Image& s) { PaintOwn(s, 17); });
+  run = Run({"import-sheet", style, sheetPath, "--dry-run"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+
+  Edit([](Image& s) { Paint(s, 5, 10, 10, {9, 9, 9}); });
+  const Bytes original = ReadFileBytes(style);
+  run = Run({"import-sheet", style, sheetPath});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Warnung: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
+  EXPECT_EQ(run.out,
+            "Textur 17: Palette 18 behalten\nInformation: Texturbogen importiert: 1 Textur mit ihrer Palette "
+            "übernommen, 0 umgerechnet, 0 mit neuer Palette.\n");
+  EXPECT_EQ(TilesThatDiffer(StyleFileView(original), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17}));
+}
+
+TEST_F(SheetRecordCommandsTest, ARecordThatCannotBeWrittenFailsTheExport) {
+  // The picture's name fits the folder, its record's name is too long.
+  const std::string picture = dir.File(std::string(248, 'b') + ".png");
+  CliResult run = Run({"export-sheet", style, picture});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("Fehler: ", 0), 0u) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  EXPECT_EQ(ReadFileBytes(style), StandardStyle(1, kPalettesInUse));
+}
+
+// A picture of the wrong size is refused from its header: neither its pixels nor the memory for
+// them are taken. 8000 x 8000 pixels would take 192 MB as a 24-bit picture.
+TEST_F(SheetRecordCommandsTest, AWrongSizeIsRefusedBeforeThePixelsAreRead) {
+  PngSpec spec(8000, 8000, PNG_COLOR_TYPE_GRAY, 1);
+  WriteFileBytes(dir.File("big.png"), MakePng(spec));
+  // A BMP of that size whose pixels are a hole in the file, so that the test costs no disk.
+  Bytes header(54, 0);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) header[at + k] = static_cast<uint8_t>(v >> 8 * k);
+  };
+  header[0] = 'B', header[1] = 'M';
+  put32(2, 54 + 8000u * 24000u);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 8000);
+  put32(22, 8000);
+  header[26] = 1;
+  header[28] = 24;
+  WriteFileBytes(dir.File("big.bmp"), header);
+  std::filesystem::resize_file(dir.File("big.bmp"), 54 + 8000u * 24000u);
+
+  for (const char* name : {"big.png", "big.bmp"}) {
+    SCOPED_TRACE(name);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string errPath = dir.File(".err");
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = SpawnCliWith({"import-sheet", style, dir.File(name)}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Text(ReadFileBytes(errPath)),
+              "Fehler: Das Bild passt nicht zu einem Texturbogen: bei 125 Spalten wird eine Höhe von 8·64 = 512 "
+              "Pixeln erwartet, gefunden 8000 x 8000.\n");
+    EXPECT_LT(usage.ru_maxrss, 80 * 1024) << "KB";
+  }
+  EXPECT_EQ(ReadFileBytes(style), StandardStyle(1, kPalettesInUse));
+}
+
+}  // namespace
+
+}  // namespace tilewerk
