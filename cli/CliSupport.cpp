@@ -140,8 +140,14 @@ bool LoadStyleForCommand(const std::string& path) {
   // Held from before the load to the end of the process, so that the save writes what this very
   // load read: two scripted commands on one file take turns and both changes land.
   static std::optional<SaveLock> commandLock;
-  commandLock = SaveLock::Take(path);
+  commandLock = SaveLock::Take(path, SaveLock::Forever, [] {
+    std::fputs("Warte auf ein anderes Programm, das gerade in diesem Ordner speichert...\n", stderr);
+  });
   return LoadStyle(path).Done();
+}
+
+bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen) {
+  return LoadStyleForReading(path, keepOpen).Done();
 }
 
 void PrintWarnings(const Outcome& outcome) {

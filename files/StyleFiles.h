@@ -12,9 +12,18 @@
 
 namespace tilewerk {
 
+// How a load opens the style file. The editor and every command that changes the file open it for
+// reading and writing, so that a file they could not save fails at once, before any work; the
+// command-line tool's commands that never change it need only read access (a file of another
+// user, mode 0444, a read-only mount).
+enum class StyleAccess { ReadWrite, ReadOnly };
+
 // Reads the style file into the store; StyleFileName becomes path, also after a failure.
-// Returns false when it reported a failure.
-bool LoadStyleFile(const std::string& path);
+// Returns false when it reported a failure. With keepOpen, a load that succeeded hands over its
+// open file instead of closing it, so that whatever else the caller reads of the file comes from
+// the very file the store was read from, even if a save has put another in its place since.
+bool LoadStyleFile(const std::string& path, StyleAccess access = StyleAccess::ReadWrite,
+                   std::optional<BinaryFile>* keepOpen = nullptr);
 
 // Writes the store back into the style file, keeping the previous file as the backup.
 // Returns false when it reported a failure.

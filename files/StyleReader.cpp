@@ -74,8 +74,8 @@ class PageBuffer {
 // page buffer and every message exactly as reading row by row would.
 class StyleReader {
  public:
-  StyleReader(const std::string& path, PageBuffer& pageBuffer)
-      : file_(BinaryFile::OpenExisting(path)),
+  StyleReader(const std::string& path, StyleAccess access, PageBuffer& pageBuffer)
+      : file_(access == StyleAccess::ReadOnly ? BinaryFile::OpenForReading(path) : BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
         scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
@@ -85,8 +85,9 @@ class StyleReader {
     position_ = StyleHeaderBytes;
     LoadedIdentity() = file_.Identity();
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
-    file_.Close();
   }
+
+  BinaryFile& File() { return file_; }
 
  private:
   void ReadChunk() {
@@ -253,7 +254,7 @@ void TrimPaletteCount() {
 
 }  // namespace
 
-bool LoadStyleFile(const std::string& path) {
+bool LoadStyleFile(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
   assert(Store.Palettes && Store.Tiles);
   // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
   // its four megabytes every time.
@@ -265,8 +266,12 @@ bool LoadStyleFile(const std::string& path) {
 
   bool loaded = true;
   try {
-    StyleReader reader(path, pages);
+    StyleReader reader(path, access, pages);
     reader.ReadChunks();
+    if (keepOpen)
+      *keepOpen = std::move(reader.File());
+    else
+      reader.File().Close();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the box appears.
     ErrorBox(kLoadPrefix + std::string(failure.what()));

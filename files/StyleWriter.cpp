@@ -13,7 +13,8 @@
 //                                                                 holds the same bytes, the
 //                                                                 temporary file removed
 //   flushing the folder fails                                     new style file, backup of the
-//                                                                 old one, the failure reported
+//                                                                 old one: the save is done, for
+//                                                                 the file is in its place
 //
 // The temporary file is removed after a failure because it holds nothing that the store does not
 // still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
@@ -238,9 +239,25 @@ class TemporaryFile {
   std::string path_;
 };
 
-// A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.
-std::string TemporaryPrefix(const std::string& target) { return ChangeFileExt(target, "") + "."; }
 const std::string TemporarySuffix = ".ST$";
+const std::string BackupExtension = ".$$$";
+
+// The style file's path without its extension, its name cut so that adding `added` bytes still
+// gives a name the file system takes: a style file of a name near the longest must save too.
+std::string StemFor(const std::string& target, size_t added) {
+  const std::string stem = ChangeFileExt(target, "");
+  const size_t cut = stem.find_last_of('/') + 1;
+  const std::string folder = stem.substr(0, cut);
+  const size_t longest = LongestFileName(folder.empty() ? "." : folder);
+  return folder + CutName(stem.substr(cut), longest > added ? longest - added : 1);
+}
+
+// A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.
+// The cleanup of leftovers finds them by this very prefix.
+std::string TemporaryPrefix(const std::string& target) { return StemFor(target, 1 + 6 + TemporarySuffix.size()) + "."; }
+
+// "NAME.$$$", NAME cut where a long name leaves no room for the ending.
+std::string BackupName(const std::string& target) { return StemFor(target, BackupExtension.size()) + BackupExtension; }
 
 bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
   if (name.size() != prefixName.size() + 6 + TemporarySuffix.size()) return false;
@@ -278,16 +295,21 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked)
   old.Close();
   temp.Close();
 
-  const std::string backupName = ChangeFileExt(target, ".$$$");
+  const std::string backupName = BackupName(target);
   DeleteFile(backupName);
   LinkOrCopyFile(target, backupName);
   RenameFileReplace(tempName, target);
   cleanup.Placed();
-  SyncFolder(ExtractFileDir(target));
+  // The new file is in place: the save is done, whatever the flush of the folder says. Reporting a
+  // failure now would tell the user that the file is unchanged when it is not.
+  try {
+    SyncFolder(ExtractFileDir(target));
+  } catch (const Failure&) {
+  }
 }
 
 bool IsWorkName(const std::string& path) {
-  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, ".$$$") == path;
+  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, BackupExtension) == path;
 }
 
 }  // namespace
@@ -305,7 +327,7 @@ std::string ResolvedName(const std::string& path) {
 
 bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
   const std::string target = ResolveSymlinks(style);
-  const std::string backup = ChangeFileExt(target, ".$$$");
+  const std::string backup = BackupName(target);
   if (SameFile(path, target) || SameFile(path, backup)) return true;
   const std::string name = ResolvedName(path);
   if (name == target || name == backup) return true;
@@ -336,7 +358,8 @@ bool Save(const std::string& path, std::chrono::milliseconds lockWait,
   try {
     // Shares the lock when the caller already holds it for the folder (the command-line tool holds
     // it from its load on).
-    std::optional<SaveLock> lock = SaveLock::Take(target, lockWait);
+    std::optional<SaveLock> lock =
+        SaveLock::Take(target, lockWait, [] { ResetProgress("Warte auf ein anderes Programm...", 0); });
     if (!lock) {
       ErrorBox(BusyText);
       return false;

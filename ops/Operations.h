@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "imaging/TileSheet.h"
 #include "imaging/ColourMatching.h"
 #include "ops/Outcome.h"
+#include "platform/FileAccess.h"
 #include "platform/Image.h"
 
 namespace tilewerk {
@@ -30,6 +32,9 @@ void ReportFailure(const std::exception& failure);
 // Reads the style file into the store, taking the store's tables first when there are none.
 // Changed in any case: even a failed load leaves the store mixed with what it read.
 Outcome LoadStyle(const std::string& path);
+// The same for a command that never changes the file: it needs only read access. With keepOpen,
+// the open file is handed over (see LoadStyleFile).
+Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
 // Writes the store into the style file, keeping the previous one as the backup.
 Outcome SaveStyle(const std::string& path);
 // The editor's save: it waits up to 10 s for another program's save, and asks "Die Texturdatei

@@ -86,8 +86,11 @@ std::string WithWarnings(const std::string& summary, const std::vector<std::stri
 Outcome ExportSheet(const std::string& path, int columns) {
   return RunOperation([&](StoreWatch&) {
     const std::string recordPath = SheetRecordPath(path);
-    RefuseStyleFileAsOutput(path);
-    RefuseStyleFileAsOutput(recordPath);
+    // Both names first: a record that could not be written must not cost the picture's old content.
+    for (const std::string& output : {path, recordPath}) {
+      RefuseStyleFileAsOutput(output);
+      RefuseNonRegularOutput(output);
+    }
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);

@@ -129,9 +129,13 @@ Outcome ExportAll(const std::string& folder) {
     if (int error = CreateFolders(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.
-    for (int32_t tile = 1; tile <= MaxTiles; ++tile) RefuseStyleFileAsOutput(Numbered(folder, "tile", tile, ".bmp"));
+    auto refuse = [](const std::string& path) {
+      RefuseStyleFileAsOutput(path);
+      RefuseNonRegularOutput(path);
+    };
+    for (int32_t tile = 1; tile <= MaxTiles; ++tile) refuse(Numbered(folder, "tile", tile, ".bmp"));
     for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
-      RefuseStyleFileAsOutput(Numbered(folder, "palette", palette, ".pal"));
+      refuse(Numbered(folder, "palette", palette, ".pal"));
     // Over a thousand files: one flush at the end instead of two per file.
     DeferredSync sync;
     bool complete = true;

@@ -291,11 +291,24 @@ void RenameFileReplace(const std::string& from, const std::string& to) {
   AtPoint(FilePoint::AfterRename, to);
 }
 
+namespace {
+
+// Opens a folder for flushing; -1 when this program may not read it (mode 0300: a file can be put
+// there, but only its owner's reading could flush the folder), which leaves the flush to the
+// system's own writeback.
+int OpenFolderToFlush(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno != EACCES && errno != EPERM) throw FileError(errno);
+  return fd;
+}
+
+}  // namespace
+
 void SyncFolder(const std::string& folder) {
   AtPoint(FilePoint::BeforeSync, folder);
   InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FileError(errno);
+  int fd = OpenFolderToFlush(folder);
+  if (fd < 0) return;
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
@@ -313,15 +326,17 @@ BinaryFile CreateTemporaryBeside(const std::string& target, std::string& tempora
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // Cut so that the added part never makes a valid name too long for the file system.
-  std::string name = target.substr(folder.size(), 200);
-  return BinaryFile::CreateUnique(folder + name + ".", ".tw$", temporary);
+  const std::string suffix = ".tw$";
+  const size_t added = 1 + 6 + suffix.size();
+  std::string name = CutName(target.substr(folder.size()), LongestFileName(folder.empty() ? "." : folder) - added);
+  return BinaryFile::CreateUnique(folder + name + ".", suffix, temporary);
 }
 
 void SyncFileSystemOf(const std::string& folder) {
   AtPoint(FilePoint::BeforeSync, folder);
   InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FileError(errno);
+  int fd = OpenFolderToFlush(folder);
+  if (fd < 0) return;
   int rc = ::syncfs(fd);
   int err = errno;
   ::close(fd);
@@ -340,6 +355,7 @@ dev_t DeviceOf(const std::string& folder) {
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
   // A new file takes exactly the name given: a link of that name is a file that exists.
   const std::string target = placement == Placement::Replace ? ResolveSymlinks(path) : path;
+  if (placement == Placement::Replace) RefuseNonRegularOutput(target);
   std::string temporary;
   BinaryFile file = CreateTemporaryBeside(target, temporary);
   DeferredSync* deferred = activeDeferredSync;
@@ -444,6 +460,27 @@ void LinkOrCopyFile(const std::string& from, const std::string& to) {
         throw;
     }
   }
+}
+
+size_t LongestFileName(const std::string& folder) {
+  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  // Below some room for a name of its own the answer cannot be right; 255 is what Linux's file
+  // systems take.
+  return longest >= 32 ? static_cast<size_t>(longest) : 255;
+}
+
+std::string CutName(const std::string& name, size_t bytes) {
+  if (name.size() <= bytes) return name;
+  size_t cut = bytes;
+  // Back to the start of the sequence the cut would split: a continuation byte is 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+void RefuseNonRegularOutput(const std::string& path) {
+  // stat, not open: opening a pipe without a reader, or a tape, does things of its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFileError();
 }
 
 std::string ResolveSymlinks(const std::string& path) {

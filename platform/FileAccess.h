@@ -84,8 +84,18 @@ bool DeleteFile(const std::string& path);
 void RenameFileNoReplace(const std::string& from, const std::string& to);
 // Renames a closed file over an existing one in one step.
 void RenameFileReplace(const std::string& from, const std::string& to);
-// Flushes a folder's entries (after a rename) to the disk.
+// Flushes a folder's entries (after a rename) to the disk. A folder this program may not open for
+// reading (write and search permission only) cannot be flushed by it and is passed over.
 void SyncFolder(const std::string& folder);
+// The longest file name, in bytes, that the file system of folder takes (255 where it does not say).
+size_t LongestFileName(const std::string& folder);
+// name cut to at most bytes bytes, never inside a UTF-8 sequence.
+std::string CutName(const std::string& name, size_t bytes);
+// Refuses with NotRegularFileError an output path that exists and is not a regular file once its
+// links are followed (a folder, a device, a pipe, a socket): putting a file in its place would
+// destroy it. A name that does not exist yet, or cannot be looked at, passes; creating the file
+// then reports what keeps it.
+void RefuseNonRegularOutput(const std::string& path);
 // Makes a second name for a file; fails with the platform's text when the new name exists.
 void CreateHardLink(const std::string& from, const std::string& to);
 // Copies a file's bytes and permission bits to a new name that must not exist yet, and flushes it.
@@ -100,10 +110,11 @@ enum class Placement {
 
 // Every file the program writes besides the style file goes through here. write fills a temporary
 // file that is created exclusively under a name of its own beside the target; only when write has
-// returned is it flushed and renamed to the target's name, and the folder flushed. A failure at
-// any step before the rename leaves the target as it was and removes the temporary file; a failed
-// flush of the folder is reported with the new file in place. A replaced file's permission bits
-// are kept.
+// returned is it flushed and renamed to the target's name, and the folder flushed. A target that
+// exists and is not a regular file is refused before anything is written (RefuseNonRegularOutput).
+// A failure at any step before the rename leaves the target as it was and removes the temporary
+// file; a failed flush of the folder is reported with the new file in place. A replaced file's
+// permission bits are kept.
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
                      Placement placement = Placement::Replace);
 

@@ -35,26 +35,31 @@ std::optional<FileDialogResult> RecordingHost::RunFileDialog(const FileDialogSpe
 void RecordingHost::ShowProgress(const std::string& caption, int maximum) {
   EXPECT_FALSE(progressShown) << "progress window shown twice";
   progressShown = true;
-  progress.push_back("Show " + caption + " " + std::to_string(maximum));
+  Record("Show " + caption + " " + std::to_string(maximum));
 }
 
 void RecordingHost::ResetProgress(const std::string& caption, int maximum) {
   EXPECT_TRUE(progressShown) << "reset without a progress window";
-  progress.push_back("Reset " + caption + " " + std::to_string(maximum));
+  Record("Reset " + caption + " " + std::to_string(maximum));
 }
 
 void RecordingHost::StepProgress() {
   EXPECT_TRUE(progressShown) << "step without a progress window";
   ++steps;
-  progress.push_back("Step");
+  Record("Step");
 }
 
 void RecordingHost::CloseProgress() {
   progressShown = false;
-  progress.push_back("Close");
+  Record("Close");
 }
 
-void RecordingHost::ProcessMessages() { progress.push_back("Process"); }
+void RecordingHost::ProcessMessages() { Record("Process"); }
+
+void RecordingHost::Record(const std::string& line) {
+  progress.push_back(line);
+  if (onProgress) onProgress(line);
+}
 
 std::vector<std::string> RecordingHost::Texts(MessageKind kind) const {
   std::vector<std::string> out;

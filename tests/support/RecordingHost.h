@@ -3,6 +3,7 @@
 // from a script ("the user cancelled" is an empty answer). Installs itself while it lives.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,11 +51,17 @@ class RecordingHost : public Host {
   // Progress calls as lines: "Show Lade Texturdatei... 3", "Step", "Reset ... 64", "Close", and
   // "Process" for every pass of the event loop.
   std::vector<std::string> progress;
+  // Called with each progress line as it is recorded, so that a test can act at that very moment
+  // (let go of a lock the operation waits for, say).
+  std::function<void(const std::string& line)> onProgress;
   bool progressShown = false;
   int steps = 0;
 
   std::deque<std::optional<FileDialogResult>> dialogAnswers;
   std::deque<Answer> questionAnswers;
+
+ private:
+  void Record(const std::string& line);
 };
 
 }  // namespace tilewerk
