@@ -246,10 +246,11 @@ const std::string BackupExtension = ".$$$";
 // gives a name the file system takes: a style file of a name near the longest must save too.
 std::string StemFor(const std::string& target, size_t added) {
   const std::string stem = ChangeFileExt(target, "");
-  const size_t cut = stem.find_last_of('/') + 1;
-  const std::string folder = stem.substr(0, cut);
+  // ExtractFileName knows the folder separators: on Windows a backslash or a drive colon ends a folder too.
+  const std::string name = ExtractFileName(stem);
+  const std::string folder = stem.substr(0, stem.size() - name.size());
   const size_t longest = LongestFileName(folder.empty() ? "." : folder);
-  return folder + CutName(stem.substr(cut), longest > added ? longest - added : 1);
+  return folder + CutName(name, longest > added ? longest - added : 1);
 }
 
 // A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.

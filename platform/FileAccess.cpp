@@ -469,14 +469,6 @@ size_t LongestFileName(const std::string& folder) {
   return longest >= 32 ? static_cast<size_t>(longest) : 255;
 }
 
-std::string CutName(const std::string& name, size_t bytes) {
-  if (name.size() <= bytes) return name;
-  size_t cut = bytes;
-  // Back to the start of the sequence the cut would split: a continuation byte is 10xxxxxx.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut);
-}
-
 void RefuseNonRegularOutput(const std::string& path) {
   // stat, not open: opening a pipe without a reader, or a tape, does things of its own.
   struct stat st {};

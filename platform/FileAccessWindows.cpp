@@ -72,17 +72,6 @@ int OpenInput(const std::string& path, DWORD access) {
   return ToSlot(h);
 }
 
-// Refuses an output name that stands for something other than a regular file.
-void RefuseNonRegularTarget(const std::string& path) {
-  if (IsDeviceName(path)) throw NotRegularFileError();
-  HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  bool regular = IsRegular(h);
-  CloseHandle(h);
-  if (!regular) throw NotRegularFileError();
-}
-
 int CreateOutput(const std::string& path, DWORD disposition) {
   if (IsDeviceName(path)) throw NotRegularFileError();
   HANDLE h = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, disposition);
@@ -111,7 +100,7 @@ BinaryFile BinaryFile::OpenExisting(const std::string& path) {
 BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(OpenInput(path, GENERIC_READ)); }
 
 BinaryFile BinaryFile::Create(const std::string& path) {
-  RefuseNonRegularTarget(path);
+  RefuseNonRegularOutput(path);
   return BinaryFile(CreateOutput(path, CREATE_ALWAYS));
 }
 
@@ -338,14 +327,18 @@ DeferredSync* activeDeferredSync = nullptr;
 BinaryFile CreateTemporaryBeside(const std::string& target, std::string& temporary) {
   std::string name = ExtractFileName(target);
   std::string folder = target.substr(0, target.size() - name.size());
-  return BinaryFile::CreateUnique(folder + name.substr(0, 200) + ".", ".tw$", temporary);
+  // Cut so that the added part never makes a valid name too long for the file system.
+  const std::string suffix = ".tw$";
+  const size_t added = 1 + 6 + suffix.size();
+  name = CutName(name, LongestFileName(folder.empty() ? "." : folder) - added);
+  return BinaryFile::CreateUnique(folder + name + ".", suffix, temporary);
 }
 
 }  // namespace
 
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
   const std::string target = placement == Placement::Replace ? ResolveSymlinks(path) : path;
-  RefuseNonRegularTarget(target);
+  RefuseNonRegularOutput(target);
   std::string temporary;
   BinaryFile file = CreateTemporaryBeside(target, temporary);
   try {
@@ -423,6 +416,29 @@ void LinkOrCopyFile(const std::string& from, const std::string& to) {
         throw;
     }
   }
+}
+
+size_t LongestFileName(const std::string& folder) {
+  // Windows counts a name's length in UTF-16 units; a UTF-8 name never has fewer bytes than that,
+  // so a name cut to this many bytes always fits.
+  std::wstring root(32768, L'\0');
+  DWORD longest = 0;
+  if (GetVolumePathNameW(WidePath(folder).c_str(), root.data(), static_cast<DWORD>(root.size())) &&
+      GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest >= 32)
+    return longest;
+  return 255;
+}
+
+void RefuseNonRegularOutput(const std::string& path) {
+  if (IsDeviceName(path)) throw NotRegularFileError();
+  // Opened for its attributes alone, and as a folder may be: a pipe or a device then answers by its
+  // type without being read from or written to.
+  HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  bool regular = IsRegular(h);
+  CloseHandle(h);
+  if (!regular) throw NotRegularFileError();
 }
 
 std::string ResolveSymlinks(const std::string& path) {

@@ -42,6 +42,14 @@ std::string ExtractFileDir(const std::string& path) {
 
 std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
 
+std::string CutName(const std::string& name, size_t bytes) {
+  if (name.size() <= bytes) return name;
+  size_t cut = bytes;
+  // Back to the start of the sequence the cut would split: a continuation byte is 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
 std::string UpperCase(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -3,8 +3,10 @@
 // FILE_FLAG_DELETE_ON_CLOSE: while one process has it open, every other open fails with a sharing
 // violation, and Windows closes the handle of a process that dies, which removes the file and
 // frees the lock. A folder where the file cannot be created (read-only, no rights) gives no lock;
-// the save itself then reports what keeps it from writing there.
+// the save itself then reports what keeps it from writing there, as where Linux cannot open the
+// folder for reading. A save that finds the lock held says so once (beforeWaiting), then polls.
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -43,7 +45,8 @@ HANDLE TryLock(const std::string& folder, DWORD& error) {
 
 }  // namespace
 
-std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono::milliseconds limit) {
+std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono::milliseconds limit,
+                                       const std::function<void()>& beforeWaiting) {
   const std::string folder = ExtractFileDir(ResolveSymlinks(stylePath));
   std::optional<FileIdentity> identity = IdentityOf(folder);
   if (!identity) return SaveLock(-1);
@@ -55,6 +58,7 @@ std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono
     }
   }
   auto deadline = std::chrono::steady_clock::now() + limit;
+  bool told = false;
   HANDLE lock;
   for (;;) {
     DWORD error;
@@ -66,6 +70,9 @@ std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono
     if (!busy) return SaveLock(-1);
     auto now = std::chrono::steady_clock::now();
     if (limit >= std::chrono::milliseconds::zero() && now >= deadline) return std::nullopt;
+    // Told once, and only when the lock is held: the first try found it so.
+    if (!told && beforeWaiting) beforeWaiting();
+    told = true;
     std::this_thread::sleep_for(PollInterval);
   }
   size_t slot = 0;
