@@ -418,14 +418,11 @@ void LinkOrCopyFile(const std::string& from, const std::string& to) {
   }
 }
 
-size_t LongestFileName(const std::string& folder) {
-  // Windows counts a name's length in UTF-16 units; a UTF-8 name never has fewer bytes than that,
-  // so a name cut to this many bytes always fits.
-  std::wstring root(32768, L'\0');
-  DWORD longest = 0;
-  if (GetVolumePathNameW(WidePath(folder).c_str(), root.data(), static_cast<DWORD>(root.size())) &&
-      GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest >= 32)
-    return longest;
+size_t LongestFileName(const std::string&) {
+  // Every file system Windows writes to (NTFS, FAT with long names, exFAT, ReFS) takes 255 UTF-16
+  // units, and a UTF-8 name never has fewer bytes than units, so a name cut to 255 bytes always
+  // fits. Asking the volume (GetVolumeInformationW) would tell no more, and under Wine it writes a
+  // line to stderr for a drive of the host's root.
   return 255;
 }
 
