@@ -181,8 +181,9 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     }
     if (tellTile)
       for (const SheetTileResult& r : import.changed) tellTile(SheetTileLine(r, DecimalSeparator()));
-    // Whoever heard the warnings as they came has them already; the editor's box carries them.
-    InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings));
+    // Whoever heard the warnings as they came has them already; the editor's box carries them,
+    // and the box's prelude hears all of them for the details.
+    InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings), warnings);
     return Reported(true);
   });
   outcome.warnings = std::move(warnings);

@@ -9,7 +9,13 @@ RecordingHost::RecordingHost() { InstallHost(this); }
 RecordingHost::~RecordingHost() { InstallHost(nullptr); }
 
 void RecordingHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
-  messages.push_back({kind, caption, text});
+  ShowMessageWithDetails(kind, caption, text, std::string());
+}
+
+void RecordingHost::ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                                           const std::string& details) {
+  messages.push_back({kind, caption, text, details});
+  if (onMessage) onMessage(messages.back());
 }
 
 Answer RecordingHost::Ask(const std::string&, const std::string& text, const std::vector<Answer>&,

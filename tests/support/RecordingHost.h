@@ -16,6 +16,7 @@ struct RecordedMessage {
   MessageKind kind;
   std::string caption;
   std::string text;
+  std::string details;  // the lines below the text, empty for a box without them
 };
 
 class RecordingHost : public Host {
@@ -24,6 +25,8 @@ class RecordingHost : public Host {
   ~RecordingHost() override;
 
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  void ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                              const std::string& details) override;
   Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
              Answer defaultAnswer) override;
   std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) override;
@@ -46,6 +49,8 @@ class RecordingHost : public Host {
   std::vector<std::string> Informations() const { return Texts(MessageKind::Information); }
 
   std::vector<RecordedMessage> messages;
+  // Runs as each box is shown, while it would wait for its "OK": what the window shows then.
+  std::function<void(const RecordedMessage&)> onMessage;
   std::vector<std::string> questions;
   std::vector<FileDialogSpec> dialogs;
   // Progress calls as lines: "Show Lade Texturdatei... 3", "Step", "Reset ... 64", "Close", and
