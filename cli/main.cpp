@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "ops/Operations.h"
+#include "platform/Console.h"
 
 namespace tilewerk {
 
@@ -50,8 +51,9 @@ using namespace tilewerk;
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  PrepareConsole();
   InstallHost(&Terminal());
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = ProgramArguments(argc, argv);
   if (args.empty()) {
     std::fprintf(stderr, "tilewerk-cli: kein Befehl angegeben\n");
     PrintUsage(stderr);

@@ -25,9 +25,6 @@
 // own; a save killed before its rename leaves its file behind, and the next save under the lock
 // removes it.
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -40,6 +37,7 @@
 #include "files/StyleFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
+#include "platform/Folder.h"
 #include "platform/Host.h"
 #include "platform/SaveLock.h"
 
@@ -248,10 +246,11 @@ const std::string BackupExtension = ".$$$";
 // gives a name the file system takes: a style file of a name near the longest must save too.
 std::string StemFor(const std::string& target, size_t added) {
   const std::string stem = ChangeFileExt(target, "");
-  const size_t cut = stem.find_last_of('/') + 1;
-  const std::string folder = stem.substr(0, cut);
+  // ExtractFileName knows the folder separators: on Windows a backslash or a drive colon ends a folder too.
+  const std::string name = ExtractFileName(stem);
+  const std::string folder = stem.substr(0, stem.size() - name.size());
   const size_t longest = LongestFileName(folder.empty() ? "." : folder);
-  return folder + CutName(stem.substr(cut), longest > added ? longest - added : 1);
+  return folder + CutName(name, longest > added ? longest - added : 1);
 }
 
 // A save's temporary file: "NAME." + six random letters and digits + ".ST$" beside the style file.
@@ -275,15 +274,10 @@ bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
 void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string prefix = TemporaryPrefix(target);
   const std::string folder = ExtractFileDir(target);
-  const std::string prefixName = prefix.substr(prefix.find_last_of('/') + 1);
-  struct CloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) return;
+  const std::string prefixName = ExtractFileName(prefix);
   std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(dir.get()))
-    if (IsTemporaryNameOf(prefixName, entry->d_name)) leftovers.emplace_back(entry->d_name);
+  for (const std::string& name : FileNamesIn(folder))
+    if (IsTemporaryNameOf(prefixName, name)) leftovers.push_back(name);
   for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
 }
 
@@ -327,16 +321,7 @@ namespace {
 std::string ResolvedName(const std::string& path) {
   std::string resolved = ResolveSymlinks(path);
   if (resolved != path) return resolved;
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
-  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  return ResolveSymlinks(folder) + "/" + name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ResolveSymlinks(ExtractFileDir(path)) + "/" + ExtractFileName(path);
 }
 
 }  // namespace
@@ -348,7 +333,8 @@ bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
   const std::string name = ResolvedName(path);
   if (name == target || name == backup) return true;
   const std::string prefix = TemporaryPrefix(target);
-  size_t cut = prefix.find_last_of('/');
+  // The last separator's place (npos + 1 == 0 when there is none).
+  size_t cut = prefix.size() - ExtractFileName(prefix).size() - 1;
   return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
          IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
 }

@@ -1,8 +1,6 @@
 // Tiles in and out: the four imports of one picture, the exports and the plain conversion.
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "files/StyleFiles.h"
 #include "imaging/ColourMatching.h"
@@ -11,6 +9,7 @@
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
+#include "platform/Folder.h"
 #include "platform/Host.h"
 #include "store/StyleStore.h"
 
@@ -81,7 +80,9 @@ void WriteTile(int32_t tile, const std::string& path) {
 std::string Numbered(const std::string& folder, const char* stem, int n, const char* ext) {
   char name[32];
   std::snprintf(name, sizeof name, "%s-%03d%s", stem, n, ext);
-  return (std::filesystem::path(folder) / name).string();
+  // Joined as a path: no second separator after one the folder ends with.
+  if (folder.empty() || ExtractFileName(folder).empty()) return folder + name;
+  return folder + "/" + name;
 }
 
 }  // namespace
@@ -125,9 +126,8 @@ Outcome ExportTile(int32_t tile, const std::string& path) {
 
 Outcome ExportAll(const std::string& folder) {
   return RunOperation([&](StoreWatch&) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
+    if (int error = CreateFolders(folder))
+      throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.
     auto refuse = [](const std::string& path) {
       RefuseStyleFileAsOutput(path);

@@ -17,26 +17,6 @@
 
 namespace tilewerk {
 
-const char* FilePointName(FilePoint point) {
-  switch (point) {
-    case FilePoint::AfterWrite:
-      return "AfterWrite";
-    case FilePoint::BeforeSync:
-      return "BeforeSync";
-    case FilePoint::AfterSync:
-      return "AfterSync";
-    case FilePoint::BeforeLink:
-      return "BeforeLink";
-    case FilePoint::AfterLink:
-      return "AfterLink";
-    case FilePoint::BeforeRename:
-      return "BeforeRename";
-    case FilePoint::AfterRename:
-      return "AfterRename";
-  }
-  return "?";
-}
-
 namespace {
 
 constexpr int kReadAhead = 64 * 1024;
@@ -83,11 +63,6 @@ int OpenInput(const std::string& path, int flags) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
-}
-
-size_t NameStart(const std::string& path) {
-  size_t cut = path.find_last_of("/\\:");
-  return cut == std::string::npos ? 0 : cut + 1;
 }
 
 }  // namespace
@@ -494,14 +469,6 @@ size_t LongestFileName(const std::string& folder) {
   return longest >= 32 ? static_cast<size_t>(longest) : 255;
 }
 
-std::string CutName(const std::string& name, size_t bytes) {
-  if (name.size() <= bytes) return name;
-  size_t cut = bytes;
-  // Back to the start of the sequence the cut would split: a continuation byte is 10xxxxxx.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut);
-}
-
 void RefuseNonRegularOutput(const std::string& path) {
   // stat, not open: opening a pipe without a reader, or a tape, does things of its own.
   struct stat st {};
@@ -511,31 +478,6 @@ void RefuseNonRegularOutput(const std::string& path) {
 std::string ResolveSymlinks(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : path;
-}
-
-std::string ExtractFileExt(const std::string& path) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(path)) return "";
-  return path.substr(dot);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(path)) return path + ext;
-  return path.substr(0, dot) + ext;
-}
-
-std::string ExtractFileDir(const std::string& path) {
-  size_t cut = path.find_last_of('/');
-  if (cut == std::string::npos) return ".";
-  if (cut == 0) return "/";
-  return path.substr(0, cut);
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 }  // namespace tilewerk

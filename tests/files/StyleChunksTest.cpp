@@ -5,6 +5,8 @@
 
 #include "files/StyleChunks.h"
 #include "files/StyleFiles.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -71,7 +73,18 @@ TEST(VisitStyleChunks, WalksTheFileTheLoadReadEvenAfterItWasReplaced) {
   ASSERT_TRUE(LoadStyleFile(path, StyleAccess::ReadOnly, &open));
   ASSERT_TRUE(open && open->IsOpen());
   WriteFileBytes(dir.File("next.sty"), StandardStyle(2, 100));
-  ASSERT_EQ(std::rename(dir.File("next.sty").c_str(), path.c_str()), 0);
+  // As a save puts its file in place (std::rename replaces nothing on Windows).
+#ifdef _WIN32
+  // Windows 10 replaces a file open with FILE_SHARE_DELETE; Wine and older systems refuse, and
+  // then there is no other file to mix in (WindowsFiles.AFileBeingReadIsReplacedOrKeptWhole).
+  try {
+    RenameFileReplace(dir.File("next.sty"), path);
+  } catch (const FileError& e) {
+    GTEST_SKIP() << "this system does not replace a file being read: " << e.what();
+  }
+#else
+  RenameFileReplace(dir.File("next.sty"), path);
+#endif
   StyleChunkWalk walk;
   VisitStyleChunks(*open, [&](const StyleChunk& c) { walk.chunks.push_back(c); });
   EXPECT_EQ(Summary(walk), expected);
