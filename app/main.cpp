@@ -93,6 +93,12 @@ class UnattendedHost : public QtHost {
     if (kind != MessageKind::Information) failed = true;
     (void)caption;
   }
+  // The details under the text, as the command-line tool prints them.
+  void ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                              const std::string& details) override {
+    ShowMessage(kind, caption, text);
+    std::fprintf(stderr, "%s%s", details.c_str(), details.empty() || details.back() == '\n' ? "" : "\n");
+  }
   Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer defaultAnswer) override {
     return defaultAnswer;
   }

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 #include "imaging/ColourMatching.h"
@@ -86,8 +87,13 @@ void BestBench(benchmark::State& state) {
   for (auto _ : state) Import(image, 17);
   state.counters["palettes"] = MaxPalettes;
 }
+// The fastest path the processor has, named in the label.
+void BestFast(benchmark::State& state) {
+  state.SetLabel(SearchPathName(ActiveSearchPath()));
+  BestBench<ImportBestPalette>(state);
+}
 BENCHMARK_TEMPLATE(BestBench, PlainImportBestPalette)->Name("BestPalette/plain")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BestBench, ImportBestPalette)->Name("BestPalette/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(BestFast)->Name("BestPalette/fast")->Unit(benchmark::kMillisecond);
 
 // The scoring alone, every palette in full (no early end once a palette cannot win).
 void ScoreAllPlain(benchmark::State& state) {
@@ -97,9 +103,9 @@ void ScoreAllPlain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PlainPaletteCosts(image));
 }
 void ScoreAllFast(benchmark::State& state) {
-  // Argument 0: the SSE2 search that processors without AVX2 run.
-  const bool previous = SetSearchAvx2(state.range(0) == 1);
-  state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
+  // The argument chooses the path (0 SSE2, 1 AVX2, 2 AVX-512), as far as the processor has it.
+  const SearchPath previous = SetSearchPath(static_cast<SearchPath>(state.range(0)));
+  state.SetLabel(SearchPathName(ActiveSearchPath()));
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
@@ -109,10 +115,20 @@ void ScoreAllFast(benchmark::State& state) {
     for (int p = 1; p <= MaxPalettes; ++p) total += PaletteCost(gathered, PaletteOf(p));
     benchmark::DoNotOptimize(total);
   }
-  SetSearchAvx2(previous);
+  SetSearchPath(previous);
 }
 BENCHMARK(ScoreAllPlain)->Name("ScoreAllPalettes/plain")->Unit(benchmark::kMillisecond);
-BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The whole best-palette import on each slower path, so that a faster processor still shows what
+// the others run: the argument as for ScoreAllPalettes.
+void BestOnPath(benchmark::State& state) {
+  const SearchPath previous = SetSearchPath(static_cast<SearchPath>(state.range(0)));
+  state.SetLabel(SearchPathName(ActiveSearchPath()));
+  BestBench<ImportBestPalette>(state);
+  SetSearchPath(previous);
+}
+BENCHMARK(BestOnPath)->Name("BestPaletteOnPath")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // ImportMixedPalette: 30 images of 300 colours each, some 9000 distinct colours in all, so that
 // the table fills at 1024 and the reduction runs many passes.
@@ -151,7 +167,8 @@ void MixedFast(benchmark::State& state) {
     ImportMixedImages(
         images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
   }
-  state.SetLabel(SearchUsesAvx2() ? "avx2" : "sse2");
+  // Mixing searches nearest entries only, which have no path beyond AVX2.
+  state.SetLabel(SearchPathName(std::min(ActiveSearchPath(), SearchPath::Avx2)));
 }
 BENCHMARK(MixedPlain)->Name("MixedPalette/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(MixedFast)->Name("MixedPalette/fast")->Unit(benchmark::kMillisecond);

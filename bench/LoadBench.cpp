@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 #include "ops/FileOperations.h"
@@ -79,8 +80,8 @@ double ThreadSeconds() {
 
 // Both in turn in every iteration, so that the ratio compares like with like. Timed in the
 // thread's own processor time (the kernel's copying included), which other programs on a busy
-// machine do not stretch. The target is a ratio of at most 4.
-void BM_LoadToPlainReadRatio(benchmark::State& state) {
+// machine do not stretch. The target is a ratio of at most 2.5.
+void LoadToPlainReadRatio(benchmark::State& state) {
   double readSeconds = 0, loadSeconds = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();
@@ -90,17 +91,19 @@ void BM_LoadToPlainReadRatio(benchmark::State& state) {
     double t2 = ThreadSeconds();
     readSeconds += t1 - t0;
     loadSeconds += t2 - t1;
-    state.SetIterationTime(t2 - t1);
   }
   state.counters["read_ms"] = 1e3 * readSeconds / static_cast<double>(state.iterations());
   state.counters["load_ms"] = 1e3 * loadSeconds / static_cast<double>(state.iterations());
   state.counters["ratio"] = readSeconds > 0 ? loadSeconds / readSeconds : 0;
 }
-BENCHMARK(BM_LoadToPlainReadRatio)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadToPlainReadRatio)->Unit(benchmark::kMillisecond);
 
-// The tile phase alone: 991 tiles cut from 62 pages, the fast way and byte by byte.
+// The tile phase alone: 991 tiles cut from 62 pages, the fast way (argument 1: AVX-512 where
+// the processor has it, 0: SSE2) and byte by byte.
 template <bool Plain>
 void BM_CutTiles(benchmark::State& state) {
+  const bool previous = SetTransposeAvx512(state.range(0) != 0);
+  if (!Plain) state.SetLabel(TransposeUsesAvx512() ? "avx512bw" : "sse2");
   Bytes pages = TileData(CompleteTilePages, PatternPixel);
   auto tiles = std::make_unique<std::array<Tile, MaxTiles>>();
   for (auto _ : state) {
@@ -113,9 +116,10 @@ void BM_CutTiles(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(tiles->data());
   }
+  SetTransposeAvx512(previous);
 }
-BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CutTiles<true>)->Name("BM_CutTilesPlain")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutTiles<true>)->Name("BM_CutTilesPlain")->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

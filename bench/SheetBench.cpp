@@ -3,9 +3,12 @@
 // at most three decodings of it, and a sheet with 50 tiles redrawn in new colours (best mode, all
 // 640 palettes in use) less than a second. The import of an unchanged sheet with its export record
 // should cost at most 10 % more than without it for a PNG sheet, at most 2 ms more for a BMP sheet.
+// Encoding the sheet as PNG should cost at most five times the BMP encoding (SheetEncode/png
+// against SheetEncode/bmp).
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,14 +64,17 @@ std::string SheetFile(const char* ending) {
   return path;
 }
 
-void BM_SheetEncode(benchmark::State& state) {
+// The file's size in the counter "bytes".
+void SheetEncode(benchmark::State& state, const char* ending) {
   Shared();
   Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
-  const std::string path = Folder().File(std::string("encoded") + Ending(state));
+  const std::string path = Folder().File(std::string("encoded") + ending);
   for (auto _ : state) sheet.SaveToFile(path);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
-BENCHMARK(BM_SheetEncode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SheetEncode, bmp, ".bmp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SheetEncode, png, ".png")->Unit(benchmark::kMillisecond);
 
 void BM_SheetExport(benchmark::State& state) {
   Shared();

@@ -1,10 +1,12 @@
 #pragma once
 // The command-line tool: its command table, the terminal host and the helpers every command uses.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ops/Outcome.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 
 namespace tilewerk {
@@ -69,12 +71,18 @@ bool CheckOutput();
 // "Warnung: TEXT" on stderr for each part of a command deliberately left undone.
 void PrintWarnings(const Outcome& outcome);
 
-// Takes the style file's save lock and loads STYLE; false when the load reported an error box.
+// For a command that changes STYLE: takes the style file's save lock (saying so in one line on
+// stderr when another program holds it, and waiting) and loads STYLE for reading and writing;
+// false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);
+// For a command that never changes STYLE: loads it for reading only and takes no lock. With
+// keepOpen, the open file is handed over, so that more of it can be read from the same file.
+bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
 // The exit status of a command that changes no file: 0 when its operation was done.
 int ExitStatus(const Outcome& outcome);
-// Saves STYLE when the operation changed the store and its changes are to be kept (see Outcome);
-// the exit status of the command.
+// Saves STYLE when the operation changed the store and its changes are to be kept (see Outcome),
+// but only when everything the command printed on stdout has arrived: exit status 1 always means
+// that no style file was changed. The exit status of the command.
 int SaveAfterCommand(const std::string& path, const Outcome& outcome);
 
 }  // namespace tilewerk

@@ -1,14 +1,12 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "cli/Cli.h"
 #include "ops/Operations.h"
+#include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/SaveLock.h"
 #include "store/StyleStore.h"
@@ -89,7 +87,7 @@ void TerminalHost::CloseProgress() {
 void TerminalHost::ProcessMessages() {}
 
 void TerminalHost::DrawBar() {
-  if (!isatty(STDERR_FILENO)) return;
+  if (!StandardErrorIsTerminal()) return;
   constexpr int width = 30;
   int filled = maximum_ > 0 ? std::clamp(position_ * width / maximum_, 0, width) : 0;
   std::fprintf(stderr, "\r%-28s [%s%s]", caption_.c_str(), std::string(filled, '#').c_str(),
@@ -106,12 +104,7 @@ bool CheckOutput() {
   if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
   if (outputError == 0 && std::ferror(stdout)) outputError = EIO;
   if (outputError == 0) return true;
-  if (outputError == EPIPE) {
-    // Whoever started us ignored SIGPIPE; end as if it had not.
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
-    std::_Exit(1);
-  }
+  if (IsClosedOutputError(outputError)) EndOnClosedOutput();
   static bool reported = false;
   if (!reported) {
     reported = true;
@@ -147,8 +140,14 @@ bool LoadStyleForCommand(const std::string& path) {
   // Held from before the load to the end of the process, so that the save writes what this very
   // load read: two scripted commands on one file take turns and both changes land.
   static std::optional<SaveLock> commandLock;
-  commandLock = SaveLock::Take(path);
+  commandLock = SaveLock::Take(path, SaveLock::Forever, [] {
+    std::fputs("Warte auf ein anderes Programm, das gerade in diesem Ordner speichert...\n", stderr);
+  });
   return LoadStyle(path).Done();
+}
+
+bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen) {
+  return LoadStyleForReading(path, keepOpen).Done();
 }
 
 void PrintWarnings(const Outcome& outcome) {

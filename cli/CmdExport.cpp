@@ -11,20 +11,20 @@ namespace {
 int ExportTileCommand(const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int tile = ParseTile(args[1]);
-  if (!LoadStyleForCommand(args[0])) return 1;
+  if (!LoadStyleToRead(args[0])) return 1;
   return ExitStatus(ExportTile(tile, args[2]));
 }
 
 int ExportPaletteCommand(const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int palette = ParsePalette(args[1]);
-  if (!LoadStyleForCommand(args[0])) return 1;
+  if (!LoadStyleToRead(args[0])) return 1;
   return ExitStatus(ExportPalette(args[2], palette));
 }
 
 int ExportAllCommand(const std::vector<std::string>& args) {
   ExpectArgs(args, 2, 2);
-  if (!LoadStyleForCommand(args[0])) return 1;
+  if (!LoadStyleToRead(args[0])) return 1;
   return ExitStatus(ExportAll(args[1]));
 }
 

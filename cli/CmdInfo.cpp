@@ -1,6 +1,7 @@
 // `info STYLE`: what the editor would show of a style file, as one JSON object on stdout.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/Cli.h"
@@ -75,17 +76,20 @@ std::string JsonChunkType(const StyleChunk& chunk) {
   return out + "\"";
 }
 
-// Printed as it is walked: a file of millions of chunks needs no list of them in memory.
+// Printed as it is walked: a file of millions of chunks needs no list of them in memory. The chunks
+// come from the file the load read, still open: a save replacing the file in between must not
+// mix the chunks of one file with the palettes of another.
 int Info(const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
   const std::string& path = args[0];
-  if (!LoadStyleForCommand(path)) return 1;
+  std::optional<BinaryFile> file;
+  if (!LoadStyleToRead(path, &file)) return 1;
 
   PrintOut("{\n  \"file\": " + JsonString(path) + ",\n");
   PrintOut("  \"paletteCount\": " + std::to_string(Store.PaletteCount) + ",\n");
   PrintOut("  \"chunks\": [");
   int64_t listed = 0;
-  VisitStyleChunks(path, [&](const StyleChunk& c) {
+  VisitStyleChunks(*file, [&](const StyleChunk& c) {
     PrintOut((listed++ ? ",\n    " : "\n    ") + std::string("{\"type\": ") + JsonChunkType(c) +
              ", \"offset\": " + std::to_string(c.offset) + ", \"size\": " + std::to_string(c.size) + "}");
   });

@@ -49,7 +49,7 @@ int ExportSheetCommand(const std::vector<std::string>& args) {
   const SheetArgs parsed = SplitOption(args, "--columns");
   ExpectArgs(parsed.positional, 2, 2);
   const int columns = parsed.option ? ParseWholeNumber(*parsed.option, 1, MaxTiles, "--columns") : DefaultSheetColumns;
-  if (!LoadStyleForCommand(parsed.positional[0])) return 1;
+  if (!LoadStyleToRead(parsed.positional[0])) return 1;
   return ExitStatus(ExportSheet(parsed.positional[1], columns));
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "ops/Operations.h"
+#include "platform/Console.h"
 
 namespace tilewerk {
 
@@ -16,6 +17,18 @@ void PrintUsage(std::FILE* out) {
                "  oder: tilewerk-cli --help | help [BEFEHL]\n"
                "  oder: tilewerk-cli --version\n\nBefehle:\n");
   for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.synopsis.c_str(), c.summary.c_str());
+  std::fputs(
+      "\nAusgaben: \"Information: TEXT\" auf stdout; \"Fehler: TEXT\" und \"Warnung: TEXT\" (ein Teil des\n"
+      "Befehls wurde bewusst nicht getan, der Rest ist getan und gespeichert) auf stderr.\n"
+      "Exit-Status 0: erledigt, auch mit Warnungen. 1: ein Fehler oder eine Grenze wurde gemeldet,\n"
+      "und keine Texturdatei wurde geändert. 2: ein Aufruffehler.\n"
+      "Ein ändernder Befehl speichert nur, wenn alles, was er auf stdout ausgab, angekommen ist.\n"
+      "Sperre: ein Befehl, der STYLE ändert, hält vom Laden bis zum Ende des Speicherns eine exklusive\n"
+      "flock-Sperre auf dem Ordner, der die Texturdatei enthält (Verknüpfungen aufgelöst); ist sie\n"
+      "belegt, sagt er es in einer Zeile auf stderr und wartet. Andere Programme, die in diesem Ordner\n"
+      "speichern, nehmen dieselbe Sperre. Lesende Befehle (info, export-*) sperren nicht und brauchen nur\n"
+      "Leserecht. Wo der Ordner nicht lesbar ist, wird ohne Sperre gespeichert.\n",
+      out);
 }
 
 int Help(const std::vector<std::string>& args) {
@@ -38,8 +51,9 @@ using namespace tilewerk;
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  PrepareConsole();
   InstallHost(&Terminal());
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = ProgramArguments(argc, argv);
   if (args.empty()) {
     std::fprintf(stderr, "tilewerk-cli: kein Befehl angegeben\n");
     PrintUsage(stderr);

@@ -3,13 +3,18 @@
 #include <algorithm>
 
 #include "files/StyleFormat.h"
-#include "platform/FileAccess.h"
 
 namespace tilewerk {
 
 ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(const StyleChunk&)>& visit) {
+  BinaryFile file = BinaryFile::OpenForReading(path);
+  ChunkWalkEnd walkEnd = VisitStyleChunks(file, visit);
+  file.Close();
+  return walkEnd;
+}
+
+ChunkWalkEnd VisitStyleChunks(BinaryFile& file, const std::function<void(const StyleChunk&)>& visit) {
   ChunkWalkEnd walkEnd = ChunkWalkEnd::Complete;
-  BinaryFile file = BinaryFile::OpenExisting(path);
   const int64_t end = file.Size();
   if (end < StyleHeaderBytes) return ChunkWalkEnd::HeaderMissing;
   int64_t offset = StyleHeaderBytes;
@@ -35,7 +40,6 @@ ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(
       break;
     }
   }
-  file.Close();
   return walkEnd;
 }
 

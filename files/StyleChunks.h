@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileAccess.h"
+
 namespace tilewerk {
 
 struct StyleChunk {
@@ -34,6 +36,8 @@ struct StyleChunkWalk {
 // visit as soon as its header is read, so that a file of millions of chunks needs no list of them.
 // Ends, and is raised, as WalkStyleChunks.
 ChunkWalkEnd VisitStyleChunks(const std::string& path, const std::function<void(const StyleChunk&)>& visit);
+// The same on a file already open (for reading), e.g. the one a load read the store from.
+ChunkWalkEnd VisitStyleChunks(BinaryFile& file, const std::function<void(const StyleChunk&)>& visit);
 // Walks the chunks of a style file from the first one behind the 6-byte header. A header cut
 // short, a negative size or a chunk running past the end of the file ends the walk; the chunk
 // whose header is complete is still listed. Failures to open or read the file are raised.

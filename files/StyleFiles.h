@@ -21,19 +21,30 @@ namespace tilewerk {
 inline constexpr int LoadChunkSteps = 3;
 inline constexpr int LoadTileSteps = 64;
 
+// How a load opens the style file. The editor and every command that changes the file open it for
+// reading and writing, so that a file they could not save fails at once, before any work; the
+// command-line tool's commands that never change it need only read access (a file of another
+// user, mode 0444, a read-only mount).
+enum class StyleAccess { ReadWrite, ReadOnly };
+
 // Reads the style file into the store in those two stages; StyleFileName becomes path, also after
 // a failure. A failure of the reading is handed to readingFailed, with the file closed, before the
 // second stage begins: the tiles are made from what was read all the same. False when it failed.
+// With keepOpen, a load that succeeded hands over its open file instead of closing it, so that
+// whatever else the caller reads of the file comes from the very file the store was read from,
+// even if a save has put another in its place since.
 bool ReadStyleFile(const std::string& path, Progress& progress,
-                   const std::function<void(const Failure&)>& readingFailed);
+                   const std::function<void(const Failure&)>& readingFailed,
+                   StyleAccess access = StyleAccess::ReadWrite, std::optional<BinaryFile>* keepOpen = nullptr);
 
 // How a save waits for another program's save (then SaveBusyError and nothing is written), and
 // whether it may write over a file that another program has changed or replaced since it was
 // loaded or saved: mayOverwriteChanged, when given, is called under the lock, and false saves
-// nothing.
+// nothing. beforeWaiting, when given, is called once before the save waits for another program.
 struct EditorSaveRules {
   std::chrono::milliseconds lockWait = SaveLock::Forever;
   std::function<bool()> mayOverwriteChanged;
+  std::function<void()> beforeWaiting;
 };
 
 // Another program holds the save lock longer than the save waits.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tilewerk {
 
 namespace {
@@ -18,6 +23,11 @@ constexpr int kRowBytes = 256;
 constexpr int kRowsPerPage = StylePageBytes / kRowBytes;
 constexpr int kBufferPages = LoadTileSteps;
 constexpr int kBufferRows = kBufferPages * kRowsPerPage;
+// A strip is one row of four tiles; TILE rows are read a few pages at a time, and the strips read
+// whole are cut into tiles while their bytes are still in the processor's cache.
+constexpr int kStripRows = 64;
+constexpr int kStrips = kBufferRows / kStripRows;
+constexpr int kPieceRows = 4 * kRowsPerPage;
 constexpr int kPalIndexBlock = 4096;
 
 class ReadFailure : public Failure {
@@ -38,35 +48,71 @@ int RowsBeforeOverflow(int32_t position) { return std::max(1, (INT32_MAX - posit
 // behind. Every TILE chunk fills it from its first row on, so what the load wrote is always one
 // stretch from the start. Pages behind that stretch are never touched at all: their tiles are
 // zero, which one clear of the store gives far cheaper than zeroing and transposing the pages.
+//
+// The tiles of a strip are cut as soon as the strip has been read whole, and cut again at the end
+// if its bytes changed after that (a later TILE chunk, the zeroed end of the last page): the tiles
+// always come from the buffer's final bytes, as if every tile were cut at the end.
 class PageBuffer {
  public:
   PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
   // Empty again for the next load.
-  void Restart() { filled_ = 0; }
+  void Restart() {
+    filled_ = 0;
+    cut_.fill(false);
+  }
   uint8_t* Row(int row) { return bytes_.get() + static_cast<size_t>(row) * kRowBytes; }
   const uint8_t* Page(int page) const { return bytes_.get() + static_cast<size_t>(page) * StylePageBytes; }
   void NoteWritten(const uint8_t* from, int count) {
-    filled_ = std::max(filled_, static_cast<size_t>(from - bytes_.get()) + static_cast<size_t>(count));
+    const auto start = static_cast<size_t>(from - bytes_.get());
+    filled_ = std::max(filled_, start + static_cast<size_t>(count));
+    Changed(start, static_cast<size_t>(count));
   }
+  // Cuts the tiles of the strips lying wholly in rows first..first+count-1.
+  void CutStrips(int first, int count) {
+    for (int s = (first + kStripRows - 1) / kStripRows; (s + 1) * kStripRows <= first + count; ++s) {
+      CutStrip(s);
+      cut_[s] = true;
+    }
+  }
+  // Whether strip s (rows 64s..64s+63) holds the tiles cut from it.
+  bool IsCut(int s) const { return cut_[s]; }
   // Pages holding anything this load read; the rest of the last of them is zeroed.
   int PagesWritten() {
     int pages = static_cast<int>((filled_ + StylePageBytes - 1) / StylePageBytes);
-    std::memset(bytes_.get() + filled_, 0, static_cast<size_t>(pages) * StylePageBytes - filled_);
+    const size_t rest = static_cast<size_t>(pages) * StylePageBytes - filled_;
+    std::memset(bytes_.get() + filled_, 0, rest);
+    Changed(filled_, rest);
     return pages;
+  }
+  // File tiles 16p + 4r .. 16p + 4r + 3 of strip s = 4p + r; file tile 0 has no place in the store.
+  void CutStrip(int s) const {
+    const int page = s / 4;
+    for (int q = 4 * (s % 4); q < 4 * (s % 4) + 4; ++q) {
+      const int t = 16 * page + q;
+      if (t == 0) continue;
+      if (t > MaxTiles) return;
+      TransposeTileFromPage(Page(page), q, TileOf(t));
+    }
   }
 
  private:
+  void Changed(size_t start, size_t count) {
+    if (count == 0) return;
+    const size_t stripBytes = static_cast<size_t>(kStripRows) * kRowBytes;
+    for (size_t s = start / stripBytes; s <= (start + count - 1) / stripBytes; ++s) cut_[s] = false;
+  }
   static constexpr size_t kSize = static_cast<size_t>(kBufferPages) * StylePageBytes;
   std::unique_ptr<uint8_t[]> bytes_;
   size_t filled_ = 0;
+  std::array<bool, kStrips> cut_{};
 };
 
 // One load's reading state. The file is read in large blocks wherever that leaves the store, the
 // page buffer and every message exactly as reading row by row would.
 class StyleReader {
  public:
-  StyleReader(const std::string& path, PageBuffer& pageBuffer, Progress& progress)
-      : file_(BinaryFile::OpenExisting(path)),
+  StyleReader(const std::string& path, StyleAccess access, PageBuffer& pageBuffer, Progress& progress)
+      : file_(access == StyleAccess::ReadOnly ? BinaryFile::OpenForReading(path) : BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
         progress_(progress),
         scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
@@ -77,8 +123,9 @@ class StyleReader {
     position_ = StyleHeaderBytes;
     Store.StyleFileIdentity = file_.Identity();
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
-    file_.Close();
   }
+
+  BinaryFile& File() { return file_; }
 
  private:
   void ReadChunk() {
@@ -114,7 +161,7 @@ class StyleReader {
       int rows = RowsBeforeOverflow(position_);
       uint8_t* into;
       if (row < kBufferRows) {
-        rows = std::min(rows, kBufferRows - row);
+        rows = std::min({rows, kBufferRows - row, kPieceRows});
         into = pages_.Row(row);
       } else {
         rows = std::min(rows, kRowsPerPage);
@@ -123,7 +170,10 @@ class StyleReader {
       if (endReachable) rows = std::min(rows, rowsLeft);
       int bytes = rows * kRowBytes;
       int got = file_.Read(into, bytes);
-      if (into != scratch_.get()) pages_.NoteWritten(into, got);
+      if (into != scratch_.get()) {
+        pages_.NoteWritten(into, got);
+        pages_.CutStrips(row, got / kRowBytes);
+      }
       if (got < bytes) throw ReadFailure("TILE");
       position_ = CheckedAdd(position_, bytes);
       row += rows;
@@ -160,13 +210,36 @@ class StyleReader {
     havePalettes_ = true;
   }
 
-  // Rows 0..rows-1 of a PPAL page into the palettes base..base+63, palette by palette, so that the
-  // writes run along each palette instead of jumping a kilobyte at every entry.
+  // Rows 0..rows-1 of a PPAL page into the palettes base..base+63. A row holds one entry of every
+  // palette; blocks of four entries of four palettes are turned around in registers, so that the
+  // writes run along four palettes at a time instead of jumping a kilobyte at every entry.
   static void StorePaletteRows(const uint8_t* page, int base, int rows) {
     if (rows == 0) return;
-    for (int c = 0; c < PalettesPerPage; ++c) {
-      uint8_t* palette = CheckedAt(*Store.Palettes, base + c).data();
-      for (int e = 0; e < rows; ++e) std::memcpy(palette + 4 * e, page + PaletteByteOffset(c, e, 0), 4);
+    for (int c = 0; c < PalettesPerPage; c += 4) {
+      std::array<uint8_t*, 4> palette;
+      for (int k = 0; k < 4; ++k) palette[k] = CheckedAt(*Store.Palettes, base + c + k).data();
+      int e = 0;
+#if defined(__SSE2__)
+      auto load = [&](int entry) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(page + PaletteByteOffset(c, entry, 0)));
+      };
+      // The next four palettes lie right behind these four: one line of them asked for ahead at
+      // every step, so that their writes do not wait for memory.
+      const uint8_t* next = c + 4 < PalettesPerPage ? palette[3] + sizeof(Palette) : nullptr;
+      for (; e + 4 <= rows; e += 4) {
+        if (next) __builtin_prefetch(next + 16 * e, 1);
+        const __m128i r0 = load(e), r1 = load(e + 1), r2 = load(e + 2), r3 = load(e + 3);
+        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+        const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+        auto store = [&](int k, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(palette[k] + 4 * e), v); };
+        store(0, _mm_unpacklo_epi64(t0, t2));
+        store(1, _mm_unpackhi_epi64(t0, t2));
+        store(2, _mm_unpacklo_epi64(t1, t3));
+        store(3, _mm_unpackhi_epi64(t1, t3));
+      }
+#endif
+      for (; e < rows; ++e)
+        for (int k = 0; k < 4; ++k) std::memcpy(palette[k] + 4 * e, page + PaletteByteOffset(c + k, e, 0), 4);
     }
   }
 
@@ -214,8 +287,8 @@ class StyleReader {
   bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
 };
 
-// Cuts the 991 tiles out of the page buffer; file tile 0 has no place in the store. Tiles of
-// pages the load did not reach are zero.
+// Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the
+// store. Tiles of pages the load did not reach are zero.
 void MakeTiles(PageBuffer& pages, Progress& progress) {
   progress.Stage(kBufferPages);
   const int written = pages.PagesWritten();
@@ -226,12 +299,8 @@ void MakeTiles(PageBuffer& pages, Progress& progress) {
       size_t first = static_cast<size_t>(std::max(16 * p - 1, 0));
       std::memset(Store.Tiles->data() + first, 0, (MaxTiles - first) * sizeof(Tile));
     }
-    for (int q = 0; q < 16 && p < written; ++q) {
-      int t = 16 * p + q;
-      if (t == 0) continue;
-      if (t > MaxTiles) return;
-      TransposeTileFromPage(pages.Page(p), q, TileOf(t));
-    }
+    for (int s = 4 * p; s < 4 * p + 4 && p < written; ++s)
+      if (!pages.IsCut(s)) pages.CutStrip(s);
     progress.Step();
   }
 }
@@ -247,7 +316,8 @@ void TrimPaletteCount() {
 }  // namespace
 
 bool ReadStyleFile(const std::string& path, Progress& progress,
-                   const std::function<void(const Failure&)>& readingFailed) {
+                   const std::function<void(const Failure&)>& readingFailed, StyleAccess access,
+                   std::optional<BinaryFile>* keepOpen) {
   assert(Store.Palettes && Store.Tiles);
   // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
   // its four megabytes every time.
@@ -259,8 +329,12 @@ bool ReadStyleFile(const std::string& path, Progress& progress,
 
   bool loaded = true;
   try {
-    StyleReader reader(path, pages, progress);
+    StyleReader reader(path, access, pages, progress);
     reader.ReadChunks();
+    if (keepOpen)
+      *keepOpen = std::move(reader.File());
+    else
+      reader.File().Close();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the failure is told.
     readingFailed(failure);

@@ -13,7 +13,8 @@
 //                                                                 holds the same bytes, the
 //                                                                 temporary file removed
 //   flushing the folder fails                                     new style file, backup of the
-//                                                                 old one, the failure reported
+//                                                                 old one: the save is done, for
+//                                                                 the file is in its place
 //
 // The temporary file is removed after a failure because it holds nothing that the store does not
 // still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
@@ -59,7 +60,12 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked,
   LinkOrCopyFile(target, backupName);
   RenameFileReplace(tempName, target);
   cleanup.Placed();
-  SyncFolder(ExtractFileDir(target));
+  // The new file is in place: the save is done, whatever the flush of the folder says. Reporting a
+  // failure now would tell the user that the file is unchanged when it is not.
+  try {
+    SyncFolder(ExtractFileDir(target));
+  } catch (const Failure&) {
+  }
 }
 
 // The save's refusal of its own work names: the file would be written over by its own save.
@@ -81,7 +87,7 @@ bool WriteStyleFile(const std::string& path, Progress& progress, const EditorSav
   PackTiles(tilePages.get(), progress);
   // Shares the lock when the caller already holds it for the folder (the command-line tool holds
   // it from its load on).
-  std::optional<SaveLock> lock = SaveLock::Take(target, rules.lockWait);
+  std::optional<SaveLock> lock = SaveLock::Take(target, rules.lockWait, rules.beforeWaiting);
   if (!lock) throw SaveBusyError();
   // Under the lock, so that no other save can come between the look and the write. A missing
   // file is left to the save to report.

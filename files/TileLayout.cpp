@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tilewerk {
 
@@ -56,6 +59,80 @@ void Transpose16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toS
 }
 #endif
 
+#if defined(__x86_64__)
+// GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define TILEWERK_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+template <int Round>
+TILEWERK_AVX512 inline __m512i Low512(__m512i a, __m512i b) {
+  if constexpr (Round == 0) return _mm512_unpacklo_epi8(a, b);
+  if constexpr (Round == 1) return _mm512_unpacklo_epi16(a, b);
+  if constexpr (Round == 2) return _mm512_unpacklo_epi32(a, b);
+  if constexpr (Round == 3) return _mm512_unpacklo_epi64(a, b);
+}
+
+template <int Round>
+TILEWERK_AVX512 inline __m512i High512(__m512i a, __m512i b) {
+  if constexpr (Round == 0) return _mm512_unpackhi_epi8(a, b);
+  if constexpr (Round == 1) return _mm512_unpackhi_epi16(a, b);
+  if constexpr (Round == 2) return _mm512_unpackhi_epi32(a, b);
+  if constexpr (Round == 3) return _mm512_unpackhi_epi64(a, b);
+}
+
+template <int Round>
+TILEWERK_AVX512 inline void Interleave512(__m512i (&x)[16]) {
+  __m512i t[16];
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    t[i] = Low512<Round>(x[2 * i], x[2 * i + 1]);
+    t[i + 8] = High512<Round>(x[2 * i], x[2 * i + 1]);
+  }
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) x[i] = t[i];
+}
+
+// Sixteen columns of all 64 rows at once: register j holds rows j, 16 + j, 32 + j and 48 + j in
+// its four 128-bit lanes, and the unpacking, which works inside each lane, turns each lane's 16x16
+// block as above. Register k then holds one whole column of 64 bytes, written as one row.
+TILEWERK_AVX512 void Transpose64x16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+  __m512i x[16];
+  auto load = [&](size_t row) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + row * fromStride)); };
+#pragma GCC unroll 16
+  for (size_t j = 0; j < 16; ++j) {
+    __m512i v = _mm512_castsi128_si512(load(j));
+    v = _mm512_inserti32x4(v, load(16 + j), 1);
+    v = _mm512_inserti32x4(v, load(32 + j), 2);
+    x[j] = _mm512_inserti32x4(v, load(48 + j), 3);
+  }
+  Interleave512<0>(x);
+  Interleave512<1>(x);
+  Interleave512<2>(x);
+  Interleave512<3>(x);
+#pragma GCC unroll 16
+  for (int k = 0; k < 16; ++k) _mm512_storeu_si512(to + Reverse4(k) * toStride, x[k]);
+}
+
+TILEWERK_AVX512 void TransposeBlock64Avx512(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+  for (size_t j = 0; j < 64; j += 16) Transpose64x16(from + j, fromStride, to + j * toStride, toStride);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+const bool cpuHasAvx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}();
+bool useAvx512 = cpuHasAvx512;
+#endif
+
 }  // namespace
 
 void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
@@ -63,7 +140,29 @@ void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, 
     for (size_t j = 0; j < 64; ++j) to[j * toStride + i] = from[i * fromStride + j];
 }
 
+bool SetTransposeAvx512(bool wanted) {
+#if defined(__x86_64__)
+  const bool previous = useAvx512;
+  useAvx512 = wanted && cpuHasAvx512;
+  return previous;
+#else
+  (void)wanted;
+  return false;
+#endif
+}
+
+bool TransposeUsesAvx512() {
+#if defined(__x86_64__)
+  return useAvx512;
+#else
+  return false;
+#endif
+}
+
 void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+#if defined(__x86_64__)
+  if (useAvx512) return TransposeBlock64Avx512(from, fromStride, to, toStride);
+#endif
 #if defined(__SSE2__)
   for (size_t i = 0; i < 64; i += 16)
     for (size_t j = 0; j < 64; j += 16)

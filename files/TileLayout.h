@@ -12,8 +12,14 @@ namespace tilewerk {
 // Copies a 64x64 block of bytes with rows and columns swapped:
 // to[j * toStride + i] = from[i * fromStride + j] for i, j in 0..63.
 void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
-// The same, byte by byte: the reference the fast version is checked against.
+// The same, byte by byte: the reference the fast versions are checked against.
 void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
+
+// Whether TransposeBlock64 takes 64 bytes a row at once with AVX-512 (BW): by default where the
+// processor has it, else 16 with SSE2. Choosing returns the previous choice, so that tests and
+// benchmarks reach both.
+bool TransposeUsesAvx512();
+bool SetTransposeAvx512(bool wanted);
 
 // The tile at grid place q (0..15) of a page, into the store's column order.
 void TransposeTileFromPage(const uint8_t* page, int q, Tile& tile);

@@ -1,21 +1,36 @@
 #include "files/WorkFiles.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <vector>
 
 #include "files/StyleFiles.h"
 #include "platform/FileAccess.h"
+#include "platform/Folder.h"
 
 namespace tilewerk {
 
-std::string TemporaryPrefix(const std::string& target) { return ChangeFileExt(target, "") + "."; }
+namespace {
 
-std::string BackupName(const std::string& target) { return ChangeFileExt(target, ".$$$"); }
+const std::string BackupExtension = ".$$$";
+
+// The style file's path without its extension, its name cut so that adding `added` bytes still
+// gives a name the file system takes: a style file of a name near the longest must save too.
+std::string StemFor(const std::string& target, size_t added) {
+  const std::string stem = ChangeFileExt(target, "");
+  // ExtractFileName knows the folder separators: on Windows a backslash or a drive colon ends a folder too.
+  const std::string name = ExtractFileName(stem);
+  const std::string folder = stem.substr(0, stem.size() - name.size());
+  const size_t longest = LongestFileName(folder.empty() ? "." : folder);
+  return folder + CutName(name, longest > added ? longest - added : 1);
+}
+
+}  // namespace
+
+// The cleanup of leftovers finds the temporary files by this very prefix.
+std::string TemporaryPrefix(const std::string& target) { return StemFor(target, 1 + 6 + TemporarySuffix.size()) + "."; }
+
+std::string BackupName(const std::string& target) { return StemFor(target, BackupExtension.size()) + BackupExtension; }
 
 TemporaryFile::~TemporaryFile() {
   if (!path_.empty()) DeleteFile(path_);
@@ -37,20 +52,15 @@ bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
 void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string prefix = TemporaryPrefix(target);
   const std::string folder = ExtractFileDir(target);
-  const std::string prefixName = prefix.substr(prefix.find_last_of('/') + 1);
-  struct CloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) return;
+  const std::string prefixName = ExtractFileName(prefix);
   std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(dir.get()))
-    if (IsTemporaryNameOf(prefixName, entry->d_name)) leftovers.emplace_back(entry->d_name);
+  for (const std::string& name : FileNamesIn(folder))
+    if (IsTemporaryNameOf(prefixName, name)) leftovers.push_back(name);
   for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
 }
 
 bool IsWorkName(const std::string& path) {
-  return ChangeFileExt(path, TemporarySuffix) == path || BackupName(path) == path;
+  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, BackupExtension) == path;
 }
 
 namespace {
@@ -59,16 +69,7 @@ namespace {
 std::string ResolvedName(const std::string& path) {
   std::string resolved = ResolveSymlinks(path);
   if (resolved != path) return resolved;
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
-  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  return ResolveSymlinks(folder) + "/" + name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ResolveSymlinks(ExtractFileDir(path)) + "/" + ExtractFileName(path);
 }
 
 }  // namespace
@@ -80,7 +81,8 @@ bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
   const std::string name = ResolvedName(path);
   if (name == target || name == backup) return true;
   const std::string prefix = TemporaryPrefix(target);
-  size_t cut = prefix.find_last_of('/');
+  // The last separator's place (npos + 1 == 0 when there is none).
+  size_t cut = prefix.size() - ExtractFileName(prefix).size() - 1;
   return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
          IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The work files of a save beside the style file: the temporary file of a save in the making
-// ("NAME." + six random letters and digits + ".ST$") and the backup ("NAME.$$$").
+// ("NAME." + six random letters and digits + ".ST$") and the backup ("NAME.$$$"), NAME cut where a
+// long name leaves no room for the ending.
 
 #include <string>
 

@@ -26,11 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Failure&) {
     return 0;
   }
+  // The remapping takes the picture as read, so that its own conversion to 24 bits is explored;
+  // the others take it converted once (every operation converts first, and fuzz_bmp explores the
+  // conversions), and the batch takes it from memory, not from the file twice per pass: a run
+  // spent most of its time converting and reading the same picture again.
   try {
     Image copy = image;
     RemapToPalette(copy, PaletteOf(1), TileOf(1));
   } catch (const Failure&) {
   }
+  image.ConvertTo24();
   try {
     Image copy = image;
     ImportBestPalette(copy, 2);
@@ -40,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<int32_t, MaxBatchImages + 1> targets{};
     targets[1] = 3;
     targets[2] = 991;
-    ImportMixedPalette({path, path}, targets);
+    ImportMixedImages(
+        2, [&](size_t, Image& into) { into = image; }, targets);
   } catch (const Failure&) {
   }
   return 0;

@@ -18,9 +18,10 @@ struct StoreCopy {
   std::array<uint16_t, PalIndexEntries> palIndex{};
   int32_t paletteCount = 0;
 
-  bool operator==(const StoreCopy& other) const {
-    return *palettes == *other.palettes && *tiles == *other.tiles && palIndex == other.palIndex &&
-           paletteCount == other.paletteCount;
+  // Whether the store holds what the copy holds.
+  bool MatchesStore() const {
+    return *palettes == *Store.Palettes && *tiles == *Store.Tiles && palIndex == Store.PalIndex &&
+           paletteCount == Store.PaletteCount;
   }
 };
 
@@ -57,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteScratch("input.sty", data, size);
   bool loaded = LoadStyleFile(path);
   if (!loaded) return 0;
-  static StoreCopy first, second;
+  // The second load is compared with the store itself: a second copy cost five megabytes a run.
+  static StoreCopy first;
   Snapshot(first);
   bool comparable = EachEditedChunkOnce(path);
   if (!SaveStyleFile(path) || !comparable) return 0;
   if (!LoadStyleFile(path)) std::abort();
-  Snapshot(second);
-  if (!(first == second)) std::abort();
+  if (!first.MatchesStore()) std::abort();
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-
+#include <cstring>
 
 namespace tilewerk {
 
@@ -35,14 +35,18 @@ std::array<PackedColour, 4096> ReadScanPixels(Image& image) {
 
 namespace {
 
-bool DetectAvx2() {
-  // This may run before the run-time library has looked at the processor.
+SearchPath DetectPath() {
+  // This may run before the run-time library has looked at the processor. Its answers include
+  // whether the system saves the wider registers.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2")) return SearchPath::Avx512;
+  if (__builtin_cpu_supports("avx2")) return SearchPath::Avx2;
+  return SearchPath::Sse2;
 }
 
-const bool cpuHasAvx2 = DetectAvx2();
-bool useAvx2 = cpuHasAvx2;
+const SearchPath cpuPath = DetectPath();
+SearchPath activePath = cpuPath;
+bool useAvx2 = cpuPath >= SearchPath::Avx2;
 
 constexpr int kScaleAvx2 = 16;
 constexpr int kScaleSse2 = 32;
@@ -119,11 +123,24 @@ int32_t NearestSse2(const SearchPalette& palette, const PackedColour* colours, i
 
 }  // namespace
 
-bool SearchUsesAvx2() { return useAvx2; }
+SearchPath ActiveSearchPath() { return activePath; }
 
-bool SetSearchAvx2(bool wanted) {
-  bool previous = useAvx2;
-  useAvx2 = wanted && cpuHasAvx2;
+const char* SearchPathName(SearchPath path) {
+  switch (path) {
+    case SearchPath::Sse2:
+      return "sse2";
+    case SearchPath::Avx2:
+      return "avx2";
+    case SearchPath::Avx512:
+      return "avx512bw";
+  }
+  return "?";
+}
+
+SearchPath SetSearchPath(SearchPath wanted) {
+  const SearchPath previous = activePath;
+  activePath = std::min(wanted, cpuPath);
+  useAvx2 = activePath >= SearchPath::Avx2;
   return previous;
 }
 
@@ -159,18 +176,22 @@ int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours
 // First match within a tolerance.
 
 ToleranceGrid::ToleranceGrid(int tolerance) : tolerance_(tolerance) {
-  int width = std::max(8, 2 * tolerance);
+  // Cells 16 wide: an image's few hundred colours rarely share one, and the 4096 cell heads are
+  // quickly set up for every image (eight times as many cost more to clear than to search).
+  int width = std::max(16, 2 * tolerance);
   perAxis_ = (256 + width - 1) / width;
   for (int v = 0; v < 256; ++v) cellOf_[v] = static_cast<uint8_t>(v / width);
-  head_.assign(static_cast<size_t>(perAxis_) * perAxis_ * perAxis_, -1);
-  tail_.assign(head_.size(), -1);
+  const size_t cells = static_cast<size_t>(perAxis_) * perAxis_ * perAxis_;
+  head_ = std::make_unique_for_overwrite<int32_t[]>(cells);
+  tail_ = std::make_unique_for_overwrite<int32_t[]>(cells);
+  std::memset(head_.get(), 0xFF, cells * sizeof(int32_t));  // -1 in every cell: empty
 }
 
 void ToleranceGrid::Add(int number, PackedColour colour) {
   int cell = Cell(BlueOf(colour), GreenOf(colour), RedOf(colour));
   auto index = static_cast<int32_t>(items_.size());
   items_.push_back({colour, number, -1});
-  if (tail_[cell] < 0)
+  if (head_[cell] < 0)
     head_[cell] = index;
   else
     items_[tail_[cell]].next = index;
@@ -223,12 +244,14 @@ void ToleranceGrid::AllMatches(PackedColour colour, std::vector<std::pair<int32_
 ColourMap::ColourMap(size_t expected) {
   size_t capacity = 16;
   while (capacity < 2 * expected) capacity *= 2;
-  keys_.assign(capacity, kEmpty);
-  values_.assign(capacity, 0);
+  capacity_ = capacity;
+  keys_ = std::make_unique_for_overwrite<uint32_t[]>(capacity);
+  values_ = std::make_unique_for_overwrite<int32_t[]>(capacity);
+  std::memset(keys_.get(), 0xFF, capacity * sizeof(uint32_t));  // kEmpty in every key
 }
 
 int32_t* ColourMap::Find(PackedColour colour) {
-  size_t mask = keys_.size() - 1;
+  size_t mask = capacity_ - 1;
   for (size_t i = Hash(colour) & mask;; i = (i + 1) & mask) {
     if (keys_[i] == colour) return &values_[i];
     if (keys_[i] == kEmpty) return nullptr;
@@ -236,8 +259,8 @@ int32_t* ColourMap::Find(PackedColour colour) {
 }
 
 void ColourMap::Insert(PackedColour colour, int32_t value) {
-  if (2 * (used_ + 1) > keys_.size()) Grow();
-  size_t mask = keys_.size() - 1;
+  if (2 * (used_ + 1) > capacity_) Grow();
+  size_t mask = capacity_ - 1;
   size_t i = Hash(colour) & mask;
   while (keys_[i] != kEmpty) i = (i + 1) & mask;
   keys_[i] = colour;
@@ -246,18 +269,10 @@ void ColourMap::Insert(PackedColour colour, int32_t value) {
 }
 
 void ColourMap::Grow() {
-  std::vector<uint32_t> keys(keys_.size() * 2, kEmpty);
-  std::vector<int32_t> values(keys.size(), 0);
-  size_t mask = keys.size() - 1;
-  for (size_t j = 0; j < keys_.size(); ++j) {
-    if (keys_[j] == kEmpty) continue;
-    size_t i = Hash(keys_[j]) & mask;
-    while (keys[i] != kEmpty) i = (i + 1) & mask;
-    keys[i] = keys_[j];
-    values[i] = values_[j];
-  }
-  keys_.swap(keys);
-  values_.swap(values);
+  ColourMap larger(capacity_);  // twice the room
+  for (size_t j = 0; j < capacity_; ++j)
+    if (keys_[j] != kEmpty) larger.Insert(keys_[j], values_[j]);
+  *this = std::move(larger);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,34 +338,104 @@ GatheredImage GatherImageColours(Image& image) {
   return gathered;
 }
 
+namespace {
+
+// Palette scoring with AVX-512 BW. The cost of a palette is the sum of the least distances, which
+// does not depend on which entry is least, so no entry numbers are carried along. VDBPSADBW
+// compares the four bytes of each entry with four consecutive bytes of the colour repeated as
+// b g r 0 b g r 0, at offsets 0, 1, 2, 3 for the four words of each 64-bit group (the first two
+// from the entry in the group's low double word, the last two from the one in the high). An entry
+// stored with its bytes turned to meet its window gives its exact distance there; the other words
+// are refilled from a second vector whose entries are turned for the other two windows. So two
+// instructions give the distances of 32 entries, and sixteen the whole palette, which stays in
+// registers for all the colours of the image.
+//
+// Entry 0 never wins; it is given entry 1's colour, which leaves every least distance as it was.
+
+// GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+__attribute__((target("avx512f,avx512bw,avx2"))) int32_t ScorePaletteAvx512(const Palette& palette,
+                                                                            const PackedColour* colours, int count,
+                                                                            int32_t stopAt) {
+  const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
+  constexpr __mmask16 kHighDwords = 0xAAAA;
+  __m512i straight[8], turned[8];
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    __m512i first = _mm512_and_si512(_mm512_loadu_si512(palette.data() + 128 * k), rgb);
+    const __m512i second = _mm512_and_si512(_mm512_loadu_si512(palette.data() + 128 * k + 64), rgb);
+    if (k == 0) first = _mm512_mask_shuffle_epi32(first, 1, first, static_cast<_MM_PERM_ENUM>(1));
+    // Windows 0 and 3: b g r 0 in low double words, 0 b g r in high ones.
+    straight[k] = _mm512_mask_slli_epi32(first, kHighDwords, first, 8);
+    // Windows 1 and 2: g r 0 b in low double words, r 0 b g in high ones.
+    turned[k] = _mm512_mask_ror_epi32(_mm512_ror_epi32(second, 8), kHighDwords, second, 16);
+  }
+  constexpr __mmask32 kMiddleWords = 0x66666666;
+  int32_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    const __m512i colour = _mm512_set1_epi32(static_cast<int>(colours[i]));
+    __m512i least = _mm512_set1_epi16(-1);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      __m512i d = _mm512_dbsad_epu8(straight[k], colour, 0);
+      d = _mm512_mask_dbsad_epu8(d, kMiddleWords, turned[k], colour, 0);
+      least = _mm512_min_epu16(least, d);
+    }
+    const __m256i half = _mm256_min_epu16(_mm512_castsi512_si256(least), _mm512_extracti64x4_epi64(least, 1));
+    const __m128i quarter = _mm_min_epu16(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    sum += _mm_cvtsi128_si32(_mm_minpos_epu16(quarter)) & 0xFFFF;
+    if (sum >= stopAt) return sum;
+  }
+  return sum;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The cost of a palette for the image's colours 1..n, given up once it reaches stopAt as
+// NearestEntries does.
+int32_t ScorePalette(const GatheredImage& image, const Palette& palette, int32_t stopAt) {
+  if (activePath == SearchPath::Avx512) return ScorePaletteAvx512(palette, image.colours.data() + 1, image.n, stopAt);
+  SearchPalette search;
+  PrepareSearch(palette, true, search);
+  std::array<uint8_t, 256> entries;
+  return NearestEntries(search, image.colours.data() + 1, image.n, entries.data() + 1, stopAt);
+}
+
+}  // namespace
+
 BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress) {
   BestPalette best;
-  std::array<uint8_t, 256> entries{};
-  SearchPalette search;
   for (int32_t p = 1; p <= count; ++p) {
     // After a palette of cost 0 nothing can be chosen any more; the bar still counts every palette.
     if (best.palette == 0 || best.cost > 0) {
-      PrepareSearch(palettes[p - 1], true, search);
       // A palette that reaches the cost of the chosen one can no longer win: stop scoring it there.
       int32_t stopAt = best.palette == 0 ? INT32_MAX : best.cost;
-      int32_t cost = NearestEntries(search, image.colours.data() + 1, image.n, entries.data() + 1, stopAt);
+      int32_t cost = ScorePalette(image, palettes[p - 1], stopAt);
       if (best.palette == 0 || cost < best.cost) {
         best.palette = p;
         best.cost = cost;
-        best.entries = entries;
-        best.entries[0] = 0;
       }
     }
     progress.Step();
+  }
+  if (best.palette > 0) {
+    // The entries once, for the palette chosen, with the lowest entry among equals.
+    SearchPalette search;
+    PrepareSearch(palettes[best.palette - 1], true, search);
+    NearestEntries(search, image.colours.data() + 1, image.n, best.entries.data() + 1);
   }
   return best;
 }
 
 int32_t PaletteCost(const GatheredImage& image, const Palette& palette) {
-  SearchPalette search;
-  PrepareSearch(palette, true, search);
-  std::array<uint8_t, 256> entries;
-  return NearestEntries(search, image.colours.data() + 1, image.n, entries.data() + 1);
+  return ScorePalette(image, palette, INT32_MAX);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,12 +56,18 @@ void PrepareSearch(const Palette& palette, bool skipEntry0, SearchPalette& out);
 int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
                        int32_t stopAt = INT32_MAX);
 
-// Whether the vector searches run with AVX2: by default where the processor has it.
-bool SearchUsesAvx2();
-// Chooses the AVX2 search (where the processor has it) or the SSE2 one every x86-64 processor
-// runs, so that tests and benchmarks reach both; returns the previous choice. Palettes prepared
-// before a change must be prepared again.
-bool SetSearchAvx2(bool wanted);
+// The vector code the searches run, slowest first. SSE2 runs on every x86-64 processor; with
+// AVX2 the nearest-entry searches take 16 lanes; with AVX-512 (BW) the scoring of palettes for the
+// best-palette search has a kernel of its own, the rest runs as with AVX2.
+enum class SearchPath { Sse2, Avx2, Avx512 };
+// The path in use: by default the fastest the processor has.
+SearchPath ActiveSearchPath();
+// Its name for benchmark labels and test traces: "sse2", "avx2", "avx512bw".
+const char* SearchPathName(SearchPath path);
+// Chooses a path, or the fastest below it that the processor has, so that tests and benchmarks
+// reach every path; returns the previous choice. Palettes prepared before a change must be
+// prepared again.
+SearchPath SetSearchPath(SearchPath wanted);
 
 // Colours numbered in ascending order, searched for the lowest number whose colour matches a
 // given one within the tolerance (every component differs by at most the tolerance). A grid of
@@ -81,7 +88,8 @@ class ToleranceGrid {
   int tolerance_;
   int perAxis_;
   std::array<uint8_t, 256> cellOf_{};
-  std::vector<int32_t> head_, tail_;  // per cell, into items_
+  // Per cell, into items_: the first and the last colour; tail_ only counts where head_ is set.
+  std::unique_ptr<int32_t[]> head_, tail_;
   struct Item {
     PackedColour colour;
     int32_t number;
@@ -103,8 +111,10 @@ class ColourMap {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static size_t Hash(PackedColour c) { return (c * 0x9E3779B1u) >> 8; }
   void Grow();
-  std::vector<uint32_t> keys_;
-  std::vector<int32_t> values_;
+  // Tables without a vector's element-by-element start, which a fuzzing build pays per element.
+  std::unique_ptr<uint32_t[]> keys_;
+  std::unique_ptr<int32_t[]> values_;  // meaningful where a key is set
+  size_t capacity_ = 0;
   size_t used_ = 0;
 };
 
@@ -138,7 +148,8 @@ struct BestPalette {
   int32_t cost = 0;
   std::array<uint8_t, 256> entries{};
 };
-// Scores palettes 1..count of the table, one progress step per palette.
+// Scores palettes 1..count of the table, one progress step per palette. The entries are those of
+// the nearest-entry search on the chosen palette, whichever path scored it.
 BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress);
 // The full cost of one palette for the image (without the early end of the choice).
 int32_t PaletteCost(const GatheredImage& image, const Palette& palette);

@@ -30,15 +30,18 @@ bool ShownOnFailure(const std::string& prefix, const std::function<void()>& work
 
 }  // namespace
 
-bool LoadStyleFile(const std::string& path) {
+bool LoadStyleFile(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
   StagedProgress progress({"Lade Texturdatei...", "Erzeuge Texturen..."});
-  return ReadStyleFile(path, progress, [](const Failure& failure) { ErrorBox(StyleLoadPrefix + failure.what()); });
+  return ReadStyleFile(
+      path, progress, [](const Failure& failure) { ErrorBox(StyleLoadPrefix + failure.what()); }, access, keepOpen);
 }
 
 bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
   StagedProgress progress({"Konvertiere Texturen...", "Speichere Texturdatei..."});
+  EditorSaveRules told = rules;
+  told.beforeWaiting = [] { ResetProgress("Warte auf ein anderes Programm...", 0); };
   try {
-    return WriteStyleFile(path, progress, rules);
+    return WriteStyleFile(path, progress, told);
   } catch (const SaveBusyError& busy) {
     ErrorBox(busy.what());
   } catch (const Failure& failure) {

@@ -3,6 +3,7 @@
 // its progress window and its own failure in an error box, and tells its caller whether it had to.
 // The commands build on them; the names are the ones the documents give these operations.
 
+#include <optional>
 #include <string>
 
 #include "files/StyleFiles.h"
@@ -12,8 +13,10 @@
 namespace tilewerk {
 
 // Reads the style file into the store ("Lade Texturdatei...", then "Erzeuge Texturen..."); a failure
-// of the reading is shown between the two, while the progress window is on the screen.
-bool LoadStyleFile(const std::string& path);
+// of the reading is shown between the two, while the progress window is on the screen. The access
+// and keepOpen as ReadStyleFile takes them.
+bool LoadStyleFile(const std::string& path, StyleAccess access = StyleAccess::ReadWrite,
+                   std::optional<BinaryFile>* keepOpen = nullptr);
 
 // Writes the store into the style file ("Konvertiere Texturen...", then "Speichere
 // Texturdatei..."), keeping the previous file as the backup. False also when the rules'

@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "imaging/SheetRecord.h"
 #include "imaging/ColourMatching.h"
+#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "ops/Outcome.h"
+#include "platform/FileAccess.h"
 #include "platform/Host.h"
 #include "platform/Image.h"
 #include "store/UndoHistory.h"
@@ -38,6 +40,9 @@ void RecordOperationsIn(UndoHistory* history);
 // Reads the style file into the store, taking the store's tables first when there are none.
 // Changed in any case: even a failed load leaves the store mixed with what it read.
 Outcome LoadStyle(const std::string& path);
+// The same for a command that never changes the file: it needs only read access. With keepOpen,
+// the open file is handed over (see LoadStyleFile).
+Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
 // Writes the store into the style file, keeping the previous one as the backup.
 Outcome SaveStyle(const std::string& path);
 // The editor's save: it waits up to 10 s for another program's save, and asks "Die Texturdatei
@@ -58,7 +63,8 @@ enum class PaletteFileKind { Jasc, Picture, Unknown };
 PaletteFileKind PaletteFileKindOf(const std::string& path);
 
 // A file named without an extension gets the one of the dialog's filter entry it was chosen with
-// (filterIndex counted from 1): "*.pal" gives ".pal", "*.*" ("Alle Dateien") none.
+// (filterIndex counted from 1), its first ending: "*.pal" gives ".pal", "*.bmp *.png" ".bmp", "*.*"
+// ("Alle Dateien") none.
 std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex);
 
 // Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader

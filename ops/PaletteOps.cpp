@@ -21,9 +21,10 @@ PaletteFileKind PaletteFileKindOf(const std::string& path) {
 std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex) {
   if (!ExtractFileExt(path).empty()) return path;
   if (filterIndex < 1 || filterIndex > static_cast<int>(filter.size())) return path;
-  const std::string& pattern = filter[static_cast<size_t>(filterIndex - 1)].pattern;
-  // An entry of one ending ("*.pal") gives it; "*.*" and lists of endings give none.
-  if (pattern.rfind("*.", 0) != 0 || pattern.find_first_of("*?;", 2) != std::string::npos) return path;
+  const std::string& patterns = filter[static_cast<size_t>(filterIndex - 1)].pattern;
+  // The entry's first ending: "*.pal" gives ".pal", "*.bmp *.png" gives ".bmp", "*.*" none.
+  const std::string pattern = patterns.substr(0, patterns.find_first_of(" ;"));
+  if (pattern.rfind("*.", 0) != 0 || pattern.find_first_of("*?", 2) != std::string::npos) return path;
   return path + pattern.substr(1);
 }
 

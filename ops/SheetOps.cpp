@@ -86,8 +86,11 @@ std::string WithWarnings(const std::string& summary, const std::vector<std::stri
 Outcome ExportSheet(const std::string& path, int columns) {
   return RunOperation([&] {
     const std::string recordPath = SheetRecordPath(path);
-    RefuseStyleFileAsOutput(path);
-    RefuseStyleFileAsOutput(recordPath);
+    // Both names first: a record that could not be written must not cost the picture's old content.
+    for (const std::string& output : {path, recordPath}) {
+      RefuseStyleFileAsOutput(output);
+      RefuseNonRegularOutput(output);
+    }
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);
@@ -172,8 +175,9 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     }
     if (tellTile)
       for (const SheetTileResult& r : import.changed) tellTile(SheetTileLine(r, DecimalSeparator()));
-    // Whoever heard the warnings as they came has them already; the editor's box carries them.
-    InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings));
+    // Whoever heard the warnings as they came has them already; the editor's box carries them,
+    // and the box's prelude hears all of them for the details.
+    InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings), warnings);
     return Outcome{};
   });
   outcome.warnings = std::move(warnings);

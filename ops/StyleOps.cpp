@@ -9,11 +9,21 @@
 
 namespace tilewerk {
 
-Outcome LoadStyle(const std::string& path) {
+namespace {
+
+Outcome Load(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
   if (!Store.Tiles || !Store.Palettes) CreateStoreTables();
-  Outcome outcome = Reported(LoadStyleFile(path));
+  Outcome outcome = Reported(LoadStyleFile(path, access, keepOpen));
   outcome.changed = true;
   return outcome;
+}
+
+}  // namespace
+
+Outcome LoadStyle(const std::string& path) { return Load(path, StyleAccess::ReadWrite, nullptr); }
+
+Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* keepOpen) {
+  return Load(path, StyleAccess::ReadOnly, keepOpen);
 }
 
 Outcome SaveStyle(const std::string& path) { return Reported(SaveStyleFile(path)); }

@@ -1,17 +1,16 @@
 // Tiles in and out: the four imports of one picture, the exports and the plain conversion.
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
-#include "ops/FileOperations.h"
 #include "imaging/ColourMatching.h"
-#include "ops/ColourImports.h"
 #include "imaging/TileRendering.h"
+#include "ops/ColourImports.h"
+#include "ops/FileOperations.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
+#include "platform/Folder.h"
 #include "platform/Host.h"
 #include "store/StyleStore.h"
 
@@ -75,7 +74,9 @@ void WriteTile(int32_t tile, const std::string& path) {
 std::string Numbered(const std::string& folder, const char* stem, int n, const char* ext) {
   char name[32];
   std::snprintf(name, sizeof name, "%s-%03d%s", stem, n, ext);
-  return (std::filesystem::path(folder) / name).string();
+  // Joined as a path: no second separator after one the folder ends with.
+  if (folder.empty() || ExtractFileName(folder).empty()) return folder + name;
+  return folder + "/" + name;
 }
 
 }  // namespace
@@ -119,13 +120,16 @@ Outcome ExportTile(int32_t tile, const std::string& path) {
 
 Outcome ExportAll(const std::string& folder) {
   return RunOperation([&] {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error.value()));
+    if (int error = CreateFolders(folder))
+      throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.
-    for (int32_t tile = 1; tile <= MaxTiles; ++tile) RefuseStyleFileAsOutput(Numbered(folder, "tile", tile, ".bmp"));
+    auto refuse = [](const std::string& path) {
+      RefuseStyleFileAsOutput(path);
+      RefuseNonRegularOutput(path);
+    };
+    for (int32_t tile = 1; tile <= MaxTiles; ++tile) refuse(Numbered(folder, "tile", tile, ".bmp"));
     for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
-      RefuseStyleFileAsOutput(Numbered(folder, "palette", palette, ".pal"));
+      refuse(Numbered(folder, "palette", palette, ".pal"));
     // Over a thousand files: one flush at the end instead of two per file.
     DeferredSync sync;
     bool skipped = false;

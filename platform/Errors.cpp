@@ -17,7 +17,9 @@ std::string FileErrorText(int errorNumber) {
     case ENFILE:
       return "Zu viele geöffnete Dateien";
     case ENOSPC:
+#ifdef EDQUOT  // MinGW has no disk quotas
     case EDQUOT:
+#endif
       return "Zu wenig Speicherplatz";
     case ENAMETOOLONG:
     case EINVAL:

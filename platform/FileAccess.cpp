@@ -17,26 +17,6 @@
 
 namespace tilewerk {
 
-const char* FilePointName(FilePoint point) {
-  switch (point) {
-    case FilePoint::AfterWrite:
-      return "AfterWrite";
-    case FilePoint::BeforeSync:
-      return "BeforeSync";
-    case FilePoint::AfterSync:
-      return "AfterSync";
-    case FilePoint::BeforeLink:
-      return "BeforeLink";
-    case FilePoint::AfterLink:
-      return "AfterLink";
-    case FilePoint::BeforeRename:
-      return "BeforeRename";
-    case FilePoint::AfterRename:
-      return "AfterRename";
-  }
-  return "?";
-}
-
 namespace {
 
 constexpr int kReadAhead = 64 * 1024;
@@ -83,11 +63,6 @@ int OpenInput(const std::string& path, int flags) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
-}
-
-size_t NameStart(const std::string& path) {
-  size_t cut = path.find_last_of("/\\:");
-  return cut == std::string::npos ? 0 : cut + 1;
 }
 
 }  // namespace
@@ -316,11 +291,24 @@ void RenameFileReplace(const std::string& from, const std::string& to) {
   AtPoint(FilePoint::AfterRename, to);
 }
 
+namespace {
+
+// Opens a folder for flushing; -1 when this program may not read it (mode 0300: a file can be put
+// there, but only its owner's reading could flush the folder), which leaves the flush to the
+// system's own writeback.
+int OpenFolderToFlush(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno != EACCES && errno != EPERM) throw FileError(errno);
+  return fd;
+}
+
+}  // namespace
+
 void SyncFolder(const std::string& folder) {
   AtPoint(FilePoint::BeforeSync, folder);
   InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FileError(errno);
+  int fd = OpenFolderToFlush(folder);
+  if (fd < 0) return;
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
@@ -338,15 +326,17 @@ BinaryFile CreateTemporaryBeside(const std::string& target, std::string& tempora
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // Cut so that the added part never makes a valid name too long for the file system.
-  std::string name = target.substr(folder.size(), 200);
-  return BinaryFile::CreateUnique(folder + name + ".", ".tw$", temporary);
+  const std::string suffix = ".tw$";
+  const size_t added = 1 + 6 + suffix.size();
+  std::string name = CutName(target.substr(folder.size()), LongestFileName(folder.empty() ? "." : folder) - added);
+  return BinaryFile::CreateUnique(folder + name + ".", suffix, temporary);
 }
 
 void SyncFileSystemOf(const std::string& folder) {
   AtPoint(FilePoint::BeforeSync, folder);
   InjectFailure(&FileFaults::syncs, &FileFaults::failSync);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FileError(errno);
+  int fd = OpenFolderToFlush(folder);
+  if (fd < 0) return;
   int rc = ::syncfs(fd);
   int err = errno;
   ::close(fd);
@@ -365,6 +355,7 @@ dev_t DeviceOf(const std::string& folder) {
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
   // A new file takes exactly the name given: a link of that name is a file that exists.
   const std::string target = placement == Placement::Replace ? ResolveSymlinks(path) : path;
+  if (placement == Placement::Replace) RefuseNonRegularOutput(target);
   std::string temporary;
   BinaryFile file = CreateTemporaryBeside(target, temporary);
   DeferredSync* deferred = activeDeferredSync;
@@ -471,34 +462,22 @@ void LinkOrCopyFile(const std::string& from, const std::string& to) {
   }
 }
 
+size_t LongestFileName(const std::string& folder) {
+  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  // Below some room for a name of its own the answer cannot be right; 255 is what Linux's file
+  // systems take.
+  return longest >= 32 ? static_cast<size_t>(longest) : 255;
+}
+
+void RefuseNonRegularOutput(const std::string& path) {
+  // stat, not open: opening a pipe without a reader, or a tape, does things of its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFileError();
+}
+
 std::string ResolveSymlinks(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : path;
-}
-
-std::string ExtractFileExt(const std::string& path) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(path)) return "";
-  return path.substr(dot);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(path)) return path + ext;
-  return path.substr(0, dot) + ext;
-}
-
-std::string ExtractFileDir(const std::string& path) {
-  size_t cut = path.find_last_of('/');
-  if (cut == std::string::npos) return ".";
-  if (cut == 0) return "/";
-  return path.substr(0, cut);
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 }  // namespace tilewerk

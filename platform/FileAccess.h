@@ -84,8 +84,18 @@ bool DeleteFile(const std::string& path);
 void RenameFileNoReplace(const std::string& from, const std::string& to);
 // Renames a closed file over an existing one in one step.
 void RenameFileReplace(const std::string& from, const std::string& to);
-// Flushes a folder's entries (after a rename) to the disk.
+// Flushes a folder's entries (after a rename) to the disk. A folder this program may not open for
+// reading (write and search permission only) cannot be flushed by it and is passed over.
 void SyncFolder(const std::string& folder);
+// The longest file name, in bytes, that the file system of folder takes (255 where it does not say).
+size_t LongestFileName(const std::string& folder);
+// name cut to at most bytes bytes, never inside a UTF-8 sequence.
+std::string CutName(const std::string& name, size_t bytes);
+// Refuses with NotRegularFileError an output path that exists and is not a regular file once its
+// links are followed (a folder, a device, a pipe, a socket): putting a file in its place would
+// destroy it. A name that does not exist yet, or cannot be looked at, passes; creating the file
+// then reports what keeps it.
+void RefuseNonRegularOutput(const std::string& path);
 // Makes a second name for a file; fails with the platform's text when the new name exists.
 void CreateHardLink(const std::string& from, const std::string& to);
 // Copies a file's bytes and permission bits to a new name that must not exist yet, and flushes it.
@@ -100,10 +110,11 @@ enum class Placement {
 
 // Every file the program writes besides the style file goes through here. write fills a temporary
 // file that is created exclusively under a name of its own beside the target; only when write has
-// returned is it flushed and renamed to the target's name, and the folder flushed. A failure at
-// any step before the rename leaves the target as it was and removes the temporary file; a failed
-// flush of the folder is reported with the new file in place. A replaced file's permission bits
-// are kept.
+// returned is it flushed and renamed to the target's name, and the folder flushed. A target that
+// exists and is not a regular file is refused before anything is written (RefuseNonRegularOutput).
+// A failure at any step before the rename leaves the target as it was and removes the temporary
+// file; a failed flush of the folder is reported with the new file in place. A replaced file's
+// permission bits are kept.
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
                      Placement placement = Placement::Replace);
 
@@ -128,14 +139,16 @@ class DeferredSync {
 // (a missing file is then reported by whoever opens it).
 std::string ResolveSymlinks(const std::string& path);
 
-// The extension of a file name with its dot ("" when there is none). Folder separators are "/" and
-// "\" and a drive colon, so a dot in a folder name is never taken for the extension.
+// The extension of a file name with its dot ("" when there is none). Folder separators are "/" and,
+// on Windows, "\" and a drive colon, so a dot in a folder name is never taken for the extension.
 std::string ExtractFileExt(const std::string& path);
 // The path with its extension replaced by ext (which starts with a dot), or ext appended when
 // the name has none.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // The folder part of a path ("." for a bare file name).
 std::string ExtractFileDir(const std::string& path);
+// The name after the last folder separator.
+std::string ExtractFileName(const std::string& path);
 // ASCII upper case, for comparing endings without regard to case.
 std::string UpperCase(std::string text);
 

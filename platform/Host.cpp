@@ -1,6 +1,7 @@
 #include "platform/Host.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tilewerk {
 
@@ -8,6 +9,7 @@ namespace {
 
 NullHost fallbackHost(stderr);
 Host* installedHost = &fallbackHost;
+InformationBoxPrelude installedPrelude;
 
 }  // namespace
 
@@ -22,9 +24,18 @@ Host& CurrentHost() { return *installedHost; }
 
 void ErrorBox(const std::string& text) { installedHost->ShowMessage(MessageKind::Error, "Fehler", text); }
 
-void InformationBox(const std::string& text) {
-  installedHost->ShowMessage(MessageKind::Information, "Information", text);
+void InformationBox(const std::string& text, const std::vector<std::string>& warnings) {
+  const std::string details = installedPrelude ? installedPrelude(warnings) : std::string();
+  if (details.empty())
+    installedHost->ShowMessage(MessageKind::Information, "Information", text);
+  else
+    installedHost->ShowMessageWithDetails(MessageKind::Information, "Information", text, details);
 }
+
+InformationBoxPreludeScope::InformationBoxPreludeScope(InformationBoxPrelude prelude)
+    : previous_(std::exchange(installedPrelude, std::move(prelude))) {}
+
+InformationBoxPreludeScope::~InformationBoxPreludeScope() { installedPrelude = std::move(previous_); }
 
 void ShowProgress(const std::string& caption, int maximum) {
   installedHost->ShowProgress(caption, maximum);

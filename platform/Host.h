@@ -4,6 +4,7 @@
 // tests a recording host.
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct FileDialogSpec {
   bool overwritePrompt = false;
   bool multiSelect = false;
   bool picturePreview = false;  // shows the chosen BMP beside the file list
+  // A save dialog's proposal for the file name, in the folder of the dialog's last use; empty for
+  // the name of the last use itself.
+  std::string proposedName = "";
 };
 
 struct FileDialogResult {
@@ -43,6 +47,13 @@ class Host {
 
   // A modal box with one button "OK".
   virtual void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) = 0;
+  // The same box with lines the user may unfold below its text. A host without such a box shows
+  // the text alone.
+  virtual void ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                                      const std::string& details) {
+    (void)details;
+    ShowMessage(kind, caption, text);
+  }
   // A modal question; buttons lists the answers offered, defaultAnswer is preselected.
   virtual Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
                      Answer defaultAnswer) = 0;
@@ -89,8 +100,29 @@ Host& CurrentHost();
 
 // Error box: caption "Fehler", error icon, button "OK".
 void ErrorBox(const std::string& text);
-// Information box: caption "Information", information icon, button "OK".
-void InformationBox(const std::string& text);
+// Information box: caption "Information", information icon, button "OK". warnings are the parts
+// of the command left undone so far, one sentence each, for the prelude below.
+void InformationBox(const std::string& text, const std::vector<std::string>& warnings = {});
+
+// What the front end that runs a command does just before the command's information box appears.
+// The box stands at the end of a command's work, so the store holds the result by then: the editor
+// draws it, for the user to compare while reading the box. The text returned, when not empty,
+// becomes the box's details. The prelude shows no box of its own and lets no failure out, so the
+// boxes and their order stay as they are; error boxes run none, since what a failure left half
+// done is not shown.
+using InformationBoxPrelude = std::function<std::string(const std::vector<std::string>& warnings)>;
+
+// Installs a prelude while it lives, the one before it afterwards.
+class InformationBoxPreludeScope {
+ public:
+  explicit InformationBoxPreludeScope(InformationBoxPrelude prelude);
+  ~InformationBoxPreludeScope();
+  InformationBoxPreludeScope(const InformationBoxPreludeScope&) = delete;
+  InformationBoxPreludeScope& operator=(const InformationBoxPreludeScope&) = delete;
+
+ private:
+  InformationBoxPrelude previous_;
+};
 
 // The progress window. ShowProgress and ResetProgress process pending messages once, so that the
 // window is painted before the work goes on; StepProgress does not.

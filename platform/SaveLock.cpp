@@ -39,10 +39,19 @@ bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || e
 constexpr std::chrono::milliseconds PollInterval{20};
 
 // 0 when the lock is ours, else the error number (EWOULDBLOCK when the time ran out).
-int LockFolder(int fd, std::chrono::milliseconds limit) {
+int LockFolder(int fd, std::chrono::milliseconds limit, const std::function<void()>& beforeWaiting) {
   if (FileFaults* f = ActiveFileFaults) [[unlikely]] {
     if (++f->locks == f->failLock) return f->errorNumber;
   }
+  // One try without waiting first: only a lock that is held is worth a word.
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno;
+    break;
+  }
+  if (limit == std::chrono::milliseconds::zero()) return EWOULDBLOCK;
+  if (beforeWaiting) beforeWaiting();
   if (limit < std::chrono::milliseconds::zero()) {
     while (::flock(fd, LOCK_EX) != 0)
       if (errno != EINTR) return errno;
@@ -61,11 +70,12 @@ int LockFolder(int fd, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono::milliseconds limit) {
+std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono::milliseconds limit,
+                                       const std::function<void()>& beforeWaiting) {
   const std::string folder = ExtractFileDir(ResolveSymlinks(stylePath));
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder that cannot be opened (missing, or without read permission) gives no lock; the save
-  // itself then reports whatever keeps it from writing there.
+  // A folder that cannot be opened (missing, or without read permission) gives no lock: the save
+  // goes on without one, and itself reports whatever keeps it from writing there.
   if (fd < 0) return SaveLock(-1);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -81,7 +91,13 @@ std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono
       return SaveLock(static_cast<int>(i));
     }
   }
-  int error = LockFolder(fd, limit);
+  int error;
+  try {
+    error = LockFolder(fd, limit, beforeWaiting);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (error != 0) {
     ::close(fd);
     if (error == EWOULDBLOCK) return std::nullopt;

@@ -5,9 +5,13 @@
 // inode never changes while anyone waits on it, and it is the same object for the style file and
 // for every other file whose temporary or backup name could meet its own (x.sty and x.STY share
 // x.$$$). The kernel drops the lock of a process that dies, so a killed save never blocks the next.
-// Where the file system gives no locks (some network file systems), saves go on without one.
+// Where the file system gives no locks (some network file systems), or the folder cannot be opened
+// for reading (mode 0300), saves go on without one. Only saves take it: a reader opens the file
+// once and reads it whole, and a save replaces the file in one rename, so the reader sees the old
+// or the new file and never waits.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,8 +24,11 @@ class SaveLock {
 
   // Takes the lock for the folder of stylePath, waiting up to limit; nothing when the time ran
   // out. A lock this process already holds on that folder is shared, so no save waits for
-  // itself: the lock ends when the last holder lets go.
-  static std::optional<SaveLock> Take(const std::string& stylePath, std::chrono::milliseconds limit = Forever);
+  // itself: the lock ends when the last holder lets go. beforeWaiting, when given, is called once
+  // when another program holds the lock, before the wait begins, so that the user hears why
+  // nothing happens; it is not called when the lock is free.
+  static std::optional<SaveLock> Take(const std::string& stylePath, std::chrono::milliseconds limit = Forever,
+                                      const std::function<void()>& beforeWaiting = {});
 
   SaveLock(SaveLock&& other) noexcept;
   SaveLock& operator=(SaveLock&& other) noexcept;

@@ -62,7 +62,48 @@ uint8_t* StoreByteAt(const Regions& regions, size_t offset) {
   return nullptr;
 }
 
+// The content ranges that differ between the copy Begin took and the store.
+std::vector<ByteRange> DifferingRanges(const uint8_t* snapshot, const Regions& regions) {
+  std::vector<ByteRange> ranges;
+  size_t offset = 0;
+  for (const Region& r : regions) {
+    AppendDifferingRanges(snapshot + offset, r.data, r.size, static_cast<uint32_t>(offset), ranges);
+    offset += r.size;
+  }
+  return ranges;
+}
+
 }  // namespace
+
+StepPlace PlaceOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs) {
+  constexpr size_t tilesEnd = EditableStoreParts[0].Size;
+  constexpr size_t palettesEnd = tilesEnd + EditableStoreParts[1].Size;
+  constexpr size_t palIndexEnd = palettesEnd + EditableStoreParts[2].Size;
+  constexpr size_t entryBytes = sizeof(uint16_t);
+  StepPlace place;
+  int32_t indexTile = 0;
+  for (const ByteRange& range : ranges) {
+    const size_t first = range.Offset;
+    // A range begins on a differing byte, and the ranges come in order: the first one in a part
+    // names the lowest tile or palette there.
+    if (first < tilesEnd) {
+      if (place.tile == 0) place.tile = static_cast<int32_t>(first / sizeof(Tile)) + 1;
+    } else if (first < palettesEnd) {
+      if (place.palette == 0) place.palette = static_cast<int32_t>((first - tilesEnd) / sizeof(Palette)) + 1;
+    } else if (first < palIndexEnd && indexTile == 0) {
+      // The index also holds entries of tiles the editor does not show, and a range may bridge
+      // equal entries: each entry is looked at for itself.
+      for (size_t at = first; at < size_t{first} + range.Length; ++at) {
+        const size_t entry = (at - palettesEnd) / entryBytes;
+        if (entry < 1 || entry > static_cast<size_t>(MaxTiles) || !differs(at)) continue;
+        indexTile = static_cast<int32_t>(entry);
+        break;
+      }
+    }
+  }
+  if (indexTile != 0 && (place.tile == 0 || indexTile < place.tile)) place.tile = indexTile;
+  return place;
+}
 
 void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n, uint32_t base,
                            std::vector<ByteRange>& ranges, size_t mergeGap) {
@@ -116,12 +157,13 @@ bool UndoHistory::End() {
   try {
     const Regions regions = StoreRegions();
     Step step;
-    size_t offset = 0;
-    for (const Region& r : regions) {
-      AppendDifferingRanges(snapshot_.Data() + offset, r.data, r.size, static_cast<uint32_t>(offset), step.ranges);
-      offset += r.size;
+    step.ranges = DifferingRanges(snapshot_.Data(), regions);
+    if (step.ranges.empty()) {
+      lastPlace_ = {};
+      return false;
     }
-    if (step.ranges.empty()) return false;
+    step.place =
+        PlaceOfRanges(step.ranges, [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
     step.ranges.shrink_to_fit();
 
     size_t total = 0;
@@ -145,6 +187,7 @@ bool UndoHistory::End() {
     steps_.push_back(std::move(step));
     ++applied_;
     state_ = steps_.back().stateAfter;
+    lastPlace_ = steps_.back().place;
     DropSteps();
     return true;
   } catch (...) {
@@ -153,6 +196,13 @@ bool UndoHistory::End() {
     Clear();
     throw;
   }
+}
+
+StepPlace UndoHistory::PendingPlace() const {
+  if (!recording_) return {};
+  const Regions regions = StoreRegions();
+  return PlaceOfRanges(DifferingRanges(snapshot_.Data(), regions),
+                       [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
 }
 
 bool UndoHistory::Run(const std::function<void()>& command) {
@@ -189,6 +239,7 @@ bool UndoHistory::Undo() {
   Apply(step, true);
   --applied_;
   state_ = step.stateBefore;
+  lastPlace_ = step.place;
   return true;
 }
 
@@ -198,6 +249,7 @@ bool UndoHistory::Redo() {
   Apply(step, false);
   ++applied_;
   state_ = step.stateAfter;
+  lastPlace_ = step.place;
   return true;
 }
 
@@ -206,6 +258,7 @@ void UndoHistory::Clear() {
   steps_.clear();
   applied_ = 0;
   bytesHeld_ = 0;
+  lastPlace_ = {};
   state_ = nextState_++;
 }
 

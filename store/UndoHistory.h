@@ -89,6 +89,19 @@ class EditableContentCopy {
   std::unique_ptr<uint8_t[]> bytes_;
 };
 
+// Where a change lies, in the numbers the editor shows: the lowest tile (1..991) whose pixels or
+// palette index entry changed and the lowest palette (1..640) whose colours changed; 0 where none
+// did. The editor selects them after a step, so that the change is in view.
+struct StepPlace {
+  int32_t tile = 0;
+  int32_t palette = 0;
+  bool operator==(const StepPlace&) const = default;
+};
+
+// The place of the differing ranges of a change; differs(offset) tells whether the content byte
+// at that offset differs, for the stretches inside a range that the merging left equal.
+StepPlace PlaceOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs);
+
 class UndoHistory {
  public:
   static constexpr size_t MaxSteps = 200;
@@ -120,6 +133,11 @@ class UndoHistory {
   bool Undo();
   bool Redo();
 
+  // Where the step last kept, undone or redone lies; nothing after Clear or a step not kept.
+  StepPlace LastPlace() const { return lastPlace_; }
+  // Where the store differs from the copy Begin took: what the running command changed so far.
+  StepPlace PendingPlace() const;
+
   // Forgets every step: the content of the store is a new starting point (a style file was loaded).
   void Clear();
 
@@ -146,6 +164,7 @@ class UndoHistory {
     std::vector<ByteRange> ranges;
     std::vector<uint8_t> oldBytes, newBytes;  // the bytes of the ranges, one after the other
     uint64_t stateBefore = 0, stateAfter = 0;
+    StepPlace place;
     size_t Bytes() const;
   };
   void Apply(const Step& step, bool undo);
@@ -156,6 +175,7 @@ class UndoHistory {
   std::deque<Step> steps_;
   size_t applied_ = 0;
   size_t bytesHeld_ = 0;
+  StepPlace lastPlace_;
   uint64_t state_ = 1;
   uint64_t nextState_ = 2;
 };

@@ -1,9 +1,15 @@
 #include "ui/Controls.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+#include <QWheelEvent>
 
 namespace tilewerk {
 
@@ -41,6 +47,28 @@ void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClicked(tag_);
 }
 
+void ImageControl::wheelEvent(QWheelEvent* event) {
+  if (!wheelTarget_) return QWidget::wheelEvent(event);
+  // The same turn of the wheel, handed to the scroll bar as if it had happened over it.
+  const QPointF at = QPointF(wheelTarget_->rect().center());
+  QWheelEvent turn(at, wheelTarget_->mapToGlobal(at), event->pixelDelta(), event->angleDelta(), event->buttons(),
+                   event->modifiers(), event->phase(), event->inverted(), event->source());
+  QApplication::sendEvent(wheelTarget_, &turn);
+  event->setAccepted(turn.isAccepted());
+}
+
+bool ImageControl::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTipSource_) {
+    const QString text = toolTipSource_();
+    if (text.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, this);
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 ShapeControl::ShapeControl(QWidget* parent) : QWidget(parent) {}
 
 void ShapeControl::paintEvent(QPaintEvent*) {
@@ -61,6 +89,20 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
     default:
       QScrollBar::keyPressEvent(event);
   }
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+  QScrollBar::paintEvent(event);
+  if (!hasFocus()) return;
+  QStyleOptionSlider slider;
+  initStyleOption(&slider);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.rect =
+      style()->subControlRect(QStyle::CC_ScrollBar, &slider, QStyle::SC_ScrollBarSlider, this).adjusted(1, 1, -1, -1);
+  focus.backgroundColor = palette().color(QPalette::Button);
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 }  // namespace tilewerk

@@ -3,7 +3,9 @@
 // and a filled rectangle in the highlight colour.
 
 #include <QScrollBar>
+#include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "platform/Image.h"
 
@@ -23,6 +25,12 @@ class ImageControl : public QWidget {
   // Gives the control a black surface of its own size unless it has one.
   void EnsureSurface();
 
+  // The wheel over the control moves this scroll bar, as the wheel over the scroll bar itself does.
+  void SetWheelTarget(QScrollBar* scrollBar) { wheelTarget_ = scrollBar; }
+  // The tooltip is asked for when it is about to show: what the control shows changes under it.
+  void SetToolTipSource(std::function<QString()> source) { toolTipSource_ = std::move(source); }
+  QString ToolTipText() const { return toolTipSource_ ? toolTipSource_() : QString(); }
+
  signals:
   void clicked(int tag);
   void doubleClicked(int tag);
@@ -32,11 +40,15 @@ class ImageControl : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   int tag_;
   Image surface_;
   bool pressed_ = false;
+  QScrollBar* wheelTarget_ = nullptr;
+  std::function<QString()> toolTipSource_;
 };
 
 // A rectangle filled, border included, in the system highlight colour.
@@ -50,7 +62,8 @@ class ShapeControl : public QWidget {
 };
 
 // A scroll bar whose arrow keys move it the way the arrows point: Qt's horizontal scroll bar takes
-// the left arrow for a step forward.
+// the left arrow for a step forward. With the keyboard focus it frames its thumb, which Qt's own
+// style leaves plain, so that the Tab key's way through the window can be followed.
 class ScrollBar : public QScrollBar {
   Q_OBJECT
  public:
@@ -58,6 +71,7 @@ class ScrollBar : public QScrollBar {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace tilewerk

@@ -130,14 +130,27 @@ void MainWindow::CreateControls() {
   LoadButton = MakeButton(this, "Texturdatei laden...", 280, 360, 121);
   SaveButton = MakeButton(this, "Texturdatei abspeichern", 401, 360, 136);
 
-  const std::array<QWidget*, 14> focusOrder = {TileScrollBar,     ExportTileButton,         ImportNewPaletteButton, PaletteScrollBar,
-                                               ChangePaletteButton,    LoadButton,       SaveButton,     ImportExistingPaletteButton,
-                                               AutoPaletteCheck, ImportOntoBestPaletteButton, ImportPaletteButton,    ExportPaletteButton,
-                                               BatchImportButton, ImportOntoChosenPaletteButton};
+  // The Tab key goes the way the eye reads the window: the tile strip, the buttons beside the
+  // enlarged tile from the top, the check box, the imports below it, then the palette side.
+  const std::array<QWidget*, 14> focusOrder = {TileScrollBar,
+                                               ExportTileButton,
+                                               ChangePaletteButton,
+                                               ImportPaletteButton,
+                                               ExportPaletteButton,
+                                               AutoPaletteCheck,
+                                               ImportNewPaletteButton,
+                                               ImportExistingPaletteButton,
+                                               ImportOntoBestPaletteButton,
+                                               ImportOntoChosenPaletteButton,
+                                               BatchImportButton,
+                                               PaletteScrollBar,
+                                               LoadButton,
+                                               SaveButton};
   for (size_t i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
   TileScrollBar->setFocus();
   ConnectCommands();
   ConnectUndoKeys();
+  ConnectKeysAndStrips();
 }
 
 ImageControl* MainWindow::SlotImage(int k) const { return CheckedAt(SlotImages, int64_t{k} - 1); }

@@ -48,6 +48,17 @@ class MainWindow : public QWidget {
   void TileScrollChanged();
   void PaletteScrollChanged();
 
+  // Select tile 1..991 or palette 1..640 as a click on it would, the strip moved first when it is
+  // not in view (the tile then stands fourth, the palette sixth, as the palette strip follows a
+  // tile).
+  void SelectTile(int32_t tile);
+  void SelectPalette(int32_t palette);
+  // Ctrl+G, "Gehe zu Textur": asks for a tile number and selects that tile.
+  void GoToTileClicked();
+  // The tooltips of the strips: "Textur 503 – Palette 12", "Palette 58 – benutzt von 14 Texturen".
+  static QString TileToolTip(int32_t tile);
+  static QString PaletteToolTip(int32_t palette);
+
   // The commands.
   void LoadClicked();
   void SaveClicked();
@@ -138,6 +149,7 @@ class MainWindow : public QWidget {
   QMenu* TileMenu;
   QAction* ExportSheetAction;
   QAction* ImportSheetAction;
+  QAction* ImportMixedSheetAction;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -145,6 +157,7 @@ class MainWindow : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -154,6 +167,13 @@ class MainWindow : public QWidget {
   void LoadedStyleFile(const std::string& path);
   void ConnectCommands();
   void ConnectUndoKeys();
+  // The ways in besides the mouse: Ctrl+O, Ctrl+S and Ctrl+G, Enter on a button, the Tab order,
+  // and the wheel and tooltips of the strips.
+  void ConnectKeysAndStrips();
+  // What the window does just before a command's information box: the change is drawn, its first
+  // tile selected, and the box gets the lines gathered for its details and the command's warnings.
+  std::string BeforeInformationBox(const std::vector<std::string>& warnings);
+  void ShowPendingChange();
   // Whether a command may start now: not while another one holds the store.
   bool Idle() const;
   // Runs a command that may change the store as one step of the history.
@@ -182,6 +202,9 @@ class MainWindow : public QWidget {
   void PlacePalSelection();
 
   std::array<ImageControl*, 18> SlotImages;
+  // The lines the running command gathered for its information box's details (the tile sheet
+  // import's line per tile).
+  std::vector<std::string> boxDetailLines_;
   // What the sheet import of the command running now will change in its record.
   SheetRecordUpdate SheetRecordOfCommand;
 };

@@ -3,15 +3,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <cstdio>
 
 #include "imaging/TileRendering.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
-#include "store/StyleStore.h"
 #include "ui/QtHost.h"
 #include "ui/MainWindow.h"
+#include "store/StyleStore.h"
 #include "ui/BatchTargetsDialog.h"
 
 namespace tilewerk {
@@ -20,12 +21,24 @@ namespace {
 
 const char* const kBitmapFilter = "Bitmaps|*.bmp|Alle Dateien|*.*";
 const char* const kPaletteFilter = "JASC-Paletten|*.pal|Bitmaps|*.bmp|Alle Dateien|*.*";
+// Every reader takes PNG as well as BMP, so the dialogs that open pictures show both under the
+// entry that shows bitmaps; the entries stay in their places, so that a filter index keeps its
+// meaning.
+const char* const kPictureOpenFilter = "Bitmaps|*.bmp *.png|Alle Dateien|*.*";
+const char* const kPaletteOpenFilter = "JASC-Paletten|*.pal|Bitmaps|*.bmp *.png|Alle Dateien|*.*";
+
+// The name an export proposes, with the number as the editor shows it: "textur-017.bmp".
+std::string NumberedName(const char* stem, int32_t number, const char* ext) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s-%03d%s", stem, static_cast<int>(number), ext);
+  return name;
+}
 
 FileDialogSpec TextureOpenDialog(bool multiSelect) {
   FileDialogSpec spec;
   spec.name = "ODTex";
   spec.title = "Textur importieren";
-  spec.filter = FilterFromText(kBitmapFilter);
+  spec.filter = FilterFromText(kPictureOpenFilter);
   spec.defaultExt = "bmp";
   spec.pathMustExist = true;
   spec.fileMustExist = true;
@@ -34,7 +47,7 @@ FileDialogSpec TextureOpenDialog(bool multiSelect) {
   return spec;
 }
 
-FileDialogSpec TextureSaveDialog() {
+FileDialogSpec TextureSaveDialog(int32_t tile) {
   FileDialogSpec spec;
   spec.name = "SDTex";
   spec.save = true;
@@ -43,10 +56,11 @@ FileDialogSpec TextureSaveDialog() {
   spec.defaultExt = "bmp";
   spec.pathMustExist = true;
   spec.overwritePrompt = true;
+  spec.proposedName = NumberedName("textur", tile, ".bmp");
   return spec;
 }
 
-FileDialogSpec PaletteSaveDialog() {
+FileDialogSpec PaletteSaveDialog(int32_t palette) {
   FileDialogSpec spec;
   spec.name = "SDPal";
   spec.save = true;
@@ -54,6 +68,7 @@ FileDialogSpec PaletteSaveDialog() {
   spec.filter = FilterFromText(kPaletteFilter);
   spec.pathMustExist = true;
   spec.overwritePrompt = true;
+  spec.proposedName = NumberedName("palette", palette, ".pal");
   return spec;
 }
 
@@ -61,7 +76,7 @@ FileDialogSpec PaletteOpenDialog() {
   FileDialogSpec spec;
   spec.name = "ODPal";
   spec.title = "Palette importieren";
-  spec.filter = FilterFromText(kPaletteFilter);
+  spec.filter = FilterFromText(kPaletteOpenFilter);
   spec.pathMustExist = true;
   spec.fileMustExist = true;
   return spec;
@@ -91,6 +106,7 @@ FileDialogSpec SheetSaveDialog() {
   spec.defaultExt = "png";
   spec.pathMustExist = true;
   spec.overwritePrompt = true;
+  spec.proposedName = "texturbogen.png";
   return spec;
 }
 
@@ -146,10 +162,13 @@ void MainWindow::CreateTileMenu() {
   TileMenu->setObjectName(QStringLiteral("TileMenu"));
   ExportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
   ImportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
+  ImportMixedSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
   connect(ExportSheetAction, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetExportClick(); }); }); });
   connect(ImportSheetAction, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
+  connect(ImportMixedSheetAction, &QAction::triggered, this,
+          [this] { Guarded([&] { RunStoreCommand([&] { ImportChosenSheet(SheetMode::Mixed); }); }); });
   std::vector<QWidget*> tileImages(TileSlots.begin(), TileSlots.end());
   tileImages.push_back(EnlargedTile);
   for (QWidget* image : tileImages) {
@@ -223,7 +242,7 @@ void MainWindow::OpenStyleFile(const std::string& path) {
 void MainWindow::SaveClicked() { SaveWithQuestions(); }
 
 void MainWindow::ExportTileClicked() {
-  std::optional<std::string> path = ChooseFile(TextureSaveDialog());
+  std::optional<std::string> path = ChooseFile(TextureSaveDialog(SelTexture));
   if (!path) return;
   // The tile as the strip shows it: the export draws nothing anew.
   ExportTilePicture(SlotImage(TexSlot)->Surface(), *path);
@@ -242,9 +261,10 @@ void MainWindow::PaletteSlotDoubleClicked(int) { ChangePaletteClicked(); }
 
 void MainWindow::ExportPaletteClicked() {
   int filterIndex = 1;
-  std::optional<std::string> chosen = ChooseFile(PaletteSaveDialog(), &filterIndex);
+  const FileDialogSpec dialog = PaletteSaveDialog(SelPalette);
+  std::optional<std::string> chosen = ChooseFile(dialog, &filterIndex);
   if (!chosen) return;
-  std::string path = WithFilterExtension(*chosen, PaletteSaveDialog().filter, filterIndex);
+  std::string path = WithFilterExtension(*chosen, dialog.filter, filterIndex);
   // The dialog asked about replacing the name as typed; the extended name gets its own question.
   if (path != *chosen && FileExists(path) &&
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
@@ -310,10 +330,18 @@ void MainWindow::SheetImportClick() { ImportChosenSheet(SheetMode::Best); }
 void MainWindow::ImportChosenSheet(SheetMode mode) {
   std::optional<std::string> path = ChooseFile(SheetOpenDialog());
   if (!path) return;
+  // The line per changed tile that the command-line tool prints becomes the summary's details.
   // The record is seen as the unsaved imports still done will leave it, so that importing the
   // same sheet again before a save takes nothing twice.
-  RefreshAfter(ImportSheet(*path, mode, {}, {}, &SheetRecordOfCommand, AppliedSheetRecords()),
-               StripRefresh::TilesThenPalettes);
+  boxDetailLines_.clear();
+  const Outcome outcome =
+      ImportSheet(*path, mode, [this](const std::string& line) { boxDetailLines_.push_back(line); }, {},
+                  &SheetRecordOfCommand, AppliedSheetRecords());
+  boxDetailLines_.clear();
+  RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
+  // The first tile the sheet changed, for the user to look at after the summary.
+  const StepPlace place = History.PendingPlace();
+  if (outcome.WentToEnd() && place.tile != 0) SelectTile(place.tile);
 }
 
 }  // namespace tilewerk

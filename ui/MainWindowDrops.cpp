@@ -145,11 +145,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
               }
               break;
             }
-            case DropTarget::Palette:
+            case DropTarget::Palette: {
               PaletteSlotClicked(drop.tag);
+              const int32_t palette = SelPalette;
               RunStoreCommand(
-                  [&] { RefreshAfter(ImportPalette(drop.paths[0], SelPalette), StripRefresh::TilesThenPalettes); });
+                  [&] { RefreshAfter(ImportPalette(drop.paths[0], palette), StripRefresh::TilesThenPalettes); });
+              // The palette strip followed the selected tile in the refresh; the row the file went
+              // onto is the one the user is looking at.
+              SelectPalette(palette);
               break;
+            }
             case DropTarget::None:
               break;
           }

@@ -57,6 +57,9 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
     Changed = History.State() != SavedState;
     UpdateCaption();
   };
+  // A command's information box comes at the end of its work: the window draws the change first.
+  InformationBoxPreludeScope prelude(
+      [this](const std::vector<std::string>& warnings) { return BeforeInformationBox(warnings); });
   try {
     command();
   } catch (...) {
@@ -103,6 +106,11 @@ void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
   DrawnPalette = 0;
   RefreshTileStrip();
   RefreshPaletteStrip();
+  // The step's own tile and palette are brought into view, so that the user sees what went back
+  // or forth; a step over many tiles shows its first.
+  const StepPlace place = History.LastPlace();
+  if (place.tile != 0) SelectTile(place.tile);
+  if (place.palette != 0) SelectPalette(place.palette);
 }
 
 }  // namespace tilewerk

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "ui/PicturePreview.h"
 #include "ui/ProgressWindow.h"
@@ -65,7 +66,9 @@ std::vector<FilterEntry> FilterFromText(const std::string& text) {
 }
 
 QString NameFilterOf(const FilterEntry& entry) {
-  QStringList patterns = QString::fromStdString(entry.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  // Patterns are parted by ";" as the system's dialogs write them, or by blanks as Qt's do.
+  static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+  QStringList patterns = QString::fromStdString(entry.pattern).split(separators, Qt::SkipEmptyParts);
   for (QString& p : patterns) {
     p = p.trimmed();
     if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
@@ -87,9 +90,16 @@ QtHost::~QtHost() {
 }
 
 void QtHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+  ShowMessageWithDetails(kind, caption, text, std::string());
+}
+
+void QtHost::ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                                    const std::string& details) {
   QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Critical;
   QMessageBox box(icon, QString::fromStdString(caption), BoxText(text), QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
+  // Folded away under Qt's own "Details einblenden...": the box keeps its size and its text.
+  if (!details.empty()) box.setDetailedText(BoxText(details));
   box.exec();
 }
 
@@ -143,7 +153,15 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
   auto it = remembered_.find(spec.name);
   int filterIndex = it == remembered_.end() ? 1 : it->second.filterIndex;
   if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
-  if (it != remembered_.end() && !it->second.path.empty()) dialog.selectFile(QString::fromStdString(it->second.path));
+  const QString lastPath = it == remembered_.end() ? QString() : QString::fromStdString(it->second.path);
+  if (!spec.proposedName.empty()) {
+    // An export names what it writes; the folder is where the user put the last one.
+    const QDir folder = lastPath.isEmpty() ? dialog.directory() : QFileInfo(lastPath).absoluteDir();
+    dialog.setDirectory(folder);
+    dialog.selectFile(folder.absoluteFilePath(QString::fromStdString(spec.proposedName)));
+  } else if (!lastPath.isEmpty()) {
+    dialog.selectFile(lastPath);
+  }
 
   if (spec.picturePreview && !dialog.findChild<PicturePreview*>()) {
     // Qt's own dialog lays itself out in a grid: the preview takes a column right of the file list.

@@ -32,6 +32,8 @@ class QtHost : public Host {
   QtHost& operator=(const QtHost&) = delete;
 
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  void ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                              const std::string& details) override;
   Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
              Answer defaultAnswer) override;
   std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) override;

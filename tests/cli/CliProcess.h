@@ -28,19 +28,24 @@ inline std::string CliPath() {
   return fromEnvironment && *fromEnvironment ? fromEnvironment : TILEWERK_CLI_PATH;
 }
 
-// Starts the tool with the arguments and the file actions given; the child's pid. Waiting for it is
-// the caller's.
-inline pid_t SpawnCliWith(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions) {
-  std::string program = CliPath();
-  std::vector<std::string> argvText{program};
-  argvText.insert(argvText.end(), args.begin(), args.end());
+// Starts a program (looked up in PATH when its name holds no "/") with the whole argument vector
+// and the file actions given; the child's pid. Waiting for it is the caller's.
+inline pid_t SpawnProgram(std::vector<std::string> argvText, const posix_spawn_file_actions_t* actions) {
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + program);
+  if (posix_spawnp(&pid, argvText[0].c_str(), actions, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot start " + argvText[0]);
   return pid;
+}
+
+// Starts the tool with the arguments and the file actions given; the child's pid. Waiting for it is
+// the caller's.
+inline pid_t SpawnCliWith(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions) {
+  std::vector<std::string> argvText{CliPath()};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  return SpawnProgram(std::move(argvText), actions);
 }
 
 // Runs the tool with the arguments; stdout and stderr go through files in scratch.

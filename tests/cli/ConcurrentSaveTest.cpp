@@ -110,6 +110,8 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
   EXPECT_EQ(WIFEXITED(editorStatus) ? WEXITSTATUS(editorStatus) : -1, 0);
   Bytes said = ReadFileBytes(dir.File(".cli-output"));
   EXPECT_EQ(WIFEXITED(commandStatus) ? WEXITSTATUS(commandStatus) : -1, 0) << std::string(said.begin(), said.end());
+  EXPECT_EQ(std::string(said.begin(), said.end()),
+            "Warte auf ein anderes Programm, das gerade in diesem Ordner speichert...\n");
   EXPECT_EQ(ReadFileBytes(style), both);
   EXPECT_EQ(ReadFileBytes(dir.File("demo.$$$")), first);
   EXPECT_EQ(wrong, 0) << "of " << reads << " reads";

@@ -75,19 +75,44 @@ class HostileUseTest : public ::testing::Test {
   std::string style = dir.File("demo.sty");
 };
 
-// import-tile ... best prints an information box and then saves; info prints its JSON.
+// Every changing command with its stdout on a full device: one that prints (import-tile ... best
+// its information box, import-sheet its lines and summary) ends before it saves, with exit status
+// 1 and the file unchanged, for exit status 1 always means that no style file changed; one that
+// prints nothing has lost nothing and saves. info prints its JSON, help its text.
 TEST_F(HostileUseTest, OutputThatCannotBeWrittenEndsTheCommandBeforeItSaves) {
-  const Bytes old = ReadFileBytes(style);
+  // A sheet in which tile 5 differs from the style file: tile 5 is given another palette after the
+  // export, so that the import has a line to print.
+  const std::string sheet = dir.File("bogen.png");
+  ASSERT_EQ(ExitStatus(RunTool({"export-sheet", style, sheet}, dir)), 0);
+  ASSERT_EQ(ExitStatus(RunTool({"set-palette", style, "5", "7"}, dir)), 0);
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"import-tile", style, "5", dir.File("bild.bmp"), "best"},
-        std::vector<std::string>{"info", style}, std::vector<std::string>{"help"}}) {
-    SCOPED_TRACE(args[0]);
-    Finished f = RunTool(args, dir, full);
-    EXPECT_EQ(ExitStatus(f), 1);
-    EXPECT_EQ(f.err, "Fehler: Die Ausgabe konnte nicht geschrieben werden: Zu wenig Speicherplatz\n");
-    EXPECT_EQ(ReadFileBytes(style), old);
+  const std::string outputLost = "Fehler: Die Ausgabe konnte nicht geschrieben werden: Zu wenig Speicherplatz\n";
+  const struct {
+    std::vector<std::string> args;
+    bool prints;
+  } cases[] = {
+      {{"import-tile", style, "5", dir.File("bild.bmp"), "best"}, true},
+      {{"import-sheet", style, sheet}, true},
+      {{"info", style}, true},
+      {{"help"}, true},
+      {{"set-palette", style, "6", "9"}, false},
+      {{"import-palette", style, "3", dir.File("bild.bmp")}, false},
+      {{"import-tile", style, "8", dir.File("bild.bmp"), "new"}, false},
+      {{"multi-import", style, "9", dir.File("bild.bmp")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Bytes old = ReadFileBytes(style);
+    Finished f = RunTool(c.args, dir, full);
+    if (c.prints) {
+      EXPECT_EQ(ExitStatus(f), 1);
+      EXPECT_EQ(f.err, outputLost);
+      EXPECT_EQ(ReadFileBytes(style), old);
+    } else {
+      EXPECT_EQ(ExitStatus(f), 0) << f.err;
+      EXPECT_NE(ReadFileBytes(style), old);
+    }
   }
   close(full);
 }

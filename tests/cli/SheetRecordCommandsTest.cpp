@@ -334,7 +334,10 @@ TEST_F(SheetRecordCommandsTest, AWrongSizeIsRefusedBeforeThePixelsAreRead) {
     EXPECT_EQ(Text(ReadFileBytes(errPath)),
               "Fehler: Das Bild passt nicht zu einem Texturbogen: bei 125 Spalten wird eine Höhe von 8·64 = 512 "
               "Pixeln erwartet, gefunden 8000 x 8000.\n");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer its shadow memory and quarantine, not the program, set the peak.
     EXPECT_LT(usage.ru_maxrss, 80 * 1024) << "KB";
+#endif
   }
   EXPECT_EQ(ReadFileBytes(style), StandardStyle(1, kPalettesInUse));
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "RunProgram.h"
 
@@ -112,6 +114,81 @@ TEST_F(InstallTree, BashCompletionOffersCommandsAndModes) {
     RunResult r = RunProgram("bash", {"-c", script}, scratch);
     EXPECT_EQ(r.out, c.offered + "\n") << c.words << "\n" << r.err;
   }
+}
+
+// The completion offers every command and every option that the help names, and the values of
+// an option that the help lists as a|b: it must not fall behind the help again, as it did when
+// export-sheet and import-sheet came.
+TEST_F(InstallTree, BashCompletionOffersEveryCommandAndOptionOfTheHelp) {
+  const std::string loader = "/usr/share/bash-completion/bash_completion";
+  if (!fs::exists(loader)) GTEST_SKIP() << "bash-completion is not installed";
+  // The words offered where the last of words is being typed.
+  auto offered = [&](const std::vector<std::string>& words) {
+    std::string array, line;
+    for (const std::string& w : words) {
+      array += " '" + w + "'";
+      line += (line.empty() ? "" : " ") + w;
+    }
+    std::string script = "source " + loader + "; source " +
+                         Installed("share/bash-completion/completions/tilewerk-cli") + "; COMP_WORDS=(" + array +
+                         "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; COMP_LINE='" + line +
+                         "'; COMP_POINT=${#COMP_LINE}; _tilewerk_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    RunResult r = RunProgram("bash", {"-c", script}, scratch);
+    EXPECT_EQ(r.err, "");
+    std::set<std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string w; std::getline(lines, w);)
+      if (!w.empty()) out.insert(w);
+    return out;
+  };
+
+  RunResult help = RunProgram(Installed("bin/tilewerk-cli"), {"help"}, scratch);
+  ASSERT_EQ(help.status, 0);
+  std::istringstream lines(help.out);
+  std::set<std::string> commands;
+  std::set<std::string> firstWords = offered({"tilewerk-cli", ""});
+  bool listing = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> tokens;
+    for (std::string t; words >> t;) tokens.push_back(t);
+    if (tokens.empty()) {
+      listing = false;
+      continue;
+    }
+    if (line == "Befehle:") {
+      listing = true;
+      continue;
+    }
+    for (const std::string& t : tokens)
+      if ((t == "--help" || t == "--version") && !listing) {
+        EXPECT_TRUE(firstWords.count(t)) << t;
+      }
+    if (!listing || !line.starts_with("  ")) continue;
+    const std::string command = tokens[0];
+    commands.insert(command);
+    EXPECT_TRUE(firstWords.count(command)) << command;
+    // The synopsis: the options and, where the help lists them, their values.
+    for (size_t i = 1; i < tokens.size(); ++i) {
+      std::string option = tokens[i];
+      option.erase(0, option.find_first_not_of('['));
+      if (!option.starts_with("--")) continue;
+      option = option.substr(0, option.find_first_of("]="));
+      EXPECT_TRUE(offered({"tilewerk-cli", command, "a.sty", "--"}).count(option)) << command << " " << option;
+      std::string values = i + 1 < tokens.size() ? tokens[i + 1] : "";
+      if (values.find('|') == std::string::npos) continue;
+      values = values.substr(0, values.find(']'));
+      std::set<std::string> expected;
+      for (size_t start = 0;;) {
+        size_t bar = values.find('|', start);
+        expected.insert(values.substr(start, bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+      }
+      EXPECT_EQ(offered({"tilewerk-cli", command, "a.sty", "b.png", option, ""}), expected) << command << " " << option;
+    }
+  }
+  EXPECT_TRUE(commands.count("export-sheet") && commands.count("import-sheet")) << help.out;
 }
 
 // The file type: GTA2 style files are told apart from LaTeX's *.sty by their first bytes. Checked

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "files/StyleFormat.h"
+#include "files/TileLayout.h"
 #include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/RecordingHost.h"
@@ -363,6 +366,51 @@ TEST_F(LoadStyleFileTest, TileChunkSizes) {
                        .Data()));
   ExpectStore({2 * kRows, 2 * kRows, 128, PalIndexBytes, PalBaseBytes});
   EXPECT_TRUE(host.messages.empty());
+}
+
+// The tiles against a model of the page buffer: each TILE chunk writes its bytes from the first
+// row on, what no chunk wrote is zero, and every tile is cut from the final bytes. The reader cuts
+// the tiles of a row of four as soon as it has read the row whole; chunks and cuts that end inside
+// a row of tiles, or rewrite part of one, must not leave tiles of bytes that changed afterwards.
+TEST_F(LoadStyleFileTest, TilesAreCutFromTheFinalBytesWhateverTheChunksAndCuts) {
+  std::mt19937 rng(4);
+  struct Case {
+    const char* what;
+    std::vector<int> chunkRows;  // TILE chunks in file order
+    int cutBytes;                // bytes of the last chunk in the file (-1: whole, with the other chunks after)
+  } cases[] = {
+      {"one whole chunk", {CompleteTilePages * kRows}, -1},
+      {"a second chunk ending inside a row of tiles", {CompleteTilePages * kRows, 100}, -1},
+      {"a second chunk longer than the first", {300, 5000}, -1},
+      {"cut inside a row of tiles", {CompleteTilePages * kRows}, 40 * kRows * 256 + 77},
+      {"cut in a shorter second chunk", {2000, 1000}, 700 * 256 + 3},
+      {"rows beyond the buffer", {66 * kRows}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes model(static_cast<size_t>(64) * StylePageBytes, 0);
+    StyleBuilder file;
+    for (size_t i = 0; i < c.chunkRows.size(); ++i) {
+      Bytes rows(static_cast<size_t>(c.chunkRows[i]) * 256);
+      for (auto& b : rows) b = static_cast<uint8_t>(rng());
+      const bool last = i + 1 == c.chunkRows.size();
+      if (last && c.cutBytes >= 0) {
+        file.ChunkWithSize("TILE", static_cast<int32_t>(rows.size()), Head(rows, static_cast<size_t>(c.cutBytes)));
+        rows.resize(static_cast<size_t>(c.cutBytes));
+      } else {
+        file.Chunk("TILE", rows);
+      }
+      std::copy(rows.begin(), rows.begin() + static_cast<long>(std::min(rows.size(), model.size())), model.begin());
+    }
+    if (c.cutBytes < 0) file.Chunk("PPAL", Palettes(1)).Chunk("PALB", PalB()).Chunk("PALX", PalX());
+    EXPECT_EQ(Load(file.Data()), c.cutBytes < 0);
+    for (int t = 1; t <= MaxTiles; ++t) {
+      Tile expected;
+      TransposeBlock64Plain(model.data() + static_cast<size_t>(t / 16) * StylePageBytes + TilePixelOffset(t % 16, 0, 0),
+                            256, expected.data(), 64);
+      ASSERT_TRUE(TileOf(t) == expected) << "tile " << t;
+    }
+  }
 }
 
 TEST_F(LoadStyleFileTest, PalIndexChunkSizes) {

@@ -397,7 +397,9 @@ TEST_F(SaveStyleFileTest, FullDiskStopsInTheSectionItFillsUp) {
   ExpectUntouched(old, "disk full");
 }
 
-// Opens, flushes, the backup link and the rename failing, and what the disk holds after each.
+// Opens, flushes, the backup link and the rename failing, and what the disk holds after each. Once
+// the new file is in its place the save is done: a folder that cannot be flushed afterwards must
+// not make the user believe the file unchanged.
 TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
   // What the backup name holds afterwards: the earlier backup, nothing, or the old style file.
   enum class Backup { Earlier, Gone, Old };
@@ -407,7 +409,7 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
     int nth;  // which call of its kind fails
     int error;
     const char* message;
-    bool replaced;  // the style file holds the new content
+    bool replaced;  // the style file holds the new content, and the save says it is done
     Backup backup;
   } cases[] = {
       {"opening the style file", &FileFaults::failOpen, 1, EACCES, "Dateizugriff verweigert", false, Backup::Earlier},
@@ -416,7 +418,7 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
       {"flushing the temporary file", &FileFaults::failSync, 1, EIO, "E/A-Fehler 5", false, Backup::Earlier},
       {"making the backup", &FileFaults::failLink, 1, ENOSPC, "Zu wenig Speicherplatz", false, Backup::Gone},
       {"the rename", &FileFaults::failRename, 1, EACCES, "Dateizugriff verweigert", false, Backup::Old},
-      {"flushing the folder", &FileFaults::failSync, 2, EIO, "E/A-Fehler 5", true, Backup::Old},
+      {"flushing the folder", &FileFaults::failSync, 2, EIO, "", true, Backup::Old},
   };
   Bytes old = FullStyle();
   FillStore(40);
@@ -434,9 +436,10 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
     faults.errorNumber = c.error;
     {
       ScopedFileFaults plan(faults);
-      EXPECT_FALSE(Save()) << c.name;
+      EXPECT_EQ(Save(), c.replaced) << c.name;
     }
-    EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + c.message}) << c.name;
+    EXPECT_EQ(host.Errors(), c.replaced ? std::vector<std::string>{} : std::vector<std::string>{Prefix + c.message})
+        << c.name;
     EXPECT_FALSE(TemporaryLeftIn(dir.Path())) << c.name;
     EXPECT_EQ(ReadFileBytes(style), c.replaced ? changed : old) << c.name;
     switch (c.backup) {
@@ -573,6 +576,47 @@ TEST_F(SaveStyleFileTest, LeftoverTemporaryLinkToTheStyleFileIsNotWrittenThrough
   ScopedFileFaults plan(faults);
   EXPECT_FALSE(Save());
   EXPECT_EQ(ReadFileBytes(style), old);
+}
+
+// Names up to the longest the file system takes save like any other: their work names are cut to
+// fit, and the next save still finds the temporary files a killed save left under the cut name.
+TEST_F(SaveStyleFileTest, TheLongestNamesSaveAndFindTheirLeftovers) {
+  const size_t longest = LongestFileName(dir.Path());
+  const Bytes old = FullStyle();
+  for (size_t length : {size_t{250}, longest}) {
+    for (const std::string ending : {".sty", ""}) {
+      const std::string name = std::string(length - ending.size(), 's') + ending;
+      SCOPED_TRACE(std::to_string(length) + (ending.empty() ? " without an ending" : " with an ending"));
+      TempDir folder;
+      const std::string path = folder.File(name);
+      WriteFileBytes(path, old);
+      // What a save killed before its rename leaves, named as this save names its own.
+      std::string leftover;
+      {
+        FillStore(40);
+        FileFaults faults;
+        faults.hook = [&](FilePoint point, const std::string&) {
+          if (point != FilePoint::BeforeRename) return;
+          for (const std::string& n : folder.Names())
+            if (n.ends_with(".ST$")) leftover = n;
+        };
+        ScopedFileFaults plan(faults);
+        ASSERT_TRUE(SaveStyleFile(path)) << host.Errors().front();
+      }
+      ASSERT_FALSE(leftover.empty());
+      EXPECT_LE(leftover.size(), longest);
+      WriteFileBytes(folder.File(leftover), Bytes{1});
+      PaletteOf(1)[0] ^= 0xFF;
+      ASSERT_TRUE(SaveStyleFile(path));
+      EXPECT_TRUE(host.Errors().empty());
+      ASSERT_EQ(folder.Names().size(), 2u);  // the style file and its backup; the leftover is gone
+      const std::string backupName = folder.Names()[0] == name ? folder.Names()[1] : folder.Names()[0];
+      EXPECT_TRUE(backupName.ends_with(".$$$")) << backupName;
+      EXPECT_LE(backupName.size(), longest);
+      EXPECT_NE(ReadFileBytes(path), old);
+      EXPECT_EQ(ReadFileBytes(folder.File(backupName)).size(), old.size());
+    }
+  }
 }
 
 TEST_F(SaveStyleFileTest, NameWithoutExtensionGetsTheWorkNamesAppended) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+
 #include "files/StyleChunks.h"
+#include "ops/FileOperations.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -50,6 +57,39 @@ TEST(WalkStyleChunks, ListsEveryChunkAndStopsCleanlyOnDamage) {
     EXPECT_EQ(Summary(walk), c.chunks);
     EXPECT_EQ(walk.end, c.end);
   }
+}
+
+// info lists the chunks of the file its load read: a save that puts another file in its place
+// between the two must not mix the palettes of one file with the chunks of the other.
+TEST(VisitStyleChunks, WalksTheFileTheLoadReadEvenAfterItWasReplaced) {
+  RecordingHost host;
+  CreateStoreTables();
+  TempDir dir;
+  const std::string path = dir.File("s.sty");
+  WriteFileBytes(path, StandardStyle(1, 40));
+  WriteFileBytes(dir.File("first.sty"), StandardStyle(1, 40));
+  const std::vector<Listed> expected = Summary(WalkStyleChunks(dir.File("first.sty")));
+  std::optional<BinaryFile> open;
+  ASSERT_TRUE(LoadStyleFile(path, StyleAccess::ReadOnly, &open));
+  ASSERT_TRUE(open && open->IsOpen());
+  WriteFileBytes(dir.File("next.sty"), StandardStyle(2, 100));
+  // As a save puts its file in place (std::rename replaces nothing on Windows).
+#ifdef _WIN32
+  // Windows 10 replaces a file open with FILE_SHARE_DELETE; Wine and older systems refuse, and
+  // then there is no other file to mix in (WindowsFiles.AFileBeingReadIsReplacedOrKeptWhole).
+  try {
+    RenameFileReplace(dir.File("next.sty"), path);
+  } catch (const FileError& e) {
+    GTEST_SKIP() << "this system does not replace a file being read: " << e.what();
+  }
+#else
+  RenameFileReplace(dir.File("next.sty"), path);
+#endif
+  StyleChunkWalk walk;
+  VisitStyleChunks(*open, [&](const StyleChunk& c) { walk.chunks.push_back(c); });
+  EXPECT_EQ(Summary(walk), expected);
+  EXPECT_NE(Summary(WalkStyleChunks(path)), expected);
+  EXPECT_TRUE(host.Errors().empty());
 }
 
 }  // namespace

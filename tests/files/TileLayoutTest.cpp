@@ -17,20 +17,25 @@ std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
   return bytes;
 }
 
-// The fast transpose against the byte-by-byte one, in both directions the style files need and
-// at unaligned addresses.
+// Each fast transpose (AVX-512 where the processor has it, SSE2) against the byte-by-byte one, in
+// both directions the style files need and at unaligned addresses.
 TEST(TileLayout, FastTransposeEqualsThePlainOne) {
   struct Case {
     size_t fromStride, toStride, fromOffset, toOffset;
   } cases[] = {{256, 64, 0, 0}, {64, 256, 0, 0}, {256, 64, 3, 5}, {64, 256, 7, 1}, {100, 77, 1, 2}};
-  unsigned seed = 1;
-  for (const auto& c : cases) {
-    auto from = RandomBytes(c.fromOffset + 64 * c.fromStride, seed++);
-    auto fast = RandomBytes(c.toOffset + 64 * c.toStride, seed++);
-    auto plain = fast;  // bytes between the rows must stay as they were
-    TransposeBlock64(from.data() + c.fromOffset, c.fromStride, fast.data() + c.toOffset, c.toStride);
-    TransposeBlock64Plain(from.data() + c.fromOffset, c.fromStride, plain.data() + c.toOffset, c.toStride);
-    EXPECT_EQ(fast, plain) << c.fromStride << " -> " << c.toStride;
+  for (bool avx512 : {true, false}) {
+    const bool previous = SetTransposeAvx512(avx512);
+    SCOPED_TRACE(TransposeUsesAvx512() ? "AVX-512" : "SSE2");
+    unsigned seed = 1;
+    for (const auto& c : cases) {
+      auto from = RandomBytes(c.fromOffset + 64 * c.fromStride, seed++);
+      auto fast = RandomBytes(c.toOffset + 64 * c.toStride, seed++);
+      auto plain = fast;  // bytes between the rows must stay as they were
+      TransposeBlock64(from.data() + c.fromOffset, c.fromStride, fast.data() + c.toOffset, c.toStride);
+      TransposeBlock64Plain(from.data() + c.fromOffset, c.fromStride, plain.data() + c.toOffset, c.toStride);
+      EXPECT_EQ(fast, plain) << c.fromStride << " -> " << c.toStride;
+    }
+    SetTransposeAvx512(previous);
   }
 }
 

@@ -92,6 +92,7 @@ class ColourStore : public ::testing::Test {
   }
   void TearDown() override { ResetStore(); }
 
+ public:
   void SetPalettes(const std::vector<Palette>& palettes) {
     for (size_t p = 0; p < palettes.size(); ++p) PaletteOf(static_cast<int64_t>(p) + 1) = palettes[p];
     Store.PaletteCount = static_cast<int32_t>(palettes.size());
@@ -109,13 +110,18 @@ class ColourStore : public ::testing::Test {
   RecordingHost host;
 };
 
-// Runs a check with the AVX2 search (where the processor has it) and with the SSE2 search.
-void WithBothSearches(const std::function<void()>& check) {
-  for (bool avx2 : {true, false}) {
-    SCOPED_TRACE(avx2 ? "AVX2 search" : "SSE2 search");
-    bool previous = SetSearchAvx2(avx2);
+// Runs a check on the given search paths; one the processor lacks runs as the next below it.
+// The nearest-entry searches have two vector paths, the palette scoring three.
+constexpr std::array kNearestPaths = {SearchPath::Avx2, SearchPath::Sse2};
+constexpr std::array kScoringPaths = {SearchPath::Avx512, SearchPath::Avx2, SearchPath::Sse2};
+
+template <size_t N>
+void WithEverySearch(const std::array<SearchPath, N>& paths, const std::function<void()>& check) {
+  for (SearchPath path : paths) {
+    const SearchPath previous = SetSearchPath(path);
+    SCOPED_TRACE(std::string("search path ") + SearchPathName(ActiveSearchPath()));
     check();
-    SetSearchAvx2(previous);
+    SetSearchPath(previous);
   }
 }
 
@@ -135,7 +141,7 @@ std::array<int32_t, MaxBatchImages + 1> Targets(std::vector<int32_t> list) {
 // Nearest-colour remapping
 
 TEST(RemapToPalette, TakesTheNearestEntryAndTheLowestAmongEquals) {
-  WithBothSearches([&] {
+  WithEverySearch(kNearestPaths, [&] {
     // Entry 0 black, 1 and 2 the same red, 3 and 4 at equal distance from grey 100, 5 black again.
     Palette palette =
         MakePalette({Grey(0), MakeRgb(200, 0, 0), MakeRgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
@@ -203,7 +209,7 @@ TEST(RemapToPalette, RefusesShortAndNarrowImagesBeforeTouchingTheTile) {
 }
 
 TEST(RemapToPalette, EqualsThePlainSearchOnRandomAndTieHeavyInput) {
-  WithBothSearches([&] {
+  WithEverySearch(kNearestPaths, [&] {
     std::mt19937 rng(11);
     for (int round = 0; round < 24; ++round) {
       bool ties = round % 2 == 1;
@@ -285,7 +291,7 @@ TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
 }
 
 TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
-  WithBothSearches([&] {
+  WithEverySearch(kScoringPaths, [&] {
     const Rgb a = MakeRgb(200, 10, 10), b = MakeRgb(10, 200, 10);
     Image image = ImageOf([&](int x, int) { return x < 32 ? a : b; });
     struct Case {
@@ -373,8 +379,41 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+namespace {
+
+// The costs of every palette and the whole import (store, box, progress) against the plain search.
+void ExpectBestSearchAsPlain(ColourStore& store, const Image& image, const std::vector<Palette>& palettes, int32_t tile,
+                             const std::string& what) {
+  SCOPED_TRACE(what);
+  store.SetPalettes(palettes);
+  const auto start = Snapshot::Take();
+  Image probe = image;
+  const GatheredImage gathered = GatherImageColours(probe);
+  std::vector<int32_t> costs;
+  for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
+  Image plainProbe = image;
+  ASSERT_EQ(costs, PlainPaletteCosts(plainProbe));
+
+  Image fastImage = image;
+  store.host.messages.clear(), store.host.progress.clear();
+  ImportBestPalette(fastImage, tile);
+  const auto fast = Snapshot::Take();
+  const auto fastMessages = store.host.Informations();
+  const auto fastProgress = store.host.progress;
+
+  start.Restore();
+  Image plainImage = image;
+  store.host.messages.clear(), store.host.progress.clear();
+  PlainImportBestPalette(plainImage, tile);
+  ASSERT_TRUE(Snapshot::Take() == fast);
+  EXPECT_EQ(store.host.Informations(), fastMessages);
+  EXPECT_EQ(store.host.progress, fastProgress);
+}
+
+}  // namespace
+
 TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
-  WithBothSearches([&] {
+  WithEverySearch(kScoringPaths, [&] {
     std::mt19937 rng(5);
     for (int round = 0; round < 12; ++round) {
       bool ties = round % 2 == 1;
@@ -382,10 +421,10 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
       int count = round == 0 ? 640 : 1 + static_cast<int>(rng() % 60);
       for (int p = 0; p < count; ++p) palettes.push_back(RandomPalette(rng, ties));
       Image image = RandomImage(rng, ties, round < 4 ? 4096 : 1 + static_cast<int>(rng() % 300));
-      Image probe = image;
-      const GatheredImage gathered = GatherImageColours(probe);
       if (round % 3 == 2) {
         // Two palettes that hold every image colour: the first of them ends the choice.
+        Image probe = image;
+        const GatheredImage gathered = GatherImageColours(probe);
         Palette fit = MakePalette({}, Grey(77));
         for (int j = 1; j <= gathered.n; ++j) {
           fit[4 * j] = static_cast<uint8_t>(BlueOf(gathered.colours[j]));
@@ -394,30 +433,41 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchOnRandomAndTieHeavyInput) {
         }
         palettes.insert(palettes.begin() + static_cast<long>(rng() % palettes.size()), 2, fit);
       }
-      SetPalettes(palettes);
-      const auto start = Snapshot::Take();
-
-      std::vector<int32_t> costs;
-      for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
-      Image plainProbe = image;
-      ASSERT_EQ(costs, PlainPaletteCosts(plainProbe)) << "round " << round;
-
-      const auto tile = 1 + static_cast<int32_t>(rng() % 991);
-      Image fastImage = image;
-      host.messages.clear(), host.progress.clear();
-      ImportBestPalette(fastImage, tile);
-      const auto fast = Snapshot::Take();
-      const auto fastMessages = host.Informations();
-      const auto fastProgress = host.progress;
-
-      start.Restore();
-      Image plainImage = image;
-      host.messages.clear(), host.progress.clear();
-      PlainImportBestPalette(plainImage, tile);
-      ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
-      EXPECT_EQ(host.Informations(), fastMessages) << "round " << round;
-      EXPECT_EQ(host.progress, fastProgress) << "round " << round;
+      ExpectBestSearchAsPlain(*this, image, palettes, 1 + static_cast<int32_t>(rng() % 991),
+                              "round " + std::to_string(round));
     }
+  });
+}
+
+TEST_F(ColourStore, BestSearchEqualsThePlainSearchAtTheEdges) {
+  std::mt19937 rng(6);
+  // Components only 0 and 255: the largest distances (765) and many ties.
+  auto extreme = [&] { return MakeRgb(rng() % 2 ? 255 : 0, rng() % 2 ? 255 : 0, rng() % 2 ? 255 : 0); };
+  std::vector<Palette> extremes;
+  for (int p = 0; p < 5; ++p) {
+    std::vector<Rgb> entries;
+    for (int e = 0; e < 256; ++e) entries.push_back(extreme());
+    extremes.push_back(MakePalette(entries));
+  }
+  const Image extremeImage = ImageOf([&](int, int) { return extreme(); });
+  const Image noisy = RandomImage(rng, false, 4096);
+  const Palette random = RandomPalette(rng, false);
+  // Every entry but 0 white; entry 0 holds the image's one colour.
+  const Palette onlyInEntry0 = MakePalette({MakeRgb(10, 20, 30)}, Grey(255));
+  struct Case {
+    const char* what;
+    Image image;
+    std::vector<Palette> palettes;
+  } cases[] = {
+      {"black image, nothing gathered", Uniform(Grey(0)), {random, random}},
+      {"one palette", noisy, {random}},
+      {"640 equal palettes", noisy, std::vector<Palette>(640, random)},
+      {"largest distances", extremeImage, extremes},
+      {"colour only in entry 0", Uniform(MakeRgb(10, 20, 30)), {onlyInEntry0, random}},
+      {"every entry alike", noisy, {MakePalette({}, Grey(128)), MakePalette({}, Grey(127))}},
+  };
+  WithEverySearch(kScoringPaths, [&] {
+    for (const auto& c : cases) ExpectBestSearchAsPlain(*this, c.image, c.palettes, 500, c.what);
   });
 }
 
@@ -619,7 +669,7 @@ TEST(ColourMixing, TheOrderOfTheImagesDecidesWhichColourSurvives) {
 }
 
 TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
-  WithBothSearches([&] {
+  WithEverySearch(kNearestPaths, [&] {
     std::mt19937 rng(8);
     for (int round = 0; round < 6; ++round) {
       bool ties = round % 2 == 1;

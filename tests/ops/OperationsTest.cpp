@@ -281,6 +281,9 @@ TEST(PaletteFileNames, KindByEndingAndExtensionByFilter) {
   EXPECT_EQ(WithFilterExtension("b", filter, 2), "b.bmp");
   EXPECT_EQ(WithFilterExtension("b", filter, 3), "b");
   EXPECT_EQ(WithFilterExtension("b.txt", filter, 1), "b.txt");
+  // The open dialog's picture entry lists two endings: its first one counts.
+  const std::vector<FilterEntry> open = {{"Bitmaps", "*.bmp *.png"}};
+  EXPECT_EQ(WithFilterExtension("b", open, 1), "b.bmp");
 }
 
 TEST(LimitTexts, NameTheLimitsThatHold) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
@@ -19,7 +20,7 @@ TEST(FileErrorText, MapsSystemErrorsToGermanTexts) {
       {EACCES, "Dateizugriff verweigert"},    {EPERM, "Dateizugriff verweigert"},
       {EROFS, "Dateizugriff verweigert"},     {EMFILE, "Zu viele geöffnete Dateien"},
       {ENFILE, "Zu viele geöffnete Dateien"}, {ENOSPC, "Zu wenig Speicherplatz"},
-      {EDQUOT, "Zu wenig Speicherplatz"},     {ENAMETOOLONG, "Ungültiger Dateiname"},
+      {ENAMETOOLONG, "Ungültiger Dateiname"},
       {EINVAL, "Ungültiger Dateiname"},       {EIO, "E/A-Fehler 5"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text) << c.error;
@@ -39,13 +40,13 @@ TEST(CheckedArithmetic, RaisesTheDocumentedErrors) {
   EXPECT_THROW(CheckedAt(table, -1), RangeError);
 }
 
-TEST(FileNames, ExtensionsTreatBothSlashesAsFolderSeparators) {
+TEST(FileNames, ADotInAFolderNameIsNoExtension) {
   struct Case {
     const char* path;
     const char* ext;
     const char* changed;
   } cases[] = {
-      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"}, {"/a/b.d/x", "", "/a/b.d/x.ST$"}, {"c:\\b.d\\x", "", "c:\\b.d\\x.ST$"},
+      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"}, {"/a/b.d/x", "", "/a/b.d/x.ST$"},
       {"x.tar.sty", ".sty", "x.tar.ST$"},   {"noext", "", "noext.ST$"},       {"/a/.hidden", ".hidden", "/a/.ST$"},
   };
   for (const auto& c : cases) {
@@ -53,6 +54,10 @@ TEST(FileNames, ExtensionsTreatBothSlashesAsFolderSeparators) {
     EXPECT_EQ(ChangeFileExt(c.path, ".ST$"), c.changed) << c.path;
   }
   EXPECT_EQ(UpperCase("a.Pal"), "A.PAL");
+  for (auto [path, folder, name] : {std::tuple{"/a/b/x.sty", "/a/b", "x.sty"}, {"/x", "/", "x"}, {"x", ".", "x"}}) {
+    EXPECT_EQ(ExtractFileDir(path), folder) << path;
+    EXPECT_EQ(ExtractFileName(path), name) << path;
+  }
 }
 
 TEST(StrToInt, AcceptsBlanksSignAndDigitsOnly) {
@@ -96,6 +101,57 @@ TEST(DefaultReport, AddsAFullStopAfterLettersOnly) {
   EXPECT_EQ(DefaultReportText("Integerüberlauf"), "Integerüberlauf.");
   EXPECT_EQ(DefaultReportText("Falsche Dateiendung!"), "Falsche Dateiendung!");
   EXPECT_EQ(DefaultReportText("Ende."), "Ende.");
+}
+
+// The front end's word before an information box: it may give the box details, it is heard with the
+// command's warnings, it stays out of error boxes, and a nested scope gives the outer prelude back.
+TEST(InformationBoxPrelude, GivesDetailsOnlyToInformationBoxes) {
+  struct Box {
+    MessageKind kind;
+    std::string text, details;
+  };
+  struct Boxes : NullHost {
+    void ShowMessage(MessageKind kind, const std::string&, const std::string& text) override {
+      shown.push_back({kind, text, {}});
+    }
+    void ShowMessageWithDetails(MessageKind kind, const std::string&, const std::string& text,
+                                const std::string& details) override {
+      shown.push_back({kind, text, details});
+    }
+    std::vector<Box> shown;
+  } host;
+  InstallHost(&host);
+  std::vector<std::string> heard;
+  {
+    InformationBoxPreludeScope outer([&](const std::vector<std::string>& warnings) {
+      heard.push_back("outer");
+      std::string details;
+      for (const std::string& w : warnings) details += "Warnung: " + w + "\n";
+      return details;
+    });
+    InformationBox("ohne", {});
+    InformationBox("mit", {"Textur 3 übersprungen."});
+    ErrorBox("Fehler!");
+    {
+      InformationBoxPreludeScope inner([&](const std::vector<std::string>&) {
+        heard.push_back("inner");
+        return std::string("innen");
+      });
+      InformationBox("innen");
+    }
+    InformationBox("wieder außen");
+  }
+  InformationBox("ohne Vorspann");
+  InstallHost(nullptr);
+
+  EXPECT_EQ(heard, (std::vector<std::string>{"outer", "outer", "inner", "outer"}));
+  ASSERT_EQ(host.shown.size(), 6u);
+  EXPECT_EQ(host.shown[0].details, "");
+  EXPECT_EQ(host.shown[1].details, "Warnung: Textur 3 übersprungen.\n");
+  EXPECT_EQ(host.shown[2].kind, MessageKind::Error);
+  EXPECT_EQ(host.shown[3].details, "innen");
+  EXPECT_EQ(host.shown[4].details, "");
+  EXPECT_EQ(host.shown[5].text, "ohne Vorspann");
 }
 
 }  // namespace tilewerk

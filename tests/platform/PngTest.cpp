@@ -1,8 +1,10 @@
 // PNG files in the image object: every kind libpng writes decodes to the pixel format a BMP of the
-// same kind gives, damaged files are refused with a message, and saved PNGs read back exactly.
+// same kind gives, damaged files are refused with a message, and the PNGs Tilewerk writes read back
+// exactly through libpng.
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 
@@ -224,6 +226,63 @@ TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
   }
 }
 
+// Pictures of the kinds the writer treats differently: small ones with a filter chosen per row,
+// large drawn ones Paeth-filtered and deflated, large noise stored.
+Image Drawn(int width, int height) {
+  Image image(width, height, 24);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.SetPixelColour(x, y,
+                           {static_cast<uint8_t>((x / 7) * 40), static_cast<uint8_t>(y * 3 + x / 50),
+                            static_cast<uint8_t>((x + y) % 64 < 32 ? 250 : (x ^ y))});
+  return image;
+}
+
+Image Noise(int width, int height) {
+  Image image(width, height, 24);
+  std::mt19937 rng(static_cast<unsigned>(width * 31 + height));
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(rng());
+  return image;
+}
+
+TEST(PngWriter, SmallAndLargePicturesReadBackExactly) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    Image image;
+    bool compressible;
+  } cases[] = {
+      {"small drawn", Drawn(64, 64), true},
+      {"small noise", Noise(50, 30), false},
+      {"large drawn, odd width", Drawn(1001, 400), true},
+      {"large drawn, 6 pixels wide", Drawn(6, 60000), true},
+      {"large drawn, 1 pixel wide", Drawn(1, 300000), true},
+      {"large noise, two IDAT chunks", Noise(700, 600), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.File("out.png");
+    c.image.SaveToFile(path);
+    Image back;
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.BitsPerPixel(), 24);
+    ASSERT_EQ(back.Width(), c.image.Width());
+    ASSERT_EQ(back.Height(), c.image.Height());
+    for (int y = 0; y < back.Height(); ++y)
+      ASSERT_EQ(Bytes(back.Row(y), back.Row(y) + back.RowBytes()),
+                Bytes(c.image.Row(y), c.image.Row(y) + c.image.RowBytes()))
+          << "row " << y;
+    // Deflate is used where it gains, and storing costs little beyond the pixels themselves.
+    const auto raw = static_cast<size_t>(c.image.RowBytes() + 1) * static_cast<size_t>(c.image.Height());
+    const size_t size = ReadFileBytes(path).size();
+    if (c.compressible) {
+      EXPECT_LT(size, raw / 4);
+    }
+    EXPECT_LT(size, raw + raw / 500 + 100);
+  }
+}
+
 TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   std::string path = dir.File("out.png");
@@ -231,32 +290,34 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   small.SaveToFile(path);
   const Bytes old = ReadFileBytes(path);
 
-  Image big(300, 300, 24);
+  Image deflated(300, 300, 24);
   for (int y = 0; y < 300; ++y)
-    for (int i = 0; i < big.RowBytes(); ++i) big.Row(y)[i] = static_cast<uint8_t>(i * 7 + y * y);
+    for (int i = 0; i < deflated.RowBytes(); ++i) deflated.Row(y)[i] = static_cast<uint8_t>(i * 7 + y * y);
   struct HookFailure : Failure {
     HookFailure() : Failure("Abbruch im Test") {}
   };
-  for (int failure = 0; failure < 3; ++failure) {
-    SCOPED_TRACE(failure);
-    FileFaults faults;
-    if (failure == 0) faults.spaceLeft = 1000;
-    if (failure == 1) faults.failRename = 1;
-    // A failure raised inside libpng's write callback travels out as itself.
-    if (failure == 2)
-      faults.hook = [](FilePoint point, const std::string&) {
-        if (point == FilePoint::AfterWrite) throw HookFailure();
-      };
-    {
-      ScopedFileFaults plan(faults);
-      if (failure == 2) {
-        EXPECT_THROW(big.SaveToFile(path), HookFailure);
-      } else {
-        EXPECT_THROW(big.SaveToFile(path), FileError);
+  for (const Image& big : {deflated, Noise(700, 600)}) {
+    for (int failure = 0; failure < 3; ++failure) {
+      SCOPED_TRACE(std::to_string(big.Width()) + " wide, failure " + std::to_string(failure));
+      FileFaults faults;
+      if (failure == 0) faults.spaceLeft = 1000;
+      if (failure == 1) faults.failRename = 1;
+      // A failure raised by the file layer during a write travels out as itself.
+      if (failure == 2)
+        faults.hook = [](FilePoint point, const std::string&) {
+          if (point == FilePoint::AfterWrite) throw HookFailure();
+        };
+      {
+        ScopedFileFaults plan(faults);
+        if (failure == 2) {
+          EXPECT_THROW(big.SaveToFile(path), HookFailure);
+        } else {
+          EXPECT_THROW(big.SaveToFile(path), FileError);
+        }
       }
+      EXPECT_EQ(ReadFileBytes(path), old);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});  // no temporary file
     }
-    EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});  // no temporary file
   }
 }
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -116,6 +119,61 @@ TEST(SafeWrite, ANewFileRefusesEveryExistingNameAndTouchesNothing) {
   char linked[256] = {};
   ASSERT_GT(::readlink(dir.File("dangling").c_str(), linked, sizeof linked - 1), 0);
   EXPECT_EQ(std::string(linked), dir.File("nowhere"));
+}
+
+// A device, a pipe or a folder under the output's name, or a link to one, stays what it is: renaming
+// a file over /dev/null as root would take the machine's /dev/null away.
+TEST(SafeWrite, ReplacesNothingButARegularFile) {
+  alarm(30);  // a pipe that blocked an open would hang the test program
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(dir.File("pipe").c_str(), dir.File("link-to-pipe").c_str()), 0);
+  // A device node of its own (the kernel's "full" device), never one under /dev.
+  const bool devices = ::mknod(dir.File("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+  if (devices) {
+    ASSERT_EQ(::symlink(dir.File("full").c_str(), dir.File("link-to-full").c_str()), 0);
+  }
+  const Names before = dir.Names();
+  for (const std::string& name : before) {
+    SCOPED_TRACE(name);
+    struct stat old {};
+    ASSERT_EQ(::lstat(dir.File(name).c_str(), &old), 0);
+    EXPECT_THROW(WriteFileSafely(dir.File(name), WriteNew), NotRegularFileError);
+    struct stat now {};
+    ASSERT_EQ(::lstat(dir.File(name).c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode, old.st_mode);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(dir.Names(), before);
+  }
+  alarm(0);
+  if (!devices) GTEST_SKIP() << "device nodes cannot be made here (mknod: " << std::strerror(errno) << ")";
+}
+
+// Names up to the longest the file system takes get a temporary name that fits it, cut only
+// between whole UTF-8 characters.
+TEST(SafeWrite, TemporaryNamesOfTheLongestNamesFit) {
+  TempDir dir;
+  const size_t longest = LongestFileName(dir.Path());
+  std::string umlauts = "x";
+  while (umlauts.size() + 2 <= longest) umlauts += "\xC3\xA4";  // ä
+  for (const std::string& name : {std::string(longest, 'a'), umlauts}) {
+    SCOPED_TRACE(name.size());
+    std::string seen;
+    WriteFileSafely(dir.File(name), [&](BinaryFile& file) {
+      for (const std::string& n : dir.Names())
+        if (n != name) seen = n;
+      WriteNew(file);
+    });
+    EXPECT_EQ(ReadFileBytes(dir.File(name)), kNew);
+    ASSERT_GT(seen.size(), 11u);
+    EXPECT_LE(seen.size(), longest);
+    // NAME-part "." six letters ".tw$"
+    const std::string part = seen.substr(0, seen.size() - 11);
+    EXPECT_EQ(name.compare(0, part.size(), part), 0) << seen;
+    EXPECT_NE(static_cast<unsigned char>(name[part.size()]) & 0xC0, 0x80) << "cut inside a character: " << seen;
+    std::filesystem::remove(dir.File(name));
+  }
 }
 
 TEST(SafeWrite, ANewFileGetsTheUsualPermissions) {

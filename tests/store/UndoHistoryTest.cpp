@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -237,6 +238,78 @@ TEST_F(UndoHistoryTest, ClearForgetsEverything) {
   const std::vector<uint8_t> content = Content();
   EXPECT_FALSE(history.Undo());
   EXPECT_TRUE(Content() == content);
+}
+
+// Where a step lies: what the editor selects after it. The palette index holds entries of tiles
+// the editor does not show (0 and above 991), and the merging of ranges bridges equal entries.
+struct PlaceCase {
+  const char* what;
+  std::function<void()> change;
+  StepPlace place;
+};
+
+TEST_F(UndoHistoryTest, AStepKnowsTheFirstTileAndPaletteItChanged) {
+  const PlaceCase cases[] = {
+      {"one tile's pixels", [] { TileOf(17)[4095] ^= 1; }, {17, 0}},
+      {"a batch: pixels and index entries",
+       [] {
+         for (int t = 300; t < 330; ++t) {
+           TileOf(t)[0] ^= 1;
+           Store.PalIndex[t] = 39;
+         }
+       },
+       {300, 0}},
+      {"an index entry below the first changed pixels",
+       [] {
+         TileOf(9)[7] ^= 1;
+         Store.PalIndex[4] = 39;
+       },
+       {4, 0}},
+      {"entry 0 and entry 2 in one range",
+       [] {
+         Store.PalIndex[0] = 39;
+         Store.PalIndex[2] = 39;
+       },
+       {2, 0}},
+      {"only entries the editor does not show",
+       [] {
+         Store.PalIndex[0] = 39;
+         Store.PalIndex[992] = 1;
+       },
+       {0, 0}},
+      {"a palette",
+       [] {
+         PaletteOf(12)[1000] ^= 1;
+         PaletteOf(30)[0] ^= 1;
+       },
+       {0, 12}},
+      {"a new palette for a tile",
+       [] {
+         PaletteOf(41)[5] ^= 1;
+         Store.PalIndex[991] = 40;
+         Store.PaletteCount = 41;
+       },
+       {991, 41}},
+      {"the count alone", [] { Store.PaletteCount = 39; }, {0, 0}},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    history.Begin();
+    c.change();
+    EXPECT_EQ(history.PendingPlace(), c.place);
+    ASSERT_TRUE(history.End());
+    EXPECT_EQ(history.LastPlace(), c.place);
+    ChangeTile(800);
+    EXPECT_EQ(history.LastPlace(), (StepPlace{800, 0}));
+    history.Undo();
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(history.LastPlace(), c.place) << "undone";
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(history.LastPlace(), c.place) << "redone";
+    history.Undo();
+  }
+  history.Clear();
+  EXPECT_EQ(history.LastPlace(), StepPlace{});
 }
 
 }  // namespace

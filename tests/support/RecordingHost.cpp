@@ -9,7 +9,13 @@ RecordingHost::RecordingHost() { InstallHost(this); }
 RecordingHost::~RecordingHost() { InstallHost(nullptr); }
 
 void RecordingHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
-  messages.push_back({kind, caption, text});
+  ShowMessageWithDetails(kind, caption, text, std::string());
+}
+
+void RecordingHost::ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                                           const std::string& details) {
+  messages.push_back({kind, caption, text, details});
+  if (onMessage) onMessage(messages.back());
 }
 
 Answer RecordingHost::Ask(const std::string&, const std::string& text, const std::vector<Answer>&,
@@ -35,26 +41,31 @@ std::optional<FileDialogResult> RecordingHost::RunFileDialog(const FileDialogSpe
 void RecordingHost::ShowProgress(const std::string& caption, int maximum) {
   EXPECT_FALSE(progressShown) << "progress window shown twice";
   progressShown = true;
-  progress.push_back("Show " + caption + " " + std::to_string(maximum));
+  Record("Show " + caption + " " + std::to_string(maximum));
 }
 
 void RecordingHost::ResetProgress(const std::string& caption, int maximum) {
   EXPECT_TRUE(progressShown) << "reset without a progress window";
-  progress.push_back("Reset " + caption + " " + std::to_string(maximum));
+  Record("Reset " + caption + " " + std::to_string(maximum));
 }
 
 void RecordingHost::StepProgress() {
   EXPECT_TRUE(progressShown) << "step without a progress window";
   ++steps;
-  progress.push_back("Step");
+  Record("Step");
 }
 
 void RecordingHost::CloseProgress() {
   progressShown = false;
-  progress.push_back("Close");
+  Record("Close");
 }
 
-void RecordingHost::ProcessMessages() { progress.push_back("Process"); }
+void RecordingHost::ProcessMessages() { Record("Process"); }
+
+void RecordingHost::Record(const std::string& line) {
+  progress.push_back(line);
+  if (onProgress) onProgress(line);
+}
 
 std::vector<std::string> RecordingHost::Texts(MessageKind kind) const {
   std::vector<std::string> out;

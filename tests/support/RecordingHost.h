@@ -3,6 +3,7 @@
 // from a script ("the user cancelled" is an empty answer). Installs itself while it lives.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct RecordedMessage {
   MessageKind kind;
   std::string caption;
   std::string text;
+  std::string details;  // the lines below the text, empty for a box without them
 };
 
 class RecordingHost : public Host {
@@ -23,6 +25,8 @@ class RecordingHost : public Host {
   ~RecordingHost() override;
 
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  void ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                              const std::string& details) override;
   Answer Ask(const std::string& caption, const std::string& text, const std::vector<Answer>& buttons,
              Answer defaultAnswer) override;
   std::optional<FileDialogResult> RunFileDialog(const FileDialogSpec& spec) override;
@@ -45,16 +49,24 @@ class RecordingHost : public Host {
   std::vector<std::string> Informations() const { return Texts(MessageKind::Information); }
 
   std::vector<RecordedMessage> messages;
+  // Runs as each box is shown, while it would wait for its "OK": what the window shows then.
+  std::function<void(const RecordedMessage&)> onMessage;
   std::vector<std::string> questions;
   std::vector<FileDialogSpec> dialogs;
   // Progress calls as lines: "Show Lade Texturdatei... 3", "Step", "Reset ... 64", "Close", and
   // "Process" for every pass of the event loop.
   std::vector<std::string> progress;
+  // Called with each progress line as it is recorded, so that a test can act at that very moment
+  // (let go of a lock the operation waits for, say).
+  std::function<void(const std::string& line)> onProgress;
   bool progressShown = false;
   int steps = 0;
 
   std::deque<std::optional<FileDialogResult>> dialogAnswers;
   std::deque<Answer> questionAnswers;
+
+ private:
+  void Record(const std::string& line);
 };
 
 }  // namespace tilewerk

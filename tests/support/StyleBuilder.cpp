@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "files/StyleFormat.h"
@@ -97,9 +98,23 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes) {
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& parent) {
-  std::string pattern = (std::filesystem::path(parent) / "tilewerk-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // mkdtemp's way, in standard C++ so that the Windows tests have it too: a fresh name until one
+  // is created that did not exist.
+  std::random_device random;
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "tilewerk-test-";
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    std::filesystem::path folder = std::filesystem::path(parent) / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) {
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+      path_ = folder.string();
+      return;
+    }
+    if (error) throw std::runtime_error("cannot create a folder in " + parent);
+  }
+  throw std::runtime_error("no free folder name in " + parent);
 }
 
 std::vector<std::string> TempDir::Names() const {

@@ -1,7 +1,10 @@
 // The commands of the main window, clicked on the real buttons with the recording host answering
 // the dialogs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -435,6 +438,43 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   Store.PalIndex[1] = 0;
   ASSERT_TRUE(LoadStyleFile(stylePath));
   EXPECT_EQ(Store.PalIndex[1], 8);
+}
+
+// While another program saves in the same folder, the progress window says what the editor waits
+// for, and then goes on with the save's own caption.
+TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
+  MainWindow& w = OpenClean();
+  Select(1, 9);
+  Click(w.ChangePaletteButton);
+  // The other program's lock: another open description of the folder, as another process has.
+  int other = open(ExtractFileDir(stylePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  host.onProgress = [&](const std::string& line) {
+    if (line.starts_with("Reset Warte") && other >= 0) {
+      close(other);  // the other save is done
+      other = -1;
+    }
+  };
+  Click(w.SaveButton);
+  host.onProgress = nullptr;
+  if (other >= 0) close(other);
+  EXPECT_TRUE(host.Errors().empty());
+  EXPECT_FALSE(w.Changed);
+  std::vector<std::string> captions;
+  for (const std::string& line : host.progress)
+    if (line.starts_with("Show") || line.starts_with("Reset")) captions.push_back(line);
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Show Konvertiere Texturen... 64", "Reset Warte auf ein anderes Programm... 0",
+                                      "Reset Speichere Texturdatei... 3"}));
+
+  // With the folder free, no word of waiting.
+  host.progress.clear();
+  Select(2, 3);
+  Click(w.ChangePaletteButton);
+  Click(w.SaveButton);
+  EXPECT_FALSE(w.Changed);
+  for (const std::string& line : host.progress) EXPECT_FALSE(line.starts_with("Reset Warte")) << line;
 }
 
 struct QuestionCase {

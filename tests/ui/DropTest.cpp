@@ -242,6 +242,10 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
   for (int e = 0; e < 256; ++e)
     for (int b = 0; b < 3; ++b) ASSERT_EQ(PaletteOf(7)[4 * e + b], PaletteOf(3)[4 * e + b]) << e;
   EXPECT_TRUE(w.Changed);
+  // The row the file went onto stays selected, though the refresh let the strip follow the tile.
+  EXPECT_EQ(w.SelPalette, 7);
+  EXPECT_EQ(w.PalSlot, 7);
+  EXPECT_EQ(w.PaletteLabel->text().toStdString(), "Palette 7");
   w.UndoStep();
   EXPECT_TRUE(*Snapshot() == *before);
 }

@@ -233,12 +233,23 @@ TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
   }
 }
 
-TEST_F(LayoutTest, FocusMovesInTheDesignedOrder) {
+TEST_F(LayoutTest, FocusMovesInTheOrderOfTheScreen) {
   MainWindow& w = Open();
-  const std::vector<QWidget*> order = {w.TileScrollBar,     w.ExportTileButton,          w.ImportNewPaletteButton, w.PaletteScrollBar,
-                                       w.ChangePaletteButton,    w.LoadButton,        w.SaveButton,     w.ImportExistingPaletteButton,
-                                       w.AutoPaletteCheck, w.ImportOntoBestPaletteButton,  w.ImportPaletteButton,    w.ExportPaletteButton,
-                                       w.BatchImportButton, w.ImportOntoChosenPaletteButton, w.TileScrollBar};
+  const std::vector<QWidget*> order = {w.TileScrollBar,
+                                       w.ExportTileButton,
+                                       w.ChangePaletteButton,
+                                       w.ImportPaletteButton,
+                                       w.ExportPaletteButton,
+                                       w.AutoPaletteCheck,
+                                       w.ImportNewPaletteButton,
+                                       w.ImportExistingPaletteButton,
+                                       w.ImportOntoBestPaletteButton,
+                                       w.ImportOntoChosenPaletteButton,
+                                       w.BatchImportButton,
+                                       w.PaletteScrollBar,
+                                       w.LoadButton,
+                                       w.SaveButton,
+                                       w.TileScrollBar};
   QWidget* at = order.front();
   for (size_t i = 1; i < order.size(); ++i) {
     do at = at->nextInFocusChain();

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +36,8 @@ TEST(FilterText, SplitsIntoEntriesAndNamesThemForQt) {
   EXPECT_EQ(NameFilterOf(entries[0]).toStdString(), "GTA2-Texturdateien (*.sty)");
   EXPECT_EQ(NameFilterOf(entries[1]).toStdString(), "Alle Dateien (*)");
   EXPECT_EQ(NameFilterOf({"Bilder", "*.bmp;*.dib"}).toStdString(), "Bilder (*.bmp *.dib)");
+  EXPECT_EQ(NameFilterOf({"Bitmaps", "*.bmp *.png"}).toStdString(), "Bitmaps (*.bmp *.png)");
+  EXPECT_EQ(NameFilterOf({"Alles", "*.png  *.*"}).toStdString(), "Alles (*.png *)");
   EXPECT_TRUE(FilterFromText("").empty());
 }
 
@@ -99,6 +102,31 @@ TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
     host.PrepareFileDialog(d, many);
     EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles);
   }
+}
+
+TEST(QtHostDialogs, AnExportProposesItsNameInTheFolderOfItsLastUse) {
+  QtHost host;
+  TempDir dir;
+  FileDialogSpec spec;
+  spec.name = "SDTex";
+  spec.save = true;
+  spec.title = "Textur exportieren";
+  spec.filter = FilterFromText("Bitmaps|*.bmp|Alle Dateien|*.*");
+  spec.proposedName = "textur-017.bmp";
+  {
+    QFileDialog d;
+    host.PrepareFileDialog(d, spec);
+    ASSERT_EQ(d.selectedFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(d.selectedFiles()[0]).fileName().toStdString(), "textur-017.bmp");
+    // The user puts it somewhere of their own, under a name of their own.
+    d.selectFile(QString::fromStdString(dir.File("eigen.bmp")));
+    host.TakeFileDialogResult(d, spec);
+  }
+  spec.proposedName = "textur-018.bmp";
+  QFileDialog d;
+  host.PrepareFileDialog(d, spec);
+  EXPECT_EQ(d.directory().absolutePath().toStdString(), dir.Path());
+  EXPECT_EQ(d.selectedFiles(), QStringList{QString::fromStdString(dir.File("textur-018.bmp"))});
 }
 
 TEST(QtHostDialogs, RunsTheDialogAndReportsCancel) {
@@ -211,6 +239,36 @@ TEST(QtHostBoxes, MessageBoxesSpeakGerman) {
 
   WhenModalAppears([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
   EXPECT_EQ(host.Ask("Tilewerk", "Trotzdem speichern?", {Answer::Yes, Answer::No}, Answer::No), Answer::No);
+}
+
+TEST(QtHostBoxes, DetailsAreFoldedAwayUnderTheText) {
+  QtHost host;
+  std::string text, details;
+  std::vector<std::string> buttons;
+  WhenModalAppears([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text().toStdString();
+    details = box->detailedText().toStdString();
+    buttons = ButtonTexts(box);
+    box->accept();
+  });
+  host.ShowMessageWithDetails(MessageKind::Information, "Information", "Texturbogen importiert.",
+                              "Textur 3: Palette 4 behalten\rWarnung: Textur 9 übersprungen.");
+  EXPECT_EQ(text, "Texturbogen importiert.");
+  EXPECT_EQ(details, "Textur 3: Palette 4 behalten\nWarnung: Textur 9 übersprungen.");
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Details einblenden...", "OK"}));
+
+  WhenModalAppears([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    details = box->detailedText().toStdString();
+    buttons = ButtonTexts(box);
+    box->accept();
+  });
+  host.ShowMessageWithDetails(MessageKind::Information, "Information", "Nichts.", "");
+  EXPECT_EQ(details, "");
+  EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
 }
 
 // The default error report --------------------------------------------------------------------------

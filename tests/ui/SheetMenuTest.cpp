@@ -47,7 +47,7 @@ std::string NoRecordText(const std::string& picture) {
 
 using SheetMenuTest = MainWindowFixture;
 
-TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheTwoSheetCommands) {
+TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
   MainWindow& w = Open();
   const QRect geometry = w.geometry();
   for (QWidget* image :
@@ -58,7 +58,8 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheTwoSheetCommands) {
     ASSERT_TRUE(w.TileMenu->isVisible());
     QStringList texts;
     for (QAction* action : w.TileMenu->actions()) texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren..."}));
+    EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren...",
+                                  "Texturbogen importieren (neue Mischpaletten)..."}));
     w.TileMenu->hide();
   }
   // No other control gets the menu, and the window keeps its layout.

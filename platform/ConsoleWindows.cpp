@@ -1,0 +1,44 @@
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Console.h"
+#include "platform/WindowsApi.h"
+// After windows.h, which it builds on.
+#include <shellapi.h>
+
+namespace tilewerk {
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  // argv holds the arguments in the ANSI code page, where a name outside it arrives as "?".
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+void PrepareConsole() {
+  // cmd and PowerShell then show "Texturdatei" and "ä" as the program writes them, in UTF-8.
+  SetConsoleOutputCP(CP_UTF8);
+  // Binary standard streams: the program's "\n" stays one byte, as on Linux, whoever reads it.
+  _setmode(_fileno(stdout), 0x8000 /* _O_BINARY */);
+  _setmode(_fileno(stderr), 0x8000);
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void EndOnClosedOutput() { std::_Exit(1); }
+
+bool IsClosedOutputError(int errorNumber) {
+  // The C runtime reports a pipe whose reader left as EPIPE or, from ERROR_NO_DATA, as EINVAL.
+  return errorNumber == EPIPE || (errorNumber == EINVAL && GetLastError() == ERROR_NO_DATA);
+}
+
+}  // namespace tilewerk

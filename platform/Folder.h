@@ -1,0 +1,18 @@
+#pragma once
+// Looking into folders: the names a folder holds, and whether two paths name one file.
+
+#include <string>
+#include <vector>
+
+namespace tilewerk {
+
+// The names of the entries of a folder (without "." and ".."); none when it cannot be read.
+std::vector<std::string> FileNamesIn(const std::string& folder);
+// True when both paths name one existing file (links followed): one device and file number on
+// Linux, one volume and file index on Windows.
+bool SameFile(const std::string& a, const std::string& b);
+// Creates a folder and the folders above it that are missing; 0 when it is there now, else the
+// error number for FileErrorText.
+int CreateFolders(const std::string& folder);
+
+}  // namespace tilewerk
