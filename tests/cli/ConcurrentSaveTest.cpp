@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "cli/CliProcess.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "support/ProcessSync.h"
 #include "support/RecordingHost.h"

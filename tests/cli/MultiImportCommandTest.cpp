@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
