@@ -26,9 +26,8 @@ Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* 
   return Load(path, StyleAccess::ReadOnly, keepOpen);
 }
 
-Outcome SaveStyle(const std::string& path) { return Reported(SaveStyleFile(path)); }
-
-Outcome SaveStyleFromEditor(const std::string& path) {
+Outcome SaveStyle(const std::string& path, Saver saver) {
+  if (saver == Saver::Script) return Reported(SaveStyleFile(path));
   EditorSaveRules rules;
   rules.lockWait = std::chrono::seconds(10);
   rules.mayOverwriteChanged = [] {

@@ -162,7 +162,7 @@ bool MainWindow::SaveWithQuestions() {
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  if (!SaveStyleFromEditor(Store.StyleFileName).Done()) {
+  if (!SaveStyle(Store.StyleFileName, Saver::Editor).Done()) {
     // The file may hold neither the old content nor the new one: no step leads back to it.
     SavedState = 0;
     return false;
@@ -215,8 +215,7 @@ void MainWindow::SaveClicked() { SaveWithQuestions(); }
 void MainWindow::ExportTileClicked() {
   std::optional<std::string> path = ChooseFile(TextureSaveDialog(SelTexture));
   if (!path) return;
-  // The tile as the strip shows it: the export draws nothing anew.
-  ExportTilePicture(SlotImage(TexSlot)->Surface(), *path);
+  ExportTile(SelTexture, *path);
 }
 
 void MainWindow::ChangePaletteClicked() {
