@@ -67,18 +67,34 @@ int OpenInput(const std::string& path, int flags) {
 
 }  // namespace
 
-BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {}
+BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {
+  if (FileFaults* f = ActiveFileFaults; f && f->contents) [[unlikely]] {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int error = errno;
+      ::close(fd);
+      fd_ = -1;
+      throw FileError(error);
+    }
+    memory_ = &f->contents->Of(st.st_dev, st.st_ino);
+  }
+}
 
 BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile(OpenInput(path, O_RDWR)); }
 
 BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(OpenInput(path, O_RDONLY)); }
 
 BinaryFile BinaryFile::Create(const std::string& path) {
-  return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
+  BinaryFile file(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
+  if (file.memory_) file.memory_->clear();
+  return file;
 }
 
 BinaryFile BinaryFile::CreateNew(const std::string& path) {
-  return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_EXCL));
+  BinaryFile file(RetryOpen(path, O_RDWR | O_CREAT | O_EXCL));
+  // An inode number can come back after its file is gone.
+  if (file.memory_) file.memory_->clear();
+  return file;
 }
 
 BinaryFile BinaryFile::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path) {
@@ -105,8 +121,10 @@ BinaryFile::BinaryFile(BinaryFile&& other) noexcept
       position_(other.position_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_),
-      bufferFill_(other.bufferFill_) {
+      bufferFill_(other.bufferFill_),
+      memory_(other.memory_) {
   other.fd_ = -1;
+  other.memory_ = nullptr;
 }
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
@@ -117,7 +135,9 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
     bufferFill_ = other.bufferFill_;
+    memory_ = other.memory_;
     other.fd_ = -1;
+    other.memory_ = nullptr;
   }
   return *this;
 }
@@ -128,6 +148,14 @@ BinaryFile::~BinaryFile() {
 
 int BinaryFile::Read(void* buffer, int n) {
   auto* out = static_cast<uint8_t*>(buffer);
+  if (memory_) [[unlikely]] {
+    if (n <= 0) return 0;
+    int64_t size = static_cast<int64_t>(memory_->size());
+    int got = static_cast<int>(std::clamp<int64_t>(size - position_, 0, n));
+    if (got > 0) std::memcpy(out, memory_->data() + position_, static_cast<size_t>(got));
+    position_ += got;
+    return got;
+  }
   int done = 0;
   while (done < n) {
     int64_t offset = position_ - bufferStart_;
@@ -175,6 +203,16 @@ int BinaryFile::Write(const void* buffer, int n) {
 }
 
 int BinaryFile::WriteAll(const uint8_t* in, int n) {
+  if (memory_) [[unlikely]] {
+    if (n <= 0) return 0;
+    // Appended rather than resized where it can be: a resize would clear the bytes first.
+    if (static_cast<size_t>(position_) > memory_->size()) memory_->resize(static_cast<size_t>(position_));
+    size_t over = std::min(memory_->size() - static_cast<size_t>(position_), static_cast<size_t>(n));
+    if (over > 0) std::memcpy(memory_->data() + position_, in, over);
+    memory_->insert(memory_->end(), in + over, in + n);
+    position_ += n;
+    return n;
+  }
   int done = 0;
   while (done < n) {
     ssize_t put = ::pwrite(fd_, in + done, n - done, position_);
@@ -196,6 +234,8 @@ void BinaryFile::Seek(int64_t position) {
 }
 
 int64_t BinaryFile::Size() {
+  if (memory_) [[unlikely]]
+    return static_cast<int64_t>(memory_->size());
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw FileError(errno);
   return st.st_size;
@@ -232,6 +272,7 @@ void BinaryFile::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
+  memory_ = nullptr;
   if (::close(fd) != 0 && errno != EINTR) throw FileError(errno);
 }
 
@@ -240,7 +281,12 @@ void BinaryFile::DropReadAhead() { bufferFill_ = 0; }
 namespace {
 
 FileIdentity IdentityFrom(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+  int64_t size = st.st_size;
+  if (FileFaults* f = ActiveFileFaults; f && f->contents) [[unlikely]] {
+    if (const std::vector<uint8_t>* content = f->contents->Find(st.st_dev, st.st_ino))
+      size = static_cast<int64_t>(content->size());
+  }
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), size,
           st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
 }
 

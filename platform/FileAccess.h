@@ -72,6 +72,8 @@ class BinaryFile {
   std::unique_ptr<uint8_t[]> buffer_;
   int64_t bufferStart_ = 0;
   int bufferFill_ = 0;
+  // The content, where the file fault seam keeps contents in memory (platform/FileFaults.h).
+  std::vector<uint8_t>* memory_ = nullptr;
 };
 
 // The identity of the file a path names now (links followed); nothing when it cannot be seen.
