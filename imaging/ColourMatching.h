@@ -15,8 +15,8 @@
 
 namespace tilewerk {
 
-// Replaces every pixel of the image's top-left 64x64 by the nearest palette entry (lowest entry
-// among equals) and writes the indices into the tile. The image ends at 24 bits per pixel. An
+// Writes into the tile, for every pixel of the image's top-left 64x64, the nearest palette entry
+// (lowest entry among equals). The image ends at 24 bits per pixel with its colours as they were. An
 // image shorter or narrower than 64 pixels is refused before the tile changes.
 void RemapToPalette(Image& image, Palette palette, Tile& tile);
 
