@@ -19,6 +19,10 @@
 
 namespace tilewerk {
 
+// How saves take turns on this system, as the command line's help tells its users (German, whole
+// lines); each twin describes its own lock.
+extern const char* const SaveLockHelp;
+
 class SaveLock {
  public:
   // No limit: wait as long as another save takes.

@@ -8,6 +8,18 @@
 #include <cerrno>
 
 #include "platform/FolderLock.h"
+#include "platform/SaveLock.h"
+
+namespace tilewerk {
+
+const char* const SaveLockHelp =
+    "Sperre: ein Befehl, der STYLE ändert, hält vom Laden bis zum Ende des Speicherns eine exklusive\n"
+    "flock-Sperre auf dem Ordner, der die Texturdatei enthält (Verknüpfungen aufgelöst); ist sie\n"
+    "belegt, sagt er es in einer Zeile auf stderr und wartet. Andere Programme, die in diesem Ordner\n"
+    "speichern, nehmen dieselbe Sperre. Lesende Befehle (info, export-*) sperren nicht und brauchen nur\n"
+    "Leserecht. Wo der Ordner nicht lesbar ist, wird ohne Sperre gespeichert.\n";
+
+}  // namespace tilewerk
 
 namespace tilewerk::system {
 

@@ -10,7 +10,20 @@
 #include <thread>
 
 #include "platform/FolderLock.h"
+#include "platform/SaveLock.h"
 #include "platform/WindowsApi.h"
+
+namespace tilewerk {
+
+const char* const SaveLockHelp =
+    "Sperre: ein Befehl, der STYLE ändert, hält vom Laden bis zum Ende des Speicherns die versteckte\n"
+    "Datei tilewerk.lock im Ordner der Texturdatei (Verknüpfungen aufgelöst) allein geöffnet; Windows\n"
+    "löscht sie beim Schließen, auch wenn das Programm abbricht. Ist sie belegt, sagt er es in einer\n"
+    "Zeile auf stderr und wartet. Andere Programme, die in diesem Ordner speichern, nehmen dieselbe\n"
+    "Sperre. Lesende Befehle (info, export-*) sperren nicht und brauchen nur Leserecht. Wo die Datei\n"
+    "nicht angelegt werden kann, wird ohne Sperre gespeichert.\n";
+
+}  // namespace tilewerk
 
 namespace tilewerk::system {
 
