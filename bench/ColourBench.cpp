@@ -9,6 +9,7 @@
 
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
+#include "ops/ColourImports.h"
 #include "platform/Host.h"
 #include "support/PlainColour.h"
 

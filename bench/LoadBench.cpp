@@ -14,6 +14,7 @@
 #include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/StyleBuilder.h"
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "files/StyleFormat.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
 #include "support/StyleBuilder.h"
 

@@ -80,9 +80,9 @@ bool LoadStyleForCommand(const std::string& path);
 bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
 // The exit status of a command that changes no file: 0 when its operation was done.
 int ExitStatus(const Outcome& outcome);
-// Saves STYLE after the operation, but only when everything the command printed on stdout has
-// arrived: exit status 1 always means that no style file was changed. The exit status of the
-// command.
+// Saves STYLE when the operation changed the store and its changes are to be kept (see Outcome),
+// but only when everything the command printed on stdout has arrived: exit status 1 always means
+// that no style file was changed. The exit status of the command.
 int SaveAfterCommand(const std::string& path, const Outcome& outcome);
 
 }  // namespace tilewerk

@@ -157,10 +157,11 @@ void PrintWarnings(const Outcome& outcome) {
 int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
 
 int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
-  if (!outcome.Done()) return 1;
+  if (!outcome.KeepsChanges()) return ExitStatus(outcome);
   // What the command printed must have arrived before its change is written.
   if (!CheckOutput()) return 1;
-  return ExitStatus(SaveStyle(path));
+  if (!SaveStyle(path).Done()) return 1;
+  return ExitStatus(outcome);
 }
 
 }  // namespace tilewerk

@@ -10,15 +10,12 @@
 #include "files/StyleFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 #include "platform/NumberText.h"
 
 namespace tilewerk {
 
 namespace {
 
-const std::string SavePrefix = "Fehler beim Speichern der Palette: \r";
-const std::string LoadPrefix = "Fehler beim Laden der Palette: \r";
 const char* const WrongFormat = "Falsches Dateiformat!";
 const char* const EndTooSoon = "Falsches Dateiformat: Lesen hinter Dateiende!";
 
@@ -156,44 +153,32 @@ uint8_t LastComponent(const Line& rest) {
 
 }  // namespace
 
-bool SaveJascPalette(const std::string& fileName, const Palette& palette) {
+void WriteJascPalette(const std::string& fileName, const Palette& palette) {
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
   for (int i = 0; i < 256; ++i)
     text += IntToStr(palette[4 * i + 2]) + ' ' + IntToStr(palette[4 * i + 1]) + ' ' + IntToStr(palette[4 * i]) + "\r\n";
-  try {
-    // A palette file that fails part-way keeps its old content whole.
-    WriteFileSafely(fileName, [&](BinaryFile& file) {
-      int size = static_cast<int>(text.size());
-      if (file.Write(text.data(), size) < size) throw FileError(ENOSPC);
-    });
-  } catch (const Failure& e) {
-    ErrorBox(SavePrefix + e.what());
-    return false;
-  }
-  return true;
+  // A palette file that fails part-way keeps its old content whole.
+  WriteFileSafely(fileName, [&](BinaryFile& file) {
+    int size = static_cast<int>(text.size());
+    if (file.Write(text.data(), size) < size) throw FileError(ENOSPC);
+  });
 }
 
-bool LoadJascPalette(const std::string& fileName, Palette& palette) {
-  try {
-    BinaryFile file = BinaryFile::OpenForReading(fileName);
-    TextLines lines(file);
-    if (!Is(lines.ReadLine(), "JASC-PAL")) throw Failure(WrongFormat);
-    lines.SkipLine();
-    if (!Is(lines.ReadLine(), "256")) throw Failure(WrongFormat);
-    // Each component goes into the palette as soon as it is read: a failure keeps what came before.
-    for (int i = 0; i < 256; ++i) {
-      if (lines.AtEnd()) throw Failure(EndTooSoon);
-      Line line = lines.ReadLine();
-      palette[4 * i + 2] = TakeComponent(line);
-      palette[4 * i + 1] = TakeComponent(line);
-      palette[4 * i] = LastComponent(line);
-    }
-    file.Close();
-  } catch (const Failure& e) {
-    ErrorBox(LoadPrefix + e.what());
-    return false;
+void ReadJascPalette(const std::string& fileName, Palette& palette) {
+  BinaryFile file = BinaryFile::OpenForReading(fileName);
+  TextLines lines(file);
+  if (!Is(lines.ReadLine(), "JASC-PAL")) throw Failure(WrongFormat);
+  lines.SkipLine();
+  if (!Is(lines.ReadLine(), "256")) throw Failure(WrongFormat);
+  // Each component goes into the palette as soon as it is read: a failure keeps what came before.
+  for (int i = 0; i < 256; ++i) {
+    if (lines.AtEnd()) throw Failure(EndTooSoon);
+    Line line = lines.ReadLine();
+    palette[4 * i + 2] = TakeComponent(line);
+    palette[4 * i + 1] = TakeComponent(line);
+    palette[4 * i] = LastComponent(line);
   }
-  return true;
+  file.Close();
 }
 
 }  // namespace tilewerk

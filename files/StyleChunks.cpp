@@ -27,8 +27,7 @@ ChunkWalkEnd VisitStyleChunks(BinaryFile& file, const std::function<void(const S
     }
     StyleChunk chunk;
     std::copy(header, header + 4, chunk.type.begin());
-    chunk.size = static_cast<int32_t>(static_cast<uint32_t>(header[4]) | static_cast<uint32_t>(header[5]) << 8 |
-                                      static_cast<uint32_t>(header[6]) << 16 | static_cast<uint32_t>(header[7]) << 24);
+    chunk.size = LittleInt32(header + 4);
     chunk.offset = offset;
     visit(chunk);
     if (chunk.size < 0) {

@@ -10,7 +10,6 @@
 #include "files/TileLayout.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,7 +21,7 @@ namespace {
 
 constexpr int kRowBytes = 256;
 constexpr int kRowsPerPage = StylePageBytes / kRowBytes;
-constexpr int kBufferPages = 64;
+constexpr int kBufferPages = LoadTileSteps;
 constexpr int kBufferRows = kBufferPages * kRowsPerPage;
 // A strip is one row of four tiles; TILE rows are read a few pages at a time, and the strips read
 // whole are cut into tiles while their bytes are still in the processor's cache.
@@ -30,8 +29,6 @@ constexpr int kStripRows = 64;
 constexpr int kStrips = kBufferRows / kStripRows;
 constexpr int kPieceRows = 4 * kRowsPerPage;
 constexpr int kPalIndexBlock = 4096;
-
-const char* const kLoadPrefix = "Fehler beim Laden der Texturdatei: \r";
 
 class ReadFailure : public Failure {
  public:
@@ -41,11 +38,6 @@ class ReadFailure : public Failure {
 };
 
 bool TypeIs(const uint8_t* header, const char* type) { return std::memcmp(header, type, 4) == 0; }
-
-int32_t LittleInt32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // How many rows of 256 bytes may still be counted before the position would pass the largest
 // signed 32-bit value; at least one, so that the row that overflows is read and then reported.
@@ -119,16 +111,17 @@ class PageBuffer {
 // page buffer and every message exactly as reading row by row would.
 class StyleReader {
  public:
-  StyleReader(const std::string& path, StyleAccess access, PageBuffer& pageBuffer)
+  StyleReader(const std::string& path, StyleAccess access, PageBuffer& pageBuffer, Progress& progress)
       : file_(access == StyleAccess::ReadOnly ? BinaryFile::OpenForReading(path) : BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
+        progress_(progress),
         scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
   void ReadChunks() {
     uint8_t header[StyleHeaderBytes];
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
-    LoadedIdentity() = file_.Identity();
+    Store.StyleFileIdentity = file_.Identity();
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
   }
 
@@ -187,7 +180,7 @@ class StyleReader {
       rowsLeft -= rows;
       if (endReachable && rowsLeft == 0) break;
     }
-    StepProgress();
+    progress_.Step();
     haveTiles_ = true;
   }
 
@@ -213,7 +206,7 @@ class StyleReader {
       base += PalettesPerPage;
     } while (position_ != chunkEnd_);
     Store.PaletteCount = base;
-    StepProgress();
+    progress_.Step();
     havePalettes_ = true;
   }
 
@@ -272,7 +265,7 @@ class StyleReader {
       position_ = CheckedAdd(position_, kPalIndexBlock);
     }
     if (position_ != chunkEnd_) SkipToChunkEnd();
-    StepProgress();
+    progress_.Step();
     havePalIndex_ = true;
   }
 
@@ -287,6 +280,7 @@ class StyleReader {
 
   BinaryFile file_;
   PageBuffer& pages_;
+  Progress& progress_;
   std::unique_ptr<uint8_t[]> scratch_;  // palette pages and dropped tile rows
   int32_t position_ = 0;
   int32_t chunkEnd_ = 0;
@@ -295,8 +289,8 @@ class StyleReader {
 
 // Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the
 // store. Tiles of pages the load did not reach are zero.
-void MakeTiles(PageBuffer& pages) {
-  ResetProgress("Erzeuge Texturen...", kBufferPages);
+void MakeTiles(PageBuffer& pages, Progress& progress) {
+  progress.Stage(kBufferPages);
   const int written = pages.PagesWritten();
   for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
     if (p == written) {
@@ -307,7 +301,7 @@ void MakeTiles(PageBuffer& pages) {
     }
     for (int s = 4 * p; s < 4 * p + 4 && p < written; ++s)
       if (!pages.IsCut(s)) pages.CutStrip(s);
-    StepProgress();
+    progress.Step();
   }
 }
 
@@ -321,40 +315,36 @@ void TrimPaletteCount() {
 
 }  // namespace
 
-bool LoadStyleFile(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
+bool ReadStyleFile(const std::string& path, Progress& progress,
+                   const std::function<void(const Failure&)>& readingFailed, StyleAccess access,
+                   std::optional<BinaryFile>* keepOpen) {
   assert(Store.Palettes && Store.Tiles);
   // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
   // its four megabytes every time.
   static PageBuffer pages;
   pages.Restart();
-  LoadedIdentity().reset();
-  ProgressGuard progress("Lade Texturdatei...", 3);
+  Store.StyleFileIdentity.reset();
+  progress.Stage(LoadChunkSteps);
   std::memset(Store.Palettes->data(), 0, sizeof(*Store.Palettes));
 
   bool loaded = true;
   try {
-    StyleReader reader(path, access, pages);
+    StyleReader reader(path, access, pages, progress);
     reader.ReadChunks();
     if (keepOpen)
       *keepOpen = std::move(reader.File());
     else
       reader.File().Close();
   } catch (const Failure& failure) {
-    // The reader and its file are gone by now: the file is closed before the box appears.
-    ErrorBox(kLoadPrefix + std::string(failure.what()));
+    // The reader and its file are gone by now: the file is closed before the failure is told.
+    readingFailed(failure);
     loaded = false;
   }
 
-  MakeTiles(pages);
+  MakeTiles(pages, progress);
   TrimPaletteCount();
-  progress.Close();
   Store.StyleFileName = path;
   return loaded;
-}
-
-std::optional<FileIdentity>& LoadedIdentity() {
-  static std::optional<FileIdentity> identity;
-  return identity;
 }
 
 }  // namespace tilewerk

@@ -4,6 +4,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "imaging/ColourMatching.h"
+#include "ops/ColourImports.h"
 
 using namespace tilewerk;
 

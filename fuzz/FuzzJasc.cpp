@@ -2,7 +2,7 @@
 // than the one palette it was given.
 #include <cstdlib>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace tilewerk;

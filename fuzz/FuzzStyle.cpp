@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "files/StyleChunks.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace tilewerk {

@@ -5,16 +5,16 @@
 #include <cmath>
 
 #include "imaging/ColourSearch.h"
-#include "platform/Host.h"
 
 namespace tilewerk {
 
 void RemapToPalette(Image& image, Palette palette, Tile& tile) { TileRemapper(palette).Remap(image, tile); }
 
-BestPaletteFit FitBestPalette(Image& image, bool stepProgress) {
+BestPaletteFit FitBestPalette(Image& image, Progress& progress) {
   CheckRange(Store.PaletteCount, 0, MaxPalettes);
+  progress.Stage(Store.PaletteCount);
   const GatheredImage gathered = GatherImageColours(image);
-  const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount, stepProgress);
+  const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount, progress);
   // Without a palette in use there is nothing to point the tile at.
   CheckRange(best.palette, 1, MaxPalettes);
   BestPaletteFit fit;
@@ -26,55 +26,13 @@ BestPaletteFit FitBestPalette(Image& image, bool stepProgress) {
 
 double ChangeFigure(int32_t cost) { return cost / 195840.0 * 100.0; }
 
-void ImportBestPalette(Image& image, int32_t n) {
-  CheckRange(Store.PaletteCount, 0, MaxPalettes);
-  ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
-  const BestPaletteFit fit = FitBestPalette(image, true);
-  // Neither the tile nor its PalIndex entry changes before the fit is found.
-  TileOf(n) = fit.tile;
-  PalIndexOf(n) = static_cast<uint16_t>(fit.palette - 1);
-  progress.Close();
-  if (fit.cost == 0) {
-    InformationBox("Das Bild konnte ohne Veränderungen übertragen werden!");
-  } else {
-    InformationBox("Bei der Übertragung wurde das Bild um " +
-                   FormatChangeFigure(ChangeFigure(fit.cost), DecimalSeparator()) + "% verändert.");
-  }
-}
-
-void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& load,
-                       std::span<const int32_t> targets) {
-  // The calling command keeps to these limits; should it not, nothing changes.
-  CheckRange(static_cast<int64_t>(count), 0, MaxBatchImages);
-  CheckRange(static_cast<int64_t>(count), 0, static_cast<int64_t>(targets.size()) - 1);
-  CheckRange(Store.PaletteCount, 0, MaxPalettes - 1);
-  Image image;
-  ProgressGuard progress("Importiere Texturen...", static_cast<int>(count));
-  // Every image is read and checked here, so that a file that cannot be imported stops the batch
-  // before the store changes.
+Palette MixBatchPalette(size_t count, const std::function<void(size_t, Image&)>& load, Image& image) {
   ColourMixer mixer;
   for (size_t i = 0; i < count; ++i) {
     load(i, image);
     mixer.Gather(image);
   }
-  const Palette palette = mixer.MixedPalette();
-  ++Store.PaletteCount;
-  PaletteOf(Store.PaletteCount) = palette;
-  TileRemapper remapper(palette);
-  for (size_t i = 0; i < count; ++i) {
-    load(i, image);
-    const int32_t target = targets[i + 1];
-    Tile& tile = TileOf(target);
-    remapper.Remap(image, tile);
-    PalIndexOf(target) = static_cast<uint16_t>(Store.PaletteCount - 1);
-    StepProgress();
-    ProcessMessages();
-  }
-}
-
-void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets) {
-  ImportMixedImages(
-      paths.size(), [&](size_t i, Image& image) { image.LoadFromFile(paths[i]); }, targets);
+  return mixer.MixedPalette();
 }
 
 std::string FormatChangeFigure(double value, char decimalSeparator) {

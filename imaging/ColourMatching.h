@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/Progress.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
@@ -26,29 +27,21 @@ struct BestPaletteFit {
   int32_t cost = 0;
   Tile tile{};
 };
-// Finds the fit without touching the store; with stepProgress the progress bar moves once per
-// palette, as the import's own window counts. Fails with the range error when no palette is in use.
-BestPaletteFit FitBestPalette(Image& image, bool stepProgress);
+// Finds the fit without touching the store, in one progress stage of a step per palette in use.
+// Fails with the range error when no palette is in use.
+BestPaletteFit FitBestPalette(Image& image, Progress& progress);
 
 // The change figure of a cost in percent: 100 would mean every image colour moved as far as a
 // colour can (255 colours, each 765 away).
 double ChangeFigure(int32_t cost);
 
-// Imports the image as tile n onto the palette in use that shows it with the least change, sets
-// the tile's PalIndex entry and reports the change in an information box.
-void ImportBestPalette(Image& image, int32_t n);
-
 // The most images one batch import takes.
 inline constexpr int MaxBatchImages = 30;
 
-// Imports a batch of images into the target tiles (targets[i] for the i-th image, counted from 1;
-// entry 0 unused) with one new palette mixed for all of them, appended after the palettes in use.
-void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets);
-
-// The same batch import with the images from any source: load(i, image) puts image i (counted
-// from 0) into the image object. Each image is asked for twice, once per pass.
-void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& load,
-                       std::span<const int32_t> targets);
+// The one palette a batch of images shares: every image is read (load(i, image) puts image i,
+// counted from 0, into image) and its colours gathered, so that an image that cannot be imported
+// fails here, before anything changes.
+Palette MixBatchPalette(size_t count, const std::function<void(size_t, Image&)>& load, Image& image);
 
 // The change figure: a number in general format with 4 significant digits and the given
 // decimal separator ("0,3906", "50", "99,61").

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Host.h"
-
 namespace tilewerk {
 
 std::array<PackedColour, 4096> ReadScanPixels(Image& image) {
@@ -412,7 +410,7 @@ int32_t ScorePalette(const GatheredImage& image, const Palette& palette, int32_t
 
 }  // namespace
 
-BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, bool stepProgress) {
+BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress) {
   BestPalette best;
   for (int32_t p = 1; p <= count; ++p) {
     // After a palette of cost 0 nothing can be chosen any more; the bar still counts every palette.
@@ -425,7 +423,7 @@ BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palette
         best.cost = cost;
       }
     }
-    if (stepProgress) StepProgress();
+    progress.Step();
   }
   if (best.palette > 0) {
     // The entries once, for the palette chosen, with the lowest entry among equals.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/Progress.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
@@ -147,11 +148,9 @@ struct BestPalette {
   int32_t cost = 0;
   std::array<uint8_t, 256> entries{};
 };
-// Scores palettes 1..count of the table, stepping the progress bar once per palette unless the
-// caller counts its own steps. The entries are those of the nearest-entry search on the chosen
-// palette, whichever path scored it.
-BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count,
-                              bool stepProgress = true);
+// Scores palettes 1..count of the table, one progress step per palette. The entries are those of
+// the nearest-entry search on the chosen palette, whichever path scored it.
+BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress);
 // The full cost of one palette for the image (without the early end of the choice).
 int32_t PaletteCost(const GatheredImage& image, const Palette& palette);
 

@@ -4,8 +4,6 @@
 #include <new>
 #include <string>
 
-#include "platform/Host.h"
-
 namespace tilewerk {
 
 namespace {
@@ -84,16 +82,8 @@ void CopyTileIndices(const Image& image, Tile& tile) {
   }
 }
 
-bool ReadBitmapPalette(Image& image, Palette& palette) {
-  try {
-    image.ConvertTo8();
-  } catch (const Failure& e) {
-    ErrorBox(std::string("Fehler beim Konvertieren der Palette: ") + e.what());
-    return false;
-  } catch (const std::bad_alloc&) {
-    ErrorBox("Fehler beim Konvertieren der Palette: Zu wenig Arbeitsspeicher");
-    return false;
-  }
+void TakeColourTable(Image& image, Palette& palette) {
+  image.ConvertTo8();
   const auto& table = image.ColourTable();
   for (size_t i = 0; i < 256; ++i) {
     // A table shorter than 256 colours leaves the entries beyond it black rather than whatever
@@ -103,7 +93,6 @@ bool ReadBitmapPalette(Image& image, Palette& palette) {
     palette[4 * i + 1] = colour.green;
     palette[4 * i + 2] = colour.red;
   }
-  return true;
 }
 
 void PaletteToSwatch(Image& image, const Palette& palette) {
@@ -134,10 +123,6 @@ void SwatchToPalette(Image& image, Palette& palette) {
   }
 }
 
-bool TakePaletteFromPicture(Image& image, Palette& palette) {
-  if (image.Width() != 16 || image.Height() != 16) return ReadBitmapPalette(image, palette);
-  SwatchToPalette(image, palette);
-  return true;
-}
+bool IsSwatch(const Image& image) { return image.Width() == kSwatchSide && image.Height() == kSwatchSide; }
 
 }  // namespace tilewerk

@@ -28,10 +28,9 @@ void CheckTileSourceAfterPaletteRead(const Image& image);
 // writes anything, what CheckTileSource refuses.
 void CopyTileIndices(const Image& image, Tile& tile);
 // Brings the image to 8 bits per pixel and takes its colour table into the palette (entries
-// beyond a shorter table become black); reserved bytes are kept. Reports a failure itself
-// ("Fehler beim Konvertieren der Palette: ...") and leaves the palette unchanged then; returns
-// false when it did.
-bool ReadBitmapPalette(Image& image, Palette& palette);
+// beyond a shorter table become black); reserved bytes are kept. A failure of the conversion
+// leaves the palette unchanged.
+void TakeColourTable(Image& image, Palette& palette);
 // Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c. The image ends at 24
 // bits per pixel.
 void PaletteToSwatch(Image& image, const Palette& palette);
@@ -39,8 +38,7 @@ void PaletteToSwatch(Image& image, const Palette& palette);
 // per pixel.
 void SwatchToPalette(Image& image, Palette& palette);
 
-// Takes a palette from a picture: a 16x16 one is a swatch read by its pixels, any other size
-// gives the picture's own colour table. False when ReadBitmapPalette reported a failure.
-bool TakePaletteFromPicture(Image& image, Palette& palette);
+// A 16x16 picture: as a palette it is a swatch, read by its pixels rather than its colour table.
+bool IsSwatch(const Image& image);
 
 }  // namespace tilewerk

@@ -15,7 +15,6 @@ namespace tilewerk {
 namespace {
 
 constexpr int kSide = SheetCellSide;
-constexpr int kBatch = 30;  // the batch import's limit of images per palette
 
 // Where a tile's cell starts in the sheet.
 struct CellPlace {
@@ -352,7 +351,7 @@ SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bo
       others.push_back(tile);
   }
 
-  const int32_t groups = static_cast<int32_t>((others.size() + kBatch - 1) / kBatch);
+  const int32_t groups = static_cast<int32_t>((others.size() + MaxBatchImages - 1) / MaxBatchImages);
   if (mode == SheetMode::Mixed && groups > MaxPalettes - Store.PaletteCount) {
     import.status = SheetStatus::PaletteLimit;
     import.refusal = "Für diesen Texturbogen werden " + Number(groups) +
@@ -368,12 +367,14 @@ SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bo
     if (next < others.size() && others[next] == tile) {
       if (mode == SheetMode::Best) {
         Image cell = CellImage(sheet, PlaceOf(tile, columns));
-        const BestPaletteFit fit = FitBestPalette(cell, false);
+        // The sheet's own window counts the tiles; the search within one cell is not shown.
+        NoProgress unshown;
+        const BestPaletteFit fit = FitBestPalette(cell, unshown);
         planned.push_back({{tile, SheetChange::Remapped, fit.palette, fit.cost}, fit.tile});
-      } else if (next % kBatch == 0) {
+      } else if (next % MaxBatchImages == 0) {
         // A group's palette is mixed from all its cells before any of them is remapped onto it,
         // as the batch import reads its images twice.
-        const size_t end = std::min(next + kBatch, others.size());
+        const size_t end = std::min(next + MaxBatchImages, others.size());
         ColourMixer mixer;
         for (size_t i = next; i < end; ++i) {
           Image cell = CellImage(sheet, PlaceOf(others[i], columns));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/ColourMatching.h"
+#include "ops/ColourImports.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
@@ -43,10 +44,7 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& ta
   Outcome limit = CheckPaletteRoom();
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;
-  return RunOperation([&](StoreWatch& watch) {
-    // The new palette is counted before any tile is written, so the count alone tells whether
-    // the batch changed the store.
-    watch.Watch(Store.PaletteCount);
+  return RunOperation([&] {
     ImportMixedPalette(paths, targets);
     return Outcome{};
   });

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "imaging/ColourMatching.h"
 #include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
-#include "imaging/ColourMatching.h"
 #include "ops/Outcome.h"
 #include "platform/FileAccess.h"
+#include "platform/Host.h"
 #include "platform/Image.h"
+#include "store/UndoHistory.h"
 
 namespace tilewerk {
 
@@ -26,6 +28,12 @@ namespace tilewerk {
 // the full stop rule.
 void ShowDefaultErrorReport(const std::string& message);
 void ReportFailure(const std::exception& failure);
+
+// The editor's undo history: each operation is then one step of it, and the step tells whether the
+// store changed. Without one (the command-line tool, the tests) a copy of the store's editable
+// content tells the same. Either way the change is measured once, around the whole operation, by
+// the history's one table of the store's editable parts. nullptr when the editor goes.
+void RecordOperationsIn(UndoHistory* history);
 
 // Loading and saving -------------------------------------------------------------------------------
 
@@ -54,12 +62,13 @@ Outcome GivePalette(int32_t tile, int32_t palette);
 enum class PaletteFileKind { Jasc, Picture, Unknown };
 PaletteFileKind PaletteFileKindOf(const std::string& path);
 
-// A palette file named without an extension gets the one of the dialog's filter entry: ".pal" for
-// the first, ".bmp" for the second, none for "Alle Dateien".
-std::string WithFilterExtension(const std::string& path, int filterIndex);
+// A file named without an extension gets the one of the dialog's filter entry it was chosen with
+// (filterIndex counted from 1), its first ending: "*.pal" gives ".pal", "*.bmp *.png" ".bmp", "*.*"
+// ("Alle Dateien") none.
+std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex);
 
 // Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader
-// that reports its own failure leaves the operation failed but finished.
+// that reports its own failure leaves the operation carried on (Result::CarriedOn).
 Outcome ImportPalette(const std::string& path, int32_t palette);
 // Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
 Outcome ExportPalette(const std::string& path, int32_t palette);
@@ -82,7 +91,8 @@ Outcome ExportTilePicture(const Image& shown, const std::string& path);
 Outcome ExportTile(int32_t tile, const std::string& path);
 
 // Every tile as DIR/tile-NNN.bmp and palettes 1..PaletteCount as DIR/palette-NNN.pal. A tile that
-// cannot be drawn is reported and skipped; the rest are still written, and the outcome is failed.
+// cannot be drawn is reported and skipped; the rest are still written, and the outcome is partly
+// done.
 Outcome ExportAll(const std::string& folder);
 
 // Any picture the program reads, written as a plain 24-bit picture.
@@ -112,7 +122,7 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& ta
 // Every tile in one picture of 1..991 columns, PNG for a path ending in .png, otherwise BMP, and
 // beside it the export record (path + ".tilewerk"). A tile that cannot be drawn is reported as
 // ExportAll reports it and its cell stays black; the picture is still written, and the outcome is
-// failed. When the record cannot be written, an older record of that name is removed and the
+// partly done. When the record cannot be written, an older record of that name is removed and the
 // outcome is failed.
 Outcome ExportSheet(const std::string& path, int columns);
 

@@ -1,6 +1,5 @@
 #include "ops/OpsSupport.h"
 
-#include <algorithm>
 #include <new>
 
 #include "files/StyleFiles.h"
@@ -12,32 +11,73 @@
 
 namespace tilewerk {
 
-void StoreWatch::Watch(const void* bytes, size_t size) {
-  const auto* at = static_cast<const uint8_t*>(bytes);
-  copies_.push_back({at, std::vector<uint8_t>(at, at + size)});
-}
+namespace {
 
-bool StoreWatch::Changed() const {
-  return std::any_of(copies_.begin(), copies_.end(),
-                     [](const Copy& c) { return !std::equal(c.before.begin(), c.before.end(), c.at); });
-}
+UndoHistory* recordingHistory = nullptr;
 
-Outcome RunOperation(const std::function<Outcome(StoreWatch&)>& work) {
-  StoreWatch watch;
+// Brackets an operation. Without the store's tables there is nothing to compare, and nothing an
+// operation could have changed.
+class ChangeMeasure {
+ public:
+  ChangeMeasure() : tables_(Store.Tiles && Store.Palettes) {
+    if (!tables_) return;
+    if (recordingHistory)
+      recordingHistory->Begin();
+    else
+      copy_.Take();
+  }
+  bool End() {
+    if (!tables_) return false;
+    return recordingHistory ? recordingHistory->End() : copy_.Differs();
+  }
+
+ private:
+  bool tables_;
+  EditableContentCopy copy_;
+};
+
+}  // namespace
+
+void RecordOperationsIn(UndoHistory* history) { recordingHistory = history; }
+
+Outcome RunOperation(const std::function<Outcome()>& work) {
+  ChangeMeasure measure;
   Outcome outcome;
   try {
-    outcome = work(watch);
+    outcome = work();
   } catch (const std::exception& failure) {
     ReportFailure(failure);
     outcome = Stopped(Result::Failed);
   }
-  outcome.changed = watch.Changed();
+  outcome.changed = measure.End();
   return outcome;
 }
 
-Outcome Reported(bool succeeded) { return {succeeded ? Result::Done : Result::Failed, false, true, {}}; }
+Outcome Reported(bool succeeded) { return {succeeded ? Result::Done : Result::CarriedOn, false, {}}; }
 
-Outcome Stopped(Result result) { return {result, false, false, {}}; }
+Outcome Skipped(bool anySkipped) { return {anySkipped ? Result::PartlyDone : Result::Done, false, {}}; }
+
+Outcome Stopped(Result result) { return {result, false, {}}; }
+
+void StagedProgress::Stage(int steps) {
+  const std::string& caption = CheckedAt(captions_, static_cast<int64_t>(stage_++));
+  if (shown_) {
+    ResetProgress(caption, steps);
+  } else {
+    ShowProgress(caption, steps);
+    shown_ = true;
+  }
+}
+
+void StagedProgress::Step() { StepProgress(); }
+
+void StagedProgress::LetEventsIn() { ProcessMessages(); }
+
+void StagedProgress::Close() {
+  if (!shown_) return;
+  shown_ = false;
+  CloseProgress();
+}
 
 Image LoadPicture(const std::string& path) {
   Image image;

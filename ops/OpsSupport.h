@@ -1,8 +1,7 @@
 #pragma once
-// What the operations share: telling whether the store changed, and the frame that turns a failure
-// into the default error report and a failed outcome.
+// What the operations share: measuring whether the store changed, and the frame that turns a
+// failure into the default error report and a failed outcome.
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,38 +9,42 @@
 
 #include "ops/Outcome.h"
 #include "platform/Image.h"
+#include "platform/Progress.h"
 
 namespace tilewerk {
 
-// Copies of the parts of the store an operation is about to change. Comparing them afterwards tells
-// exactly whether the undo step of the command is empty: writing a value that is already there
-// changes nothing.
-class StoreWatch {
- public:
-  template <class Part>
-  void Watch(const Part& part) {
-    Watch(&part, sizeof part);
-  }
-  void Watch(const void* bytes, size_t size);
-  bool Changed() const;
-
- private:
-  struct Copy {
-    const uint8_t* at;
-    std::vector<uint8_t> before;
-  };
-  std::vector<Copy> copies_;
-};
-
 // Runs the work of an operation. A failure that leaves it is shown as the default error report
-// and makes the outcome failed and unfinished; changed comes from the watch in either case.
-Outcome RunOperation(const std::function<Outcome(StoreWatch&)>& work);
+// and makes the outcome failed; changed is measured around the work in either case.
+Outcome RunOperation(const std::function<Outcome()>& work);
 
 // The outcome of work that a file operation may have reported a failure of its own in: the
 // command went on to its end either way.
 Outcome Reported(bool succeeded);
+// The outcome of work that reported some of its parts in a box each and left them undone.
+Outcome Skipped(bool anySkipped);
 // Stopped before its work, with a box already shown.
 Outcome Stopped(Result result);
+
+// The progress window for work that counts through Progress: one caption for each of its stages,
+// in order. The first stage shows the window, each later one resets it; it closes when this goes,
+// also by a failure, so that it never outlives the operation that showed it.
+class StagedProgress : public Progress {
+ public:
+  explicit StagedProgress(std::vector<std::string> captions) : captions_(std::move(captions)) {}
+  ~StagedProgress() override { Close(); }
+  StagedProgress(const StagedProgress&) = delete;
+  StagedProgress& operator=(const StagedProgress&) = delete;
+
+  void Stage(int steps) override;
+  void Step() override;
+  void LetEventsIn() override;
+  void Close();
+
+ private:
+  std::vector<std::string> captions_;
+  size_t stage_ = 0;
+  bool shown_ = false;
+};
 
 Image LoadPicture(const std::string& path);
 

@@ -1,7 +1,7 @@
 // Palette files in and out: the kind a file is decided by its ending, here and nowhere else.
 
-#include "files/StyleFiles.h"
 #include "imaging/TileRendering.h"
+#include "ops/FileOperations.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
@@ -18,25 +18,26 @@ PaletteFileKind PaletteFileKindOf(const std::string& path) {
   return PaletteFileKind::Unknown;
 }
 
-std::string WithFilterExtension(const std::string& path, int filterIndex) {
+std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex) {
   if (!ExtractFileExt(path).empty()) return path;
-  if (filterIndex == 1) return path + ".pal";
-  if (filterIndex == 2) return path + ".bmp";
-  return path;
+  if (filterIndex < 1 || filterIndex > static_cast<int>(filter.size())) return path;
+  const std::string& patterns = filter[static_cast<size_t>(filterIndex - 1)].pattern;
+  // The entry's first ending: "*.pal" gives ".pal", "*.bmp *.png" gives ".bmp", "*.*" none.
+  const std::string pattern = patterns.substr(0, patterns.find_first_of(" ;"));
+  if (pattern.rfind("*.", 0) != 0 || pattern.find_first_of("*?", 2) != std::string::npos) return path;
+  return path + pattern.substr(1);
 }
 
 Outcome ImportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&](StoreWatch& watch) {
+  return RunOperation([&] {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
         Palette& target = PaletteOf(palette);
-        watch.Watch(target);
         return Reported(LoadJascPalette(path, target));
       }
       case PaletteFileKind::Picture: {
         Image image = LoadPicture(path);
         Palette& target = PaletteOf(palette);
-        watch.Watch(target);
         return Reported(TakePaletteFromPicture(image, target));
       }
       case PaletteFileKind::Unknown:
@@ -48,7 +49,7 @@ Outcome ImportPalette(const std::string& path, int32_t palette) {
 }
 
 Outcome ExportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     RefuseStyleFileAsOutput(path);
     const Palette& colours = PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {

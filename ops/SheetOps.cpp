@@ -84,7 +84,7 @@ std::string WithWarnings(const std::string& summary, const std::vector<std::stri
 }  // namespace
 
 Outcome ExportSheet(const std::string& path, int columns) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     const std::string recordPath = SheetRecordPath(path);
     // Both names first: a record that could not be written must not cost the picture's old content.
     for (const std::string& output : {path, recordPath}) {
@@ -102,7 +102,7 @@ Outcome ExportSheet(const std::string& path, int columns) {
       if (RegularFileAt(recordPath)) DeleteFile(recordPath);
       throw;
     }
-    return Reported(skipped.empty());
+    return Skipped(!skipped.empty());
   });
 }
 
@@ -115,7 +115,7 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     if (tellWarning) tellWarning(text);
     warnings.push_back(text);
   };
-  Outcome outcome = RunOperation([&](StoreWatch& watch) {
+  Outcome outcome = RunOperation([&] {
     Image picture;
     std::string refusal;
     // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
@@ -135,12 +135,6 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
         if (u.path == recordPath) ApplyRecordUpdate(*record, u);
     if (!record) warn(NoRecordText(recordPath));
 
-    // A tile may be taken back with the very indices it had; only the bytes tell whether the
-    // store changed.
-    watch.Watch(*Store.Tiles);
-    watch.Watch(*Store.Palettes);
-    watch.Watch(Store.PalIndex);
-    watch.Watch(Store.PaletteCount);
     // Only cells that differ from their tile as drawn now are asked about (ImportTileSheet turns
     // the picture into 24 bits first): those the user did not touch since the export keep the
     // tile's later work, and those whose tile changed since the export too are a conflict.
@@ -184,7 +178,7 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     // Whoever heard the warnings as they came has them already; the editor's box carries them,
     // and the box's prelude hears all of them for the details.
     InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings), warnings);
-    return Reported(true);
+    return Outcome{};
   });
   outcome.warnings = std::move(warnings);
   return outcome;

@@ -1,6 +1,6 @@
 // Loading and saving the style file, and giving a tile a palette.
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
@@ -39,10 +39,9 @@ Outcome SaveStyleFromEditor(const std::string& path) {
 }
 
 Outcome GivePalette(int32_t tile, int32_t palette) {
-  return RunOperation([&](StoreWatch& watch) {
+  return RunOperation([&] {
     const uint16_t entry = PalIndexEntryOf(palette);
     uint16_t& index = PalIndexOf(tile);
-    watch.Watch(index);
     index = entry;
     return Outcome{};
   });

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "files/StyleFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/TileRendering.h"
+#include "ops/ColourImports.h"
+#include "ops/FileOperations.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
@@ -17,12 +18,11 @@ namespace tilewerk {
 
 namespace {
 
-Outcome ImportWithNewPalette(Image& image, int32_t tile, StoreWatch& watch) {
+Outcome ImportWithNewPalette(Image& image, int32_t tile) {
   Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   // Refused before the count goes up, so an image that cannot become a tile adds no palette.
   CheckTileSourceAfterPaletteRead(image);
-  watch.Watch(Store.PaletteCount);
   Store.PaletteCount = CheckedAdd(Store.PaletteCount, 1);
   // A palette that cannot be read is reported, and the tile still comes in.
   const bool paletteRead = ReadBitmapPalette(image, PaletteOf(Store.PaletteCount));
@@ -31,32 +31,26 @@ Outcome ImportWithNewPalette(Image& image, int32_t tile, StoreWatch& watch) {
   return Reported(paletteRead);
 }
 
-Outcome ImportIntoPalette(const Image& image, int32_t tile, int32_t palette, StoreWatch& watch) {
+Outcome ImportIntoPalette(const Image& image, int32_t tile, int32_t palette) {
   Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   // Refused before the palette index changes, so a refused image leaves the tile as it was.
   CheckTileSource(image);
-  watch.Watch(pixels);
-  watch.Watch(index);
   index = entry;
   CopyTileIndices(image, pixels);
   return Outcome{};
 }
 
-Outcome ImportOntoBestPalette(Image& image, int32_t tile, StoreWatch& watch) {
-  watch.Watch(TileOf(tile));
-  watch.Watch(PalIndexOf(tile));
+Outcome ImportOntoBestPalette(Image& image, int32_t tile) {
   ImportBestPalette(image, tile);
   return Outcome{};
 }
 
-Outcome ImportOntoPalette(Image& image, int32_t tile, int32_t palette, StoreWatch& watch) {
+Outcome ImportOntoPalette(Image& image, int32_t tile, int32_t palette) {
   Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
-  watch.Watch(pixels);
-  watch.Watch(index);
   // The remap refuses a picture too small before the tile changes; the index follows it.
   RemapToPalette(image, PaletteOf(palette), pixels);
   index = entry;
@@ -92,24 +86,24 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
     Outcome room = CheckPaletteRoom();
     if (!room.Done()) return room;
   }
-  return RunOperation([&](StoreWatch& watch) {
+  return RunOperation([&] {
     Image image = LoadPicture(path);
     switch (mode) {
       case TileImportMode::New:
-        return ImportWithNewPalette(image, tile, watch);
+        return ImportWithNewPalette(image, tile);
       case TileImportMode::Existing:
-        return ImportIntoPalette(image, tile, palette, watch);
+        return ImportIntoPalette(image, tile, palette);
       case TileImportMode::Best:
-        return ImportOntoBestPalette(image, tile, watch);
+        return ImportOntoBestPalette(image, tile);
       case TileImportMode::Remap:
-        return ImportOntoPalette(image, tile, palette, watch);
+        return ImportOntoPalette(image, tile, palette);
     }
     throw RangeError();
   });
 }
 
 Outcome ExportTilePicture(const Image& shown, const std::string& path) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     RefuseStyleFileAsOutput(path);
     WriteTilePicture(shown, path);
     return Outcome{};
@@ -117,7 +111,7 @@ Outcome ExportTilePicture(const Image& shown, const std::string& path) {
 }
 
 Outcome ExportTile(int32_t tile, const std::string& path) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     RefuseStyleFileAsOutput(path);
     WriteTile(tile, path);
     return Outcome{};
@@ -125,7 +119,7 @@ Outcome ExportTile(int32_t tile, const std::string& path) {
 }
 
 Outcome ExportAll(const std::string& folder) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     if (int error = CreateFolders(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.
@@ -138,7 +132,8 @@ Outcome ExportAll(const std::string& folder) {
       refuse(Numbered(folder, "palette", palette, ".pal"));
     // Over a thousand files: one flush at the end instead of two per file.
     DeferredSync sync;
-    bool complete = true;
+    bool skipped = false;
+    bool palettesWritten = true;
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
       try {
         WriteTile(tile, Numbered(folder, "tile", tile, ".bmp"));
@@ -146,18 +141,19 @@ Outcome ExportAll(const std::string& folder) {
         // A tile whose palette lies beyond the 640 cannot be drawn; the others still deserve export.
         CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle,
                                   "Textur " + std::to_string(tile) + " übersprungen: " + DefaultReportText(e.what()));
-        complete = false;
+        skipped = true;
       }
     }
     for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
-      complete = SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette)) && complete;
+      palettesWritten =
+          SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette)) && palettesWritten;
     sync.Finish();
-    return Reported(complete);
+    return palettesWritten ? Skipped(skipped) : Reported(false);
   });
 }
 
 Outcome ConvertPicture(const std::string& from, const std::string& to) {
-  return RunOperation([&](StoreWatch&) {
+  return RunOperation([&] {
     Image image = LoadPicture(from);
     image.ConvertTo24();
     image.SaveToFile(to);

@@ -22,6 +22,7 @@ void ResetStore() {
   Store.PalBase.fill(0);
   Store.StyleFileName.clear();
   Store.PaletteCount = 0;
+  Store.StyleFileIdentity.reset();
 }
 
 Tile& TileOf(int64_t n) {

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/FileAccess.h"
 
 namespace tilewerk {
 
@@ -19,11 +22,14 @@ using Palette = std::array<uint8_t, 1024>;
 
 struct StyleStore {
   std::unique_ptr<std::array<Palette, MaxPalettes>> Palettes;  // palette p is record p - 1
-  std::array<uint16_t, PalIndexEntries> PalIndex{};             // 0-based palette of file tile n
+  std::array<uint16_t, PalIndexEntries> PalIndex{};            // 0-based palette of file tile n
   std::unique_ptr<std::array<Tile, MaxTiles>> Tiles;           // tile n is record n - 1
   std::array<uint8_t, 16> PalBase{};
   std::string StyleFileName;
   int32_t PaletteCount = 0;
+  // The style file as the last load read it (from its open handle) or the last save wrote it;
+  // nothing when unknown. The editor's save compares it with the file before it writes.
+  std::optional<FileIdentity> StyleFileIdentity;
 };
 
 // The process-wide instance.
@@ -33,7 +39,8 @@ extern StyleStore Store;
 void CreateStoreTables();
 // Gives the two tables back (palettes first).
 void ReleaseStoreTables();
-// Back to the state at program start: no tables, PalIndex and PalBase zero, no file.
+// Back to the state at program start: no tables, PalIndex and PalBase zero, no file and no
+// identity of one.
 void ResetStore();
 
 // Tile n (1..991) and palette p (1..640), raising the range error for numbers outside.

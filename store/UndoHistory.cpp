@@ -127,14 +127,27 @@ size_t UndoHistory::Step::Bytes() const {
   return sizeof(Step) + ranges.size() * sizeof(ByteRange) + oldBytes.size() + newBytes.size();
 }
 
-void UndoHistory::Begin() {
-  assert(!recording_);
-  if (!snapshot_) snapshot_ = std::make_unique_for_overwrite<uint8_t[]>(ContentBytes);
-  uint8_t* to = snapshot_.get();
+void EditableContentCopy::Take() {
+  if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(Bytes);
+  uint8_t* to = bytes_.get();
   for (const Region& r : StoreRegions()) {
     std::memcpy(to, r.data, r.size);
     to += r.size;
   }
+}
+
+bool EditableContentCopy::Differs() const {
+  const uint8_t* from = bytes_.get();
+  for (const Region& r : StoreRegions()) {
+    if (std::memcmp(from, r.data, r.size) != 0) return true;
+    from += r.size;
+  }
+  return false;
+}
+
+void UndoHistory::Begin() {
+  assert(!recording_);
+  snapshot_.Take();
   recording_ = true;
 }
 
@@ -144,12 +157,13 @@ bool UndoHistory::End() {
   try {
     const Regions regions = StoreRegions();
     Step step;
-    step.ranges = DifferingRanges(snapshot_.get(), regions);
+    step.ranges = DifferingRanges(snapshot_.Data(), regions);
     if (step.ranges.empty()) {
       lastPlace_ = {};
       return false;
     }
-    step.place = PlaceOfRanges(step.ranges, [&](size_t at) { return snapshot_[at] != *StoreByteAt(regions, at); });
+    step.place =
+        PlaceOfRanges(step.ranges, [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
     step.ranges.shrink_to_fit();
 
     size_t total = 0;
@@ -158,7 +172,7 @@ bool UndoHistory::End() {
     step.newBytes.resize(total);
     size_t at = 0;
     for (const ByteRange& range : step.ranges) {
-      std::memcpy(step.oldBytes.data() + at, snapshot_.get() + range.Offset, range.Length);
+      std::memcpy(step.oldBytes.data() + at, snapshot_.Data() + range.Offset, range.Length);
       std::memcpy(step.newBytes.data() + at, StoreByteAt(regions, range.Offset), range.Length);
       at += range.Length;
     }
@@ -187,8 +201,8 @@ bool UndoHistory::End() {
 StepPlace UndoHistory::PendingPlace() const {
   if (!recording_) return {};
   const Regions regions = StoreRegions();
-  return PlaceOfRanges(DifferingRanges(snapshot_.get(), regions),
-                       [&](size_t at) { return snapshot_[at] != *StoreByteAt(regions, at); });
+  return PlaceOfRanges(DifferingRanges(snapshot_.Data(), regions),
+                       [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
 }
 
 bool UndoHistory::Run(const std::function<void()>& command) {

@@ -73,6 +73,22 @@ inline constexpr size_t UndoMergeGap = 8;
 void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n, uint32_t base,
                            std::vector<ByteRange>& ranges, size_t mergeGap = UndoMergeGap);
 
+// A copy of the store's editable content, laid out as the table above says. It is the one way the
+// program tells whether a command changed the store: compared with the store afterwards, it differs
+// exactly when the command's undo step is not empty (writing a value already there changes nothing).
+class EditableContentCopy {
+ public:
+  static constexpr size_t Bytes = EditableStoreBytes();
+  // Copies the store's editable content; the store's tables must exist.
+  void Take();
+  // Whether the store's editable content differs from the copy Take made.
+  bool Differs() const;
+  const uint8_t* Data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+};
+
 // Where a change lies, in the numbers the editor shows: the lowest tile (1..991) whose pixels or
 // palette index entry changed and the lowest palette (1..640) whose colours changed; 0 where none
 // did. The editor selects them after a step, so that the change is in view.
@@ -91,7 +107,7 @@ class UndoHistory {
   static constexpr size_t MaxSteps = 200;
   static constexpr size_t MaxBytes = size_t{64} << 20;
   // The size of the editable content, and so of the snapshot.
-  static constexpr size_t ContentBytes = EditableStoreBytes();
+  static constexpr size_t ContentBytes = EditableContentCopy::Bytes;
   static_assert(ContentBytes <= UINT32_MAX, "a range's offset into the content is 32 bits");
 
   UndoHistory();
@@ -154,7 +170,7 @@ class UndoHistory {
   void Apply(const Step& step, bool undo);
   void DropSteps();
 
-  std::unique_ptr<uint8_t[]> snapshot_;
+  EditableContentCopy snapshot_;
   bool recording_ = false;
   std::deque<Step> steps_;
   size_t applied_ = 0;

@@ -43,6 +43,7 @@ MainWindow::MainWindow(const std::vector<std::string>& arguments)
   setFixedSize(544, 409);
   move(198, 110);
   SetProgressOwner(this);
+  RecordOperationsIn(&History);
   setAcceptDrops(true);
   CreateControls();
   OpenFirstStyleFile(arguments);
@@ -54,6 +55,7 @@ MainWindow::~MainWindow() {
     CloseProgressWindow();
     SetProgressOwner(nullptr);
   }
+  RecordOperationsIn(nullptr);
   ReleaseStoreTables();
 }
 

@@ -134,33 +134,22 @@ std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterInd
 FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
 
 void MainWindow::ConnectCommands() {
-  struct Command {
-    QPushButton* button;
-    void (MainWindow::*handler)();
-    bool changesStore;  // one step of the history
+  const std::pair<QPushButton*, void (MainWindow::*)()> commands[] = {
+      {LoadButton, &MainWindow::LoadClicked},
+      {SaveButton, &MainWindow::SaveClicked},
+      {ExportTileButton, &MainWindow::ExportTileClicked},
+      {ChangePaletteButton, &MainWindow::ChangePaletteClicked},
+      {ExportPaletteButton, &MainWindow::ExportPaletteClicked},
+      {ImportPaletteButton, &MainWindow::ImportPaletteClicked},
+      {ImportNewPaletteButton, &MainWindow::ImportNewPaletteClicked},
+      {ImportExistingPaletteButton, &MainWindow::ImportExistingPaletteClicked},
+      {ImportOntoBestPaletteButton, &MainWindow::ImportOntoBestPaletteClicked},
+      {ImportOntoChosenPaletteButton, &MainWindow::ImportOntoChosenPaletteClicked},
+      {BatchImportButton, &MainWindow::BatchImportClicked},
   };
-  const Command commands[] = {
-      {LoadButton, &MainWindow::LoadClicked, false},
-      {SaveButton, &MainWindow::SaveClicked, false},
-      {ExportTileButton, &MainWindow::ExportTileClicked, false},
-      {ChangePaletteButton, &MainWindow::ChangePaletteClicked, true},
-      {ExportPaletteButton, &MainWindow::ExportPaletteClicked, false},
-      {ImportPaletteButton, &MainWindow::ImportPaletteClicked, true},
-      {ImportNewPaletteButton, &MainWindow::ImportNewPaletteClicked, true},
-      {ImportExistingPaletteButton, &MainWindow::ImportExistingPaletteClicked, true},
-      {ImportOntoBestPaletteButton, &MainWindow::ImportOntoBestPaletteClicked, true},
-      {ImportOntoChosenPaletteButton, &MainWindow::ImportOntoChosenPaletteClicked, true},
-      {BatchImportButton, &MainWindow::BatchImportClicked, true},
-  };
-  for (const Command& c : commands)
-    connect(c.button, &QPushButton::clicked, this, [this, c] {
-      Guarded([&] {
-        if (c.changesStore)
-          RunStoreCommand([&] { (this->*c.handler)(); });
-        else
-          (this->*c.handler)();
-      });
-    });
+  for (const auto& [button, handler] : commands)
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Guarded([&] { RunStoreCommand([&] { (this->*handler)(); }); }); });
   for (ImageControl* image : PaletteSlots)
     connect(image, &ImageControl::doubleClicked, this,
             [this](int tag) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(tag); }); }); });
@@ -174,7 +163,8 @@ void MainWindow::CreateTileMenu() {
   ExportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
   ImportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
   ImportMixedSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
-  connect(ExportSheetAction, &QAction::triggered, this, [this] { Guarded([&] { SheetExportClick(); }); });
+  connect(ExportSheetAction, &QAction::triggered, this,
+          [this] { Guarded([&] { RunStoreCommand([&] { SheetExportClick(); }); }); });
   connect(ImportSheetAction, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
   connect(ImportMixedSheetAction, &QAction::triggered, this,
@@ -219,7 +209,7 @@ void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
   if (outcome.changed) UpdatePalettesUsed();
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
-  if (!outcome.finished) return;
+  if (!outcome.WentToEnd()) return;
   DrawnTexture = 0;
   if (strips == StripRefresh::Tiles) {
     RefreshTileStrip();
@@ -259,7 +249,7 @@ void MainWindow::ExportTileClicked() {
 }
 
 void MainWindow::ChangePaletteClicked() {
-  if (!GivePalette(SelTexture, SelPalette).finished) return;
+  if (!GivePalette(SelTexture, SelPalette).WentToEnd()) return;
   ImageControl* slot = SlotImage(TexSlot);
   RenderTile(slot->Surface(), SelTexture);
   slot->update();
@@ -271,9 +261,10 @@ void MainWindow::PaletteSlotDoubleClicked(int) { ChangePaletteClicked(); }
 
 void MainWindow::ExportPaletteClicked() {
   int filterIndex = 1;
-  std::optional<std::string> chosen = ChooseFile(PaletteSaveDialog(SelPalette), &filterIndex);
+  const FileDialogSpec dialog = PaletteSaveDialog(SelPalette);
+  std::optional<std::string> chosen = ChooseFile(dialog, &filterIndex);
   if (!chosen) return;
-  std::string path = WithFilterExtension(*chosen, filterIndex);
+  std::string path = WithFilterExtension(*chosen, dialog.filter, filterIndex);
   // The dialog asked about replacing the name as typed; the extended name gets its own question.
   if (path != *chosen && FileExists(path) &&
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
@@ -286,7 +277,8 @@ void MainWindow::ImportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, filterIndex), SelPalette), StripRefresh::TilesThenPalettes);
+  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelPalette),
+               StripRefresh::TilesThenPalettes);
 }
 
 void MainWindow::ImportNewPaletteClicked() {
@@ -349,7 +341,7 @@ void MainWindow::ImportChosenSheet(SheetMode mode) {
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.
   const StepPlace place = History.PendingPlace();
-  if (outcome.finished && place.tile != 0) SelectTile(place.tile);
+  if (outcome.WentToEnd() && place.tile != 0) SelectTile(place.tile);
 }
 
 }  // namespace tilewerk

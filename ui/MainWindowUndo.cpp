@@ -37,19 +37,15 @@ void MainWindow::ConnectUndoKeys() {
 }
 
 void MainWindow::RunStoreCommand(const std::function<void()>& command) {
-  // Without the tables there is nothing to copy; the command reports that itself.
-  if (!Store.Tiles || !Store.Palettes) {
-    command();
-    return;
-  }
+  // Every operation the command runs is a step of the history by itself (RecordOperationsIn); the
+  // window only follows the flag. Only a step that is not empty touches it: a command that changed
+  // nothing, failed or not, leaves it and the caption as they were.
   const uint64_t before = History.State();
   // A new step drops the steps undone before it, and with them their sheet imports.
   std::vector<uint64_t> undoneImports;
   for (const PendingSheetRecord& p : PendingSheetRecords)
     if (History.Undone(p.state)) undoneImports.push_back(p.state);
   SheetRecordOfCommand = {};
-  // Only a step that is not empty touches the flag: a command that changed nothing, failed or not,
-  // leaves it and the caption as they were.
   auto followFlag = [&] {
     SheetRecordUpdate record = std::move(SheetRecordOfCommand);
     SheetRecordOfCommand = {};
@@ -65,7 +61,7 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   InformationBoxPreludeScope prelude(
       [this](const std::vector<std::string>& warnings) { return BeforeInformationBox(warnings); });
   try {
-    History.Run(command);
+    command();
   } catch (...) {
     followFlag();
     throw;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "cli/CliSpawn.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "support/ProcessSync.h"
 #include "support/RecordingHost.h"

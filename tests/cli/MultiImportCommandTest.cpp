@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"

@@ -9,7 +9,7 @@
 
 #include "CliProcess.h"
 #include "files/StyleFormat.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"

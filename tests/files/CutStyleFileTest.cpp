@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 

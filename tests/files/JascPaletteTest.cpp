@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"

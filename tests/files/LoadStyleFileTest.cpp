@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"

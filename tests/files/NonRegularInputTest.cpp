@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/Image.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
 #include "support/RecordingHost.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
 #include "support/ProcessSync.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "files/StyleFormat.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "support/RecordingHost.h"

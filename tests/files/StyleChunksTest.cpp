@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "files/StyleChunks.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "support/RecordingHost.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "files/StyleFormat.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/ColourMatching.h"
+#include "ops/ColourImports.h"
 #include "imaging/ColourSearch.h"
 #include "platform/Host.h"
 #include "support/BmpBuilder.h"

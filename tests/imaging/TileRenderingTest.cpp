@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/TileRendering.h"
+#include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
 
 namespace tilewerk {

@@ -9,6 +9,7 @@
 
 #include "imaging/TileSheet.h"
 #include "imaging/ColourMatching.h"
+#include "ops/ColourImports.h"
 #include "imaging/TileRendering.h"
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"

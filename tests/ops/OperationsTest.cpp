@@ -1,7 +1,7 @@
 // The operations both front ends call: for each its main path, its limit and its failure, the
-// outcome (done, refused, failed; changed or not; finished or not) and the box it showed. Each
-// case runs as a step of an undo history, so that "changed" is checked against the step the
-// editor would record.
+// outcome (done, partly done, carried on after its own error box, refused, failed; changed or not) and the box it
+// showed. Each case runs as a step of an undo history, so that "changed" is checked against the step the editor would
+// record.
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,6 @@ struct OperationCase {
   std::function<Outcome(const TempDir&)> run;
   Result result;
   bool changed;
-  bool finished;
   MessageKind box;   // the kind of the one box shown; ignored when text is empty
   const char* text;  // its text, or the start of it; empty: no box at all
 };
@@ -81,78 +80,78 @@ std::vector<std::string> Paths(const TempDir& dir, std::initializer_list<const c
 
 const OperationCase kCases[] = {
     // Giving a tile a palette.
-    {"GivePalette", Nothing, [](const TempDir&) { return GivePalette(5, 7); }, Result::Done, true, true,
+    {"GivePalette", Nothing, [](const TempDir&) { return GivePalette(5, 7); }, Result::Done, true, MessageKind::Error,
+     ""},
+    {"GivePaletteItHasAlready", Nothing, [](const TempDir&) { return GivePalette(5, 6); }, Result::Done, false,
      MessageKind::Error, ""},
-    {"GivePaletteItHasAlready", Nothing, [](const TempDir&) { return GivePalette(5, 6); }, Result::Done, false, true,
-     MessageKind::Error, ""},
-    {"GivePaletteBeyond640", Nothing, [](const TempDir&) { return GivePalette(5, 641); }, Result::Failed, false, false,
+    {"GivePaletteBeyond640", Nothing, [](const TempDir&) { return GivePalette(5, 641); }, Result::Failed, false,
      MessageKind::Stop, "Fehler bei Bereichsprüfung."},
 
     // Palette imports, every kind.
     {"ImportJascPalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("good.pal"), 3); }, Result::Done,
-     true, true, MessageKind::Error, ""},
+     true, MessageKind::Error, ""},
     {"ImportJascPaletteOfWrongFormat", Nothing, [](const TempDir& d) { return ImportPalette(d.File("gif.pal"), 3); },
-     Result::Failed, false, true, MessageKind::Error, "Fehler beim Laden der Palette: \rFalsches Dateiformat!"},
+     Result::CarriedOn, false, MessageKind::Error, "Fehler beim Laden der Palette: \rFalsches Dateiformat!"},
     {"ImportJascPaletteCutShort", Nothing, [](const TempDir& d) { return ImportPalette(d.File("short.pal"), 3); },
-     Result::Failed, true, true, MessageKind::Error,
+     Result::CarriedOn, true, MessageKind::Error,
      "Fehler beim Laden der Palette: \rFalsches Dateiformat: Lesen hinter Dateiende!"},
     {"ImportSwatch", Nothing, [](const TempDir& d) { return ImportPalette(d.File("swatch.bmp"), 3); }, Result::Done,
-     true, true, MessageKind::Error, ""},
+     true, MessageKind::Error, ""},
     {"ImportPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("tile.bmp"), 3); },
-     Result::Done, true, true, MessageKind::Error, ""},
+     Result::Done, true, MessageKind::Error, ""},
     {"ImportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ImportPalette(d.File("farben.txt"), 3); },
-     Result::Failed, false, false, MessageKind::Error, UnreadableKindText},
+     Result::Failed, false, MessageKind::Error, UnreadableKindText},
     {"ImportMissingPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("fehlt.bmp"), 3); },
-     Result::Failed, false, false, MessageKind::Stop, "Datei nicht gefunden."},
+     Result::Failed, false, MessageKind::Stop, "Datei nicht gefunden."},
 
     // Palette exports.
     {"ExportJascPalette", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.PAL"), 3); }, Result::Done,
-     false, true, MessageKind::Error, ""},
+     false, MessageKind::Error, ""},
     {"ExportSwatch", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.png"), 3); }, Result::Done, false,
-     true, MessageKind::Error, ""},
+     MessageKind::Error, ""},
     {"ExportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.gif"), 3); },
-     Result::Failed, false, false, MessageKind::Error, WrongExtensionText},
+     Result::Failed, false, MessageKind::Error, WrongExtensionText},
     {"ExportJascPaletteIntoNoFolder", Nothing,
-     [](const TempDir& d) { return ExportPalette(d.File("fehlt/out.pal"), 3); }, Result::Failed, false, true,
+     [](const TempDir& d) { return ExportPalette(d.File("fehlt/out.pal"), 3); }, Result::CarriedOn, false,
      MessageKind::Error, "Fehler beim Speichern der Palette: \r"},
 
     // The four tile imports.
     {"ImportTileWithNewPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Done, true, true,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Done, true,
      MessageKind::Error, ""},
     {"ImportTileWithNewPaletteAt640", [] { Store.PaletteCount = MaxPalettes; },
      [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Refused, false,
-     false, MessageKind::Information, PaletteLimitText.c_str()},
+     MessageKind::Information, PaletteLimitText.c_str()},
     {"ImportSmallTileWithNewPalette", Nothing,
      [](const TempDir& d) { return ImportTile(d.File("small.bmp"), 2, TileImportMode::New); }, Result::Failed, false,
-     false, MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
+     MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
     {"ImportTileIntoPalette", Nothing,
      [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Existing, 9); }, Result::Done,
-     true, true, MessageKind::Error, ""},
+     true, MessageKind::Error, ""},
     {"ImportSmallTileIntoPalette", Nothing,
      [](const TempDir& d) { return ImportTile(d.File("small.bmp"), 2, TileImportMode::Existing, 9); }, Result::Failed,
-     false, false, MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
+     false, MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
     {"ImportTileOntoBestPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Done, true, true,
+     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Done, true,
      MessageKind::Information, "Bei der Übertragung wurde das Bild um "},
     {"ImportTileOntoBestPaletteWithNoneInUse", [] { Store.PaletteCount = 0; },
      [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Failed, false,
-     false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+     MessageKind::Stop, "Fehler bei Bereichsprüfung."},
     {"ImportTileOntoPalette", Nothing,
      [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Remap, 9); }, Result::Done, true,
-     true, MessageKind::Error, ""},
+     MessageKind::Error, ""},
     {"ImportTileOntoPaletteBeyond640", Nothing,
      [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Remap, 641); }, Result::Failed,
-     false, false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+     false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
 
     // Tile exports.
     {"ExportTile", Nothing, [](const TempDir& d) { return ExportTile(4, d.File("tile.png")); }, Result::Done, false,
-     true, MessageKind::Error, ""},
+     MessageKind::Error, ""},
     {"ExportTileWithDamagedIndex", [] { PalIndexOf(4) = MaxPalettes; },
-     [](const TempDir& d) { return ExportTile(4, d.File("out.bmp")); }, Result::Failed, false, false, MessageKind::Stop,
+     [](const TempDir& d) { return ExportTile(4, d.File("out.bmp")); }, Result::Failed, false, MessageKind::Stop,
      "Fehler bei Bereichsprüfung."},
     {"ExportAllWithDamagedIndex", [] { PalIndexOf(4) = MaxPalettes; },
-     [](const TempDir& d) { return ExportAll(d.File("alles")); }, Result::Failed, false, true, MessageKind::Stop,
+     [](const TempDir& d) { return ExportAll(d.File("alles")); }, Result::PartlyDone, false, MessageKind::Stop,
      "Textur 4 übersprungen: Fehler bei Bereichsprüfung."},
 
     // The batch import.
@@ -160,41 +159,41 @@ const OperationCase kCases[] = {
      [](const TempDir& d) {
        return ImportBatch(Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 8}));
      },
-     Result::Done, true, true, MessageKind::Error, ""},
+     Result::Done, true, MessageKind::Error, ""},
     {"ImportBatchAt640", [] { Store.PaletteCount = MaxPalettes; },
      [](const TempDir& d) { return ImportBatch(Paths(d, {"tile.bmp"}), ListedTargets({7})); }, Result::Refused, false,
-     false, MessageKind::Information, PaletteLimitText.c_str()},
+     MessageKind::Information, PaletteLimitText.c_str()},
     {"ImportBatchOfMoreThan30", Nothing,
      [](const TempDir& d) {
        return ImportBatch(std::vector<std::string>(MaxBatchImages + 1, d.File("tile.bmp")), ProposedTargets(1, 31));
      },
-     Result::Refused, false, false, MessageKind::Information, BatchLimitText.c_str()},
+     Result::Refused, false, MessageKind::Information, BatchLimitText.c_str()},
     {"ImportBatchWithAMissingPicture", Nothing,
      [](const TempDir& d) {
        return ImportBatch(Paths(d, {"tile.bmp", "fehlt.bmp"}), ListedTargets({7, 8}));
      },
-     Result::Failed, false, false, MessageKind::Stop, "Datei nicht gefunden."},
+     Result::Failed, false, MessageKind::Stop, "Datei nicht gefunden."},
     // The second pass writes tile 7, then meets the target outside 1..991.
     {"ImportBatchFailingInItsSecondPass", Nothing,
      [](const TempDir& d) {
        return ImportBatch(Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 0}));
      },
-     Result::Failed, true, false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+     Result::Failed, true, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
 
     // Loading and saving.
-    {"SaveStyle", Nothing, [](const TempDir& d) { return SaveStyle(d.File("style.sty")); }, Result::Done, false, true,
+    {"SaveStyle", Nothing, [](const TempDir& d) { return SaveStyle(d.File("style.sty")); }, Result::Done, false,
      MessageKind::Error, ""},
     {"SaveStyleIntoNoFolder", Nothing, [](const TempDir& d) { return SaveStyle(d.File("fehlt/style.sty")); },
-     Result::Failed, false, true, MessageKind::Error, "Fehler beim Speichern der Texturdatei: "},
-    {"LoadMissingStyle", Nothing, [](const TempDir& d) { return LoadStyle(d.File("fehlt.sty")); }, Result::Failed, true,
+     Result::CarriedOn, false, MessageKind::Error, "Fehler beim Speichern der Texturdatei: "},
+    {"LoadMissingStyle", Nothing, [](const TempDir& d) { return LoadStyle(d.File("fehlt.sty")); }, Result::CarriedOn,
      true, MessageKind::Error, "Fehler beim Laden der Texturdatei: \rDatei nicht gefunden"},
 
     // Pictures converted.
     {"ConvertPicture", Nothing, [](const TempDir& d) { return ConvertPicture(d.File("tile.bmp"), d.File("c.bmp")); },
-     Result::Done, false, true, MessageKind::Error, ""},
+     Result::Done, false, MessageKind::Error, ""},
     {"ConvertMissingPicture", Nothing,
      [](const TempDir& d) { return ConvertPicture(d.File("fehlt.bmp"), d.File("c.bmp")); }, Result::Failed, false,
-     false, MessageKind::Stop, "Datei nicht gefunden."},
+     MessageKind::Stop, "Datei nicht gefunden."},
 };
 
 class OperationOutcomeTest : public OperationsTest, public ::testing::WithParamInterface<OperationCase> {};
@@ -209,7 +208,6 @@ TEST_P(OperationOutcomeTest, TellsHowItEnded) {
 
   EXPECT_EQ(outcome.result, c.result);
   EXPECT_EQ(outcome.changed, c.changed);
-  EXPECT_EQ(outcome.finished, c.finished);
   // A load replaces the store outright, which the editor does not keep as a step.
   if (std::string(c.name).rfind("Load", 0) != 0) {
     EXPECT_EQ(stepRecorded, outcome.changed) << "the undo step";
@@ -278,10 +276,14 @@ TEST(PaletteFileNames, KindByEndingAndExtensionByFilter) {
   EXPECT_EQ(PaletteFileKindOf("b.png"), PaletteFileKind::Picture);
   EXPECT_EQ(PaletteFileKindOf("b.gif"), PaletteFileKind::Unknown);
   EXPECT_EQ(PaletteFileKindOf("b"), PaletteFileKind::Unknown);
-  EXPECT_EQ(WithFilterExtension("b", 1), "b.pal");
-  EXPECT_EQ(WithFilterExtension("b", 2), "b.bmp");
-  EXPECT_EQ(WithFilterExtension("b", 3), "b");
-  EXPECT_EQ(WithFilterExtension("b.txt", 1), "b.txt");
+  const std::vector<FilterEntry> filter = {{"JASC-Paletten", "*.pal"}, {"Bitmaps", "*.bmp"}, {"Alle Dateien", "*.*"}};
+  EXPECT_EQ(WithFilterExtension("b", filter, 1), "b.pal");
+  EXPECT_EQ(WithFilterExtension("b", filter, 2), "b.bmp");
+  EXPECT_EQ(WithFilterExtension("b", filter, 3), "b");
+  EXPECT_EQ(WithFilterExtension("b.txt", filter, 1), "b.txt");
+  // The open dialog's picture entry lists two endings: its first one counts.
+  const std::vector<FilterEntry> open = {{"Bitmaps", "*.bmp *.png"}};
+  EXPECT_EQ(WithFilterExtension("b", open, 1), "b.bmp");
 }
 
 TEST(LimitTexts, NameTheLimitsThatHold) {

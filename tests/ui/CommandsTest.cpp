@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "imaging/TileRendering.h"
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"

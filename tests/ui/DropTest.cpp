@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "UiTestSupport.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
 #include "ui/BatchTargetsDialog.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "imaging/TileRendering.h"
 #include "store/StyleStore.h"
 #include "support/PngMaker.h"

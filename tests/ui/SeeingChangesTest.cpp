@@ -14,9 +14,9 @@
 #include <sstream>
 
 #include "UiTestSupport.h"
-#include "files/StyleFiles.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "UiTestSupport.h"
-#include "files/StyleFiles.h"
+#include "ops/FileOperations.h"
 #include "imaging/TileRendering.h"
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"

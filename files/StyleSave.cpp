@@ -1,0 +1,103 @@
+// The save of a style file: where it writes and when. The new file is built beside the old one,
+// and only a complete, flushed new file ever takes the style file's name. That name never stands
+// empty, not even for a moment:
+//
+//   the name refused (it is the temporary or backup name itself)  nothing is touched
+//   opening the old file or creating the temporary file fails     nothing changed
+//   reading, writing or flushing the temporary file fails         style file and backup unchanged,
+//                                                                 the temporary file removed
+//   making the backup fails                                       style file unchanged, the old
+//                                                                 backup gone, the temporary file
+//                                                                 removed
+//   the rename over the style file fails                          style file unchanged, backup
+//                                                                 holds the same bytes, the
+//                                                                 temporary file removed
+//   flushing the folder fails                                     new style file, backup of the
+//                                                                 old one: the save is done, for
+//                                                                 the file is in its place
+//
+// The temporary file is removed after a failure because it holds nothing that the store does not
+// still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
+// take it for a good copy.
+//
+// Two programs saving at once take turns on the folder's save lock (platform/SaveLock.h), so the
+// backup and the rename of one save never mix with another's. Each temporary file has a name of its
+// own; a save killed before its rename leaves its file behind, and the next save under the lock
+// removes it.
+
+#include <memory>
+#include <optional>
+
+#include "files/StyleFiles.h"
+#include "files/StyleFormat.h"
+#include "files/StyleWriter.h"
+#include "files/WorkFiles.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "platform/SaveLock.h"
+
+namespace tilewerk {
+
+namespace {
+
+void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked, Progress& progress) {
+  progress.Stage(SaveWriteSteps);
+  BinaryFile old = BinaryFile::OpenExisting(target);
+  if (locked) RemoveLeftoverTemporaries(target);
+  // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
+  // no link of that name can lead the writes into another file.
+  std::string tempName;
+  BinaryFile temp = BinaryFile::CreateUnique(TemporaryPrefix(target), TemporarySuffix, tempName);
+  TemporaryFile cleanup(tempName);
+  temp.TakePermissionsOf(old);
+  WriteStyleChunks(old, temp, tilePages, progress);
+  temp.Sync();
+  old.Close();
+  temp.Close();
+
+  const std::string backupName = BackupName(target);
+  DeleteFile(backupName);
+  LinkOrCopyFile(target, backupName);
+  RenameFileReplace(tempName, target);
+  cleanup.Placed();
+  // The new file is in place: the save is done, whatever the flush of the folder says. Reporting a
+  // failure now would tell the user that the file is unchanged when it is not.
+  try {
+    SyncFolder(ExtractFileDir(target));
+  } catch (const Failure&) {
+  }
+}
+
+// The save's refusal of its own work names: the file would be written over by its own save.
+class WorkNameError : public Failure {
+ public:
+  WorkNameError() : Failure("Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden.") {}
+};
+
+}  // namespace
+
+bool WriteStyleFile(const std::string& path, Progress& progress, const EditorSaveRules& rules) {
+  // Saved at a link's target, so that the link stays a link and the work files lie beside the
+  // file they belong to.
+  const std::string target = ResolveSymlinks(path);
+  if (IsWorkName(path) || IsWorkName(target)) throw WorkNameError();
+  // Lives once, like the load's page buffer; PackTiles sets every byte the writer takes from it.
+  static const auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
+  progress.Stage(SavePackSteps);
+  PackTiles(tilePages.get(), progress);
+  // Shares the lock when the caller already holds it for the folder (the command-line tool holds
+  // it from its load on).
+  std::optional<SaveLock> lock = SaveLock::Take(target, rules.lockWait, rules.beforeWaiting);
+  if (!lock) throw SaveBusyError();
+  // Under the lock, so that no other save can come between the look and the write. A missing
+  // file is left to the save to report.
+  std::optional<FileIdentity> now = IdentityOf(target);
+  if (rules.mayOverwriteChanged && now && Store.StyleFileIdentity && *now != *Store.StyleFileIdentity &&
+      !rules.mayOverwriteChanged())
+    return false;
+  WriteAndReplace(target, tilePages.get(), lock->Held(), progress);
+  Store.StyleFileIdentity = IdentityOf(target);
+  return true;
+}
+
+}  // namespace tilewerk

@@ -1,0 +1,90 @@
+#include "files/WorkFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "files/StyleFiles.h"
+#include "platform/FileAccess.h"
+#include "platform/Folder.h"
+
+namespace tilewerk {
+
+namespace {
+
+const std::string BackupExtension = ".$$$";
+
+// The style file's path without its extension, its name cut so that adding `added` bytes still
+// gives a name the file system takes: a style file of a name near the longest must save too.
+std::string StemFor(const std::string& target, size_t added) {
+  const std::string stem = ChangeFileExt(target, "");
+  // ExtractFileName knows the folder separators: on Windows a backslash or a drive colon ends a folder too.
+  const std::string name = ExtractFileName(stem);
+  const std::string folder = stem.substr(0, stem.size() - name.size());
+  const size_t longest = LongestFileName(folder.empty() ? "." : folder);
+  return folder + CutName(name, longest > added ? longest - added : 1);
+}
+
+}  // namespace
+
+// The cleanup of leftovers finds the temporary files by this very prefix.
+std::string TemporaryPrefix(const std::string& target) { return StemFor(target, 1 + 6 + TemporarySuffix.size()) + "."; }
+
+std::string BackupName(const std::string& target) { return StemFor(target, BackupExtension.size()) + BackupExtension; }
+
+TemporaryFile::~TemporaryFile() {
+  if (!path_.empty()) DeleteFile(path_);
+}
+
+namespace {
+
+bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
+  if (name.size() != prefixName.size() + 6 + TemporarySuffix.size()) return false;
+  if (name.compare(0, prefixName.size(), prefixName) != 0) return false;
+  if (name.compare(name.size() - TemporarySuffix.size(), TemporarySuffix.size(), TemporarySuffix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<long>(prefixName.size()),
+                     name.end() - static_cast<long>(TemporarySuffix.size()),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+void RemoveLeftoverTemporaries(const std::string& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  const std::string folder = ExtractFileDir(target);
+  const std::string prefixName = ExtractFileName(prefix);
+  std::vector<std::string> leftovers;
+  for (const std::string& name : FileNamesIn(folder))
+    if (IsTemporaryNameOf(prefixName, name)) leftovers.push_back(name);
+  for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
+}
+
+bool IsWorkName(const std::string& path) {
+  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, BackupExtension) == path;
+}
+
+namespace {
+
+// The path with its folder's links resolved, and the last part too when it is a link.
+std::string ResolvedName(const std::string& path) {
+  std::string resolved = ResolveSymlinks(path);
+  if (resolved != path) return resolved;
+  return ResolveSymlinks(ExtractFileDir(path)) + "/" + ExtractFileName(path);
+}
+
+}  // namespace
+
+bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
+  const std::string target = ResolveSymlinks(style);
+  const std::string backup = BackupName(target);
+  if (SameFile(path, target) || SameFile(path, backup)) return true;
+  const std::string name = ResolvedName(path);
+  if (name == target || name == backup) return true;
+  const std::string prefix = TemporaryPrefix(target);
+  // The last separator's place (npos + 1 == 0 when there is none).
+  size_t cut = prefix.size() - ExtractFileName(prefix).size() - 1;
+  return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
+         IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
+}
+
+}  // namespace tilewerk

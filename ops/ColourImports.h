@@ -1,0 +1,31 @@
+#pragma once
+// The two imports that match colours and write the store: onto the best palette in use, and a batch
+// onto one new mixed palette. imaging/ColourMatching.h computes the fit and the palette; these
+// apply them and tell the user. They throw their failures; the commands around them report them.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imaging/ColourMatching.h"
+#include "platform/Image.h"
+
+namespace tilewerk {
+
+// Imports the image as tile n onto the palette in use that shows it with the least change, sets
+// the tile's PalIndex entry and reports the change in an information box, after its progress
+// window ("Suche passende Palette...") closed.
+void ImportBestPalette(Image& image, int32_t n);
+
+// Imports a batch of images into the target tiles (targets[i] for the i-th image, counted from 1;
+// entry 0 unused) with one new palette mixed for all of them, appended after the palettes in use.
+void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets);
+
+// The same batch import with the images from any source: load(i, image) puts image i (counted
+// from 0) into the image object. Each image is asked for twice, once per pass.
+void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& load, std::span<const int32_t> targets);
+
+}  // namespace tilewerk
