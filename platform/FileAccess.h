@@ -114,8 +114,11 @@ void LinkOrCopyFile(const std::string& from, const std::string& to);
 // path with its file name cut (never inside a UTF-8 sequence) so that added more bytes still make a
 // name its folder's file system takes: the work files of a name near the longest fit beside it.
 std::string CutToLeaveRoom(const std::string& path, size_t added);
-// Creates a new file beside what path names, under a name nobody else uses: path's name cut to
-// leave room, ".", six random letters and digits, and suffix; its name goes to temporary.
+// The one scheme of temporary names: path's name cut to leave room, ".", six random letters and
+// digits, and suffix. TemporaryNamePrefix is what every such name of path and suffix begins with
+// (for finding leftovers); CreateTemporaryBeside creates a new file under such a name, one nobody
+// else uses, and tells it in temporary.
+std::string TemporaryNamePrefix(const std::string& path, const std::string& suffix);
 BinaryFile CreateTemporaryBeside(const std::string& path, const std::string& suffix, std::string& temporary);
 // Where WriteFileSafely puts the finished file.
 enum class Placement {

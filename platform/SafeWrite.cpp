@@ -23,8 +23,12 @@ std::string CutToLeaveRoom(const std::string& path, size_t added) {
   return folder + CutName(name, longest > added ? longest - added : 1);
 }
 
+std::string TemporaryNamePrefix(const std::string& path, const std::string& suffix) {
+  return CutToLeaveRoom(path, 1 + 6 + suffix.size()) + ".";
+}
+
 BinaryFile CreateTemporaryBeside(const std::string& path, const std::string& suffix, std::string& temporary) {
-  return BinaryFile::CreateUnique(CutToLeaveRoom(path, 1 + 6 + suffix.size()) + ".", suffix, temporary);
+  return BinaryFile::CreateUnique(TemporaryNamePrefix(path, suffix), suffix, temporary);
 }
 
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
