@@ -86,10 +86,8 @@ std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
 class UnattendedHost : public QtHost {
  public:
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override {
-    std::string line = text;
-    for (char& c : line)
-      if (c == '\r') c = '\n';
-    std::fprintf(stderr, "%s: %s\n", kind == MessageKind::Information ? "Information" : "Fehler", line.c_str());
+    std::fprintf(stderr, "%s: %s\n", kind == MessageKind::Information ? "Information" : "Fehler",
+                 MessageLines(text).c_str());
     if (kind != MessageKind::Information) failed = true;
     (void)caption;
   }

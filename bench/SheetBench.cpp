@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "imaging/SheetCompare.h"
 #include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "ops/Operations.h"
+#include "ops/SheetImport.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"
 #include "support/StyleBuilder.h"

@@ -22,11 +22,6 @@ std::vector<CliCommand>& Table() {
   return table;
 }
 
-std::string LineBreaks(std::string text) {
-  std::replace(text.begin(), text.end(), '\r', '\n');
-  return text;
-}
-
 }  // namespace
 
 CommandRegistrar::CommandRegistrar(CliCommand command) {
@@ -51,11 +46,11 @@ TerminalHost& Terminal() {
 void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::string& text) {
   if (barShown_) std::fputc('\n', stderr), barShown_ = false;
   if (kind == MessageKind::Information) {
-    PrintOut("Information: " + LineBreaks(text) + "\n");
+    PrintOut("Information: " + MessageLines(text) + "\n");
     // At once, so that it keeps its place among the lines on stderr.
     CheckOutput();
   } else {
-    std::fprintf(stderr, "Fehler: %s\n", LineBreaks(text).c_str());
+    std::fprintf(stderr, "Fehler: %s\n", MessageLines(text).c_str());
   }
 }
 

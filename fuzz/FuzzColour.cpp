@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallHost(&host);
   if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
   StoreAsBeforeALoad();
+  KeepFilesInMemory();
   // The operations below read palettes 1 and 2, set from the input here, and no tile; they write
   // tiles 1, 2, 3 and 991 and set palette 3 whole. The rest of the tables may keep whatever an
   // earlier run left there: clearing five megabytes every run cost more than the run itself.
@@ -26,19 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Failure&) {
     return 0;
   }
-  // The remapping takes the picture as read, so that its own conversion to 24 bits is explored;
-  // the others take it converted once (every operation converts first, and fuzz_bmp explores the
-  // conversions), and the batch takes it from memory, not from the file twice per pass: a run
-  // spent most of its time converting and reading the same picture again.
+  // The remapping takes the picture as read, so that its own conversion to 24 bits is explored; it
+  // only reads the picture and leaves it converted, and the others take it so (every operation
+  // converts first, and fuzz_bmp explores the conversions). Neither a second conversion nor a
+  // copy per operation: a picture of a quarter million pixels cost more to convert and copy than
+  // to match. The batch takes it from memory, not from the file twice per pass.
   try {
-    Image copy = image;
-    RemapToPalette(copy, PaletteOf(1), TileOf(1));
+    RemapToPalette(image, PaletteOf(1), TileOf(1));
   } catch (const Failure&) {
   }
+  // Where the remapping failed before it converted.
   image.ConvertTo24();
   try {
-    Image copy = image;
-    ImportBestPalette(copy, 2);
+    ImportBestPalette(image, 2);
   } catch (const Failure&) {
   }
   try {

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);
   StoreAsBeforeALoad();
+  KeepFilesInMemory();
   std::string path = WriteScratch("input.sty", data, size);
   bool loaded = LoadStyleFile(path);
   if (!loaded) return 0;

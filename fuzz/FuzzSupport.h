@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
 #include "platform/Host.h"
 #include "store/StyleStore.h"
 
@@ -50,12 +53,27 @@ inline void StoreAsBeforeALoad() {
   Store.PaletteCount = 0;
 }
 
+// From here on, what the run writes and reads of its files stays in memory (platform/FileFaults.h):
+// the megabytes of a style file's save cost more as pages of even a memory-backed file system than
+// the rest of the run. Called at the start of every run, it forgets the files of the run before
+// and starts the plan's counters afresh, so that they never run over.
+inline void KeepFilesInMemory() {
+  static MemoryContents contents;
+  static FileFaults plan;
+  plan = FileFaults{};
+  plan.contents = &contents;
+  contents.Clear();
+  ActiveFileFaults = &plan;
+}
+
+// Through the file layer, so that the bytes land where it reads them: on the disk or in memory.
 inline std::string WriteScratch(const std::string& name, const uint8_t* data, size_t size) {
   std::string path = ScratchFolder() + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+  try {
+    BinaryFile file = BinaryFile::Create(path);
+    if (size) file.Write(data, static_cast<int>(size));
+    file.Close();
+  } catch (const Failure&) {
   }
   return path;
 }

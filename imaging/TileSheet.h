@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/Progress.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
@@ -25,18 +26,17 @@ struct SkippedTile {
   std::string reason;
   bool operator==(const SkippedTile&) const = default;
 };
-// "Textur N übersprungen: REASON." as the batch export reports a tile it cannot draw.
-std::string SkippedTileText(const SkippedTile& skipped);
 
 // Makes sheet a 24-bit picture of columns (1..991) x SheetRows cells with every tile drawn as the
 // tile strip draws it; cells after tile 991 and of tiles that cannot be drawn stay black. Returns
 // the tiles that could not be drawn, in order.
 std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns);
 
-// Empty when a picture of this size can be a sheet (a width of C·64 for C in 1..991 and a height
-// of ceil(991/C)·64); otherwise the message that names the fault: a width that is no multiple of
-// 64, too many columns, or a height that does not fit the width's columns.
-std::string SheetSizeProblem(int width, int height);
+// Whether a picture of this size can be a sheet (a width of C·64 for C in 1..991 and a height of
+// ceil(991/C)·64), and otherwise its first fault: a width that is no multiple of 64, too many
+// columns, or a height that does not fit the width's columns.
+enum class SheetSizeFault { None, Width, Columns, Height };
+SheetSizeFault SheetSizeFaultOf(int width, int height);
 
 // How the tiles whose colours are not all in their own palette are taken: onto the palette in use
 // that fits best, as "Importieren und auf passende Palette umrechnen" takes one picture, or in
@@ -62,42 +62,36 @@ enum class SheetStatus {
   PaletteLimit,  // the new palettes would pass 640: nothing changed
 };
 
-struct SheetImport {
-  SheetStatus status = SheetStatus::NoChanges;
-  std::vector<SheetTileResult> changed;  // in tile order
-  std::vector<SkippedTile> skipped;      // tiles that cannot be drawn, left as they are
-  // Cells changed in the sheet whose tile was changed in the style file since the export too, left
-  // as they are; the caller that declined them fills this in, the summary counts them.
-  std::vector<int32_t> conflicts;
-  // The refusal's text for WrongSize and PaletteLimit.
-  std::string refusal;
+// One changed tile as it will be written.
+struct PlannedSheetTile {
+  SheetTileResult result;
+  Tile tile;
 };
 
-// Takes a sheet back: every cell that differs from its tile as drawn now becomes that tile again.
-// A cell whose colours are all entries of the tile's palette keeps the palette: each pixel keeps
-// the tile's index where that entry has the pixel's colour, otherwise it takes the lowest entry of
-// that colour. Other cells are taken as mode says. Shows the progress window "Importiere
-// Texturbogen..." with one step per tile. The store changes only after every cell was planned and
-// every check passed; a refusal or a failure leaves it as it was. take, when given, is asked in
-// tile order about every cell that differs from its tile as drawn now, and a cell it declines is
-// left as it is.
-SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take = {});
+// What taking a sheet back would change; the status names what becomes of it (Imported: the
+// tiles are to be written).
+struct SheetPlan {
+  SheetStatus status = SheetStatus::NoChanges;
+  std::vector<PlannedSheetTile> tiles;  // in tile order
+  std::vector<Palette> newPalettes;     // to follow the last palette in use, in order
+  std::vector<SkippedTile> skipped;     // tiles that cannot be drawn, to be left as they are
+  int32_t palettesNeeded = 0;           // for PaletteLimit: how many new palettes the groups need
+};
 
-// "Textur 17: Palette 62 behalten", "Textur 18: auf Palette 12 umgerechnet, Bild um 3,2%
-// verändert", "Textur 19: neue Palette 151", the figure with the given decimal separator.
-std::string SheetTileLine(const SheetTileResult& result, char decimalSeparator);
-// The closing message of an import: the counts of the three kinds of change and of the cells not
-// taken for a change on both sides, or that the sheet held no change.
-std::string SheetSummary(const SheetImport& import);
+// Plans taking a sheet back: every cell that differs from its tile as drawn now becomes that tile
+// again. A cell whose colours are all entries of the tile's palette keeps the palette: each pixel
+// keeps the tile's index where that entry has the pixel's colour, otherwise it takes the lowest
+// entry of that colour. Other cells are taken as mode says. The sheet becomes 24 bits; progress
+// counts one stage of one step per tile. take, when given, is asked in tile order about every cell
+// that differs from its tile as drawn now, and a cell it declines is left as it is. The store is
+// not touched.
+SheetPlan PlanSheetImport(Image& sheet, SheetMode mode, Progress& progress,
+                          const std::function<bool(int32_t tile)>& take = {});
 
 // The indices of a cell that keeps its tile's palette: each pixel keeps the old index where that
 // entry has the pixel's colour, otherwise it takes the lowest entry of that colour. cell is a
 // 24-bit picture whose top-left 64x64 pixels are the cell. False, with out untouched, when a colour
 // of the cell is no entry of the palette.
 bool KeepPaletteIndices(const Image& cell, const Palette& palette, const Tile& old, Tile& out);
-
-// Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
-// the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.
-bool SetSheetVectorCompare(bool wanted);
 
 }  // namespace tilewerk

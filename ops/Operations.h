@@ -43,12 +43,18 @@ Outcome LoadStyle(const std::string& path);
 // The same for a command that never changes the file: it needs only read access. With keepOpen,
 // the open file is handed over (see LoadStyleFile).
 Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
+// Who saves decides how long the save waits for another program's save and whether it asks.
+enum class Saver {
+  // A script's command: it waits as long as the other save takes, and the file it loaded moments
+  // ago is its own to write.
+  Script,
+  // The editor: it waits up to 10 s, and asks "Die Texturdatei wurde inzwischen von einem anderen
+  // Programm geändert. Trotzdem speichern?" before it writes over a file another program changed
+  // since the editor loaded or saved it ("Nein" saves nothing).
+  Editor,
+};
 // Writes the store into the style file, keeping the previous one as the backup.
-Outcome SaveStyle(const std::string& path);
-// The editor's save: it waits up to 10 s for another program's save, and asks "Die Texturdatei
-// wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?" before it writes over a
-// file another program changed since the editor loaded or saved it ("Nein" saves nothing).
-Outcome SaveStyleFromEditor(const std::string& path);
+Outcome SaveStyle(const std::string& path, Saver saver = Saver::Script);
 
 // Giving a tile a palette --------------------------------------------------------------------------
 
@@ -85,9 +91,8 @@ enum class TileImportMode {
 // The picture at path as tile 1..991; palette 1..640 for Existing and Remap, unused otherwise.
 Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, int32_t palette = 0);
 
-// The tile as the strip shows it, in a 64x64 true-colour picture (PNG for a path ending in .png).
-Outcome ExportTilePicture(const Image& shown, const std::string& path);
-// Tile 1..991 drawn in its palette, written as ExportTilePicture does.
+// Tile 1..991 drawn in its palette, as the editor's strip draws it, in a 64x64 true-colour picture
+// (PNG for a path ending in .png).
 Outcome ExportTile(int32_t tile, const std::string& path);
 
 // Every tile as DIR/tile-NNN.bmp and palettes 1..PaletteCount as DIR/palette-NNN.pal. A tile that

@@ -9,6 +9,7 @@
 #include "imaging/TileSheet.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
+#include "ops/SheetImport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Host.h"

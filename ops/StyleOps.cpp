@@ -26,15 +26,16 @@ Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* 
   return Load(path, StyleAccess::ReadOnly, keepOpen);
 }
 
-Outcome SaveStyle(const std::string& path) { return Reported(SaveStyleFile(path)); }
-
-Outcome SaveStyleFromEditor(const std::string& path) {
-  EditorSaveRules rules{std::chrono::seconds(10), [] {
-                          return CurrentHost().Ask(ApplicationTitle,
-                                                   "Die Texturdatei wurde inzwischen von einem anderen Programm "
-                                                   "geändert. Trotzdem speichern?",
-                                                   {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
-                        }};
+Outcome SaveStyle(const std::string& path, Saver saver) {
+  if (saver == Saver::Script) return Reported(SaveStyleFile(path));
+  EditorSaveRules rules;
+  rules.lockWait = std::chrono::seconds(10);
+  rules.mayOverwriteChanged = [] {
+    return CurrentHost().Ask(
+               ApplicationTitle,
+               "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?",
+               {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
+  };
   return Reported(SaveStyleFile(path, rules));
 }
 

@@ -57,18 +57,11 @@ Outcome ImportOntoPalette(Image& image, int32_t tile, int32_t palette) {
   return Outcome{};
 }
 
-void WriteTilePicture(const Image& shown, const std::string& path) {
-  Image picture(64, 64, 24);
-  picture.Draw(shown, 0, 0);
-  picture.SaveToFile(path);
-}
-
-// Drawn into a strip-sized surface first, as the editor's strip holds it, so that the file shows
-// exactly what the strip shows.
+// Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
 void WriteTile(int32_t tile, const std::string& path) {
-  Image slot(64, 64, 24);
-  RenderTile(slot, tile);
-  WriteTilePicture(slot, path);
+  Image picture(64, 64, 24);
+  RenderTile(picture, tile);
+  picture.SaveToFile(path);
 }
 
 std::string Numbered(const std::string& folder, const char* stem, int n, const char* ext) {
@@ -99,14 +92,6 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
         return ImportOntoPalette(image, tile, palette);
     }
     throw RangeError();
-  });
-}
-
-Outcome ExportTilePicture(const Image& shown, const std::string& path) {
-  return RunOperation([&] {
-    RefuseStyleFileAsOutput(path);
-    WriteTilePicture(shown, path);
-    return Outcome{};
   });
 }
 

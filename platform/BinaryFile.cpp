@@ -17,7 +17,10 @@ constexpr int kReadAhead = 64 * 1024;
 
 }  // namespace
 
-BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {}
+BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {
+  if (FileFaults* f = ActiveFileFaults; f && f->contents) [[unlikely]]
+    AttachMemoryContent();
+}
 
 BinaryFile BinaryFile::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -43,8 +46,10 @@ BinaryFile::BinaryFile(BinaryFile&& other) noexcept
       position_(other.position_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_),
-      bufferFill_(other.bufferFill_) {
+      bufferFill_(other.bufferFill_),
+      memory_(other.memory_) {
   other.fd_ = -1;
+  other.memory_ = nullptr;
 }
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
@@ -55,7 +60,9 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
     bufferFill_ = other.bufferFill_;
+    memory_ = other.memory_;
     other.fd_ = -1;
+    other.memory_ = nullptr;
   }
   return *this;
 }
@@ -66,6 +73,14 @@ BinaryFile::~BinaryFile() {
 
 int BinaryFile::Read(void* buffer, int n) {
   auto* out = static_cast<uint8_t*>(buffer);
+  if (memory_) [[unlikely]] {
+    if (n <= 0) return 0;
+    int64_t size = static_cast<int64_t>(memory_->size());
+    int got = static_cast<int>(std::clamp<int64_t>(size - position_, 0, n));
+    if (got > 0) std::memcpy(out, memory_->data() + position_, static_cast<size_t>(got));
+    position_ += got;
+    return got;
+  }
   int done = 0;
   while (done < n) {
     int64_t offset = position_ - bufferStart_;
@@ -108,6 +123,16 @@ int BinaryFile::Write(const void* buffer, int n) {
 }
 
 int BinaryFile::WriteAll(const uint8_t* in, int n) {
+  if (memory_) [[unlikely]] {
+    if (n <= 0) return 0;
+    // Appended rather than resized where it can be: a resize would clear the bytes first.
+    if (static_cast<size_t>(position_) > memory_->size()) memory_->resize(static_cast<size_t>(position_));
+    size_t over = std::min(memory_->size() - static_cast<size_t>(position_), static_cast<size_t>(n));
+    if (over > 0) std::memcpy(memory_->data() + position_, in, over);
+    memory_->insert(memory_->end(), in + over, in + n);
+    position_ += n;
+    return n;
+  }
   int done = 0;
   while (done < n) {
     // A short count when the disk is full, as the callers expect.

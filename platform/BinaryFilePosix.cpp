@@ -55,7 +55,12 @@ void GivePermissions(int fd, const struct stat& from) {
 }
 
 FileIdentity IdentityFrom(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+  int64_t size = st.st_size;
+  if (FileFaults* f = ActiveFileFaults; f && f->contents) [[unlikely]] {
+    if (const std::vector<uint8_t>* content = f->contents->Find(st.st_dev, st.st_ino))
+      size = static_cast<int64_t>(content->size());
+  }
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), size,
           st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
@@ -66,11 +71,27 @@ BinaryFile BinaryFile::OpenExisting(const std::string& path) { return BinaryFile
 BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(OpenInput(path, O_RDONLY)); }
 
 BinaryFile BinaryFile::Create(const std::string& path) {
-  return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
+  BinaryFile file(RetryOpen(path, O_RDWR | O_CREAT | O_TRUNC));
+  if (file.memory_) file.memory_->clear();
+  return file;
 }
 
 BinaryFile BinaryFile::CreateNew(const std::string& path) {
-  return BinaryFile(RetryOpen(path, O_RDWR | O_CREAT | O_EXCL));
+  BinaryFile file(RetryOpen(path, O_RDWR | O_CREAT | O_EXCL));
+  // An inode number can come back after its file is gone.
+  if (file.memory_) file.memory_->clear();
+  return file;
+}
+
+void BinaryFile::AttachMemoryContent() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throw FileError(error);
+  }
+  memory_ = &ActiveFileFaults->contents->Of(st.st_dev, st.st_ino);
 }
 
 void BinaryFile::Release(int fd) noexcept { ::close(fd); }
@@ -95,6 +116,8 @@ int BinaryFile::WriteAt(const uint8_t* in, int n, int64_t position) {
 }
 
 int64_t BinaryFile::Size() {
+  if (memory_) [[unlikely]]
+    return static_cast<int64_t>(memory_->size());
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw FileError(errno);
   return st.st_size;
@@ -114,6 +137,7 @@ void BinaryFile::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
+  memory_ = nullptr;
   if (::close(fd) != 0 && errno != EINTR) throw FileError(errno);
 }
 

@@ -79,6 +79,9 @@ BinaryFile BinaryFile::CreateNew(const std::string& path) { return BinaryFile(Cr
 
 void BinaryFile::Release(int fd) noexcept { CloseHandle(ToHandle(fd)); }
 
+// Contents in memory are a seam of the Linux fuzz targets only; here every file goes to the disk.
+void BinaryFile::AttachMemoryContent() {}
+
 int BinaryFile::ReadAt(uint8_t* out, int n, int64_t position) {
   OVERLAPPED at = At(position);
   DWORD got = 0;

@@ -74,6 +74,8 @@ class BinaryFile {
   int WriteAt(const uint8_t* in, int n, int64_t position);
   void FlushToDisk();
   static void Release(int fd) noexcept;
+  // Where the file fault seam keeps contents in memory, points memory_ at this file's (POSIX).
+  void AttachMemoryContent();
 
   int fd_ = -1;
   int64_t position_ = 0;  // the caller's position
@@ -81,6 +83,8 @@ class BinaryFile {
   std::unique_ptr<uint8_t[]> buffer_;
   int64_t bufferStart_ = 0;
   int bufferFill_ = 0;
+  // The content, where the file fault seam keeps contents in memory (platform/FileFaults.h).
+  std::vector<uint8_t>* memory_ = nullptr;
 };
 
 // The identity of the file a path names now (links followed); nothing when it cannot be seen.

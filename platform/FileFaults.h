@@ -1,12 +1,15 @@
 #pragma once
 // A seam in the file layer through which tests make writes come short, opens, links, renames and
-// fsyncs fail, the disk fill up, or the process stop at a named point. With no plan installed
-// every file call pays one test of a null pointer.
+// fsyncs fail, the disk fill up, or the process stop at a named point, and through which the fuzz
+// targets keep file contents in memory. With no plan installed every file call pays one test of a
+// null pointer.
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -25,6 +28,34 @@ enum class FilePoint {
 
 const char* FilePointName(FilePoint point);
 
+// File contents held in memory, one buffer per file (by device and inode number). While a plan
+// with contents is installed, what the binary files of the POSIX file layer write and read goes
+// here and the files on the disk stay empty; names, links, renames, permissions and flushes stay
+// real, so a save takes every step it takes on the disk, and a link or rename carries the content
+// with the inode as the disk does. For fuzzing: even on a memory-backed file system, the pages of
+// the megabytes a save writes cost more than the rest of a run. A file that was on the disk before
+// the plan reads as empty.
+class MemoryContents {
+ public:
+  // The content of a file, empty when nothing was written to it yet.
+  std::vector<uint8_t>& Of(uint64_t device, uint64_t inode);
+  // The content of a file, or null when there is none.
+  const std::vector<uint8_t>* Find(uint64_t device, uint64_t inode) const;
+  // Forgets every file but keeps its entry and buffer for the next ones: a fuzz run then pays no
+  // fresh pages for what it writes, and allocates nothing that outlives it (libFuzzer runs an
+  // input again, and checks for leaks, after every run that ends with more allocations than frees).
+  void Clear();
+
+ private:
+  struct File {
+    uint64_t device = 0, inode = 0;
+    bool used = false;
+    std::vector<uint8_t> content;
+  };
+  // A deque, so that growing it leaves the open files' references to their content valid.
+  std::deque<File> files_;
+};
+
 struct FileFaults {
   // Which call of each kind fails, counted from 1 since the plan was installed; 0 for none.
   int shortWrite = 0;  // that write stores only half of its bytes and reports the short count
@@ -37,6 +68,8 @@ struct FileFaults {
   // Bytes the disk still takes, over all writes; a write beyond them comes short. -1: no limit.
   int64_t spaceLeft = -1;
   std::function<void(FilePoint point, const std::string& path)> hook;
+  // Where file contents go instead of the disk; null: to the disk.
+  MemoryContents* contents = nullptr;
 
   // Calls counted so far.
   int opens = 0;

@@ -59,4 +59,10 @@ std::string DefaultReportText(const std::string& message) {
   return message;
 }
 
+std::string MessageLines(std::string text) {
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
+}
+
 }  // namespace tilewerk

@@ -155,4 +155,8 @@ class ProgressGuard {
 // its last character comes after "." in the character set.
 std::string DefaultReportText(const std::string& message);
 
+// The messages break their lines with a lone carriage return, as the system's boxes expect; a host
+// that shows them as lines of text (a terminal, a Qt box) turns each into a line feed.
+std::string MessageLines(std::string text);
+
 }  // namespace tilewerk

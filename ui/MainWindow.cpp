@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
@@ -266,8 +267,7 @@ void MainWindow::RefreshTileStrip() {
   if (SelPalette < FirstPalette || SelPalette > FirstPalette + 9) FirstPalette = std::clamp(SelPalette - 5, 1, 631);
   PalSlot = SelPalette - FirstPalette + 1;
   PlacePalSelection();
-  PaletteScrollBar->setValue(FirstPalette);
-  RethrowParkedFailure();
+  ScrollPalettesTo(FirstPalette);
   RefreshPaletteStrip();
 }
 
@@ -307,6 +307,26 @@ void MainWindow::PaletteScrollChanged() {
   FirstPalette = PaletteScrollBar->value();
   SelPalette = FirstPalette + PalSlot - 1;
   RefreshPaletteStrip();
+}
+
+namespace {
+
+// Sets the bar's value without its signals; true when the value changed.
+bool MovedQuietly(QScrollBar* bar, int value) {
+  const int before = bar->value();
+  const QSignalBlocker quiet(bar);
+  bar->setValue(value);
+  return bar->value() != before;
+}
+
+}  // namespace
+
+void MainWindow::ScrollTilesTo(int first) {
+  if (MovedQuietly(TileScrollBar, first)) TileScrollChanged();
+}
+
+void MainWindow::ScrollPalettesTo(int first) {
+  if (MovedQuietly(PaletteScrollBar, first)) PaletteScrollChanged();
 }
 
 void MainWindow::SetLabel(QLabel* label, const std::string& text) {

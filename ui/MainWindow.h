@@ -47,6 +47,10 @@ class MainWindow : public QWidget {
   void PaletteSlotClicked(int tag);
   void TileScrollChanged();
   void PaletteScrollChanged();
+  // The program moves a strip: the scroll bar's signals stay quiet, and the strip's change handler
+  // is called here when the value changed, so that its failure leaves this call as any other.
+  void ScrollTilesTo(int first);
+  void ScrollPalettesTo(int first);
 
   // Select tile 1..991 or palette 1..640 as a click on it would, the strip moved first when it is
   // not in view (the tile then stands fourth, the palette sixth, as the palette strip follows a

@@ -34,63 +34,52 @@ std::string NumberedName(const char* stem, int32_t number, const char* ext) {
   return name;
 }
 
-FileDialogSpec TextureOpenDialog(bool multiSelect) {
+// A dialog that opens one existing file (defaultExt without the dot, empty for none).
+FileDialogSpec OpenDialog(const char* name, const char* title, const char* filter, const char* defaultExt = "") {
   FileDialogSpec spec;
-  spec.name = "ODTex";
-  spec.title = "Textur importieren";
-  spec.filter = FilterFromText(kPictureOpenFilter);
-  spec.defaultExt = "bmp";
+  spec.name = name;
+  spec.title = title;
+  spec.filter = FilterFromText(filter);
+  spec.defaultExt = defaultExt;
   spec.pathMustExist = true;
   spec.fileMustExist = true;
+  return spec;
+}
+
+// A dialog that names a file to write: it asks before replacing one and proposes a name.
+FileDialogSpec SaveDialog(const char* name, const char* title, const char* filter, const char* defaultExt,
+                          std::string proposedName) {
+  FileDialogSpec spec;
+  spec.name = name;
+  spec.save = true;
+  spec.title = title;
+  spec.filter = FilterFromText(filter);
+  spec.defaultExt = defaultExt;
+  spec.pathMustExist = true;
+  spec.overwritePrompt = true;
+  spec.proposedName = std::move(proposedName);
+  return spec;
+}
+
+FileDialogSpec TextureOpenDialog(bool multiSelect) {
+  FileDialogSpec spec = OpenDialog("ODTex", "Textur importieren", kPictureOpenFilter, "bmp");
   spec.multiSelect = multiSelect;
   spec.picturePreview = true;
   return spec;
 }
 
 FileDialogSpec TextureSaveDialog(int32_t tile) {
-  FileDialogSpec spec;
-  spec.name = "SDTex";
-  spec.save = true;
-  spec.title = "Textur exportieren";
-  spec.filter = FilterFromText(kBitmapFilter);
-  spec.defaultExt = "bmp";
-  spec.pathMustExist = true;
-  spec.overwritePrompt = true;
-  spec.proposedName = NumberedName("textur", tile, ".bmp");
-  return spec;
+  return SaveDialog("SDTex", "Textur exportieren", kBitmapFilter, "bmp", NumberedName("textur", tile, ".bmp"));
 }
 
 FileDialogSpec PaletteSaveDialog(int32_t palette) {
-  FileDialogSpec spec;
-  spec.name = "SDPal";
-  spec.save = true;
-  spec.title = "Palette exportieren";
-  spec.filter = FilterFromText(kPaletteFilter);
-  spec.pathMustExist = true;
-  spec.overwritePrompt = true;
-  spec.proposedName = NumberedName("palette", palette, ".pal");
-  return spec;
+  return SaveDialog("SDPal", "Palette exportieren", kPaletteFilter, "", NumberedName("palette", palette, ".pal"));
 }
 
-FileDialogSpec PaletteOpenDialog() {
-  FileDialogSpec spec;
-  spec.name = "ODPal";
-  spec.title = "Palette importieren";
-  spec.filter = FilterFromText(kPaletteOpenFilter);
-  spec.pathMustExist = true;
-  spec.fileMustExist = true;
-  return spec;
-}
+FileDialogSpec PaletteOpenDialog() { return OpenDialog("ODPal", "Palette importieren", kPaletteOpenFilter); }
 
 FileDialogSpec StyleOpenDialog() {
-  FileDialogSpec spec;
-  spec.name = "ODSty";
-  spec.title = "Texturdatei öffnen";
-  spec.filter = FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*");
-  spec.defaultExt = "sty";
-  spec.pathMustExist = true;
-  spec.fileMustExist = true;
-  return spec;
+  return OpenDialog("ODSty", "Texturdatei öffnen", "GTA2-Texturdateien|*.sty|Alle Dateien|*.*", "sty");
 }
 
 // Sheets are written as PNG unless the user asks for BMP; either is read back.
@@ -98,28 +87,10 @@ const char* const kSheetSaveFilter = "PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateie
 const char* const kSheetOpenFilter = "Bilder|*.png;*.bmp|PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
 
 FileDialogSpec SheetSaveDialog() {
-  FileDialogSpec spec;
-  spec.name = "SDSheet";
-  spec.save = true;
-  spec.title = "Texturbogen exportieren";
-  spec.filter = FilterFromText(kSheetSaveFilter);
-  spec.defaultExt = "png";
-  spec.pathMustExist = true;
-  spec.overwritePrompt = true;
-  spec.proposedName = "texturbogen.png";
-  return spec;
+  return SaveDialog("SDSheet", "Texturbogen exportieren", kSheetSaveFilter, "png", "texturbogen.png");
 }
 
-FileDialogSpec SheetOpenDialog() {
-  FileDialogSpec spec;
-  spec.name = "ODSheet";
-  spec.title = "Texturbogen importieren";
-  spec.filter = FilterFromText(kSheetOpenFilter);
-  spec.defaultExt = "png";
-  spec.pathMustExist = true;
-  spec.fileMustExist = true;
-  return spec;
-}
+FileDialogSpec SheetOpenDialog() { return OpenDialog("ODSheet", "Texturbogen importieren", kSheetOpenFilter, "png"); }
 
 // The one path of a dialog that chooses one file; nothing when the user cancelled.
 std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterIndex = nullptr) {
@@ -191,7 +162,7 @@ bool MainWindow::SaveWithQuestions() {
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  if (!SaveStyleFromEditor(Store.StyleFileName).Done()) {
+  if (!SaveStyle(Store.StyleFileName, Saver::Editor).Done()) {
     // The file may hold neither the old content nor the new one: no step leads back to it.
     SavedState = 0;
     return false;
@@ -244,8 +215,7 @@ void MainWindow::SaveClicked() { SaveWithQuestions(); }
 void MainWindow::ExportTileClicked() {
   std::optional<std::string> path = ChooseFile(TextureSaveDialog(SelTexture));
   if (!path) return;
-  // The tile as the strip shows it: the export draws nothing anew.
-  ExportTilePicture(SlotImage(TexSlot)->Surface(), *path);
+  ExportTile(SelTexture, *path);
 }
 
 void MainWindow::ChangePaletteClicked() {

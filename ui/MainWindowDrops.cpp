@@ -130,8 +130,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
               } else if (ctrl) {
                 // Selecting the tile moved the palette selection to its palette; Ctrl means the one
                 // chosen before.
-                PaletteScrollBar->setValue(firstPalette);
-                RethrowParkedFailure();
+                ScrollPalettesTo(firstPalette);
                 PaletteSlotClicked(palSlot);
                 RunStoreCommand([&] {
                   RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Remap, SelPalette),

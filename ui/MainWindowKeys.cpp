@@ -87,8 +87,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::SelectTile(int32_t tile) {
   CheckRange(tile, 1, MaxTiles);
   if (tile < FirstTexture || tile > FirstTexture + 7) {
-    TileScrollBar->setValue(std::clamp(tile - 3, 1, MaxTiles - 7));
-    RethrowParkedFailure();
+    ScrollTilesTo(std::clamp(tile - 3, 1, MaxTiles - 7));
   }
   TileSlotClicked(tile - FirstTexture + 1);
 }
@@ -96,8 +95,7 @@ void MainWindow::SelectTile(int32_t tile) {
 void MainWindow::SelectPalette(int32_t palette) {
   CheckRange(palette, 1, MaxPalettes);
   if (palette < FirstPalette || palette > FirstPalette + 9) {
-    PaletteScrollBar->setValue(std::clamp(palette - 5, 1, MaxPalettes - 9));
-    RethrowParkedFailure();
+    ScrollPalettesTo(std::clamp(palette - 5, 1, MaxPalettes - 9));
   }
   PaletteSlotClicked(palette - FirstPalette + 1);
 }
@@ -109,7 +107,6 @@ void MainWindow::GoToTileClicked() {
 std::string MainWindow::BeforeInformationBox(const std::vector<std::string>& warnings) {
   try {
     ShowPendingChange();
-    RethrowParkedFailure();
   } catch (const std::exception&) {
     // The box comes first; the refresh after the command draws again and reports the failure.
   }

@@ -18,11 +18,12 @@ namespace tilewerk {
 namespace {
 
 QString BoxText(const std::string& text) {
-  // The messages break their lines with a lone carriage return, as the system's boxes expect.
-  QString s = QString::fromStdString(text);
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return s;
+  // A carriage return with a line feed after it is one break in a box, not two.
+  std::string once;
+  once.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') once += text[i];
+  return QString::fromStdString(MessageLines(std::move(once)));
 }
 
 // Boxes and dialogs sit over the main window once it is on screen; before that they stand alone.

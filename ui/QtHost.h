@@ -71,9 +71,11 @@ class Application : public QApplication {
 
 // Runs one event handler. Qt's own frames are no place for an exception to pass through, so every
 // handler we connect runs inside this guard. The outermost guard reports a failure; a handler that
-// runs inside another one (a scroll bar moved by the program, whose change event fires at once)
-// parks its failure, and the code that moved the scroll bar raises it again with
-// RethrowParkedFailure, so that the failure ends the outer handler as it would without Qt between.
+// runs inside another one (in the event loop of a dialog the outer handler opened) parks its
+// failure, and the outer guard reports it when its handler is done. The program's own moves of the
+// scroll bars call their handlers directly (MainWindow::ScrollTilesTo), with the bars' signals
+// blocked, so that a failure there ends the outer handler as any other. Code that lets an inner
+// handler run on purpose can raise its parked failure again with RethrowParkedFailure.
 void RunGuarded(void (*call)(void*), void* context);
 void RethrowParkedFailure();
 

@@ -158,6 +158,52 @@ TEST_F(SaveStyleFileTest, UnchangedStoreGivesTheSameBytesAndTheOldFileAsBackup) 
   EXPECT_EQ(host.progress, expected);
 }
 
+// The fuzz targets save with the file contents in memory: the save must write there, byte for
+// byte, what it writes on the disk, and the load read it back from there.
+TEST_F(SaveStyleFileTest, WithTheContentsInMemoryASaveWritesWhatItWritesOnTheDisk) {
+  const Bytes old = FullStyle();
+  auto edit = [] {
+    FillStore(40);
+    TileOf(991)[63 * 64] = 0x11;
+    PaletteOf(3)[4 * 200 + 3] = 0x33;
+    Store.PalIndex[16383] = 0x4455;
+  };
+  WriteFileBytes(style, old);
+  edit();
+  ASSERT_TRUE(Save());
+  const Bytes onDisk = ReadFileBytes(style);
+  ASSERT_NE(onDisk, old);
+
+  MemoryContents contents;
+  FileFaults faults;
+  faults.contents = &contents;
+  ScopedFileFaults plan(faults);
+  auto read = [](const std::string& path) {
+    BinaryFile file = BinaryFile::OpenForReading(path);
+    Bytes bytes(static_cast<size_t>(file.Size()));
+    EXPECT_EQ(file.Read(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+    return bytes;
+  };
+  BinaryFile file = BinaryFile::Create(style);
+  ASSERT_EQ(file.Write(old.data(), static_cast<int>(old.size())), static_cast<int>(old.size()));
+  file.Close();
+  edit();
+  ASSERT_TRUE(Save());
+  EXPECT_TRUE(host.Errors().empty());
+  EXPECT_EQ(read(style), onDisk);
+  EXPECT_EQ(read(backup), old);
+  EXPECT_EQ(fs::file_size(style), 0u);
+  EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
+
+  TileOf(991)[63 * 64] = 0;
+  PaletteOf(3)[4 * 200 + 3] = 0;
+  Store.PalIndex[16383] = 0;
+  ASSERT_TRUE(LoadStyleFile(style));
+  EXPECT_EQ(TileOf(991)[63 * 64], 0x11);
+  EXPECT_EQ(PaletteOf(3)[4 * 200 + 3], 0x33);
+  EXPECT_EQ(Store.PalIndex[16383], 0x4455);
+}
+
 TEST_F(SaveStyleFileTest, EditsLandOnTheirBytesAndNothingElseChanges) {
   Bytes old = FullStyle();
   WriteFileBytes(style, old);

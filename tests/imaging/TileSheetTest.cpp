@@ -7,10 +7,12 @@
 #include <random>
 #include <string>
 
-#include "imaging/TileSheet.h"
 #include "imaging/ColourMatching.h"
-#include "ops/ColourImports.h"
+#include "imaging/SheetCompare.h"
 #include "imaging/TileRendering.h"
+#include "imaging/TileSheet.h"
+#include "ops/ColourImports.h"
+#include "ops/SheetImport.h"
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"

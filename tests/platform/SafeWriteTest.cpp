@@ -239,6 +239,66 @@ TEST(DeferredSync, LeavesOutThePerFileFlushesAndFlushesOnceAtTheEnd) {
   EXPECT_THROW(deferred.Finish(), FileError);
 }
 
+// Reads a file whole through the file layer, wherever that keeps its content.
+Bytes ReadThroughLayer(const std::string& path) {
+  BinaryFile file = BinaryFile::OpenForReading(path);
+  Bytes bytes(static_cast<size_t>(file.Size()));
+  EXPECT_EQ(file.Read(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+  return bytes;
+}
+
+TEST(MemoryContents, FilesKeepTheirContentInMemoryAndTheirNamesOnTheDisk) {
+  TempDir dir;
+  MemoryContents contents;
+  FileFaults faults;
+  faults.contents = &contents;
+  ScopedFileFaults plan(faults);
+  const std::string path = dir.File("a.bin");
+
+  BinaryFile file = BinaryFile::Create(path);
+  ASSERT_EQ(file.Write("abcdef", 6), 6);
+  file.Seek(2);
+  ASSERT_EQ(file.Write("XY", 2), 2);  // over bytes already there
+  file.Seek(9);
+  ASSERT_EQ(file.Write("Z", 1), 1);  // behind a gap, which reads as zeros
+  EXPECT_EQ(file.Size(), 10);
+  EXPECT_EQ(file.Identity().size, 10);
+  file.Close();
+  const Bytes expected{'a', 'b', 'X', 'Y', 'e', 'f', 0, 0, 0, 'Z'};
+  EXPECT_EQ(ReadThroughLayer(path), expected);
+  EXPECT_EQ(IdentityOf(path)->size, 10);
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+  // Reads stop at the end; a read from beyond it gets nothing.
+  BinaryFile reader = BinaryFile::OpenExisting(path);
+  uint8_t buffer[16];
+  reader.Seek(8);
+  EXPECT_EQ(reader.Read(buffer, 16), 2);
+  EXPECT_TRUE(reader.Eof());
+  reader.Seek(20);
+  EXPECT_EQ(reader.Read(buffer, 16), 0);
+  reader.Close();
+
+  // A safe write over it: the new content comes with the renamed file; a link made before keeps
+  // the old one, as on the disk.
+  LinkOrCopyFile(path, dir.File("a.bak"));
+  WriteFileSafely(path, WriteNew);
+  EXPECT_EQ(ReadThroughLayer(path), kNew);
+  EXPECT_EQ(ReadThroughLayer(dir.File("a.bak")), expected);
+
+  // Creating a file empties it; the seam's faults still apply.
+  faults.spaceLeft = 3;
+  BinaryFile again = BinaryFile::Create(path);
+  EXPECT_EQ(again.Write("12345", 5), 3);
+  again.Close();
+  EXPECT_EQ(ReadThroughLayer(path), (Bytes{'1', '2', '3'}));
+
+  // Forgotten contents read as empty files.
+  contents.Clear();
+  EXPECT_EQ(ReadThroughLayer(path), Bytes{});
+  EXPECT_EQ(dir.Names(), (Names{"a.bak", "a.bin"}));
+}
+
 }  // namespace
 
 }  // namespace tilewerk

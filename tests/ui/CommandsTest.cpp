@@ -2,6 +2,7 @@
 // the dialogs.
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -123,6 +124,19 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   host.AnswerDialog(std::nullopt);
   Click(w.ExportTileButton);
   EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(CommandTest, TileExportOfATileThatCannotBeDrawnWritesNothing) {
+  MainWindow& w = OpenClean();
+  Click(w.TileSlots[5]);
+  // The strip still shows the tile as it was drawn before its palette index was damaged: that
+  // picture is not the tile's, and must not reach a file under its name.
+  Store.PalIndex[w.SelTexture] = 640;
+  host.AnswerDialog(dir.File("tile.bmp"));
+  Click(w.ExportTileButton);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("tile.bmp")));
 }
 
 struct PaletteExportCase {

@@ -1,0 +1,24 @@
+#pragma once
+// Which cells of a tile sheet differ from their tiles as drawn now: the import's main work, since
+// most cells of a sheet that comes back are unchanged. With AVX-512 where the processor has it,
+// the plain way on every other x86-64 processor; both give the same answer.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Image.h"
+#include "store/StyleStore.h"
+
+namespace tilewerk {
+
+// Marks changed[t] for every tile whose cell in the 24-bit sheet of the given columns differs from
+// the tile as drawn now; palettes[t] is the palette tile t is drawn in, null for a tile that
+// cannot be drawn (never marked).
+void FindChangedCells(const Image& sheet, int columns, const std::vector<const Palette*>& palettes,
+                      std::vector<char>& changed);
+
+// Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
+// the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.
+bool SetSheetVectorCompare(bool wanted);
+
+}  // namespace tilewerk

@@ -1,0 +1,110 @@
+#include "ops/SheetImport.h"
+
+#include "imaging/ColourMatching.h"
+#include "ops/OpsSupport.h"
+#include "platform/Errors.h"
+#include "platform/Host.h"
+#include "store/StyleStore.h"
+
+namespace tilewerk {
+
+namespace {
+
+std::string Number(int64_t n) { return std::to_string(n); }
+
+// "1 Textur", "2 Texturen".
+std::string CountOf(int64_t n, const char* one, const char* many) { return Number(n) + " " + (n == 1 ? one : many); }
+
+}  // namespace
+
+std::string SkippedTileText(const SkippedTile& skipped) {
+  return "Textur " + Number(skipped.tile) + " übersprungen: " + DefaultReportText(skipped.reason);
+}
+
+std::string SheetSizeProblem(int width, int height) {
+  const std::string head = "Das Bild passt nicht zu einem Texturbogen: ";
+  const std::string found = ", gefunden " + Number(width) + " x " + Number(height) + ".";
+  switch (SheetSizeFaultOf(width, height)) {
+    case SheetSizeFault::None:
+      break;
+    case SheetSizeFault::Width:
+      return head + "die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je Spalte)" + found;
+    case SheetSizeFault::Columns:
+      return head + "ein Texturbogen hat höchstens " + Number(MaxTiles) + " Spalten (" +
+             Number(MaxTiles * SheetCellSide) + " Pixel Breite)" + found;
+    case SheetSizeFault::Height: {
+      const int columns = width / SheetCellSide;
+      const int rows = SheetRows(columns);
+      return head + "bei " + CountOf(columns, "Spalte", "Spalten") + " wird eine Höhe von " + Number(rows) +
+             "·64 = " + Number(rows * SheetCellSide) + " Pixeln erwartet" + found;
+    }
+  }
+  return {};
+}
+
+SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take) {
+  SheetImport import;
+  SheetPlan plan;
+  {
+    StagedProgress progress({"Importiere Texturbogen..."});
+    plan = PlanSheetImport(sheet, mode, progress, take);
+  }
+  import.status = plan.status;
+  import.skipped = std::move(plan.skipped);
+  switch (plan.status) {
+    case SheetStatus::WrongSize:
+      import.refusal = SheetSizeProblem(sheet.Width(), sheet.Height());
+      return import;
+    case SheetStatus::PaletteLimit:
+      import.refusal = "Für diesen Texturbogen werden " + Number(plan.palettesNeeded) +
+                       " neue Paletten gebraucht, frei sind nur noch " + Number(MaxPalettes - Store.PaletteCount) +
+                       ". Es wurde nichts geändert.";
+      return import;
+    case SheetStatus::NoChanges:
+      return import;
+    case SheetStatus::Imported:
+      break;
+  }
+  // Nothing can fail from here on: every number was checked while planning.
+  for (size_t g = 0; g < plan.newPalettes.size(); ++g)
+    PaletteOf(Store.PaletteCount + static_cast<int64_t>(g) + 1) = plan.newPalettes[g];
+  Store.PaletteCount += static_cast<int32_t>(plan.newPalettes.size());
+  for (const PlannedSheetTile& p : plan.tiles) {
+    TileOf(p.result.tile) = p.tile;
+    PalIndexOf(p.result.tile) = static_cast<uint16_t>(p.result.palette - 1);
+    import.changed.push_back(p.result);
+  }
+  return import;
+}
+
+std::string SheetTileLine(const SheetTileResult& result, char decimalSeparator) {
+  const std::string head = "Textur " + Number(result.tile) + ": ";
+  switch (result.change) {
+    case SheetChange::KeptPalette:
+      return head + "Palette " + Number(result.palette) + " behalten";
+    case SheetChange::Remapped:
+      return head + "auf Palette " + Number(result.palette) + " umgerechnet, Bild um " +
+             FormatChangeFigure(ChangeFigure(result.cost), decimalSeparator) + "% verändert";
+    case SheetChange::NewPalette:
+      return head + "neue Palette " + Number(result.palette);
+  }
+  return head;
+}
+
+std::string SheetSummary(const SheetImport& import) {
+  const std::string declined =
+      import.conflicts.empty() ? ""
+                               : "; " + CountOf(static_cast<int64_t>(import.conflicts.size()), "Textur", "Texturen") +
+                                     " nicht übernommen, seit dem Export auch in der Texturdatei geändert";
+  if (import.changed.empty() && declined.empty()) return "Der Texturbogen enthält keine Änderungen.";
+  int kept = 0, remapped = 0, fresh = 0;
+  for (const SheetTileResult& r : import.changed) {
+    if (r.change == SheetChange::KeptPalette) ++kept;
+    if (r.change == SheetChange::Remapped) ++remapped;
+    if (r.change == SheetChange::NewPalette) ++fresh;
+  }
+  return "Texturbogen importiert: " + CountOf(kept, "Textur", "Texturen") + " mit ihrer Palette übernommen, " +
+         Number(remapped) + " umgerechnet, " + Number(fresh) + " mit neuer Palette" + declined + ".";
+}
+
+}  // namespace tilewerk
