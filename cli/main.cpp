@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "ops/Operations.h"
 #include "platform/Console.h"
+#include "platform/SaveLock.h"
 
 namespace tilewerk {
 
@@ -22,13 +23,10 @@ void PrintUsage(std::FILE* out) {
       "Befehls wurde bewusst nicht getan, der Rest ist getan und gespeichert) auf stderr.\n"
       "Exit-Status 0: erledigt, auch mit Warnungen. 1: ein Fehler oder eine Grenze wurde gemeldet,\n"
       "und keine Texturdatei wurde geändert. 2: ein Aufruffehler.\n"
-      "Ein ändernder Befehl speichert nur, wenn alles, was er auf stdout ausgab, angekommen ist.\n"
-      "Sperre: ein Befehl, der STYLE ändert, hält vom Laden bis zum Ende des Speicherns eine exklusive\n"
-      "flock-Sperre auf dem Ordner, der die Texturdatei enthält (Verknüpfungen aufgelöst); ist sie\n"
-      "belegt, sagt er es in einer Zeile auf stderr und wartet. Andere Programme, die in diesem Ordner\n"
-      "speichern, nehmen dieselbe Sperre. Lesende Befehle (info, export-*) sperren nicht und brauchen nur\n"
-      "Leserecht. Wo der Ordner nicht lesbar ist, wird ohne Sperre gespeichert.\n",
+      "Ein ändernder Befehl speichert nur, wenn alles, was er auf stdout ausgab, angekommen ist.\n",
       out);
+  // The lock differs per system: a flock on the folder on Linux, a lock file on Windows.
+  std::fputs(SaveLockHelp, out);
 }
 
 int Help(const std::vector<std::string>& args) {

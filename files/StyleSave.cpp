@@ -47,7 +47,7 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked,
   // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
   // no link of that name can lead the writes into another file.
   std::string tempName;
-  BinaryFile temp = BinaryFile::CreateUnique(TemporaryPrefix(target), TemporarySuffix, tempName);
+  BinaryFile temp = CreateTemporaryBeside(ChangeFileExt(target, ""), TemporarySuffix, tempName);
   TemporaryFile cleanup(tempName);
   temp.TakePermissionsOf(old);
   WriteStyleChunks(old, temp, tilePages, progress);

@@ -14,23 +14,17 @@ namespace {
 
 const std::string BackupExtension = ".$$$";
 
-// The style file's path without its extension, its name cut so that adding `added` bytes still
-// gives a name the file system takes: a style file of a name near the longest must save too.
-std::string StemFor(const std::string& target, size_t added) {
-  const std::string stem = ChangeFileExt(target, "");
-  // ExtractFileName knows the folder separators: on Windows a backslash or a drive colon ends a folder too.
-  const std::string name = ExtractFileName(stem);
-  const std::string folder = stem.substr(0, stem.size() - name.size());
-  const size_t longest = LongestFileName(folder.empty() ? "." : folder);
-  return folder + CutName(name, longest > added ? longest - added : 1);
-}
-
 }  // namespace
 
-// The cleanup of leftovers finds the temporary files by this very prefix.
-std::string TemporaryPrefix(const std::string& target) { return StemFor(target, 1 + 6 + TemporarySuffix.size()) + "."; }
+// The names are the style file's without its extension, cut where a style file of a name near the
+// longest leaves no room. The cleanup of leftovers finds the temporary files by this very prefix.
+std::string TemporaryPrefix(const std::string& target) {
+  return TemporaryNamePrefix(ChangeFileExt(target, ""), TemporarySuffix);
+}
 
-std::string BackupName(const std::string& target) { return StemFor(target, BackupExtension.size()) + BackupExtension; }
+std::string BackupName(const std::string& target) {
+  return CutToLeaveRoom(ChangeFileExt(target, ""), BackupExtension.size()) + BackupExtension;
+}
 
 TemporaryFile::~TemporaryFile() {
   if (!path_.empty()) DeleteFile(path_);

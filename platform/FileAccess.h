@@ -55,9 +55,11 @@ class BinaryFile {
   void Sync();
   // Gives this file the permission bits (and, where allowed, the owner) of another open file.
   void TakePermissionsOf(const BinaryFile& other);
+  // The same from the file a path names, when it is a regular file (stat, not open: a pipe of that
+  // name cannot block); nothing happens when it names none.
+  void TakePermissionsOfFileAt(const std::string& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
-  int Handle() const { return fd_; }
   // The identity of the open file.
   FileIdentity Identity() const;
 
@@ -65,6 +67,15 @@ class BinaryFile {
   explicit BinaryFile(int fd);
   void DropReadAhead();
   int WriteAll(const uint8_t* in, int n);
+  // The system's part, one twin per system (BinaryFilePosix.cpp, BinaryFileWindows.cpp): one
+  // transfer at a position (0 at the end of the file, or when the disk is full), the flush, and the
+  // handle let go without a word (destructor, move).
+  int ReadAt(uint8_t* out, int n, int64_t position);
+  int WriteAt(const uint8_t* in, int n, int64_t position);
+  void FlushToDisk();
+  static void Release(int fd) noexcept;
+  // Where the file fault seam keeps contents in memory, points memory_ at this file's (POSIX).
+  void AttachMemoryContent();
 
   int fd_ = -1;
   int64_t position_ = 0;  // the caller's position
@@ -104,6 +115,15 @@ void CreateHardLink(const std::string& from, const std::string& to);
 void CopyFileContent(const std::string& from, const std::string& to);
 // A hard link where the file system allows one, else a copy.
 void LinkOrCopyFile(const std::string& from, const std::string& to);
+// path with its file name cut (never inside a UTF-8 sequence) so that added more bytes still make a
+// name its folder's file system takes: the work files of a name near the longest fit beside it.
+std::string CutToLeaveRoom(const std::string& path, size_t added);
+// The one scheme of temporary names: path's name cut to leave room, ".", six random letters and
+// digits, and suffix. TemporaryNamePrefix is what every such name of path and suffix begins with
+// (for finding leftovers); CreateTemporaryBeside creates a new file under such a name, one nobody
+// else uses, and tells it in temporary.
+std::string TemporaryNamePrefix(const std::string& path, const std::string& suffix);
+BinaryFile CreateTemporaryBeside(const std::string& path, const std::string& suffix, std::string& temporary);
 // Where WriteFileSafely puts the finished file.
 enum class Placement {
   Replace,    // over a file of that name; a link is followed, so that the file it names gets the content

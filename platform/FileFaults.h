@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace tilewerk {
 
 // Named points at which the file layer calls the plan's hook, with the path concerned.
@@ -80,6 +82,19 @@ struct FileFaults {
 
 // The installed plan, or null.
 inline FileFaults* ActiveFileFaults = nullptr;
+
+// The file layer's side of the seam: the plan's hook called at a named point.
+inline void ReachPoint(FilePoint point, const std::string& path) {
+  if (FileFaults* f = ActiveFileFaults; f && f->hook) [[unlikely]]
+    f->hook(point, path);
+}
+
+// Counts one call of a kind and raises the planned failure when it is the chosen one.
+inline void CountCall(int FileFaults::*counter, int FileFaults::*chosen) {
+  if (FileFaults* f = ActiveFileFaults) [[unlikely]] {
+    if (++(f->*counter) == f->*chosen) throw FileError(f->errorNumber);
+  }
+}
 
 // Installs a plan while it lives and removes it afterwards.
 class ScopedFileFaults {

@@ -1,9 +1,6 @@
+// The save lock's holders and its waiting, the same on every system; what the lock is taken on
+// is the twins' (FolderLock.h).
 #include "platform/SaveLock.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
@@ -12,25 +9,23 @@
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
+#include "platform/FolderLock.h"
 
 namespace tilewerk {
 
 namespace {
 
-// One folder this process has locked. flock conflicts between two open descriptions even within
-// one process, so a second taker must share the first one's descriptor instead of opening anew.
+// One folder this process has locked. A second taker in this process shares the first one's lock
+// instead of taking it anew: on Linux, flock conflicts between two open descriptions even within
+// one process, and on Windows the lock file admits one opener.
 struct LockedFolder {
-  dev_t device = 0;
-  ino_t inode = 0;
-  int fd = -1;
+  system::FolderLock lock;
   int holders = 0;
 };
 
 // Saves run on the program's one main thread; the table needs no mutex. Constant-initialised, so
 // that it outlives every lock kept in a static until the program ends.
 constinit std::vector<LockedFolder> lockedFolders;
-
-std::vector<LockedFolder>& Folders() { return lockedFolders; }
 
 // What network file systems without locks answer (EBADF: NFS emulates flock with a write lock,
 // which a folder opened for reading cannot take).
@@ -39,29 +34,20 @@ bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || e
 constexpr std::chrono::milliseconds PollInterval{20};
 
 // 0 when the lock is ours, else the error number (EWOULDBLOCK when the time ran out).
-int LockFolder(int fd, std::chrono::milliseconds limit, const std::function<void()>& beforeWaiting) {
+int LockFolder(system::FolderLock& lock, std::chrono::milliseconds limit, const std::function<void()>& beforeWaiting) {
   if (FileFaults* f = ActiveFileFaults) [[unlikely]] {
     if (++f->locks == f->failLock) return f->errorNumber;
   }
   // One try without waiting first: only a lock that is held is worth a word.
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return errno;
-    break;
-  }
+  int error = system::TryFolderLock(lock);
+  if (error != EWOULDBLOCK) return error;
   if (limit == std::chrono::milliseconds::zero()) return EWOULDBLOCK;
   if (beforeWaiting) beforeWaiting();
-  if (limit < std::chrono::milliseconds::zero()) {
-    while (::flock(fd, LOCK_EX) != 0)
-      if (errno != EINTR) return errno;
-    return 0;
-  }
+  if (limit < std::chrono::milliseconds::zero()) return system::WaitForFolderLock(lock);
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return errno;
+    error = system::TryFolderLock(lock);
+    if (error != EWOULDBLOCK) return error;
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return EWOULDBLOCK;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(PollInterval, deadline - now));
@@ -72,42 +58,34 @@ int LockFolder(int fd, std::chrono::milliseconds limit, const std::function<void
 
 std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono::milliseconds limit,
                                        const std::function<void()>& beforeWaiting) {
-  const std::string folder = ExtractFileDir(ResolveSymlinks(stylePath));
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder that cannot be opened (missing, or without read permission) gives no lock: the save
-  // goes on without one, and itself reports whatever keeps it from writing there.
-  if (fd < 0) return SaveLock(-1);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return SaveLock(-1);
-  }
-  auto& folders = Folders();
-  for (size_t i = 0; i < folders.size(); ++i) {
-    LockedFolder& held = folders[i];
-    if (held.holders > 0 && held.device == st.st_dev && held.inode == st.st_ino) {
-      ::close(fd);
+  std::optional<system::FolderLock> lock = system::OpenFolderLock(ExtractFileDir(ResolveSymlinks(stylePath)));
+  if (!lock) return SaveLock(-1);
+  for (size_t i = 0; i < lockedFolders.size(); ++i) {
+    LockedFolder& held = lockedFolders[i];
+    if (held.holders > 0 && held.lock.folder.device == lock->folder.device &&
+        held.lock.folder.inode == lock->folder.inode) {
+      system::CloseFolderLock(*lock);
       ++held.holders;
       return SaveLock(static_cast<int>(i));
     }
   }
   int error;
   try {
-    error = LockFolder(fd, limit, beforeWaiting);
+    error = LockFolder(*lock, limit, beforeWaiting);
   } catch (...) {
-    ::close(fd);
+    system::CloseFolderLock(*lock);
     throw;
   }
   if (error != 0) {
-    ::close(fd);
+    system::CloseFolderLock(*lock);
     if (error == EWOULDBLOCK) return std::nullopt;
     if (NoLocksHere(error)) return SaveLock(-1);
     throw FileError(error);
   }
   size_t slot = 0;
-  while (slot < folders.size() && folders[slot].holders > 0) ++slot;
-  if (slot == folders.size()) folders.emplace_back();
-  folders[slot] = {st.st_dev, st.st_ino, fd, 1};
+  while (slot < lockedFolders.size() && lockedFolders[slot].holders > 0) ++slot;
+  if (slot == lockedFolders.size()) lockedFolders.emplace_back();
+  lockedFolders[slot] = {std::move(*lock), 1};
   return SaveLock(static_cast<int>(slot));
 }
 
@@ -126,12 +104,10 @@ SaveLock::~SaveLock() { Release(); }
 
 void SaveLock::Release() {
   if (slot_ < 0) return;
-  LockedFolder& held = Folders()[static_cast<size_t>(slot_)];
+  LockedFolder& held = lockedFolders[static_cast<size_t>(slot_)];
   slot_ = -1;
   if (--held.holders > 0) return;
-  // Closing the only descriptor of the open description drops the flock.
-  ::close(held.fd);
-  held.fd = -1;
+  system::CloseFolderLock(held.lock);
 }
 
 }  // namespace tilewerk

@@ -1,14 +1,16 @@
 #pragma once
 // The lock that lets only one save at a time work beside a style file.
 //
-// It is an exclusive flock on the folder that holds the style file (links resolved). A folder's
-// inode never changes while anyone waits on it, and it is the same object for the style file and
-// for every other file whose temporary or backup name could meet its own (x.sty and x.STY share
-// x.$$$). The kernel drops the lock of a process that dies, so a killed save never blocks the next.
-// Where the file system gives no locks (some network file systems), or the folder cannot be opened
-// for reading (mode 0300), saves go on without one. Only saves take it: a reader opens the file
-// once and reads it whole, and a save replaces the file in one rename, so the reader sees the old
-// or the new file and never waits.
+// On Linux it is an exclusive flock on the folder that holds the style file (links resolved). A
+// folder's inode never changes while anyone waits on it, and it is the same object for the style
+// file and for every other file whose temporary or backup name could meet its own (x.sty and x.STY
+// share x.$$$). The kernel drops the lock of a process that dies, so a killed save never blocks
+// the next. Where the file system gives no locks (some network file systems), or the folder cannot
+// be opened for reading (mode 0300), saves go on without one. On Windows it is a hidden file
+// "tilewerk.lock" in that folder, opened by one save at a time and deleted when it closes, or when
+// the process dies (SaveLockWindows.cpp). Only saves take it: a reader opens the file once and
+// reads it whole, and a save replaces the file in one rename, so the reader sees the old or the new
+// file and never waits.
 
 #include <chrono>
 #include <functional>
@@ -16,6 +18,10 @@
 #include <string>
 
 namespace tilewerk {
+
+// How saves take turns on this system, as the command line's help tells its users (German, whole
+// lines); each twin describes its own lock.
+extern const char* const SaveLockHelp;
 
 class SaveLock {
  public:

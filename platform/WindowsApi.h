@@ -37,4 +37,21 @@ class WindowsFileError : public FileError {
 // The file error for GetLastError().
 [[noreturn]] void ThrowLastError();
 
+// Files are opened shared, so that a save can replace a file another program is reading.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// BinaryFile keeps an int: Windows documents that only the lower 32 bits of a kernel handle are
+// significant, so that 32- and 64-bit processes can share them.
+inline int ToSlot(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
+inline HANDLE ToHandle(int slot) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(slot)); }
+
+// CON, NUL, COM1, LPT1 ... name devices in every folder and with any extension ("nul.txt"); some
+// cannot even be opened without a console, so the name alone refuses them.
+bool IsDeviceName(const std::string& path);
+// A disk file, not a folder, a device (NUL, CON, COM1) or a pipe.
+bool IsRegular(HANDLE h);
+// A handle for asking about what a path names (a folder too), without reading or writing it;
+// INVALID_HANDLE_VALUE when nothing can be seen there.
+HANDLE OpenForAttributes(const std::string& path);
+
 }  // namespace tilewerk

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/FileAccess.h"
+
 namespace tilewerk {
 
 std::wstring Widen(const std::string& text) {
@@ -95,5 +97,25 @@ std::string TextFor(DWORD code) {
 WindowsFileError::WindowsFileError(DWORD code) : FileError(ErrorNumberFor(code), TextFor(code)) {}
 
 void ThrowLastError() { throw WindowsFileError(GetLastError()); }
+
+bool IsDeviceName(const std::string& path) {
+  std::string name = UpperCase(ExtractFileName(path));
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
+    return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
+}
+
+bool IsRegular(HANDLE h) {
+  if (GetFileType(h) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+HANDLE OpenForAttributes(const std::string& path) {
+  return CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 }  // namespace tilewerk

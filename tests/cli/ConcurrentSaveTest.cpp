@@ -1,6 +1,7 @@
 // A script's command and another program saving the same style file at once: both changes land,
 // and a reader sees a whole file, old or new, at every moment.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "cli/CliProcess.h"
+#include "cli/CliSpawn.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "support/ProcessSync.h"

@@ -2,10 +2,8 @@
 // refuses a damaged one with the reader's message, leaving no output behind.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-
+#include "CliProcess.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
@@ -15,19 +13,6 @@ namespace tilewerk {
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string err;
-};
-
-CliRun RunCli(const TempDir& dir, const std::string& args) {
-  std::string errPath = dir.File("stderr.txt");
-  std::string command = std::string("'") + TILEWERK_CLI_PATH + "' " + args + " 2>'" + errPath + "' >/dev/null";
-  int raw = std::system(command.c_str());
-  Bytes err = ReadFileBytes(errPath);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
-}
-
 TEST(ConvertCommand, WritesAnRleFileAsPlain24Bits) {
   TempDir dir;
   BmpBuilder(5, 2, 8)
@@ -35,7 +20,7 @@ TEST(ConvertCommand, WritesAnRleFileAsPlain24Bits) {
       .Table({{0, 0, 0}, {10, 20, 30}, {40, 50, 60}})
       .Data(Concat({RleRun(5, 1), RleEndOfLine(), RleRun(2, 2), RleEnd()}))
       .WriteTo(dir.File("in.bmp"));
-  CliRun run = RunCli(dir, "convert '" + dir.File("in.bmp") + "' '" + dir.File("out.bmp") + "'");
+  CliResult run = RunCli({"convert", dir.File("in.bmp"), dir.File("out.bmp")}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   Bytes out = ReadFileBytes(dir.File("out.bmp"));
   ASSERT_EQ(out.size(), 54u + 2 * 16);
@@ -51,13 +36,13 @@ TEST(ConvertCommand, WritesAnRleFileAsPlain24Bits) {
 TEST(ConvertCommand, RefusesADamagedFileWithTheReadersMessage) {
   TempDir dir;
   BmpBuilder(4, 4, 24).Compression(4).WriteTo(dir.File("in.bmp"));
-  CliRun run = RunCli(dir, "convert '" + dir.File("in.bmp") + "' '" + dir.File("out.bmp") + "'");
+  CliResult run = RunCli({"convert", dir.File("in.bmp"), dir.File("out.bmp")}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Fehler: Ungültige Bitmap: Kompression 4 wird nicht unterstützt"), std::string::npos)
       << run.err;
   EXPECT_FALSE(FileExists(dir.File("out.bmp")));
 
-  run = RunCli(dir, "convert '" + dir.File("missing.bmp") + "' '" + dir.File("out.bmp") + "'");
+  run = RunCli({"convert", dir.File("missing.bmp"), dir.File("out.bmp")}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Datei nicht gefunden"), std::string::npos) << run.err;
 }

@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-#include "CliProcess.h"
+#include "CliSpawn.h"
 #include "platform/Image.h"
 #include "support/ProcessSync.h"
 #include "support/StyleBuilder.h"
@@ -372,6 +372,39 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
   Ran free = RunProgram({"tilewerk-cli", "set-palette", style, "6", "3"}, dir);
   EXPECT_EQ(free.status, 0);
   EXPECT_EQ(free.err, "");
+}
+
+// sample, whose output must never go through a link (SampleInfoTest.cpp has its other cases).
+TEST(SampleAndInfo, SampleCreatesOnlyAndNeverWritesThroughALink) {
+  TempDir dir;
+  const Bytes precious(777, 'p');
+  WriteFileBytes(dir.File("precious.sty"), precious);
+  // The name the tool once wrote its temporary file under, prepared as a trap.
+  ASSERT_EQ(::symlink(dir.File("precious.sty").c_str(), dir.File("demo.sty.tmp").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("precious.sty").c_str(), dir.File("link.sty").c_str()), 0);
+
+  CliResult made = RunCli({"sample", dir.File("demo.sty")}, dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_GT(ReadFileBytes(dir.File("demo.sty")).size(), 1000000u);
+
+  // An existing file, and a link to one, are refused with nothing changed.
+  const Bytes demo = ReadFileBytes(dir.File("demo.sty"));
+  WriteFileBytes(dir.File("edited.sty"), precious);
+  for (const char* name : {"demo.sty", "edited.sty", "link.sty"}) {
+    SCOPED_TRACE(name);
+    CliResult refused = RunCli({"sample", dir.File(name)}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "Fehler: Die Datei " + dir.File(name) + " existiert bereits.\n");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("demo.sty")), demo);
+  EXPECT_EQ(ReadFileBytes(dir.File("edited.sty")), precious);
+  EXPECT_EQ(ReadFileBytes(dir.File("precious.sty")), precious);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".run-err", ".run-out", "demo.sty", "demo.sty.tmp", "edited.sty",
+                                                   "link.sty", "precious.sty"}));
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.File("demo.sty.tmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace

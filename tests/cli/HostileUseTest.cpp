@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "CliProcess.h"
+#include "CliSpawn.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 

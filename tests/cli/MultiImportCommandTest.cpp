@@ -2,10 +2,8 @@
 // style file alone, and a batch that lands in the saved file.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-
+#include "CliProcess.h"
 #include "ops/FileOperations.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
@@ -15,17 +13,9 @@ namespace tilewerk {
 
 namespace {
 
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-CliResult MultiImport(const TempDir& dir, const std::string& args) {
-  std::string command = std::string("'") + TILEWERK_CLI_PATH + "' multi-import " + args + " >'" +
-                        dir.File("stdout.txt") + "' 2>'" + dir.File("stderr.txt") + "'";
-  int raw = std::system(command.c_str());
-  Bytes out = ReadFileBytes(dir.File("stdout.txt")), err = ReadFileBytes(dir.File("stderr.txt"));
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {out.begin(), out.end()}, {err.begin(), err.end()}};
+CliResult MultiImport(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "multi-import");
+  return RunCli(args, dir);
 }
 
 // A 64x64 image of one colour (0xRRGGBB).
@@ -34,14 +24,14 @@ std::string Image(const TempDir& dir, const std::string& name, uint32_t colour) 
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) image.Pixel(x, y, colour);
   image.WriteTo(dir.File(name));
-  return "'" + dir.File(name) + "'";
+  return dir.File(name);
 }
 
 class MultiImportCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileBytes(dir.File("a.sty"), StandardStyle(1, 40));
-    style = "'" + dir.File("a.sty") + "'";
+    style = dir.File("a.sty");
     one = Image(dir, "one.bmp", 0x102030);
     two = Image(dir, "two.bmp", 0xC0B0A0);
   }
@@ -52,33 +42,33 @@ class MultiImportCommand : public ::testing::Test {
 };
 
 TEST_F(MultiImportCommand, RefusesBadArgumentsAsUsageErrors) {
-  const std::string cases[] = {
-      style + " 5",                                      // no image
-      style + " 0 " + one,                               // no tile number
-      style + " 5x " + one,                              // no whole number
-      style + " 5 " + one + " " + two + " --targets 7",  // one target for two images
-      style + " 5 " + one + " --targets 992",            // target out of range
-      style + " 5 " + one + " --targets",                // list missing
-      style + " 5 " + one + " --farbe rot",              // unknown option
+  const std::vector<std::string> cases[] = {
+      {style, "5"},                                    // no image
+      {style, "0", one},                               // no tile number
+      {style, "5x", one},                              // no whole number
+      {style, "5", one, two, "--targets", "7"},        // one target for two images
+      {style, "5", one, "--targets", "992"},           // target out of range
+      {style, "5", one, "--targets"},                  // list missing
+      {style, "5", one, "--farbe", "rot"},             // unknown option
   };
   for (const auto& args : cases) {
     CliResult run = MultiImport(dir, args);
-    EXPECT_EQ(run.status, 2) << args;
-    EXPECT_NE(run.err.find("Aufruf:"), std::string::npos) << args;
+    EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+    EXPECT_NE(run.err.find("Aufruf:"), std::string::npos) << testing::PrintToString(args);
   }
   EXPECT_TRUE(StyleUnchanged());
 }
 
 TEST_F(MultiImportCommand, AnnouncesTheLimitsBeforeAnythingChanges) {
-  std::string many;
-  for (int i = 0; i < 31; ++i) many += " " + one;
-  CliResult run = MultiImport(dir, style + " 5" + many);
+  std::vector<std::string> many{style, "5"};
+  for (int i = 0; i < 31; ++i) many.push_back(one);
+  CliResult run = MultiImport(dir, many);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Information: Es können nur maximal 30 Texturen auf einmal importiert werden!\n");
   EXPECT_TRUE(StyleUnchanged());
 
   WriteFileBytes(dir.File("full.sty"), StandardStyle(10, 640));
-  run = MultiImport(dir, "'" + dir.File("full.sty") + "' 5 " + one);
+  run = MultiImport(dir, {dir.File("full.sty"), "5", one});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Information: Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!\n");
   EXPECT_TRUE(ReadFileBytes(dir.File("full.sty")) == StandardStyle(10, 640));
@@ -89,10 +79,10 @@ TEST_F(MultiImportCommand, LeavesTheStyleFileAloneWhenAnImageFails) {
   struct Case {
     std::string image;
     const char* message;
-  } cases[] = {{"'" + dir.File("missing.bmp") + "'", "Fehler: Datei nicht gefunden.\n"},
-               {"'" + dir.File("short.bmp") + "'", "Fehler: Bereichsüberschreitung bei Zeilenindex.\n"}};
+  } cases[] = {{dir.File("missing.bmp"), "Fehler: Datei nicht gefunden.\n"},
+               {dir.File("short.bmp"), "Fehler: Bereichsüberschreitung bei Zeilenindex.\n"}};
   for (const auto& c : cases) {
-    CliResult run = MultiImport(dir, style + " 5 " + one + " " + c.image);
+    CliResult run = MultiImport(dir, {style, "5", one, c.image});
     EXPECT_EQ(run.status, 1) << c.image;
     EXPECT_EQ(run.err, c.message);
     EXPECT_TRUE(StyleUnchanged());
@@ -101,17 +91,20 @@ TEST_F(MultiImportCommand, LeavesTheStyleFileAloneWhenAnImageFails) {
 
 TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     std::vector<int> tiles;  // where one.bmp and two.bmp land
   } cases[] = {
-      {"5 " + one + " " + two, {5, 6}},
-      {"991 " + one + " " + two, {990, 991}},                  // moved down so that the last is 991
-      {"--targets 300,12 990 " + one + " " + two, {300, 12}},  // the option before the arguments
+      {{"5", one, two}, {5, 6}},
+      {{"991", one, two}, {990, 991}},                          // moved down so that the last is 991
+      {{"--targets", "300,12", "990", one, two}, {300, 12}},  // the option before the arguments
   };
   for (const auto& c : cases) {
     SetUp();
-    CliResult run = MultiImport(dir, style + " " + c.args);
-    ASSERT_EQ(run.status, 0) << c.args << run.err;
+    std::vector<std::string> args{style};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string shown = testing::PrintToString(c.args);
+    CliResult run = MultiImport(dir, args);
+    ASSERT_EQ(run.status, 0) << shown << run.err;
     RecordingHost host;
     CreateStoreTables();
     ASSERT_TRUE(LoadStyleFile(dir.File("a.sty")));
@@ -120,8 +113,8 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
     EXPECT_EQ(mixed[4], 0x30);  // entry 1: one.bmp's colour, blue first
     EXPECT_EQ(mixed[4 * 2 + 2], 0xC0);
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(Store.PalIndex[c.tiles[i]], 40) << c.args;
-      EXPECT_EQ(TileOf(c.tiles[i])[0], i + 1) << c.args;
+      EXPECT_EQ(Store.PalIndex[c.tiles[i]], 40) << shown;
+      EXPECT_EQ(TileOf(c.tiles[i])[0], i + 1) << shown;
     }
     ResetStore();
   }

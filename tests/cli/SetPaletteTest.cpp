@@ -1,34 +1,16 @@
 // tilewerk-cli set-palette, run as a user would run it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 
+#include "CliProcess.h"
 #include "files/StyleFormat.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
 
 namespace {
-
-struct CliRun {
-  int status;
-  std::string output;  // stdout and stderr
-};
-
-CliRun RunCli(const std::string& arguments) {
-  std::string command = std::string(TILEWERK_CLI_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 Bytes StyleWithNeighbours() {
   Bytes palb(PalBaseBytes, 0x42);
@@ -49,8 +31,8 @@ TEST(SetPalette, ChangesExactlyTheTwoBytesOfThePalIndexEntryAndKeepsABackup) {
   Bytes old = StyleWithNeighbours();
   WriteFileBytes(style, old);
 
-  CliRun run = RunCli("set-palette " + style + " 17 300");
-  ASSERT_EQ(run.status, 0) << run.output;
+  CliResult run = RunCli({"set-palette", style, "17", "300"}, dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
 
   // PALX data starts behind FRNT, TILE, PPAL and PALB and their headers.
   size_t palx = 6 + (8 + 100) + (8 + 62 * 65536) + (8 + 65536) + (8 + 16) + 8;
@@ -71,18 +53,18 @@ TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {
   const struct {
     const char* name;
     Bytes file;
-    std::string arguments;
+    std::vector<std::string> arguments;
     int status;
   } cases[] = {
-      {"tile 992", old, "set-palette " + style + " 992 1", 2},
-      {"palette 0", old, "set-palette " + style + " 1 0", 2},
-      {"missing argument", old, "set-palette " + style + " 1", 2},
-      {"a file that does not load", broken, "set-palette " + style + " 1 1", 1},
+      {"tile 992", old, {"set-palette", style, "992", "1"}, 2},
+      {"palette 0", old, {"set-palette", style, "1", "0"}, 2},
+      {"missing argument", old, {"set-palette", style, "1"}, 2},
+      {"a file that does not load", broken, {"set-palette", style, "1", "1"}, 1},
   };
   for (const auto& c : cases) {
     WriteFileBytes(style, c.file);
-    CliRun run = RunCli(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output;
+    CliResult run = RunCli(c.arguments, dir);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
     EXPECT_EQ(ReadFileBytes(style), c.file) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir.File("demo.$$$"))) << c.name;
   }

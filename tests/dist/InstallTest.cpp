@@ -7,7 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "RunProgram.h"
+#include "ProgramPaths.h"
+#include "support/RunProgram.h"
 
 namespace tilewerk {
 

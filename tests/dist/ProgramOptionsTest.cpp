@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RunProgram.h"
+#include "ProgramPaths.h"
+#include "support/RunProgram.h"
 #include "platform/FileAccess.h"
 
 namespace tilewerk {

@@ -1,17 +1,27 @@
-#include "RunProgram.h"
-
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
+#include <stdexcept>
+
+#include "support/RunProgram.h"
+#include "support/SpawnProgram.h"
 
 extern char** environ;
 
 namespace tilewerk {
+
+pid_t SpawnProgram(std::vector<std::string> argvText, const posix_spawn_file_actions_t* actions, char* const* envp) {
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argvText[0].c_str(), actions, nullptr, argv.data(), envp ? envp : environ) != 0)
+    throw std::runtime_error("cannot start " + argvText[0]);
+  return pid;
+}
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const TempDir& scratch,
                      const std::vector<std::string>& env) {
@@ -24,9 +34,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
 
   std::vector<std::string> envText = env;
   for (char** e = environ; *e; ++e) {
@@ -40,20 +47,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
   RunResult result;
-  if (spawned != 0) return result;
+  pid_t pid;
+  try {
+    pid = SpawnProgram(std::move(argvText), &actions, envp.data());
+  } catch (const std::runtime_error&) {
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+  }
+  posix_spawn_file_actions_destroy(&actions);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  auto text = [](const std::string& path) {
-    Bytes b = ReadFileBytes(path);
-    return std::string(b.begin(), b.end());
-  };
-  result.out = text(outPath);
-  result.err = text(errPath);
+  ReadPrinted(result, outPath, errPath);
   return result;
 }
 

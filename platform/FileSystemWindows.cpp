@@ -1,0 +1,88 @@
+// The file system's calls on Windows for the moves and the safe write (FileSystem.h), and the
+// questions about a path: renames with MoveFileExW's write-through, paths through the wide API.
+#include <cerrno>
+
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/WindowsApi.h"
+
+namespace tilewerk {
+
+namespace {
+
+void Move(const std::string& from, const std::string& to, DWORD flags) {
+  if (!MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH)) ThrowLastError();
+}
+
+}  // namespace
+
+namespace system {
+
+void MoveNoReplace(const std::string& from, const std::string& to) { Move(from, to, 0); }
+
+void MoveReplace(const std::string& from, const std::string& to) { Move(from, to, MOVEFILE_REPLACE_EXISTING); }
+
+void MakeHardLink(const std::string& from, const std::string& to) {
+  if (!CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) ThrowLastError();
+}
+
+// NTFS journals its folder entries, and MOVEFILE_WRITE_THROUGH returns only once a rename is on
+// the disk: a folder has nothing left to flush (and cannot be opened for flushing without rights
+// an ordinary user lacks).
+void FlushFolder(const std::string&) {}
+
+bool NoHardLinks(int errorNumber) {
+  // FAT and many network shares have no hard links.
+  return errorNumber == EPERM || errorNumber == EMLINK || errorNumber == EXDEV || errorNumber == EOPNOTSUPP ||
+         errorNumber == EACCES;
+}
+
+// Windows offers an ordinary user no flush of a whole volume.
+const bool FlushesWholeFileSystem = false;
+
+void FlushFileSystemOf(const std::string&) {}
+
+}  // namespace system
+
+bool FileExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFile(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
+
+size_t LongestFileName(const std::string&) {
+  // Every file system Windows writes to (NTFS, FAT with long names, exFAT, ReFS) takes 255 UTF-16
+  // units, and a UTF-8 name never has fewer bytes than units, so a name cut to 255 bytes always
+  // fits. Asking the volume (GetVolumeInformationW) would tell no more, and under Wine it writes a
+  // line to stderr for a drive of the host's root.
+  return 255;
+}
+
+void RefuseNonRegularOutput(const std::string& path) {
+  if (IsDeviceName(path)) throw NotRegularFileError();
+  // Opened for its attributes alone: a pipe or a device then answers by its type without being
+  // read from or written to.
+  HANDLE h = OpenForAttributes(path);
+  if (h == INVALID_HANDLE_VALUE) return;
+  bool regular = IsRegular(h);
+  CloseHandle(h);
+  if (!regular) throw NotRegularFileError();
+}
+
+std::string ResolveSymlinks(const std::string& path) {
+  HANDLE h = OpenForAttributes(path);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::wstring final(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  if (n == 0 || n >= final.size()) return path;
+  final.resize(n);
+  // The \\?\ form is for the wide API; the program's paths are the ordinary kind.
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) return "\\\\" + Narrow(final.substr(8));
+  if (final.rfind(L"\\\\?\\", 0) == 0) return Narrow(final.substr(4));
+  return Narrow(final);
+}
+
+}  // namespace tilewerk
