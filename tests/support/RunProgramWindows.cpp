@@ -1,6 +1,8 @@
 // RunProgram on Windows: CreateProcessW with the standard handles on files, the command line
 // quoted the way CommandLineToArgvW splits it.
+#include <cstdio>
 #include <cwctype>
+#include <string>
 
 #include "platform/WindowsApi.h"
 #include "support/RunProgram.h"
@@ -58,25 +60,39 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::string>& env) {
   std::string outPath = scratch.File(".run-out"), errPath = scratch.File(".run-err");
   RunResult result;
-  HANDLE in = Inherited(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = Inherited(WidePath(outPath), GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err = Inherited(WidePath(errPath), GENERIC_WRITE, CREATE_ALWAYS);
   std::wstring commandLine = Quoted(Widen(program));
   for (const std::string& a : args) commandLine += L" " + Quoted(Widen(a));
   std::wstring environment = EnvironmentBlock(env);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                 CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                environment.data(), nullptr, &startup, &process);
-  for (HANDLE h : {in, out, err})
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  if (!started) return result;
+  DWORD failure = 0;
+  // Under Wine a start now and then fails while the new process sets itself up (its address space
+  // or the service processes); the program has run no step of its own then, so starting it again
+  // is safe, and a test must not fail on it.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(200 * attempt);
+    HANDLE in = Inherited(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = Inherited(WidePath(outPath), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = Inherited(WidePath(errPath), GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                   CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                  environment.data(), nullptr, &startup, &process);
+    failure = started ? 0 : GetLastError();
+    for (HANDLE h : {in, out, err})
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (started) break;
+    std::fprintf(stderr, "RunProgram: %s did not start (Windows error %lu)\n", program.c_str(),
+                 static_cast<unsigned long>(failure));
+  }
+  if (failure != 0) {
+    result.err = "cannot start " + program + ": Windows error " + std::to_string(failure);
+    return result;
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
