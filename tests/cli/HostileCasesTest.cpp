@@ -12,10 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "CliSpawn.h"
 #include "platform/Image.h"
@@ -47,34 +45,19 @@ std::string Text(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
-// Runs argv ("tilewerk-cli" stands for the tool of the build) with stdin on /dev/null and stdout
-// and stderr in files of scratch, and kills it when it has not ended after 30 s: a blocked open or
-// a wait for a lock must fail the test, not hang it.
-Ran RunProgram(std::vector<std::string> argv, const TempDir& scratch) {
+// Runs argv ("tilewerk-cli" stands for the tool of the build) as scripts run it, with a deadline.
+Ran RunUntilDone(std::vector<std::string> argv, const TempDir& scratch) {
   for (std::string& a : argv)
     if (a == "tilewerk-cli") a = CliPath();
   const std::string outPath = scratch.File(".out"), errPath = scratch.File(".err");
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ScriptStreams(actions, outPath, errPath);
   pid_t pid = -1;
   EXPECT_NO_THROW(pid = SpawnProgram(argv, &actions));
   posix_spawn_file_actions_destroy(&actions);
   Ran ran;
   if (pid < 0) return ran;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "still running after 30 s: " << argv[0] << " " << argv[1];
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int status = WaitAtMost30Seconds(pid, argv[0] + " " + argv[1]);
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ran.out = Text(outPath);
   ran.err = Text(errPath);
@@ -111,7 +94,7 @@ class HostileCases : public ::testing::Test {
   bool CanRunAsNobody() {
     std::vector<std::string> probe = AsNobody;
     probe.push_back("true");
-    return RunProgram(probe, dir).status == 0;
+    return RunUntilDone(probe, dir).status == 0;
   }
 
   TempDir dir;
@@ -213,7 +196,7 @@ TEST_F(HostileCases, OutputsThatAreNoRegularFilesAreRefusedAndStayAsTheyWere) {
       const std::vector<std::string> names = folder.Names();
       std::vector<std::string> argv{"tilewerk-cli"};
       argv.insert(argv.end(), args.begin(), args.end());
-      Ran ran = RunProgram(argv, dir);
+      Ran ran = RunUntilDone(argv, dir);
       EXPECT_EQ(ran.status, 1);
       EXPECT_EQ(ran.err, command.err);
       EXPECT_EQ(StateOf(path), before);
@@ -269,7 +252,7 @@ TEST_F(HostileCases, StyleFilesOneMayOnlyReadCanBeViewedAndExported) {
       std::vector<std::string> argv = AsNobody;
       argv.push_back("tilewerk-cli");
       argv.insert(argv.end(), args.begin(), args.end());
-      Ran ran = RunProgram(argv, dir);
+      Ran ran = RunUntilDone(argv, dir);
       EXPECT_EQ(ran.status, 0) << ran.err;
       EXPECT_EQ(ran.err, "");
     }
@@ -284,7 +267,7 @@ TEST_F(HostileCases, StyleFilesOneMayOnlyReadCanBeViewedAndExported) {
       std::vector<std::string> argv = AsNobody;
       argv.push_back("tilewerk-cli");
       argv.insert(argv.end(), args.begin(), args.end());
-      Ran ran = RunProgram(argv, dir);
+      Ran ran = RunUntilDone(argv, dir);
       EXPECT_EQ(ran.err, s.changerErr);
       if (s.changerErr.empty()) {
         EXPECT_EQ(ran.status, 0);
@@ -322,7 +305,7 @@ TEST_F(HostileCases, AStyleFileOnAReadOnlyMountCanBeViewedAndExported) {
                              "; echo $?\n"
                              "'" +
                              cli + "' set-palette " + style + " 5 3; echo $?\n";
-  Ran ran = RunProgram({"unshare", "-m", "sh", "-c", script}, dir);
+  Ran ran = RunUntilDone({"unshare", "-m", "sh", "-c", script}, dir);
   if (ran.status == 77 || (ran.status != 0 && ran.out.empty()))
     GTEST_SKIP() << "this machine refuses a read-only bind mount in a namespace of its own: " << ran.err;
   EXPECT_EQ(ran.out, "0\n0\n1\n");
@@ -346,7 +329,7 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
         std::vector<std::string>{"tilewerk-cli", "export-sheet", style, dir.File("s.png")},
         std::vector<std::string>{"tilewerk-cli", "export-all", style, dir.File("alle")}}) {
     SCOPED_TRACE(args[1]);
-    Ran ran = RunProgram(args, dir);
+    Ran ran = RunUntilDone(args, dir);
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.err, "");
   }
@@ -369,7 +352,7 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
   EXPECT_EQ(Text(errPath), Waiting);
   EXPECT_NE(ReadFileBytes(style), old);
 
-  Ran free = RunProgram({"tilewerk-cli", "set-palette", style, "6", "3"}, dir);
+  Ran free = RunUntilDone({"tilewerk-cli", "set-palette", style, "6", "3"}, dir);
   EXPECT_EQ(free.status, 0);
   EXPECT_EQ(free.err, "");
 }

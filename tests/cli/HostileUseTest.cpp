@@ -4,15 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
 #include "CliSpawn.h"
 #include "platform/Image.h"
@@ -28,33 +25,18 @@ struct Finished {
   long peakKb = 0;  // the process's largest resident set
 };
 
-// Runs the tool with stdout on the given descriptor (-1: a file in dir) and stdin on /dev/null,
-// and kills it when it has not ended after 30 s (a blocked open must not hang the tests).
+// Runs the tool as scripts run it, with stdout on the given descriptor (-1: a file in dir) and a
+// deadline.
 Finished RunTool(const std::vector<std::string>& args, const TempDir& dir, int out = -1) {
-  std::string errPath = dir.File(".err"), outPath = dir.File(".out");
+  const std::string errPath = dir.File(".err");
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (out >= 0)
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ScriptStreams(actions, dir.File(".out"), errPath, out);
   pid_t pid = -1;
   EXPECT_NO_THROW(pid = SpawnCliWith(args, &actions));
   posix_spawn_file_actions_destroy(&actions);
   Finished done;
   rusage usage{};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (wait4(pid, &done.status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      wait4(pid, &done.status, 0, &usage);
-      ADD_FAILURE() << "still running after 30 s: " << args[0];
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  done.status = WaitAtMost30Seconds(pid, args[0], &usage);
   done.peakKb = usage.ru_maxrss;
   Bytes err = ReadFileBytes(errPath);
   done.err.assign(err.begin(), err.end());

@@ -47,16 +47,13 @@ TEST(SheetMemoryTest, AWrongSizeIsRefusedBeforeThePixelsAreRead) {
 
   for (const char* name : {"big.png", "big.bmp"}) {
     SCOPED_TRACE(name);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string errPath = dir.File(".err");
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_t actions;
+    ScriptStreams(actions, "/dev/null", errPath);
     const pid_t pid = SpawnCliWith({"import-sheet", style, dir.File(name)}, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
     rusage usage{};
-    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    const int status = WaitAtMost30Seconds(pid, name, &usage);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(Text(ReadFileBytes(errPath)),
               "Fehler: Das Bild passt nicht zu einem Texturbogen: bei 125 Spalten wird eine Höhe von 8·64 = 512 "
