@@ -27,8 +27,8 @@ inline pid_t SpawnCliWith(const std::vector<std::string>& args, const posix_spaw
 
 // File actions for a child as scripts run it: stdin on /dev/null, stdout on the descriptor out
 // (-1: the file outPath), stderr in the file errPath. The caller destroys them.
-inline void ScriptStreams(posix_spawn_file_actions_t& actions, const std::string& outPath,
-                          const std::string& errPath, int out = -1) {
+inline void ScriptStreams(posix_spawn_file_actions_t& actions, const std::string& outPath, const std::string& errPath,
+                          int out = -1) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (out >= 0)

@@ -39,7 +39,8 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
     std::wstring entry = e;
     std::wstring name = entry.substr(0, entry.find(L'=', 1));
     bool replaced = false;
-    for (const std::string& extra : env) replaced = replaced || _wcsnicmp(Widen(extra).c_str(), (name + L"=").c_str(), name.size() + 1) == 0;
+    for (const std::string& extra : env)
+      replaced = replaced || _wcsnicmp(Widen(extra).c_str(), (name + L"=").c_str(), name.size() + 1) == 0;
     if (!replaced) entries.push_back(entry);
   }
   FreeEnvironmentStringsW(own);
@@ -65,6 +66,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::wstring environment = EnvironmentBlock(env);
   PROCESS_INFORMATION process{};
   DWORD failure = 0;
+  bool started = false;
   // Under Wine a start now and then fails while the new process sets itself up (its address space
   // or the service processes); the program has run no step of its own then, so starting it again
   // is safe, and a test must not fail on it.
@@ -79,9 +81,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                   CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                  environment.data(), nullptr, &startup, &process);
+    started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+              CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                             environment.data(), nullptr, &startup, &process);
     failure = started ? 0 : GetLastError();
     for (HANDLE h : {in, out, err})
       if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -89,7 +91,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     std::fprintf(stderr, "RunProgram: %s did not start (Windows error %lu)\n", program.c_str(),
                  static_cast<unsigned long>(failure));
   }
-  if (failure != 0) {
+  if (!started) {
     result.err = "cannot start " + program + ": Windows error " + std::to_string(failure);
     return result;
   }
