@@ -336,9 +336,7 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
 
   const std::string errPath = dir.File(".waiting");
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ScriptStreams(actions, "/dev/null", errPath);
   pid_t command = SpawnCliWith({"set-palette", style, "5", "3"}, &actions);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
