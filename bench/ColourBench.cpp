@@ -10,7 +10,7 @@
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
 #include "ops/ColourImports.h"
-#include "platform/Host.h"
+#include "ops/Host.h"
 #include "support/PlainColour.h"
 
 namespace tilewerk {

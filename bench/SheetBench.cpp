@@ -16,10 +16,10 @@
 #include "imaging/SheetCompare.h"
 #include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/SheetImport.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 
 namespace tilewerk {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "ops/Host.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

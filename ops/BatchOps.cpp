@@ -4,10 +4,10 @@
 
 #include "imaging/ColourMatching.h"
 #include "ops/ColourImports.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

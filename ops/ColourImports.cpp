@@ -1,9 +1,9 @@
 #include "ops/ColourImports.h"
 
 #include "imaging/ColourSearch.h"
+#include "ops/Host.h"
 #include "ops/OpsSupport.h"
 #include "platform/Errors.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "imaging/TileRendering.h"
+#include "ops/Host.h"
 #include "ops/OpsSupport.h"
-#include "platform/Host.h"
 
 namespace tilewerk {
 

@@ -16,9 +16,9 @@
 #include "imaging/ColourMatching.h"
 #include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
+#include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 #include "platform/Image.h"
 #include "store/UndoHistory.h"
 

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "files/StyleFiles.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/Errors.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

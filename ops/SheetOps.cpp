@@ -7,12 +7,12 @@
 #include "imaging/ColourMatching.h"
 #include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/SheetImport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

@@ -1,10 +1,10 @@
 // Loading and saving the style file, and giving a tile a palette.
 
 #include "ops/FileOperations.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

@@ -6,12 +6,12 @@
 #include "imaging/TileRendering.h"
 #include "ops/ColourImports.h"
 #include "ops/FileOperations.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Folder.h"
-#include "platform/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {

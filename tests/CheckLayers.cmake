@@ -1,6 +1,8 @@
 # The arrows of the layers, checked on the sources: a file includes headers of its own layer and
 # of the layers below it only, and no Qt header reaches below ui/. The libraries' link lines keep
 # the symbols in order; this keeps the headers in order too, where a wrong include would still link.
+# The host (questions, dialogs, progress) is known to the operations and the front ends alone: the
+# layers below them report progress through platform/Progress.h, wherever the host's header lives.
 #
 #   cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake
 
@@ -26,6 +28,9 @@ foreach(layer platform store files imaging ops ui cli app)
           list(APPEND faults "${source}: ${line}")
         endif()
       elseif(line MATCHES "^#include <Q" AND NOT layer MATCHES "^(ui|app)$")
+        list(APPEND faults "${source}: ${line}")
+      endif()
+      if(line MATCHES "Host\\.h\"" AND NOT layer MATCHES "^(ops|ui|cli|app)$")
         list(APPEND faults "${source}: ${line}")
       endif()
     endforeach()

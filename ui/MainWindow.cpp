@@ -6,16 +6,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 
 #include "imaging/TileRendering.h"
-#include "platform/Host.h"
+#include "ops/Host.h"
 #include "store/StyleStore.h"
-#include "ui/QtHost.h"
 #include "ui/ProgressWindow.h"
+#include "ui/QtHost.h"
 
 namespace tilewerk {
 

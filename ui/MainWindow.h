@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ops/Host.h"
 #include "ops/Operations.h"
-#include "platform/Host.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
 

@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "imaging/TileRendering.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
-#include "ui/QtHost.h"
-#include "ui/MainWindow.h"
 #include "store/StyleStore.h"
 #include "ui/BatchTargetsDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/QtHost.h"
 
 namespace tilewerk {
 

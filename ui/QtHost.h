@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
-#include "platform/Host.h"
 
 class QFileDialog;
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "imaging/ColourMatching.h"
-#include "ops/ColourImports.h"
 #include "imaging/ColourSearch.h"
-#include "platform/Host.h"
+#include "ops/ColourImports.h"
+#include "ops/Host.h"
 #include "support/BmpBuilder.h"
 #include "support/PlainColour.h"
 #include "support/RecordingHost.h"

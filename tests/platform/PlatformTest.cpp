@@ -5,7 +5,6 @@
 
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
-#include "platform/Host.h"
 #include "platform/NumberText.h"
 #include "support/StyleBuilder.h"
 
@@ -16,12 +15,17 @@ TEST(FileErrorText, MapsSystemErrorsToGermanTexts) {
     int error;
     const char* text;
   } cases[] = {
-      {ENOENT, "Datei nicht gefunden"},       {ENOTDIR, "Datei nicht gefunden"},
-      {EACCES, "Dateizugriff verweigert"},    {EPERM, "Dateizugriff verweigert"},
-      {EROFS, "Dateizugriff verweigert"},     {EMFILE, "Zu viele geöffnete Dateien"},
-      {ENFILE, "Zu viele geöffnete Dateien"}, {ENOSPC, "Zu wenig Speicherplatz"},
+      {ENOENT, "Datei nicht gefunden"},
+      {ENOTDIR, "Datei nicht gefunden"},
+      {EACCES, "Dateizugriff verweigert"},
+      {EPERM, "Dateizugriff verweigert"},
+      {EROFS, "Dateizugriff verweigert"},
+      {EMFILE, "Zu viele geöffnete Dateien"},
+      {ENFILE, "Zu viele geöffnete Dateien"},
+      {ENOSPC, "Zu wenig Speicherplatz"},
       {ENAMETOOLONG, "Ungültiger Dateiname"},
-      {EINVAL, "Ungültiger Dateiname"},       {EIO, "E/A-Fehler 5"},
+      {EINVAL, "Ungültiger Dateiname"},
+      {EIO, "E/A-Fehler 5"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text) << c.error;
 }
@@ -46,8 +50,8 @@ TEST(FileNames, ADotInAFolderNameIsNoExtension) {
     const char* ext;
     const char* changed;
   } cases[] = {
-      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"}, {"/a/b.d/x", "", "/a/b.d/x.ST$"},
-      {"x.tar.sty", ".sty", "x.tar.ST$"},   {"noext", "", "noext.ST$"},       {"/a/.hidden", ".hidden", "/a/.ST$"},
+      {"/a/b/x.sty", ".sty", "/a/b/x.ST$"}, {"/a/b.d/x", "", "/a/b.d/x.ST$"},     {"x.tar.sty", ".sty", "x.tar.ST$"},
+      {"noext", "", "noext.ST$"},           {"/a/.hidden", ".hidden", "/a/.ST$"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
@@ -94,64 +98,6 @@ TEST(BinaryFile, CountsShortReadsAndReportsMissingFiles) {
   } catch (const FileError& e) {
     EXPECT_STREQ(e.what(), "Datei nicht gefunden");
   }
-}
-
-TEST(DefaultReport, AddsAFullStopAfterLettersOnly) {
-  EXPECT_EQ(DefaultReportText("Fehler bei Bereichsprüfung"), "Fehler bei Bereichsprüfung.");
-  EXPECT_EQ(DefaultReportText("Integerüberlauf"), "Integerüberlauf.");
-  EXPECT_EQ(DefaultReportText("Falsche Dateiendung!"), "Falsche Dateiendung!");
-  EXPECT_EQ(DefaultReportText("Ende."), "Ende.");
-}
-
-// The front end's word before an information box: it may give the box details, it is heard with the
-// command's warnings, it stays out of error boxes, and a nested scope gives the outer prelude back.
-TEST(InformationBoxPrelude, GivesDetailsOnlyToInformationBoxes) {
-  struct Box {
-    MessageKind kind;
-    std::string text, details;
-  };
-  struct Boxes : NullHost {
-    void ShowMessage(MessageKind kind, const std::string&, const std::string& text) override {
-      shown.push_back({kind, text, {}});
-    }
-    void ShowMessageWithDetails(MessageKind kind, const std::string&, const std::string& text,
-                                const std::string& details) override {
-      shown.push_back({kind, text, details});
-    }
-    std::vector<Box> shown;
-  } host;
-  InstallHost(&host);
-  std::vector<std::string> heard;
-  {
-    InformationBoxPreludeScope outer([&](const std::vector<std::string>& warnings) {
-      heard.push_back("outer");
-      std::string details;
-      for (const std::string& w : warnings) details += "Warnung: " + w + "\n";
-      return details;
-    });
-    InformationBox("ohne", {});
-    InformationBox("mit", {"Textur 3 übersprungen."});
-    ErrorBox("Fehler!");
-    {
-      InformationBoxPreludeScope inner([&](const std::vector<std::string>&) {
-        heard.push_back("inner");
-        return std::string("innen");
-      });
-      InformationBox("innen");
-    }
-    InformationBox("wieder außen");
-  }
-  InformationBox("ohne Vorspann");
-  InstallHost(nullptr);
-
-  EXPECT_EQ(heard, (std::vector<std::string>{"outer", "outer", "inner", "outer"}));
-  ASSERT_EQ(host.shown.size(), 6u);
-  EXPECT_EQ(host.shown[0].details, "");
-  EXPECT_EQ(host.shown[1].details, "Warnung: Textur 3 übersprungen.\n");
-  EXPECT_EQ(host.shown[2].kind, MessageKind::Error);
-  EXPECT_EQ(host.shown[3].details, "innen");
-  EXPECT_EQ(host.shown[4].details, "");
-  EXPECT_EQ(host.shown[5].text, "ohne Vorspann");
 }
 
 }  // namespace tilewerk

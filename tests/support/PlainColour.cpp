@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "imaging/ColourMatching.h"
-#include "platform/Host.h"
+#include "ops/Host.h"
 
 namespace tilewerk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "ops/Host.h"
 
 namespace tilewerk {
 

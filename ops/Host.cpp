@@ -1,4 +1,4 @@
-#include "platform/Host.h"
+#include "ops/Host.h"
 
 #include <cstdio>
 #include <utility>

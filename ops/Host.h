@@ -1,5 +1,5 @@
 #pragma once
-// The one seam between the core and the desktop: message boxes, file dialogs, the progress window
+// The one seam between the operations and the desktop: message boxes, file dialogs, the progress window
 // and the event loop. The editor installs a Qt host, the command-line tool a terminal host and the
 // tests a recording host.
 
