@@ -1,12 +1,12 @@
 # bash completion for tilewerk-cli: the commands, the modes of import-tile, the options of the
-# tile sheet commands, and file names wherever a command takes a file.
+# tile sheet commands and the palette clean-up, and file names wherever a command takes a file.
 
 _tilewerk_cli() {
   local cur prev words cword
   _init_completion || return
 
   local commands="sample info export-tile export-palette export-all set-palette import-palette
-    import-tile export-sheet import-sheet multi-import convert help"
+    import-tile export-sheet import-sheet multi-import tidy-palettes convert help"
 
   if [[ $cword -eq 1 ]]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -45,6 +45,12 @@ _tilewerk_cli() {
       fi
       if [[ $prev == --mode ]]; then
         COMPREPLY=($(compgen -W "best mixed" -- "$cur"))
+        return
+      fi
+      ;;
+    tidy-palettes)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--dry-run" -- "$cur"))
         return
       fi
       ;;

@@ -79,6 +79,20 @@ Outcome ImportPalette(const std::string& path, int32_t palette);
 // Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
 Outcome ExportPalette(const std::string& path, int32_t palette);
 
+// Palette clean-up ---------------------------------------------------------------------------------
+
+enum class TidyRun {
+  AskFirst,  // the editor: the findings as a question, "Nein" changes nothing
+  Tell,      // a script: the findings as lines and an information box, then the clean-up
+  FindOnly,  // the same findings, and nothing changes
+};
+
+// Palettes 1..PaletteCount that repeat an earlier palette or that no palette index entry names
+// are removed, the others move down in their order, and every index entry is renumbered so that it
+// names the same colours as before. Nothing found: an information box says so. tellLine hears one
+// line per palette that goes or moves (Tell and FindOnly).
+Outcome TidyPalettes(TidyRun run, const std::function<void(const std::string&)>& tellLine = {});
+
 // Tiles --------------------------------------------------------------------------------------------
 
 enum class TileImportMode {

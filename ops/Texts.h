@@ -21,4 +21,6 @@ inline const std::string BatchLimitText =
 inline constexpr const char* UnreadableKindText = "Dateien dieses Typs können nicht gelesen werden!";
 inline constexpr const char* WrongExtensionText = "Falsche Dateiendung!";
 
+inline constexpr const char* NothingToTidyText = "Es gibt keine doppelten oder unbenutzten Paletten.";
+
 }  // namespace tilewerk
