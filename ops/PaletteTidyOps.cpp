@@ -7,7 +7,7 @@
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
-#include "platform/Host.h"
+#include "ops/Host.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
