@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/QtHost.h"
 #include "ui/MainWindow.h"
-#include "ui/BatchTargetsDialog.h"
-#include "ui/ProgressWindow.h"
+#include "ui/QtHost.h"
 
 using namespace tilewerk;
 
@@ -135,25 +133,18 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<QtHost> host = options.screenshot ? std::make_unique<UnattendedHost>() : std::make_unique<QtHost>();
 
-  std::unique_ptr<MainWindow> FMain;
+  std::unique_ptr<MainWindow> window;
   try {
-    FMain = std::make_unique<MainWindow>(options.files);
+    window = std::make_unique<MainWindow>(options.files);
   } catch (const std::exception& failure) {
     ReportFailure(failure);
     return 1;
   }
-  // The spare progress window and target dialog of the start-up stay hidden: every operation shows
-  // windows of its own.
-  ProgressWindow* FProgress = new ProgressWindow(FMain.get());
-  FProgress->hide();
-  TargetTiles spareTargets{};
-  BatchTargetsDialog FMultiImport(FMain.get(), {}, spareTargets);
-
-  FMain->show();
+  window->show();
   if (options.screenshot) {
     // Once the window has been shown and drawn its strips.
-    QTimer::singleShot(0, FMain.get(), [&] {
-      bool written = WriteScreenshot(*FMain, *options.screenshot);
+    QTimer::singleShot(0, window.get(), [&] {
+      bool written = WriteScreenshot(*window, *options.screenshot);
       bool failed = static_cast<UnattendedHost&>(*host).failed;
       app.exit(written && !failed ? 0 : 1);
     });

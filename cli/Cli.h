@@ -43,7 +43,7 @@ class TerminalHost : public Host {
   void ResetProgress(const std::string& caption, int maximum) override;
   void StepProgress() override;
   void CloseProgress() override;
-  void ProcessMessages() override;
+  void RunPendingEvents() override;
 
  private:
   void DrawBar();

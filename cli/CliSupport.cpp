@@ -79,7 +79,7 @@ void TerminalHost::CloseProgress() {
   barShown_ = false;
 }
 
-void TerminalHost::ProcessMessages() {}
+void TerminalHost::RunPendingEvents() {}
 
 void TerminalHost::DrawBar() {
   if (!StandardErrorIsTerminal()) return;

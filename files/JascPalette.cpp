@@ -125,7 +125,7 @@ int32_t ComponentValue(const std::string& text, bool runsOn) {
   // Past the bound a number is no number the file could mean.
   if (runsOn) throw ConversionError(Quoted(text, true));
   try {
-    return StrToInt(text);
+    return ParseDecimal(text);
   } catch (const ConversionError&) {
     throw ConversionError(Quoted(text, false));
   }
@@ -156,7 +156,8 @@ uint8_t LastComponent(const Line& rest) {
 void WriteJascPalette(const std::string& fileName, const Palette& palette) {
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
   for (int i = 0; i < 256; ++i)
-    text += IntToStr(palette[4 * i + 2]) + ' ' + IntToStr(palette[4 * i + 1]) + ' ' + IntToStr(palette[4 * i]) + "\r\n";
+    text += DecimalText(palette[4 * i + 2]) + ' ' + DecimalText(palette[4 * i + 1]) + ' ' +
+            DecimalText(palette[4 * i]) + "\r\n";
   // A palette file that fails part-way keeps its old content whole.
   WriteFileSafely(fileName, [&](BinaryFile& file) {
     int size = static_cast<int>(text.size());

@@ -47,7 +47,7 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked,
   // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
   // no link of that name can lead the writes into another file.
   std::string tempName;
-  BinaryFile temp = CreateTemporaryBeside(ChangeFileExt(target, ""), TemporarySuffix, tempName);
+  BinaryFile temp = CreateTemporaryBeside(WithExtension(target, ""), TemporarySuffix, tempName);
   TemporaryFile cleanup(tempName);
   temp.TakePermissionsOf(old);
   WriteStyleChunks(old, temp, tilePages, progress);
@@ -63,7 +63,7 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked,
   // The new file is in place: the save is done, whatever the flush of the folder says. Reporting a
   // failure now would tell the user that the file is unchanged when it is not.
   try {
-    SyncFolder(ExtractFileDir(target));
+    SyncFolder(FolderPart(target));
   } catch (const Failure&) {
   }
 }

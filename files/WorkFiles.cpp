@@ -19,11 +19,11 @@ const std::string BackupExtension = ".$$$";
 // The names are the style file's without its extension, cut where a style file of a name near the
 // longest leaves no room. The cleanup of leftovers finds the temporary files by this very prefix.
 std::string TemporaryPrefix(const std::string& target) {
-  return TemporaryNamePrefix(ChangeFileExt(target, ""), TemporarySuffix);
+  return TemporaryNamePrefix(WithExtension(target, ""), TemporarySuffix);
 }
 
 std::string BackupName(const std::string& target) {
-  return CutToLeaveRoom(ChangeFileExt(target, ""), BackupExtension.size()) + BackupExtension;
+  return CutToLeaveRoom(WithExtension(target, ""), BackupExtension.size()) + BackupExtension;
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -45,8 +45,8 @@ bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {
 
 void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string prefix = TemporaryPrefix(target);
-  const std::string folder = ExtractFileDir(target);
-  const std::string prefixName = ExtractFileName(prefix);
+  const std::string folder = FolderPart(target);
+  const std::string prefixName = FileNamePart(prefix);
   std::vector<std::string> leftovers;
   for (const std::string& name : FileNamesIn(folder))
     if (IsTemporaryNameOf(prefixName, name)) leftovers.push_back(name);
@@ -54,7 +54,7 @@ void RemoveLeftoverTemporaries(const std::string& target) {
 }
 
 bool IsWorkName(const std::string& path) {
-  return ChangeFileExt(path, TemporarySuffix) == path || ChangeFileExt(path, BackupExtension) == path;
+  return WithExtension(path, TemporarySuffix) == path || WithExtension(path, BackupExtension) == path;
 }
 
 namespace {
@@ -63,7 +63,7 @@ namespace {
 std::string ResolvedName(const std::string& path) {
   std::string resolved = ResolveSymlinks(path);
   if (resolved != path) return resolved;
-  return ResolveSymlinks(ExtractFileDir(path)) + "/" + ExtractFileName(path);
+  return ResolveSymlinks(FolderPart(path)) + "/" + FileNamePart(path);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path) {
   if (name == target || name == backup) return true;
   const std::string prefix = TemporaryPrefix(target);
   // The last separator's place (npos + 1 == 0 when there is none).
-  size_t cut = prefix.size() - ExtractFileName(prefix).size() - 1;
+  size_t cut = prefix.size() - FileNamePart(prefix).size() - 1;
   return name.compare(0, cut + 1, prefix, 0, cut + 1) == 0 &&
          IsTemporaryNameOf(prefix.substr(cut + 1), name.substr(std::min(name.size(), cut + 1)));
 }

@@ -39,19 +39,19 @@ InformationBoxPreludeScope::~InformationBoxPreludeScope() { installedPrelude = s
 
 void ShowProgress(const std::string& caption, int maximum) {
   installedHost->ShowProgress(caption, maximum);
-  installedHost->ProcessMessages();
+  installedHost->RunPendingEvents();
 }
 
 void ResetProgress(const std::string& caption, int maximum) {
   installedHost->ResetProgress(caption, maximum);
-  installedHost->ProcessMessages();
+  installedHost->RunPendingEvents();
 }
 
 void StepProgress() { installedHost->StepProgress(); }
 
 void CloseProgress() { installedHost->CloseProgress(); }
 
-void ProcessMessages() { installedHost->ProcessMessages(); }
+void RunPendingEvents() { installedHost->RunPendingEvents(); }
 
 std::string DefaultReportText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))

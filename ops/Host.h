@@ -21,7 +21,7 @@ struct FilterEntry {
 };
 
 struct FileDialogSpec {
-  std::string name;  // which dialog ("ODTex", "SDPal", ...): each keeps its own last path
+  std::string name;  // which dialog ("TileOpen", "PaletteSave", ...): each keeps its own last path
   bool save = false;
   std::string title;
   std::vector<FilterEntry> filter;
@@ -65,7 +65,7 @@ class Host {
   virtual void StepProgress() = 0;
   virtual void CloseProgress() = 0;
   // Lets the event loop process all pending messages once.
-  virtual void ProcessMessages() = 0;
+  virtual void RunPendingEvents() = 0;
 };
 
 // A host that shows nothing and answers every question with its default: for benchmarks and fuzz
@@ -85,7 +85,7 @@ class NullHost : public Host {
   void ResetProgress(const std::string&, int) override {}
   void StepProgress() override {}
   void CloseProgress() override {}
-  void ProcessMessages() override {}
+  void RunPendingEvents() override {}
 
   int messages = 0;  // boxes shown so far
 
@@ -130,7 +130,7 @@ void ShowProgress(const std::string& caption, int maximum);
 void ResetProgress(const std::string& caption, int maximum);
 void StepProgress();
 void CloseProgress();
-void ProcessMessages();
+void RunPendingEvents();
 
 // Closes the progress window when a scope is left, also by a failure, so that the window never
 // outlives the operation that showed it.

@@ -71,7 +71,7 @@ void StagedProgress::Stage(int steps) {
 
 void StagedProgress::Step() { StepProgress(); }
 
-void StagedProgress::LetEventsIn() { ProcessMessages(); }
+void StagedProgress::LetEventsIn() { RunPendingEvents(); }
 
 void StagedProgress::Close() {
   if (!shown_) return;

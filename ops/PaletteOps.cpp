@@ -12,14 +12,14 @@
 namespace tilewerk {
 
 PaletteFileKind PaletteFileKindOf(const std::string& path) {
-  std::string ext = UpperCase(ExtractFileExt(path));
+  std::string ext = AsciiUpper(FileExtension(path));
   if (ext == ".PAL") return PaletteFileKind::Jasc;
   if (ext == ".BMP" || ext == ".PNG") return PaletteFileKind::Picture;
   return PaletteFileKind::Unknown;
 }
 
 std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex) {
-  if (!ExtractFileExt(path).empty()) return path;
+  if (!FileExtension(path).empty()) return path;
   if (filterIndex < 1 || filterIndex > static_cast<int>(filter.size())) return path;
   const std::string& patterns = filter[static_cast<size_t>(filterIndex - 1)].pattern;
   // The entry's first ending: "*.pal" gives ".pal", "*.bmp *.png" gives ".bmp", "*.*" none.

@@ -68,7 +68,7 @@ std::string Numbered(const std::string& folder, const char* stem, int n, const c
   char name[32];
   std::snprintf(name, sizeof name, "%s-%03d%s", stem, n, ext);
   // Joined as a path: no second separator after one the folder ends with.
-  if (folder.empty() || ExtractFileName(folder).empty()) return folder + name;
+  if (folder.empty() || FileNamePart(folder).empty()) return folder + name;
   return folder + "/" + name;
 }
 

@@ -163,15 +163,15 @@ std::string ResolveSymlinks(const std::string& path);
 
 // The extension of a file name with its dot ("" when there is none). Folder separators are "/" and,
 // on Windows, "\" and a drive colon, so a dot in a folder name is never taken for the extension.
-std::string ExtractFileExt(const std::string& path);
+std::string FileExtension(const std::string& path);
 // The path with its extension replaced by ext (which starts with a dot), or ext appended when
 // the name has none.
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string WithExtension(const std::string& path, const std::string& ext);
 // The folder part of a path ("." for a bare file name).
-std::string ExtractFileDir(const std::string& path);
+std::string FolderPart(const std::string& path);
 // The name after the last folder separator.
-std::string ExtractFileName(const std::string& path);
+std::string FileNamePart(const std::string& path);
 // ASCII upper case, for comparing endings without regard to case.
-std::string UpperCase(std::string text);
+std::string AsciiUpper(std::string text);
 
 }  // namespace tilewerk

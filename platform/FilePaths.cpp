@@ -19,19 +19,19 @@ size_t NameStart(const std::string& path) {
 
 }  // namespace
 
-std::string ExtractFileExt(const std::string& path) {
+std::string FileExtension(const std::string& path) {
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < NameStart(path)) return "";
   return path.substr(dot);
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+std::string WithExtension(const std::string& path, const std::string& ext) {
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < NameStart(path)) return path + ext;
   return path.substr(0, dot) + ext;
 }
 
-std::string ExtractFileDir(const std::string& path) {
+std::string FolderPart(const std::string& path) {
   size_t start = NameStart(path);
   if (start == 0) return ".";
   size_t cut = start - 1;
@@ -40,7 +40,7 @@ std::string ExtractFileDir(const std::string& path) {
   return path.substr(0, cut);
 }
 
-std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
+std::string FileNamePart(const std::string& path) { return path.substr(NameStart(path)); }
 
 std::string CutName(const std::string& name, size_t bytes) {
   if (name.size() <= bytes) return name;
@@ -50,7 +50,7 @@ std::string CutName(const std::string& name, size_t bytes) {
   return name.substr(0, cut);
 }
 
-std::string UpperCase(std::string text) {
+std::string AsciiUpper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;

@@ -34,8 +34,8 @@ int CreateFolders(const std::string& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : EEXIST;
   }
   if (error == ERROR_PATH_NOT_FOUND) {
-    std::string parent = ExtractFileDir(folder);
-    if (parent != folder && parent != "." && !ExtractFileName(folder).empty()) {
+    std::string parent = FolderPart(folder);
+    if (parent != folder && parent != "." && !FileNamePart(folder).empty()) {
       if (int failed = CreateFolders(parent)) return failed;
       if (CreateDirectoryW(wide.c_str(), nullptr)) return 0;
       error = GetLastError();

@@ -176,11 +176,11 @@ void Image::Draw(const Image& source, int x, int y) {
   }
 }
 
-void Image::StretchDraw(const Image& source, int left, int top, int right, int bottom) {
+void Image::DrawScaled(const Image& source, int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top || source.width_ == 0 || source.height_ == 0) return;
   if (&source == this) {
     Image copy = source;
-    StretchDraw(copy, left, top, right, bottom);
+    DrawScaled(copy, left, top, right, bottom);
     return;
   }
   int64_t w = static_cast<int64_t>(right) - left, h = static_cast<int64_t>(bottom) - top;

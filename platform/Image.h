@@ -71,7 +71,7 @@ class Image {
   // Draws source with its top-left corner at (x, y), unscaled and clipped to this image.
   void Draw(const Image& source, int x, int y);
   // Draws source stretched into the rectangle [left, right) x [top, bottom), nearest neighbour.
-  void StretchDraw(const Image& source, int left, int top, int right, int bottom);
+  void DrawScaled(const Image& source, int left, int top, int right, int bottom);
 
   // In place to 24 bits per pixel; every pixel keeps its colour. A 24-bit image stays as it is.
   void ConvertTo24();

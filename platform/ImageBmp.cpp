@@ -325,7 +325,7 @@ bool Image::LoadFromFile(const std::string& path, const std::function<bool(int w
 
 void Image::SaveToFile(const std::string& path) const {
   if (width_ == 0 || height_ == 0) throw ImageError("Ungültige Bitmap: ein leeres Bild kann nicht gespeichert werden");
-  if (UpperCase(ExtractFileExt(path)) == ".PNG") {
+  if (AsciiUpper(FileExtension(path)) == ".PNG") {
     // PNG files are always written as true colour; a copy takes the conversion.
     if (bitsPerPixel_ == 24) {
       WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, *this); });

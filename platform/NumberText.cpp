@@ -4,9 +4,9 @@
 
 namespace tilewerk {
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string DecimalText(int64_t value) { return std::to_string(value); }
 
-int32_t StrToInt(const std::string& text) {
+int32_t ParseDecimal(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

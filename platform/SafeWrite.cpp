@@ -17,7 +17,7 @@ DeferredSync* activeDeferredSync = nullptr;
 }  // namespace
 
 std::string CutToLeaveRoom(const std::string& path, size_t added) {
-  const std::string name = ExtractFileName(path);
+  const std::string name = FileNamePart(path);
   const std::string folder = path.substr(0, path.size() - name.size());
   const size_t longest = LongestFileName(folder.empty() ? "." : folder);
   return folder + CutName(name, longest > added ? longest - added : 1);
@@ -58,7 +58,7 @@ void WriteFileSafely(const std::string& path, const std::function<void(BinaryFil
     DeleteFile(temporary);
     throw;
   }
-  const std::string folder = ExtractFileDir(target);
+  const std::string folder = FolderPart(target);
   if (!deferred) {
     SyncFolder(folder);
   } else if (std::find(deferred->folders_.begin(), deferred->folders_.end(), folder) == deferred->folders_.end()) {

@@ -58,7 +58,7 @@ int LockFolder(system::FolderLock& lock, std::chrono::milliseconds limit, const 
 
 std::optional<SaveLock> SaveLock::Take(const std::string& stylePath, std::chrono::milliseconds limit,
                                        const std::function<void()>& beforeWaiting) {
-  std::optional<system::FolderLock> lock = system::OpenFolderLock(ExtractFileDir(ResolveSymlinks(stylePath)));
+  std::optional<system::FolderLock> lock = system::OpenFolderLock(FolderPart(ResolveSymlinks(stylePath)));
   if (!lock) return SaveLock(-1);
   for (size_t i = 0; i < lockedFolders.size(); ++i) {
     LockedFolder& held = lockedFolders[i];

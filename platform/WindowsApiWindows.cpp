@@ -99,7 +99,7 @@ WindowsFileError::WindowsFileError(DWORD code) : FileError(ErrorNumberFor(code),
 void ThrowLastError() { throw WindowsFileError(GetLastError()); }
 
 bool IsDeviceName(const std::string& path) {
-  std::string name = UpperCase(ExtractFileName(path));
+  std::string name = AsciiUpper(FileNamePart(path));
   name = name.substr(0, name.find('.'));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")

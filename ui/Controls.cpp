@@ -13,7 +13,7 @@
 
 namespace tilewerk {
 
-ImageControl::ImageControl(QWidget* parent, int tag) : QWidget(parent), tag_(tag) {}
+ImageControl::ImageControl(QWidget* parent, int slot) : QWidget(parent), slot_(slot) {}
 
 void ImageControl::EnsureSurface() {
   if (HasSurface()) return;
@@ -38,13 +38,13 @@ void ImageControl::mousePressEvent(QMouseEvent* event) {
 void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
-  if (rect().contains(event->position().toPoint())) emit clicked(tag_);
+  if (rect().contains(event->position().toPoint())) emit clicked(slot_);
 }
 
 void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressed_ = false;
-  emit doubleClicked(tag_);
+  emit doubleClicked(slot_);
 }
 
 void ImageControl::wheelEvent(QWheelEvent* event) {

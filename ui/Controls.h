@@ -16,9 +16,9 @@ namespace tilewerk {
 class ImageControl : public QWidget {
   Q_OBJECT
  public:
-  ImageControl(QWidget* parent, int tag);
+  ImageControl(QWidget* parent, int slot);
 
-  int Tag() const { return tag_; }
+  int Slot() const { return slot_; }
   Image& Surface() { return surface_; }
   const Image& Surface() const { return surface_; }
   bool HasSurface() const { return surface_.Width() > 0; }
@@ -32,8 +32,8 @@ class ImageControl : public QWidget {
   QString ToolTipText() const { return toolTipSource_ ? toolTipSource_() : QString(); }
 
  signals:
-  void clicked(int tag);
-  void doubleClicked(int tag);
+  void clicked(int slot);
+  void doubleClicked(int slot);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,7 +44,7 @@ class ImageControl : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  int tag_;
+  int slot_;
   Image surface_;
   bool pressed_ = false;
   QScrollBar* wheelTarget_ = nullptr;

@@ -71,14 +71,14 @@ void MainWindow::CreateControls() {
     auto* image = new ImageControl(this, k);
     image->setObjectName(QStringLiteral("TileSlot%1").arg(k));
     image->setGeometry(2 + 68 * (k - 1), 2, 64, 64);
-    connect(image, &ImageControl::clicked, this, [this](int tag) { Guarded([&] { TileSlotClicked(tag); }); });
+    connect(image, &ImageControl::clicked, this, [this](int slot) { Guarded([&] { TileSlotClicked(slot); }); });
     TileSlots[k - 1] = image;
   }
   for (int k = 1; k <= 10; ++k) {
     auto* image = new ImageControl(this, k);
     image->setObjectName(QStringLiteral("PaletteSlot%1").arg(k));
     image->setGeometry(284, 114 + 24 * (k - 1), 256, 20);
-    connect(image, &ImageControl::clicked, this, [this](int tag) { Guarded([&] { PaletteSlotClicked(tag); }); });
+    connect(image, &ImageControl::clicked, this, [this](int slot) { Guarded([&] { PaletteSlotClicked(slot); }); });
     PaletteSlots[k - 1] = image;
   }
 
@@ -162,14 +162,14 @@ void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
   CreateStoreTables();
   PaletteScrollBar->setMaximum(631);
 
-  SelTexture = 1;
-  FirstTexture = 1;
-  DrawnTexture = 0;
-  TexSlot = 1;
-  SelPalette = 1;
+  SelectedTile = 1;
+  FirstTile = 1;
+  DrawnTile = 0;
+  SelectedTileSlot = 1;
+  SelectedPalette = 1;
   FirstPalette = 1;
   DrawnPalette = 0;
-  PalSlot = 1;
+  SelectedPaletteSlot = 1;
   for (int k = 0; k < 8; ++k) SlotImages[k] = TileSlots[k];
   for (int k = 0; k < 10; ++k) SlotImages[8 + k] = PaletteSlots[k];
 
@@ -247,26 +247,27 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BeforeClose() { ReleaseStoreTables(); }
 
 void MainWindow::RefreshTileStrip() {
-  if (DrawnTexture != FirstTexture) {
-    ++TextureStripDraws;
+  if (DrawnTile != FirstTile) {
+    ++TileStripDraws;
     for (int k = 1; k <= 8; ++k) {
-      RenderTile(SlotImage(k)->Surface(), FirstTexture + k - 1);
+      RenderTile(SlotImage(k)->Surface(), FirstTile + k - 1);
       SlotImage(k)->update();
     }
-    DrawnTexture = FirstTexture;
+    DrawnTile = FirstTile;
   }
 
   EnlargedTile->EnsureSurface();
-  EnlargedTile->Surface().StretchDraw(SlotImage(TexSlot)->Surface(), 0, 0, 128, 128);
+  EnlargedTile->Surface().DrawScaled(SlotImage(SelectedTileSlot)->Surface(), 0, 0, 128, 128);
   EnlargedTile->update();
-  SetLabel(TileLabel, "Textur " + std::to_string(SelTexture));
+  SetLabel(TileLabel, "Textur " + std::to_string(SelectedTile));
 
   if (!AutoPaletteCheck->isChecked()) return;
 
-  SelPalette = int32_t{PalIndexOf(SelTexture)} + 1;
-  if (SelPalette < FirstPalette || SelPalette > FirstPalette + 9) FirstPalette = std::clamp(SelPalette - 5, 1, 631);
-  PalSlot = SelPalette - FirstPalette + 1;
-  PlacePalSelection();
+  SelectedPalette = int32_t{PalIndexOf(SelectedTile)} + 1;
+  if (SelectedPalette < FirstPalette || SelectedPalette > FirstPalette + 9)
+    FirstPalette = std::clamp(SelectedPalette - 5, 1, 631);
+  SelectedPaletteSlot = SelectedPalette - FirstPalette + 1;
+  PlacePaletteSelection();
   ScrollPalettesTo(FirstPalette);
   RefreshPaletteStrip();
 }
@@ -280,32 +281,32 @@ void MainWindow::RefreshPaletteStrip() {
     }
     DrawnPalette = FirstPalette;
   }
-  SetLabel(PaletteLabel, "Palette " + std::to_string(SelPalette));
+  SetLabel(PaletteLabel, "Palette " + std::to_string(SelectedPalette));
 }
 
-void MainWindow::TileSlotClicked(int tag) {
-  TexSlot = tag;
-  SelTexture = FirstTexture + TexSlot - 1;
-  PlaceTexSelection();
+void MainWindow::TileSlotClicked(int slot) {
+  SelectedTileSlot = slot;
+  SelectedTile = FirstTile + SelectedTileSlot - 1;
+  PlaceTileSelection();
   RefreshTileStrip();
 }
 
-void MainWindow::PaletteSlotClicked(int tag) {
-  PalSlot = tag;
-  SelPalette = FirstPalette + PalSlot - 1;
-  PlacePalSelection();
+void MainWindow::PaletteSlotClicked(int slot) {
+  SelectedPaletteSlot = slot;
+  SelectedPalette = FirstPalette + SelectedPaletteSlot - 1;
+  PlacePaletteSelection();
   RefreshPaletteStrip();
 }
 
 void MainWindow::TileScrollChanged() {
-  FirstTexture = TileScrollBar->value();
-  SelTexture = FirstTexture + TexSlot - 1;
+  FirstTile = TileScrollBar->value();
+  SelectedTile = FirstTile + SelectedTileSlot - 1;
   RefreshTileStrip();
 }
 
 void MainWindow::PaletteScrollChanged() {
   FirstPalette = PaletteScrollBar->value();
-  SelPalette = FirstPalette + PalSlot - 1;
+  SelectedPalette = FirstPalette + SelectedPaletteSlot - 1;
   RefreshPaletteStrip();
 }
 
@@ -334,14 +335,14 @@ void MainWindow::SetLabel(QLabel* label, const std::string& text) {
   label->adjustSize();
 }
 
-void MainWindow::PlaceTexSelection() { TileSelectionFrame->move((TexSlot - 1) * 68, 0); }
+void MainWindow::PlaceTileSelection() { TileSelectionFrame->move((SelectedTileSlot - 1) * 68, 0); }
 
-void MainWindow::PlacePalSelection() {
+void MainWindow::PlacePaletteSelection() {
   // Only a damaged palette index names a palette beyond the last one; its frame would stand outside
   // the strip, so none is shown for it.
-  bool onStrip = PalSlot >= 1 && PalSlot <= 10;
+  bool onStrip = SelectedPaletteSlot >= 1 && SelectedPaletteSlot <= 10;
   PaletteSelectionFrame->setVisible(onStrip);
-  if (onStrip) PaletteSelectionFrame->move(282, (PalSlot - 1) * 24 + 112);
+  if (onStrip) PaletteSelectionFrame->move(282, (SelectedPaletteSlot - 1) * 24 + 112);
 }
 
 }  // namespace tilewerk

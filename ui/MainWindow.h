@@ -43,8 +43,8 @@ class MainWindow : public QWidget {
   // Refreshes the palette strip when needed and its label.
   void RefreshPaletteStrip();
 
-  void TileSlotClicked(int tag);
-  void PaletteSlotClicked(int tag);
+  void TileSlotClicked(int slot);
+  void PaletteSlotClicked(int slot);
   void TileScrollChanged();
   void PaletteScrollChanged();
   // The program moves a strip: the scroll bar's signals stay quiet, and the strip's change handler
@@ -68,7 +68,7 @@ class MainWindow : public QWidget {
   void SaveClicked();
   void ExportTileClicked();
   void ChangePaletteClicked();
-  void PaletteSlotDoubleClicked(int tag);
+  void PaletteSlotDoubleClicked(int slot);
   void ExportPaletteClicked();
   void ImportPaletteClicked();
   void ImportNewPaletteClicked();
@@ -94,17 +94,17 @@ class MainWindow : public QWidget {
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
   ImageControl* SlotImage(int k) const;
 
-  // The window state. The commands set DrawnTexture or DrawnPalette to 0 to have a strip drawn
+  // The window state. The commands set DrawnTile or DrawnPalette to 0 to have a strip drawn
   // again; the loader's caller uses -1.
   bool QuitOnShow = false;
-  int32_t SelTexture = 1;
-  int32_t FirstTexture = 1;
-  int32_t DrawnTexture = 0;
-  int32_t TexSlot = 1;
-  int32_t SelPalette = 1;
+  int32_t SelectedTile = 1;
+  int32_t FirstTile = 1;
+  int32_t DrawnTile = 0;
+  int32_t SelectedTileSlot = 1;
+  int32_t SelectedPalette = 1;
   int32_t FirstPalette = 1;
   int32_t DrawnPalette = 0;
-  int32_t PalSlot = 1;
+  int32_t SelectedPaletteSlot = 1;
 
   // The store holds changes that are not saved yet; the caption shows a "*" then.
   bool Changed = false;
@@ -123,7 +123,7 @@ class MainWindow : public QWidget {
   std::vector<PendingSheetRecord> PendingSheetRecords;
 
   // How often each strip was drawn: the strips are the costly part of every refresh.
-  int TextureStripDraws = 0;
+  int TileStripDraws = 0;
   int PaletteStripDraws = 0;
 
   ShapeControl* PaletteSelectionFrame;
@@ -202,8 +202,8 @@ class MainWindow : public QWidget {
   // Asks about unsaved changes before they would be dropped; true when the caller may go on.
   bool MayDropChanges();
   void SetLabel(QLabel* label, const std::string& text);
-  void PlaceTexSelection();
-  void PlacePalSelection();
+  void PlaceTileSelection();
+  void PlacePaletteSelection();
 
   std::array<ImageControl*, 18> SlotImages;
   // The lines the running command gathered for its information box's details (the tile sheet

@@ -61,25 +61,25 @@ FileDialogSpec SaveDialog(const char* name, const char* title, const char* filte
   return spec;
 }
 
-FileDialogSpec TextureOpenDialog(bool multiSelect) {
-  FileDialogSpec spec = OpenDialog("ODTex", "Textur importieren", kPictureOpenFilter, "bmp");
+FileDialogSpec TileOpenDialog(bool multiSelect) {
+  FileDialogSpec spec = OpenDialog("TileOpen", "Textur importieren", kPictureOpenFilter, "bmp");
   spec.multiSelect = multiSelect;
   spec.picturePreview = true;
   return spec;
 }
 
-FileDialogSpec TextureSaveDialog(int32_t tile) {
-  return SaveDialog("SDTex", "Textur exportieren", kBitmapFilter, "bmp", NumberedName("textur", tile, ".bmp"));
+FileDialogSpec TileSaveDialog(int32_t tile) {
+  return SaveDialog("TileSave", "Textur exportieren", kBitmapFilter, "bmp", NumberedName("textur", tile, ".bmp"));
 }
 
 FileDialogSpec PaletteSaveDialog(int32_t palette) {
-  return SaveDialog("SDPal", "Palette exportieren", kPaletteFilter, "", NumberedName("palette", palette, ".pal"));
+  return SaveDialog("PaletteSave", "Palette exportieren", kPaletteFilter, "", NumberedName("palette", palette, ".pal"));
 }
 
-FileDialogSpec PaletteOpenDialog() { return OpenDialog("ODPal", "Palette importieren", kPaletteOpenFilter); }
+FileDialogSpec PaletteOpenDialog() { return OpenDialog("PaletteOpen", "Palette importieren", kPaletteOpenFilter); }
 
 FileDialogSpec StyleOpenDialog() {
-  return OpenDialog("ODSty", "Texturdatei öffnen", "GTA2-Texturdateien|*.sty|Alle Dateien|*.*", "sty");
+  return OpenDialog("StyleOpen", "Texturdatei öffnen", "GTA2-Texturdateien|*.sty|Alle Dateien|*.*", "sty");
 }
 
 // Sheets are written as PNG unless the user asks for BMP; either is read back.
@@ -87,10 +87,10 @@ const char* const kSheetSaveFilter = "PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateie
 const char* const kSheetOpenFilter = "Bilder|*.png;*.bmp|PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
 
 FileDialogSpec SheetSaveDialog() {
-  return SaveDialog("SDSheet", "Texturbogen exportieren", kSheetSaveFilter, "png", "texturbogen.png");
+  return SaveDialog("SheetSave", "Texturbogen exportieren", kSheetSaveFilter, "png", "texturbogen.png");
 }
 
-FileDialogSpec SheetOpenDialog() { return OpenDialog("ODSheet", "Texturbogen importieren", kSheetOpenFilter, "png"); }
+FileDialogSpec SheetOpenDialog() { return OpenDialog("SheetOpen", "Texturbogen importieren", kSheetOpenFilter, "png"); }
 
 // The one path of a dialog that chooses one file; nothing when the user cancelled.
 std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterIndex = nullptr) {
@@ -123,7 +123,7 @@ void MainWindow::ConnectCommands() {
             [this, handler] { Guarded([&] { RunStoreCommand([&] { (this->*handler)(); }); }); });
   for (ImageControl* image : PaletteSlots)
     connect(image, &ImageControl::doubleClicked, this,
-            [this](int tag) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(tag); }); }); });
+            [this](int slot) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(slot); }); }); });
   CreateTileMenu();
 }
 
@@ -181,7 +181,7 @@ void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
   if (!outcome.WentToEnd()) return;
-  DrawnTexture = 0;
+  DrawnTile = 0;
   if (strips == StripRefresh::Tiles) {
     RefreshTileStrip();
   } else if (strips == StripRefresh::TilesThenPalettes) {
@@ -204,7 +204,7 @@ void MainWindow::LoadClicked() {
 
 void MainWindow::OpenStyleFile(const std::string& path) {
   LoadedStyleFile(path);
-  DrawnTexture = -1;
+  DrawnTile = -1;
   DrawnPalette = -1;
   RefreshTileStrip();
   RefreshPaletteStrip();
@@ -213,17 +213,17 @@ void MainWindow::OpenStyleFile(const std::string& path) {
 void MainWindow::SaveClicked() { SaveWithQuestions(); }
 
 void MainWindow::ExportTileClicked() {
-  std::optional<std::string> path = ChooseFile(TextureSaveDialog(SelTexture));
+  std::optional<std::string> path = ChooseFile(TileSaveDialog(SelectedTile));
   if (!path) return;
-  ExportTile(SelTexture, *path);
+  ExportTile(SelectedTile, *path);
 }
 
 void MainWindow::ChangePaletteClicked() {
-  if (!GivePalette(SelTexture, SelPalette).WentToEnd()) return;
-  ImageControl* slot = SlotImage(TexSlot);
-  RenderTile(slot->Surface(), SelTexture);
+  if (!GivePalette(SelectedTile, SelectedPalette).WentToEnd()) return;
+  ImageControl* slot = SlotImage(SelectedTileSlot);
+  RenderTile(slot->Surface(), SelectedTile);
   slot->update();
-  EnlargedTile->Surface().StretchDraw(slot->Surface(), 0, 0, 128, 128);
+  EnlargedTile->Surface().DrawScaled(slot->Surface(), 0, 0, 128, 128);
   EnlargedTile->update();
 }
 
@@ -231,7 +231,7 @@ void MainWindow::PaletteSlotDoubleClicked(int) { ChangePaletteClicked(); }
 
 void MainWindow::ExportPaletteClicked() {
   int filterIndex = 1;
-  const FileDialogSpec dialog = PaletteSaveDialog(SelPalette);
+  const FileDialogSpec dialog = PaletteSaveDialog(SelectedPalette);
   std::optional<std::string> chosen = ChooseFile(dialog, &filterIndex);
   if (!chosen) return;
   std::string path = WithFilterExtension(*chosen, dialog.filter, filterIndex);
@@ -240,22 +240,22 @@ void MainWindow::ExportPaletteClicked() {
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return;
-  ExportPalette(path, SelPalette);
+  ExportPalette(path, SelectedPalette);
 }
 
 void MainWindow::ImportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelPalette),
+  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelectedPalette),
                StripRefresh::TilesThenPalettes);
 }
 
 void MainWindow::ImportNewPaletteClicked() {
   if (!CheckPaletteRoom().Done()) return;
-  std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
+  std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
-  RefreshAfter(ImportTile(*path, SelTexture, TileImportMode::New), StripRefresh::PalettesThenTiles);
+  RefreshAfter(ImportTile(*path, SelectedTile, TileImportMode::New), StripRefresh::PalettesThenTiles);
 }
 
 void MainWindow::ImportExistingPaletteClicked() { ImportChosenTile(TileImportMode::Existing); }
@@ -265,15 +265,15 @@ void MainWindow::ImportOntoBestPaletteClicked() { ImportChosenTile(TileImportMod
 void MainWindow::ImportOntoChosenPaletteClicked() { ImportChosenTile(TileImportMode::Remap); }
 
 void MainWindow::ImportChosenTile(TileImportMode mode) {
-  std::optional<std::string> path = ChooseFile(TextureOpenDialog(false));
+  std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
-  RefreshAfter(ImportTile(*path, SelTexture, mode, SelPalette), StripRefresh::Tiles);
+  RefreshAfter(ImportTile(*path, SelectedTile, mode, SelectedPalette), StripRefresh::Tiles);
 }
 
 void MainWindow::BatchImportClicked() {
   if (!CheckPaletteRoom().Done()) return;
   // Several files only here; every other use of the dialog chooses one.
-  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TextureOpenDialog(true));
+  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TileOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
   RunBatchImport(chosen->paths);
 }
@@ -281,7 +281,7 @@ void MainWindow::BatchImportClicked() {
 void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
   if (!CheckBatchSize(paths.size()).Done()) return;
 
-  TargetTiles Targets = ProposedTargets(SelTexture, paths.size());
+  TargetTiles Targets = ProposedTargets(SelectedTile, paths.size());
   {
     BatchTargetsDialog dialog(this, paths, Targets);
     dialog.exec();

@@ -25,7 +25,7 @@ enum class DropTarget { None, Window, Tile, Palette };
 
 struct Drop {
   DropTarget target = DropTarget::None;
-  int tag = 0;  // the tile slot 1..8, or 0 for the enlarged tile; the palette slot 1..10
+  int slot = 0;  // the tile slot 1..8, or 0 for the enlarged tile; the palette slot 1..10
   std::vector<std::string> paths;
 };
 
@@ -42,7 +42,7 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
   return paths;
 }
 
-bool IsStyleFile(const std::string& path) { return UpperCase(ExtractFileExt(path)) == ".STY"; }
+bool IsStyleFile(const std::string& path) { return AsciiUpper(FileExtension(path)) == ".STY"; }
 
 // What a drop of data at pos (in the window) would do.
 Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data) {
@@ -67,14 +67,14 @@ Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data
   for (const ImageControl* tile : window.TileSlots)
     if (under == tile) {
       drop.target = DropTarget::Tile;
-      drop.tag = tile->Tag();
+      drop.slot = tile->Slot();
       return drop;
     }
   if (n == 1)
     for (const ImageControl* palette : window.PaletteSlots)
       if (under == palette) {
         drop.target = DropTarget::Palette;
-        drop.tag = palette->Tag();
+        drop.slot = palette->Slot();
         return drop;
       }
   return drop;
@@ -121,8 +121,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
               if (MayDropChanges()) OpenStyleFile(drop.paths[0]);
               break;
             case DropTarget::Tile: {
-              const int32_t firstPalette = FirstPalette, palSlot = PalSlot;
-              if (drop.tag != 0) TileSlotClicked(drop.tag);
+              const int32_t firstPalette = FirstPalette, selectedPaletteSlot = SelectedPaletteSlot;
+              if (drop.slot != 0) TileSlotClicked(drop.slot);
               if (drop.paths.size() > 1) {
                 RunStoreCommand([&] {
                   if (CheckPaletteRoom().Done()) RunBatchImport(drop.paths);
@@ -131,22 +131,22 @@ void MainWindow::dropEvent(QDropEvent* event) {
                 // Selecting the tile moved the palette selection to its palette; Ctrl means the one
                 // chosen before.
                 ScrollPalettesTo(firstPalette);
-                PaletteSlotClicked(palSlot);
+                PaletteSlotClicked(selectedPaletteSlot);
                 RunStoreCommand([&] {
-                  RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Remap, SelPalette),
+                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile, TileImportMode::Remap, SelectedPalette),
                                StripRefresh::Tiles);
                 });
               } else {
                 RunStoreCommand([&] {
-                  RefreshAfter(ImportTile(drop.paths[0], SelTexture, TileImportMode::Best, SelPalette),
+                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile, TileImportMode::Best, SelectedPalette),
                                StripRefresh::Tiles);
                 });
               }
               break;
             }
             case DropTarget::Palette: {
-              PaletteSlotClicked(drop.tag);
-              const int32_t palette = SelPalette;
+              PaletteSlotClicked(drop.slot);
+              const int32_t palette = SelectedPalette;
               RunStoreCommand(
                   [&] { RefreshAfter(ImportPalette(drop.paths[0], palette), StripRefresh::TilesThenPalettes); });
               // The palette strip followed the selected tile in the refresh; the row the file went

@@ -40,13 +40,13 @@ QString MainWindow::PaletteToolTip(int32_t palette) {
 void MainWindow::ConnectKeysAndStrips() {
   for (ImageControl* tile : TileSlots) {
     tile->SetWheelTarget(TileScrollBar);
-    tile->SetToolTipSource([this, tile] { return TileToolTip(FirstTexture + tile->Tag() - 1); });
+    tile->SetToolTipSource([this, tile] { return TileToolTip(FirstTile + tile->Slot() - 1); });
   }
   EnlargedTile->SetWheelTarget(TileScrollBar);
-  EnlargedTile->SetToolTipSource([this] { return TileToolTip(SelTexture); });
+  EnlargedTile->SetToolTipSource([this] { return TileToolTip(SelectedTile); });
   for (ImageControl* palette : PaletteSlots) {
     palette->SetWheelTarget(PaletteScrollBar);
-    palette->SetToolTipSource([this, palette] { return PaletteToolTip(FirstPalette + palette->Tag() - 1); });
+    palette->SetToolTipSource([this, palette] { return PaletteToolTip(FirstPalette + palette->Slot() - 1); });
   }
 
   // Window shortcuts, as Ctrl+Z is: they work wherever the focus is, and only while no command
@@ -86,10 +86,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::SelectTile(int32_t tile) {
   CheckRange(tile, 1, MaxTiles);
-  if (tile < FirstTexture || tile > FirstTexture + 7) {
+  if (tile < FirstTile || tile > FirstTile + 7) {
     ScrollTilesTo(std::clamp(tile - 3, 1, MaxTiles - 7));
   }
-  TileSlotClicked(tile - FirstTexture + 1);
+  TileSlotClicked(tile - FirstTile + 1);
 }
 
 void MainWindow::SelectPalette(int32_t palette) {
@@ -101,7 +101,7 @@ void MainWindow::SelectPalette(int32_t palette) {
 }
 
 void MainWindow::GoToTileClicked() {
-  if (std::optional<int32_t> tile = AskTileNumber(this, SelTexture)) SelectTile(*tile);
+  if (std::optional<int32_t> tile = AskTileNumber(this, SelectedTile)) SelectTile(*tile);
 }
 
 std::string MainWindow::BeforeInformationBox(const std::vector<std::string>& warnings) {
@@ -122,7 +122,7 @@ void MainWindow::ShowPendingChange() {
   if (!History.Recording()) return;
   const StepPlace place = History.PendingPlace();
   if (place.tile == 0 && place.palette == 0) return;
-  DrawnTexture = 0;
+  DrawnTile = 0;
   if (place.palette != 0) DrawnPalette = 0;
   if (place.tile != 0)
     SelectTile(place.tile);

@@ -102,7 +102,7 @@ void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
   UpdatePalettesUsed();
   // Any tile, palette or index entry may have changed; the palette strip then follows the
   // selected tile as it does after an import.
-  DrawnTexture = 0;
+  DrawnTile = 0;
   DrawnPalette = 0;
   RefreshTileStrip();
   RefreshPaletteStrip();

@@ -245,7 +245,7 @@ void QtHost::StepProgress() { StepProgressWindow(); }
 
 void QtHost::CloseProgress() { CloseProgressWindow(); }
 
-void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtHost::RunPendingEvents() { QCoreApplication::processEvents(); }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) { RegisterDesignFont(); }
 

@@ -41,7 +41,7 @@ class QtHost : public Host {
   void ResetProgress(const std::string& caption, int maximum) override;
   void StepProgress() override;
   void CloseProgress() override;
-  void ProcessMessages() override;
+  void RunPendingEvents() override;
 
   // Sets a dialog up as its FileDialogSpec describes it, starting from the path and filter index the dialog
   // of that name kept from its last use. Separate from running it, so that tests can look at it.

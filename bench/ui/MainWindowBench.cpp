@@ -71,7 +71,7 @@ void ScrollTileStrip(benchmark::State& state, bool paint) {
     step = -step;
     // What the event loop then paints: the controls the step changed, not the whole window.
     if (paint) QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(window.DrawnTexture);
+    benchmark::DoNotOptimize(window.DrawnTile);
   }
   window.close();
 }

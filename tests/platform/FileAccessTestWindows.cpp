@@ -152,9 +152,9 @@ TEST(WindowsFiles, BackslashesAndDriveColonsSeparateFolders) {
       {"\\\\server\\share\\s.sty", "\\\\server\\share", "s.sty", ".sty"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExtractFileDir(c.path), c.folder) << c.path;
-    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
-    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(FolderPart(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+    EXPECT_EQ(FileExtension(c.path), c.ext) << c.path;
   }
 }
 

@@ -276,7 +276,7 @@ TEST(Image, FillDrawAndStretchDraw) {
     SCOPED_TRACE(bpp);
     Image big(130, 130, bpp);
     big.Fill({9, 9, 9});
-    big.StretchDraw(tile, 1, 1, 129, 129);
+    big.DrawScaled(tile, 1, 1, 129, 129);
     for (int y = 0; y < 130; ++y)
       for (int x = 0; x < 130; ++x) {
         bool inside = x >= 1 && x < 129 && y >= 1 && y < 129;
@@ -286,7 +286,7 @@ TEST(Image, FillDrawAndStretchDraw) {
   }
   // Shrinking takes every other pixel; a rectangle beyond the target is clipped.
   Image small(40, 40, 24);
-  small.StretchDraw(tile, -4, -4, 28, 28);
+  small.DrawScaled(tile, -4, -4, 28, 28);
   EXPECT_EQ(small.PixelColour(0, 0), tile.PixelColour(8, 8));
   EXPECT_EQ(small.PixelColour(27, 27), tile.PixelColour(62, 62));
 }

@@ -54,24 +54,24 @@ TEST(FileNames, ADotInAFolderNameIsNoExtension) {
       {"noext", "", "noext.ST$"},           {"/a/.hidden", ".hidden", "/a/.ST$"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
-    EXPECT_EQ(ChangeFileExt(c.path, ".ST$"), c.changed) << c.path;
+    EXPECT_EQ(FileExtension(c.path), c.ext) << c.path;
+    EXPECT_EQ(WithExtension(c.path, ".ST$"), c.changed) << c.path;
   }
-  EXPECT_EQ(UpperCase("a.Pal"), "A.PAL");
+  EXPECT_EQ(AsciiUpper("a.Pal"), "A.PAL");
   for (auto [path, folder, name] : {std::tuple{"/a/b/x.sty", "/a/b", "x.sty"}, {"/x", "/", "x"}, {"x", ".", "x"}}) {
-    EXPECT_EQ(ExtractFileDir(path), folder) << path;
-    EXPECT_EQ(ExtractFileName(path), name) << path;
+    EXPECT_EQ(FolderPart(path), folder) << path;
+    EXPECT_EQ(FileNamePart(path), name) << path;
   }
 }
 
-TEST(StrToInt, AcceptsBlanksSignAndDigitsOnly) {
-  EXPECT_EQ(StrToInt("255"), 255);
-  EXPECT_EQ(StrToInt("  -1"), -1);
-  EXPECT_EQ(StrToInt("+7"), 7);
-  EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+TEST(ParseDecimal, AcceptsBlanksSignAndDigitsOnly) {
+  EXPECT_EQ(ParseDecimal("255"), 255);
+  EXPECT_EQ(ParseDecimal("  -1"), -1);
+  EXPECT_EQ(ParseDecimal("+7"), 7);
+  EXPECT_EQ(ParseDecimal("-2147483648"), INT32_MIN);
   for (const char* bad : {"", " ", "1 ", "\t1", "0x10", "2147483648", "1a", "+", "99999999999999999999"}) {
     try {
-      StrToInt(bad);
+      ParseDecimal(bad);
       ADD_FAILURE() << bad;
     } catch (const ConversionError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' ist kein gültiger Integerwert");

@@ -12,9 +12,9 @@ TEST(FileErrorTextOnLinux, AFullQuotaIsAFullDisk) { EXPECT_EQ(FileErrorText(EDQU
 
 // On Linux a backslash and a colon are ordinary characters of a name.
 TEST(FileNamesOnLinux, OnlyTheSlashSeparatesFolders) {
-  EXPECT_EQ(ExtractFileExt("c:\\b.d\\x"), ".d\\x");
-  EXPECT_EQ(ExtractFileDir("a\\b/c:d"), "a\\b");
-  EXPECT_EQ(ExtractFileName("a\\b/c:d"), "c:d");
+  EXPECT_EQ(FileExtension("c:\\b.d\\x"), ".d\\x");
+  EXPECT_EQ(FolderPart("a\\b/c:d"), "a\\b");
+  EXPECT_EQ(FileNamePart("a\\b/c:d"), "c:d");
 }
 
 }  // namespace tilewerk

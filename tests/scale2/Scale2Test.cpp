@@ -42,7 +42,7 @@ TEST_F(ScaleTwoTest, TilePixelsAreBlocksOfTwoInTheStripAndFourInTheEnlargedView)
   MainWindow& w = Open();
   // Another tile than the first, so that the enlarged view follows a click.
   QTest::mouseClick(w.TileSlots[2], Qt::LeftButton, {}, QPoint(5, 5));
-  ASSERT_EQ(w.SelTexture, 3);
+  ASSERT_EQ(w.SelectedTile, 3);
 
   const QPixmap shot = w.grab();
   ASSERT_EQ(shot.devicePixelRatio(), 2.0);

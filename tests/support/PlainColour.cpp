@@ -221,7 +221,7 @@ void PlainImportMixedImages(const std::vector<Image>& images, std::array<int32_t
     PlainRemapToPalette(image, palette, tile);
     PalIndexOf(targets[i + 1]) = static_cast<uint16_t>(Store.PaletteCount - 1);
     StepProgress();
-    ProcessMessages();
+    RunPendingEvents();
   }
 }
 

@@ -60,7 +60,7 @@ void RecordingHost::CloseProgress() {
   Record("Close");
 }
 
-void RecordingHost::ProcessMessages() { Record("Process"); }
+void RecordingHost::RunPendingEvents() { Record("Process"); }
 
 void RecordingHost::Record(const std::string& line) {
   progress.push_back(line);

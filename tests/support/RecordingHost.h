@@ -34,7 +34,7 @@ class RecordingHost : public Host {
   void ResetProgress(const std::string& caption, int maximum) override;
   void StepProgress() override;
   void CloseProgress() override;
-  void ProcessMessages() override;
+  void RunPendingEvents() override;
 
   // Script: the next file dialog returns these paths (no value: cancelled).
   void AnswerDialog(std::optional<FileDialogResult> result) { dialogAnswers.push_back(std::move(result)); }

@@ -63,16 +63,16 @@ class CommandTest : public MainWindowFixture {
 TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
   MainWindow& w = OpenClean();
   Select(3, 5);
-  int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
   Click(w.ChangePaletteButton);
   EXPECT_EQ(Store.PalIndex[3], 4);
   Image expected(64, 64, 24);
   RenderTile(expected, 3);
   EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
   Image big(128, 128, 24);
-  big.StretchDraw(expected, 0, 0, 128, 128);
+  big.DrawScaled(expected, 0, 0, 128, 128);
   EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
-  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+  EXPECT_EQ(w.TileStripDraws, tileDraws);
   EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
   EXPECT_TRUE(w.Changed);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath + "*");
@@ -82,14 +82,14 @@ TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
   QTest::mouseClick(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseDClick(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(w.SelPalette, 8);
+  EXPECT_EQ(w.SelectedPalette, 8);
   EXPECT_EQ(Store.PalIndex[3], 7);
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(CommandTest, ChangePaletteRefusesAPaletteBeyondTheLast) {
   MainWindow& w = OpenClean();
-  w.SelPalette = 641;  // as a damaged palette index leaves it
+  w.SelectedPalette = 641;  // as a damaged palette index leaves it
   Click(w.ChangePaletteButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
@@ -107,7 +107,7 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   Click(w.ExportTileButton);
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
-  EXPECT_EQ(d.name, "SDTex");
+  EXPECT_EQ(d.name, "TileSave");
   EXPECT_TRUE(d.save);
   EXPECT_EQ(d.title, "Textur exportieren");
   ASSERT_EQ(d.filter.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(CommandTest, TileExportOfATileThatCannotBeDrawnWritesNothing) {
   Click(w.TileSlots[5]);
   // The strip still shows the tile as it was drawn before its palette index was damaged: that
   // picture is not the tile's, and must not reach a file under its name.
-  Store.PalIndex[w.SelTexture] = 640;
+  Store.PalIndex[w.SelectedTile] = 640;
   host.AnswerDialog(dir.File("tile.bmp"));
   Click(w.ExportTileButton);
   ASSERT_EQ(host.messages.size(), 1u);
@@ -155,7 +155,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
   host.AnswerDialog(dir.File(c.typed), c.filterIndex);
   Click(w.ExportPaletteButton);
   ASSERT_EQ(host.dialogs.size(), 1u);
-  EXPECT_EQ(host.dialogs[0].name, "SDPal");
+  EXPECT_EQ(host.dialogs[0].name, "PaletteSave");
   EXPECT_EQ(host.dialogs[0].title, "Palette exportieren");
   EXPECT_EQ(host.dialogs[0].filter.size(), 3u);
   EXPECT_EQ(host.dialogs[0].defaultExt, "");
@@ -166,7 +166,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
     return;
   }
   EXPECT_TRUE(host.messages.empty());
-  const Palette& shown = PaletteOf(w.SelPalette);
+  const Palette& shown = PaletteOf(w.SelectedPalette);
   Palette back{};
   if (c.jasc) {
     LoadJascPalette(dir.File(c.written), back);
@@ -235,15 +235,15 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   Select(1, 7);
   for (const char* name : {"drei.pal", "drei", "drei.bmp"}) {
     FillStoreWithPattern();
-    int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+    int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
     // "drei" without extension: the second filter entry makes it "drei.bmp".
     host.AnswerDialog(dir.File(name), std::string(name) == "drei" ? 2 : 1);
     Click(w.ImportPaletteButton);
     expectPalette7Is(palette3);
-    EXPECT_EQ(w.TextureStripDraws, tileDraws + 1) << name;
+    EXPECT_EQ(w.TileStripDraws, tileDraws + 1) << name;
     EXPECT_EQ(w.PaletteStripDraws, paletteDraws + 1) << name;
   }
-  EXPECT_EQ(host.dialogs[0].name, "ODPal");
+  EXPECT_EQ(host.dialogs[0].name, "PaletteOpen");
   EXPECT_EQ(host.dialogs[0].title, "Palette importieren");
   EXPECT_TRUE(host.dialogs[0].fileMustExist);
 
@@ -257,13 +257,13 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
 
 TEST_F(CommandTest, PaletteImportRefusals) {
   MainWindow& w = OpenClean();
-  int tileDraws = w.TextureStripDraws;
+  int tileDraws = w.TileStripDraws;
 
   host.AnswerDialog(dir.File("farben.txt"));
   Click(w.ImportPaletteButton);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
   EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws) << "ends before anything changes";
+  EXPECT_EQ(w.TileStripDraws, tileDraws) << "ends before anything changes";
 
   // A palette file of the wrong kind: the JASC reader reports it, the refresh follows.
   host.messages.clear();
@@ -272,7 +272,7 @@ TEST_F(CommandTest, PaletteImportRefusals) {
   Click(w.ImportPaletteButton);
   ASSERT_EQ(host.Errors().size(), 1u);
   EXPECT_EQ(host.Errors()[0].rfind("Fehler beim Laden der Palette", 0), 0u) << host.Errors()[0];
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
 
   // No readable BMP: the default error report, no refresh.
   host.messages.clear();
@@ -281,11 +281,11 @@ TEST_F(CommandTest, PaletteImportRefusals) {
   Click(w.ImportPaletteButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
 
   host.AnswerDialog(std::nullopt);
   Click(w.ImportPaletteButton);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
 }
 
 // Tile imports ----------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
 
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
-  EXPECT_EQ(d.name, "ODTex");
+  EXPECT_EQ(d.name, "TileOpen");
   EXPECT_EQ(d.title, "Textur importieren");
   EXPECT_EQ(d.defaultExt, "bmp");
   EXPECT_TRUE(d.fileMustExist);
@@ -313,7 +313,7 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
   EXPECT_EQ(Store.PalIndex[2], 40);
   EXPECT_EQ(TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
   EXPECT_EQ(PaletteOf(41)[4 * 10 + 1], 245);
-  EXPECT_EQ(w.SelPalette, 41) << "the strip follows the tile to its new palette";
+  EXPECT_EQ(w.SelectedPalette, 41) << "the strip follows the tile to its new palette";
   EXPECT_EQ(w.FirstPalette, 36);
   EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
   Image expected(64, 64, 24);
@@ -359,15 +359,15 @@ TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
   MainWindow& w = OpenClean();
   Select(4, 9);
   WriteIndexedTile(dir.File("bild.bmp"));
-  int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
   host.AnswerDialog(dir.File("bild.bmp"));
   Click(w.ImportExistingPaletteButton);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PalIndex[4], 8);
   EXPECT_EQ(TileOf(4)[7 * 64 + 1], 7 + 2);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
   EXPECT_EQ(w.PaletteStripDraws, paletteDraws) << "the palette is on view";
-  EXPECT_EQ(w.SelPalette, 9);
+  EXPECT_EQ(w.SelectedPalette, 9);
   EXPECT_EQ(Store.PaletteCount, 40);
 }
 
@@ -404,7 +404,7 @@ TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
   Click(w.ImportOntoBestPaletteButton);
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
-  EXPECT_EQ(w.SelPalette, Store.PalIndex[3] + 1) << "the strip follows the chosen palette";
+  EXPECT_EQ(w.SelectedPalette, Store.PalIndex[3] + 1) << "the strip follows the chosen palette";
   EXPECT_TRUE(w.Changed);
 }
 
@@ -414,28 +414,28 @@ TEST_F(CommandTest, LoadKeepsTheStripPositionsAndRedrawsBoth) {
   MainWindow& w = OpenClean();
   w.TileScrollBar->setValue(100);
   Click(w.TileSlots[2]);
-  int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
   std::string other = dir.File("andere.sty");
   WriteFileBytes(other, StandardStyle(2, 70));
   host.AnswerDialog(other);
   Click(w.LoadButton);
   EXPECT_TRUE(host.questions.empty()) << "nothing to lose";
-  EXPECT_EQ(host.dialogs.back().name, "ODSty");
+  EXPECT_EQ(host.dialogs.back().name, "StyleOpen");
   EXPECT_EQ(Store.StyleFileName, other);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + other);
   EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 70");
-  EXPECT_EQ(w.FirstTexture, 100);
-  EXPECT_EQ(w.SelTexture, 102);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.FirstTile, 100);
+  EXPECT_EQ(w.SelectedTile, 102);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
   EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
-  EXPECT_EQ(w.SelPalette, 102 % 70 + 1);
+  EXPECT_EQ(w.SelectedPalette, 102 % 70 + 1);
   Image expected(64, 64, 24);
   RenderTile(expected, 102);
   EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
 
   host.AnswerDialog(std::nullopt);
   Click(w.LoadButton);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
 }
 
 TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
@@ -447,7 +447,7 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_FALSE(w.Changed);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
-  EXPECT_EQ(ReadFileBytes(ChangeFileExt(stylePath, ".$$$")), before);
+  EXPECT_EQ(ReadFileBytes(WithExtension(stylePath, ".$$$")), before);
 
   Store.PalIndex[1] = 0;
   ASSERT_TRUE(LoadStyleFile(stylePath));
@@ -461,7 +461,7 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   Select(1, 9);
   Click(w.ChangePaletteButton);
   // The other program's lock: another open description of the folder, as another process has.
-  int other = open(ExtractFileDir(stylePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int other = open(FolderPart(stylePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   host.onProgress = [&](const std::string& line) {
@@ -507,7 +507,7 @@ TEST_P(UnsavedChangesTest, ClosingAsksFirst) {
   host.AnswerQuestion(c.answer);
   EXPECT_EQ(w.close(), c.goesOn);
   EXPECT_EQ(host.questions, std::vector<std::string>{"Die Texturdatei wurde geändert. Änderungen speichern?"});
-  EXPECT_EQ(FileExists(ChangeFileExt(stylePath, ".$$$")), c.saved);
+  EXPECT_EQ(FileExists(WithExtension(stylePath, ".$$$")), c.saved);
   EXPECT_EQ(Store.Tiles == nullptr, c.goesOn);
 }
 
@@ -521,7 +521,7 @@ TEST_P(UnsavedChangesTest, LoadingAsksBeforeItsDialog) {
   Click(w.LoadButton);
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.dialogs.size(), c.goesOn ? 1u : 0u);
-  EXPECT_EQ(FileExists(ChangeFileExt(stylePath, ".$$$")), c.saved);
+  EXPECT_EQ(FileExists(WithExtension(stylePath, ".$$$")), c.saved);
   EXPECT_EQ(w.Changed, !c.goesOn);
   EXPECT_EQ(Store.PalIndex[1], c.goesOn && !c.saved ? 1 : 8);
 }
@@ -598,7 +598,7 @@ TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
   MainWindow& w = OpenClean();
   Select(2, 3);
   const Snapshot before = Take();
-  const int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  const int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
 
   host.AnswerDialog(std::nullopt);
   Click(w.*c.button);
@@ -607,7 +607,7 @@ TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
   EXPECT_TRUE(host.messages.empty());
   EXPECT_TRUE(Take() == before);
   EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+  EXPECT_EQ(w.TileStripDraws, tileDraws);
   EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
 
   if (!c.readsTileImage) return;
@@ -619,20 +619,21 @@ TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
   EXPECT_EQ(host.messages[0].caption, "Tilewerk");
   EXPECT_TRUE(Take() == before);
   EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+  EXPECT_EQ(w.TileStripDraws, tileDraws);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DialogCommandTest,
-    ::testing::Values(DialogCommand{"Load", &MainWindow::LoadButton, "ODSty", false},
-                      DialogCommand{"ExportTile", &MainWindow::ExportTileButton, "SDTex", false},
-                      DialogCommand{"ExportPalette", &MainWindow::ExportPaletteButton, "SDPal", false},
-                      DialogCommand{"ImportPalette", &MainWindow::ImportPaletteButton, "ODPal", false},
-                      DialogCommand{"ImportNewPalette", &MainWindow::ImportNewPaletteButton, "ODTex", true},
-                      DialogCommand{"ImportExistingPalette", &MainWindow::ImportExistingPaletteButton, "ODTex", true},
-                      DialogCommand{"ImportBestPalette", &MainWindow::ImportOntoBestPaletteButton, "ODTex", true},
-                      DialogCommand{"ImportChosenPalette", &MainWindow::ImportOntoChosenPaletteButton, "ODTex", true},
-                      DialogCommand{"BatchImport", &MainWindow::BatchImportButton, "ODTex", false}),
+    ::testing::Values(
+        DialogCommand{"Load", &MainWindow::LoadButton, "StyleOpen", false},
+        DialogCommand{"ExportTile", &MainWindow::ExportTileButton, "TileSave", false},
+        DialogCommand{"ExportPalette", &MainWindow::ExportPaletteButton, "PaletteSave", false},
+        DialogCommand{"ImportPalette", &MainWindow::ImportPaletteButton, "PaletteOpen", false},
+        DialogCommand{"ImportNewPalette", &MainWindow::ImportNewPaletteButton, "TileOpen", true},
+        DialogCommand{"ImportExistingPalette", &MainWindow::ImportExistingPaletteButton, "TileOpen", true},
+        DialogCommand{"ImportBestPalette", &MainWindow::ImportOntoBestPaletteButton, "TileOpen", true},
+        DialogCommand{"ImportChosenPalette", &MainWindow::ImportOntoChosenPaletteButton, "TileOpen", true},
+        DialogCommand{"BatchImport", &MainWindow::BatchImportButton, "TileOpen", false}),
     [](const ::testing::TestParamInfo<DialogCommand>& info) { return std::string(info.param.name); });
 
 }  // namespace

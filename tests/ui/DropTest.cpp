@@ -122,7 +122,7 @@ TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
   EXPECT_EQ(w.windowTitle().toStdString(), "Tilewerk 1.2 - " + other);
   EXPECT_EQ(w.PalettesUsedLabel->text().toStdString(), "Benutzte Paletten: 60");
   EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.SelTexture, 1) << "the selection stays, as after \"Texturdatei laden...\"";
+  EXPECT_EQ(w.SelectedTile, 1) << "the selection stays, as after \"Texturdatei laden...\"";
   EXPECT_TRUE(host.dialogs.empty());
 }
 
@@ -135,11 +135,11 @@ TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonD
   auto before = Snapshot();
 
   ASSERT_TRUE(DropOn(w.TileSlots[3], {picture}));
-  EXPECT_EQ(w.SelTexture, 4) << "selected as a click selects it";
+  EXPECT_EQ(w.SelectedTile, 4) << "selected as a click selects it";
   EXPECT_EQ(w.TileLabel->text().toStdString(), "Textur 4");
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
-  EXPECT_EQ(w.SelPalette, Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
+  EXPECT_EQ(w.SelectedPalette, Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
   EXPECT_TRUE(w.Changed);
   auto dropped = Snapshot();
 
@@ -156,7 +156,7 @@ TEST_F(DropTest, PictureOntoTheEnlargedTileImportsIntoTheSelectedTile) {
   MainWindow& w = OpenClean();
   Click(w.TileSlots[6]);
   ASSERT_TRUE(DropOn(w.EnlargedTile, {WritePaletteTile(dir.File("bunt.bmp"), 9)}));
-  EXPECT_EQ(w.SelTexture, 7);
+  EXPECT_EQ(w.SelectedTile, 7);
   EXPECT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
 }
@@ -164,17 +164,17 @@ TEST_F(DropTest, PictureOntoTheEnlargedTileImportsIntoTheSelectedTile) {
 TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
   MainWindow& w = OpenClean();
   Click(w.PaletteSlots[8]);  // palette 9; tile 3, the target, has palette 4
-  ASSERT_EQ(w.SelPalette, 9);
+  ASSERT_EQ(w.SelectedPalette, 9);
   const std::string picture = WritePaletteTile(dir.File("flach.bmp"), 9, true);
   auto before = Snapshot();
 
   ASSERT_TRUE(DropOn(w.TileSlots[2], {picture}, Qt::ControlModifier));
-  EXPECT_EQ(w.SelTexture, 3);
+  EXPECT_EQ(w.SelectedTile, 3);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PalIndex[3], 8);
   EXPECT_EQ(TileOf(3)[0], 17);
   EXPECT_EQ(TileOf(3)[4095], 17);
-  EXPECT_EQ(w.SelPalette, 9);
+  EXPECT_EQ(w.SelectedPalette, 9);
   auto dropped = Snapshot();
 
   w.UndoStep();
@@ -199,7 +199,7 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
   });
   ASSERT_TRUE(DropOn(w.TileSlots[5], pictures));
   EXPECT_EQ(lines, pictures);
-  EXPECT_EQ(w.SelTexture, 6);
+  EXPECT_EQ(w.SelectedTile, 6);
   EXPECT_EQ(Store.PaletteCount, 41);
   for (int tile : {6, 7, 8}) EXPECT_EQ(Store.PalIndex[tile], 40) << tile;
   EXPECT_EQ(Store.PalIndex[9], 9);
@@ -233,7 +233,7 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
   auto before = Snapshot();
 
   ASSERT_TRUE(DropOn(w.PaletteSlots[6], {dir.File("notiz.txt")}));
-  EXPECT_EQ(w.SelPalette, 7);
+  EXPECT_EQ(w.SelectedPalette, 7);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
   EXPECT_TRUE(*Snapshot() == *before);
   EXPECT_FALSE(w.Changed);
@@ -243,8 +243,8 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
     for (int b = 0; b < 3; ++b) ASSERT_EQ(PaletteOf(7)[4 * e + b], PaletteOf(3)[4 * e + b]) << e;
   EXPECT_TRUE(w.Changed);
   // The row the file went onto stays selected, though the refresh let the strip follow the tile.
-  EXPECT_EQ(w.SelPalette, 7);
-  EXPECT_EQ(w.PalSlot, 7);
+  EXPECT_EQ(w.SelectedPalette, 7);
+  EXPECT_EQ(w.SelectedPaletteSlot, 7);
   EXPECT_EQ(w.PaletteLabel->text().toStdString(), "Palette 7");
   w.UndoStep();
   EXPECT_TRUE(*Snapshot() == *before);
@@ -283,7 +283,7 @@ TEST_F(DropTest, RefusedDropsChangeNothing) {
   }
   EXPECT_TRUE(*Snapshot() == *before);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(w.SelTexture, 1);
+  EXPECT_EQ(w.SelectedTile, 1);
 }
 
 TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
@@ -296,7 +296,7 @@ TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
   EXPECT_FALSE(DropOn(w.PaletteSlots[3], {picture}));
   EXPECT_FALSE(DropOn(w.SaveButton, {stylePath}));
   CloseProgressWindow();
-  EXPECT_EQ(w.SelTexture, 1);
+  EXPECT_EQ(w.SelectedTile, 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
   // Taken, but an operation started before its command came round: the command does not run.
@@ -304,11 +304,11 @@ TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
   ShowProgressWindow("Suche passende Palette...", 40);
   QCoreApplication::processEvents();
   CloseProgressWindow();
-  EXPECT_EQ(w.SelTexture, 1);
+  EXPECT_EQ(w.SelectedTile, 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
   ASSERT_TRUE(DropOn(w.TileSlots[3], {picture}));
-  EXPECT_EQ(w.SelTexture, 4);
+  EXPECT_EQ(w.SelectedTile, 4);
   EXPECT_FALSE(*Snapshot() == *before);
 }
 

@@ -72,14 +72,14 @@ class FindingTest : public MainWindowFixture {
 
   void ExpectSelectedInView(int32_t tile) {
     MainWindow& w = *window;
-    EXPECT_EQ(w.SelTexture, tile);
-    EXPECT_EQ(w.SelTexture, w.FirstTexture + w.TexSlot - 1);
-    EXPECT_EQ(w.TileScrollBar->value(), w.FirstTexture);
-    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((w.TexSlot - 1) * 68, 0));
+    EXPECT_EQ(w.SelectedTile, tile);
+    EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
+    EXPECT_EQ(w.TileScrollBar->value(), w.FirstTile);
+    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((w.SelectedTileSlot - 1) * 68, 0));
     Image drawn(64, 64, 24), big(128, 128, 24);
     RenderTile(drawn, tile);
-    big.StretchDraw(drawn, 0, 0, 128, 128);
-    EXPECT_TRUE(SameImage(w.SlotImage(w.TexSlot)->Surface(), drawn));
+    big.DrawScaled(drawn, 0, 0, 128, 128);
+    EXPECT_TRUE(SameImage(w.SlotImage(w.SelectedTileSlot)->Surface(), drawn));
     EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
     EXPECT_EQ(w.TileLabel->text().toStdString(), "Textur " + std::to_string(tile));
   }
@@ -109,7 +109,7 @@ TEST_F(FindingTest, TheWheelOverAStripMovesItAsOverItsScrollBar) {
     EXPECT_EQ(c.moves->value(), 20);
   }
   // The strips follow their scroll bars as ever.
-  EXPECT_EQ(w.FirstTexture, 20);
+  EXPECT_EQ(w.FirstTile, 20);
   EXPECT_EQ(w.FirstPalette, 20);
 }
 
@@ -153,8 +153,8 @@ TEST_F(FindingTest, CtrlGSelectsTheTileAsAClickWouldAndBringsItIntoView) {
     QTest::keyClick(d->NumberField, Qt::Key_Return);
   });
   ExpectSelectedInView(500);
-  EXPECT_EQ(w.FirstTexture, 497);
-  EXPECT_EQ(w.SelPalette, 500 % 40 + 1) << "the palette follows, as after a click";
+  EXPECT_EQ(w.FirstTile, 497);
+  EXPECT_EQ(w.SelectedPalette, 500 % 40 + 1) << "the palette follows, as after a click";
   EXPECT_EQ(w.PaletteLabel->text().toStdString(), "Palette 21");
 
   // A tile in view keeps the strip where it is.
@@ -163,19 +163,19 @@ TEST_F(FindingTest, CtrlGSelectsTheTileAsAClickWouldAndBringsItIntoView) {
     Click(d->OkButton);
   });
   ExpectSelectedInView(503);
-  EXPECT_EQ(w.FirstTexture, 497);
+  EXPECT_EQ(w.FirstTile, 497);
 
   w.AutoPaletteCheck->setChecked(false);
   Click(w.PaletteSlots[1]);
-  const int32_t palette = w.SelPalette;
+  const int32_t palette = w.SelectedPalette;
   GoTo([](GoToTileDialog* d) {
     d->NumberField->setValue(991);
     Click(d->OkButton);
   });
   ExpectSelectedInView(991);
-  EXPECT_EQ(w.FirstTexture, 984);
-  EXPECT_EQ(w.TexSlot, 8);
-  EXPECT_EQ(w.SelPalette, palette) << "unticked, the palette stays";
+  EXPECT_EQ(w.FirstTile, 984);
+  EXPECT_EQ(w.SelectedTileSlot, 8);
+  EXPECT_EQ(w.SelectedPalette, palette) << "unticked, the palette stays";
 
   GoTo([](GoToTileDialog* d) {
     d->NumberField->setValue(2);
@@ -223,7 +223,7 @@ TEST_F(FindingTest, CtrlOAndCtrlSRunLoadAndSaveWithTheirQuestions) {
   host.AnswerDialog(stylePath);
   QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
   ASSERT_EQ(host.dialogs.size(), 1u);
-  EXPECT_EQ(host.dialogs[0].name, "ODSty");
+  EXPECT_EQ(host.dialogs[0].name, "StyleOpen");
   EXPECT_TRUE(host.questions.empty());
 }
 
@@ -236,7 +236,7 @@ TEST_F(FindingTest, EnterPressesTheFocusedButtonAsSpaceDoes) {
     w.ExportTileButton->setFocus();
     QTest::keyClick(w.ExportTileButton, key);
     ASSERT_EQ(host.dialogs.size(), 1u);
-    EXPECT_EQ(host.dialogs[0].name, "SDTex");
+    EXPECT_EQ(host.dialogs[0].name, "TileSave");
   }
   // Enter on the check box or a scroll bar presses nothing.
   host.dialogs.clear();

@@ -68,7 +68,7 @@ TEST_F(StartupTest, WithoutArgumentTheOpenDialogChoosesTheFile) {
   MainWindow& w = Create({});
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
-  EXPECT_EQ(d.name, "ODSty");
+  EXPECT_EQ(d.name, "StyleOpen");
   EXPECT_FALSE(d.save);
   EXPECT_EQ(d.title, "Texturdatei öffnen");
   ASSERT_EQ(d.filter.size(), 2u);
@@ -101,7 +101,7 @@ TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
   w.show();
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.TextureStripDraws, 0);
+  EXPECT_EQ(w.TileStripDraws, 0);
   EXPECT_EQ(Store.Tiles, nullptr) << "closing releases the store";
 }
 
@@ -128,7 +128,7 @@ TEST_F(LayoutTest, ControlsStandWhereTheWindowWasDesigned) {
     QRect rect;
   };
   const Expected table[] = {
-      {w.PaletteSelectionFrame, {282, (w.PalSlot - 1) * 24 + 112, 260, 24}},
+      {w.PaletteSelectionFrame, {282, (w.SelectedPaletteSlot - 1) * 24 + 112, 260, 24}},
       {w.TileSelectionFrame, {0, 0, 68, 68}},
       {w.TileSlots[0], {2, 2, 64, 64}},
       {w.TileSlots[7], {478, 2, 64, 64}},
@@ -263,9 +263,9 @@ TEST_F(LayoutTest, FocusMovesInTheOrderOfTheScreen) {
 class BrowsingTest : public MainWindowFixture {
  protected:
   // Each strip image holds exactly what the renderers draw for the numbers on view.
-  void ExpectStripsShow(int32_t firstTexture, int32_t firstPalette) {
+  void ExpectStripsShow(int32_t firstTile, int32_t firstPalette) {
     for (int k = 1; k <= 8; ++k)
-      EXPECT_TRUE(SameImage(window->SlotImage(k)->Surface(), Rendered(RenderTile, 64, 64, firstTexture + k - 1)))
+      EXPECT_TRUE(SameImage(window->SlotImage(k)->Surface(), Rendered(RenderTile, 64, 64, firstTile + k - 1)))
           << "tile slot " << k;
     ExpectPaletteStripShows(firstPalette);
   }
@@ -282,28 +282,28 @@ class BrowsingTest : public MainWindowFixture {
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 128; ++x) ASSERT_EQ(big.PixelColour(x, y), small.PixelColour(x / 2, y / 2)) << x << "," << y;
   }
-  void ExpectSelection(int32_t selTexture, int32_t texSlot, int32_t selPalette, int32_t firstPalette) {
+  void ExpectSelection(int32_t selectedTile, int32_t selectedTileSlot, int32_t selectedPalette, int32_t firstPalette) {
     MainWindow& w = *window;
-    EXPECT_EQ(w.SelTexture, selTexture);
-    EXPECT_EQ(w.TexSlot, texSlot);
-    EXPECT_EQ(w.SelTexture, w.FirstTexture + w.TexSlot - 1);
-    EXPECT_EQ(w.FirstTexture, w.TileScrollBar->value());
-    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((texSlot - 1) * 68, 0));
-    EXPECT_EQ(Text(w.TileLabel), "Textur " + std::to_string(selTexture));
-    EXPECT_EQ(w.SelPalette, selPalette);
+    EXPECT_EQ(w.SelectedTile, selectedTile);
+    EXPECT_EQ(w.SelectedTileSlot, selectedTileSlot);
+    EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
+    EXPECT_EQ(w.FirstTile, w.TileScrollBar->value());
+    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((selectedTileSlot - 1) * 68, 0));
+    EXPECT_EQ(Text(w.TileLabel), "Textur " + std::to_string(selectedTile));
+    EXPECT_EQ(w.SelectedPalette, selectedPalette);
     EXPECT_EQ(w.FirstPalette, firstPalette);
     EXPECT_EQ(w.FirstPalette, w.PaletteScrollBar->value());
-    EXPECT_EQ(w.PalSlot, selPalette - firstPalette + 1);
-    EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (w.PalSlot - 1) * 24 + 112));
-    EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(selPalette));
+    EXPECT_EQ(w.SelectedPaletteSlot, selectedPalette - firstPalette + 1);
+    EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (w.SelectedPaletteSlot - 1) * 24 + 112));
+    EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(selectedPalette));
   }
 };
 
 TEST_F(BrowsingTest, ShowingDrawsBothStripsAndSelectsTileOne) {
   MainWindow& w = Open();
-  EXPECT_EQ(w.TextureStripDraws, 1);
+  EXPECT_EQ(w.TileStripDraws, 1);
   EXPECT_EQ(w.PaletteStripDraws, 1);
-  EXPECT_EQ(w.DrawnTexture, 1);
+  EXPECT_EQ(w.DrawnTile, 1);
   EXPECT_EQ(w.DrawnPalette, 1);
   ExpectStripsShow(1, 1);
   ExpectEnlargedShowsSlot(1);
@@ -316,15 +316,15 @@ TEST_F(BrowsingTest, ClickingATileSelectsItAndItsPaletteWithoutRedrawingTheStrip
   Click(w.TileSlots[4]);
   ExpectSelection(5, 5, 6, 1);
   ExpectEnlargedShowsSlot(5);
-  EXPECT_EQ(w.TextureStripDraws, 1);
+  EXPECT_EQ(w.TileStripDraws, 1);
   EXPECT_EQ(w.PaletteStripDraws, 1);
 
   Click(w.PaletteSlots[8]);
-  EXPECT_EQ(w.SelPalette, 9);
-  EXPECT_EQ(w.PalSlot, 9);
+  EXPECT_EQ(w.SelectedPalette, 9);
+  EXPECT_EQ(w.SelectedPaletteSlot, 9);
   EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, 8 * 24 + 112));
   EXPECT_EQ(Text(w.PaletteLabel), "Palette 9");
-  EXPECT_EQ(w.SelTexture, 5) << "a palette click selects no tile";
+  EXPECT_EQ(w.SelectedTile, 5) << "a palette click selects no tile";
   EXPECT_EQ(w.PaletteStripDraws, 1);
 }
 
@@ -335,10 +335,10 @@ TEST_F(BrowsingTest, ScrollBarStepsMoveTheStripsAndKeepTheSlots) {
   QTest::keyClick(w.TileScrollBar, Qt::Key_Right);
   QTest::keyClick(w.TileScrollBar, Qt::Key_Right);
   QTest::keyClick(w.TileScrollBar, Qt::Key_Left);
-  EXPECT_EQ(w.FirstTexture, 2);
+  EXPECT_EQ(w.FirstTile, 2);
   QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
-  EXPECT_EQ(w.FirstTexture, 9) << "a page is seven tiles, so one stays on view";
-  EXPECT_EQ(w.TextureStripDraws, 5);
+  EXPECT_EQ(w.FirstTile, 9) << "a page is seven tiles, so one stays on view";
+  EXPECT_EQ(w.TileStripDraws, 5);
   // Tile 11 has palette index 11: palette 12, not on view, so the palette strip starts at 7.
   ExpectSelection(11, 3, 12, 7);
   ExpectStripsShow(9, 7);
@@ -347,22 +347,22 @@ TEST_F(BrowsingTest, ScrollBarStepsMoveTheStripsAndKeepTheSlots) {
   Click(w.PaletteSlots[1]);  // palette slot 2: palette 8
   w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_EQ(w.FirstPalette, 16);
-  EXPECT_EQ(w.SelPalette, 17);
+  EXPECT_EQ(w.SelectedPalette, 17);
   w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
   EXPECT_EQ(w.FirstPalette, 15);
-  EXPECT_EQ(w.SelPalette, 16);
-  EXPECT_EQ(w.SelTexture, 11) << "scrolling palettes selects no tile";
+  EXPECT_EQ(w.SelectedPalette, 16);
+  EXPECT_EQ(w.SelectedTile, 11) << "scrolling palettes selects no tile";
   ExpectStripsShow(9, 15);
 }
 
 TEST_F(BrowsingTest, StripsStopAtTheirEnds) {
   MainWindow& w = Open();
   w.TileScrollBar->setValue(5000);
-  EXPECT_EQ(w.FirstTexture, 984);
+  EXPECT_EQ(w.FirstTile, 984);
   QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
-  EXPECT_EQ(w.FirstTexture, 984);
+  EXPECT_EQ(w.FirstTile, 984);
   Click(w.TileSlots[7]);
-  EXPECT_EQ(w.SelTexture, 991) << "the last tile";
+  EXPECT_EQ(w.SelectedTile, 991) << "the last tile";
   // Tile 991 has palette index 31: palette 32.
   ExpectSelection(991, 8, 32, 27);
   ExpectStripsShow(984, 27);
@@ -371,11 +371,11 @@ TEST_F(BrowsingTest, StripsStopAtTheirEnds) {
   w.PaletteScrollBar->setValue(700);
   EXPECT_EQ(w.FirstPalette, 631);
   Click(w.PaletteSlots[9]);
-  EXPECT_EQ(w.SelPalette, 640);
+  EXPECT_EQ(w.SelectedPalette, 640);
   ExpectStripsShow(984, 631);
   w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderToMinimum);
   EXPECT_EQ(w.FirstPalette, 1);
-  EXPECT_EQ(w.SelPalette, 10);
+  EXPECT_EQ(w.SelectedPalette, 10);
 }
 
 TEST_F(BrowsingTest, SettingAScrollBarToItsPositionRedrawsNothing) {
@@ -386,11 +386,11 @@ TEST_F(BrowsingTest, SettingAScrollBarToItsPositionRedrawsNothing) {
   EXPECT_EQ(spy.count(), 0);
   w.RefreshTileStrip();
   w.RefreshPaletteStrip();
-  EXPECT_EQ(w.TextureStripDraws, 1);
+  EXPECT_EQ(w.TileStripDraws, 1);
   EXPECT_EQ(w.PaletteStripDraws, 1);
-  w.DrawnTexture = 0;
+  w.DrawnTile = 0;
   w.RefreshTileStrip();
-  EXPECT_EQ(w.TextureStripDraws, 2) << "a command's stale marker draws the strip again";
+  EXPECT_EQ(w.TileStripDraws, 2) << "a command's stale marker draws the strip again";
   EXPECT_EQ(w.PaletteStripDraws, 1);
 }
 
@@ -400,7 +400,7 @@ struct FollowCase {
   int firstPaletteBefore;
   int paletteIndex;  // of tile 4, 0-based
   bool ticked;
-  int selPalette, firstPalette, palSlot;
+  int selectedPalette, firstPalette, selectedPaletteSlot;
   bool paletteStripDrawn;
 };
 
@@ -416,13 +416,13 @@ TEST_P(FollowStepTest, SelectsTheTilesPalette) {
   Store.PalIndex[4] = static_cast<uint16_t>(c.paletteIndex);
 
   Click(w.TileSlots[3]);
-  EXPECT_EQ(w.SelTexture, 4);
-  EXPECT_EQ(w.SelPalette, c.selPalette);
+  EXPECT_EQ(w.SelectedTile, 4);
+  EXPECT_EQ(w.SelectedPalette, c.selectedPalette);
   EXPECT_EQ(w.FirstPalette, c.firstPalette);
   EXPECT_EQ(w.PaletteScrollBar->value(), c.firstPalette);
-  EXPECT_EQ(w.PalSlot, c.palSlot);
-  EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (c.palSlot - 1) * 24 + 112));
-  EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(c.selPalette));
+  EXPECT_EQ(w.SelectedPaletteSlot, c.selectedPaletteSlot);
+  EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (c.selectedPaletteSlot - 1) * 24 + 112));
+  EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(c.selectedPalette));
   EXPECT_EQ(w.PaletteStripDraws - drawsBefore, c.paletteStripDrawn ? 1 : 0);
   ExpectPaletteStripShows(c.firstPalette);
 }
@@ -447,15 +447,15 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(host.messages[0].caption, "Tilewerk");
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
-  EXPECT_EQ(w.FirstTexture, 8);
-  EXPECT_EQ(w.SelTexture, 9);
-  EXPECT_EQ(w.DrawnTexture, 1) << "the strip counts as not drawn";
+  EXPECT_EQ(w.FirstTile, 8);
+  EXPECT_EQ(w.SelectedTile, 9);
+  EXPECT_EQ(w.DrawnTile, 1) << "the strip counts as not drawn";
   EXPECT_EQ(Text(w.TileLabel), "Textur 2") << "the view stays as it was";
-  EXPECT_EQ(w.SelPalette, 3);
+  EXPECT_EQ(w.SelectedPalette, 3);
 
   Store.PalIndex[12] = 12;
   Click(w.TileSlots[0]);
-  EXPECT_EQ(w.DrawnTexture, 8);
+  EXPECT_EQ(w.DrawnTile, 8);
   ExpectSelection(8, 1, 9, 1);
   ExpectStripsShow(8, 1);
 }
@@ -465,15 +465,15 @@ TEST_F(BrowsingTest, DamagedPaletteIndexShowsNoPaletteFrame) {
   // Drawn already, so the follow step meets the entry beyond the last palette.
   Store.PalIndex[2] = 700;
   w.PaletteScrollBar->setValue(1);
-  w.TexSlot = 2;
-  w.SelTexture = 2;
+  w.SelectedTileSlot = 2;
+  w.SelectedTile = 2;
   w.RefreshTileStrip();
-  EXPECT_EQ(w.SelPalette, 701);
+  EXPECT_EQ(w.SelectedPalette, 701);
   EXPECT_EQ(w.FirstPalette, 631);
   EXPECT_FALSE(w.PaletteSelectionFrame->isVisibleTo(&w));
   Click(w.PaletteSlots[2]);
   EXPECT_TRUE(w.PaletteSelectionFrame->isVisibleTo(&w));
-  EXPECT_EQ(w.SelPalette, 633);
+  EXPECT_EQ(w.SelectedPalette, 633);
 }
 
 }  // namespace

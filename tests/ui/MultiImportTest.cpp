@@ -28,8 +28,8 @@ class MultiImportTest : public MainWindowFixture {
   MainWindow& OpenAt(int32_t tile) {
     MainWindow& w = Open();
     w.TileScrollBar->setValue(std::min(tile, 984));
-    QTest::mouseClick(w.TileSlots[tile - w.FirstTexture], Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(w.SelTexture, tile);
+    QTest::mouseClick(w.TileSlots[tile - w.FirstTile], Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w.SelectedTile, tile);
     host.messages.clear();
     host.dialogs.clear();
     host.progress.clear();
@@ -102,11 +102,11 @@ TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
     shown = ShownTargets(d);
     QTest::mouseClick(d->OkButton, Qt::LeftButton);
   });
-  int paletteDraws = w.PaletteStripDraws, tileDraws = w.TextureStripDraws;
+  int paletteDraws = w.PaletteStripDraws, tileDraws = w.TileStripDraws;
   QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
 
   ASSERT_EQ(host.dialogs.size(), 1u);
-  EXPECT_EQ(host.dialogs[0].name, "ODTex");
+  EXPECT_EQ(host.dialogs[0].name, "TileOpen");
   EXPECT_TRUE(host.dialogs[0].multiSelect);
   EXPECT_EQ(title, "Multiimport - Zielnummern bestimmen");
   EXPECT_EQ(size, QSize(430, 134));
@@ -121,8 +121,8 @@ TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
   EXPECT_EQ(w.PalettesUsedLabel->text().toStdString(), "Benutzte Paletten: 41");
   // Drawn for the new palette, then once more where the follow step moves the strip to it.
   EXPECT_EQ(w.PaletteStripDraws - paletteDraws, 2);
-  EXPECT_EQ(w.TextureStripDraws - tileDraws, 1);
-  EXPECT_EQ(w.SelPalette, 41) << "the selected tile is among the targets and follows to the new palette";
+  EXPECT_EQ(w.TileStripDraws - tileDraws, 1);
+  EXPECT_EQ(w.SelectedPalette, 41) << "the selected tile is among the targets and follows to the new palette";
   EXPECT_TRUE(w.Changed);
 }
 
@@ -239,11 +239,11 @@ TEST_F(MultiImportTest, FailedImportIsReportedWithoutRefresh) {
   WriteFileBytes(paths[1], {'B', 'M'});
   host.AnswerDialog(FileDialogResult{paths, 1});
   WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-  int tileDraws = w.TextureStripDraws;
+  int tileDraws = w.TileStripDraws;
   QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+  EXPECT_EQ(w.TileStripDraws, tileDraws);
   EXPECT_EQ(host.progress.back(), "Close") << "the progress window went with the failure";
   EXPECT_FALSE(w.Changed) << "the first pass refused the picture before anything changed";
 }
@@ -294,10 +294,10 @@ TEST(PicturePreview, ShowsTheCodecsPictureWithSizeAndDepth) {
   EXPECT_TRUE(preview.Info->text().isEmpty());
 }
 
-TEST(PicturePreview, JoinsTheTextureOpenDialogOnly) {
+TEST(PicturePreview, JoinsTheTileOpenDialogOnly) {
   QtHost host;
   FileDialogSpec spec;
-  spec.name = "ODTex";
+  spec.name = "TileOpen";
   spec.filter = FilterFromText("Bitmaps|*.bmp|Alle Dateien|*.*");
   spec.picturePreview = true;
   QFileDialog withPreview;

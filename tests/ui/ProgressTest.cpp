@@ -69,9 +69,9 @@ TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
   QTest::mouseClick(w.PaletteSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
   w.TileScrollBar->setFocus();
   QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
-  EXPECT_EQ(w.SelTexture, 1);
-  EXPECT_EQ(w.SelPalette, 2);
-  EXPECT_EQ(w.FirstTexture, 1);
+  EXPECT_EQ(w.SelectedTile, 1);
+  EXPECT_EQ(w.SelectedPalette, 2);
+  EXPECT_EQ(w.FirstTile, 1);
 
   EXPECT_FALSE(w.close()) << "a close request waits for the operation";
   EXPECT_TRUE(w.isVisible());
@@ -79,7 +79,7 @@ TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
 
   CloseProgressWindow();
   QTest::mouseClick(w.TileSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(w.SelTexture, 4);
+  EXPECT_EQ(w.SelectedTile, 4);
   EXPECT_TRUE(w.close());
 }
 

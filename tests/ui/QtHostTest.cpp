@@ -43,7 +43,7 @@ TEST(FilterText, SplitsIntoEntriesAndNamesThemForQt) {
 
 TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
   QtHost host;
-  FileDialogSpec open{"ODSty",
+  FileDialogSpec open{"StyleOpen",
                       false,
                       "Texturdatei öffnen",
                       FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*"),
@@ -84,8 +84,8 @@ TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
   }
   {
     FileDialogSpec save{
-        "SDPal", true, "Palette speichern", FilterFromText("JASC-Palette|*.pal|Bitmap|*.bmp"), "pal", true, false,
-        true,    false};
+        "PaletteSave", true, "Palette speichern", FilterFromText("JASC-Palette|*.pal|Bitmap|*.bmp"), "pal", true, false,
+        true,          false};
     QFileDialog d;
     host.PrepareFileDialog(d, save);
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
@@ -97,7 +97,7 @@ TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
     EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
   }
   {
-    FileDialogSpec many{"ODTex", false, "Bild", FilterFromText("Bitmaps|*.bmp"), "bmp", true, true, false, true};
+    FileDialogSpec many{"TileOpen", false, "Bild", FilterFromText("Bitmaps|*.bmp"), "bmp", true, true, false, true};
     QFileDialog d;
     host.PrepareFileDialog(d, many);
     EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles);
@@ -108,7 +108,7 @@ TEST(QtHostDialogs, AnExportProposesItsNameInTheFolderOfItsLastUse) {
   QtHost host;
   TempDir dir;
   FileDialogSpec spec;
-  spec.name = "SDTex";
+  spec.name = "TileSave";
   spec.save = true;
   spec.title = "Textur exportieren";
   spec.filter = FilterFromText("Bitmaps|*.bmp|Alle Dateien|*.*");
@@ -133,7 +133,7 @@ TEST(QtHostDialogs, RunsTheDialogAndReportsCancel) {
   QtHost host;
   TempDir dir;
   WriteFileBytes(dir.File("demo.sty"), {1, 2, 3});
-  FileDialogSpec spec{"ODSty",
+  FileDialogSpec spec{"StyleOpen",
                       false,
                       "Texturdatei öffnen",
                       FilterFromText("GTA2-Texturdateien|*.sty|Alle Dateien|*.*"),
@@ -164,8 +164,8 @@ TEST(QtHostDialogs, RunsTheDialogAndReportsCancel) {
 TEST(QtHostDialogs, SaveDialogRefusesANameInAMissingFolderAndStaysOpen) {
   QtHost host;
   TempDir dir;
-  FileDialogSpec spec{"SDTex", true, "Textur exportieren", FilterFromText("Bitmaps|*.bmp"), "bmp", true, false, false,
-                      false,   false};
+  FileDialogSpec spec{
+      "TileSave", true, "Textur exportieren", FilterFromText("Bitmaps|*.bmp"), "bmp", true, false, false, false, false};
   const std::string missing = dir.File("nirgends") + "/tile.bmp";
 
   std::string boxText;

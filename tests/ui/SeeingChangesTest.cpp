@@ -65,7 +65,7 @@ std::string WriteEditedSheet(const std::string& path, std::initializer_list<int>
 // What the window showed at the moment a box appeared.
 struct Seen {
   std::string details;
-  int32_t selTexture = 0, selPalette = 0;
+  int32_t selectedTile = 0, selectedPalette = 0;
   bool slotShowsStore = false, enlargedShowsStore = false;
 };
 
@@ -85,12 +85,12 @@ class SeeingChangesTest : public MainWindowFixture {
       MainWindow& w = *window;
       Seen s;
       s.details = m.details;
-      s.selTexture = w.SelTexture;
-      s.selPalette = w.SelPalette;
+      s.selectedTile = w.SelectedTile;
+      s.selectedPalette = w.SelectedPalette;
       Image drawn(64, 64, 24), big(128, 128, 24);
-      RenderTile(drawn, w.SelTexture);
-      big.StretchDraw(drawn, 0, 0, 128, 128);
-      s.slotShowsStore = SameImage(w.SlotImage(w.TexSlot)->Surface(), drawn);
+      RenderTile(drawn, w.SelectedTile);
+      big.DrawScaled(drawn, 0, 0, 128, 128);
+      s.slotShowsStore = SameImage(w.SlotImage(w.SelectedTileSlot)->Surface(), drawn);
       s.enlargedShowsStore = SameImage(w.EnlargedTile->Surface(), big);
       seen.push_back(s);
     };
@@ -111,11 +111,11 @@ TEST_F(SeeingChangesTest, TheBestPaletteImportDrawsTheTileBeforeItsBox) {
 
   ASSERT_EQ(host.Informations().size(), 1u);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].selTexture, 3);
+  EXPECT_EQ(seen[0].selectedTile, 3);
   EXPECT_TRUE(seen[0].slotShowsStore) << "the strip shows the imported tile while the box is up";
   EXPECT_TRUE(seen[0].enlargedShowsStore);
   EXPECT_NE(Store.PalIndex[3], 3) << "the import moved the tile to another palette";
-  EXPECT_EQ(seen[0].selPalette, Store.PalIndex[3] + 1) << "which the palette strip shows already";
+  EXPECT_EQ(seen[0].selectedPalette, Store.PalIndex[3] + 1) << "which the palette strip shows already";
   EXPECT_EQ(seen[0].details, "") << "the box as it always was";
 }
 
@@ -123,10 +123,10 @@ TEST_F(SeeingChangesTest, ABoxBeforeAnyChangeRedrawsNothing) {
   MainWindow& w = OpenClean();
   Store.PaletteCount = MaxPalettes;
   WatchBoxes();
-  const int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  const int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
   Click(w.ImportNewPaletteButton);
   ASSERT_EQ(host.Informations().size(), 1u);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws);
+  EXPECT_EQ(w.TileStripDraws, tileDraws);
   EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
 }
 
@@ -148,13 +148,13 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   // Then the warnings, as the command-line tool prints them: this sheet came without its record.
   ASSERT_EQ(details[2].rfind("Warnung: ", 0), 0u) << details[2];
   EXPECT_NE(host.Informations()[0].find(details[2].substr(9)), std::string::npos) << "the box names it too";
-  EXPECT_EQ(seen[0].selTexture, 40) << "the first changed tile is on view while the box is up";
+  EXPECT_EQ(seen[0].selectedTile, 40) << "the first changed tile is on view while the box is up";
   EXPECT_TRUE(seen[0].slotShowsStore);
   EXPECT_TRUE(seen[0].enlargedShowsStore);
 
-  EXPECT_EQ(w.SelTexture, 40) << "and stays selected after OK";
-  EXPECT_EQ(w.SelTexture, w.FirstTexture + w.TexSlot - 1);
-  EXPECT_EQ(w.SelPalette, Store.PalIndex[40] + 1);
+  EXPECT_EQ(w.SelectedTile, 40) << "and stays selected after OK";
+  EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
+  EXPECT_EQ(w.SelectedPalette, Store.PalIndex[40] + 1);
 
   // A sheet without a change has no tile's line; its warning alone stays.
   Image same;
@@ -165,7 +165,7 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(Lines(seen[1].details).size(), 1u) << seen[1].details;
   EXPECT_EQ(seen[1].details.rfind("Warnung: ", 0), 0u) << seen[1].details;
-  EXPECT_EQ(w.SelTexture, 40);
+  EXPECT_EQ(w.SelectedTile, 40);
 }
 
 TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
@@ -185,8 +185,8 @@ TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   EXPECT_EQ(details[2].rfind("Warnung: ", 0), 0u) << "the sheet came without its record";
   EXPECT_EQ(Store.PaletteCount, 41);
   EXPECT_EQ(Store.PalIndex[5], 40);
-  EXPECT_EQ(w.SelTexture, 5);
-  EXPECT_EQ(w.SelPalette, 41);
+  EXPECT_EQ(w.SelectedTile, 5);
+  EXPECT_EQ(w.SelectedPalette, 41);
   w.UndoStep();
   EXPECT_EQ(Store.PaletteCount, 40) << "one step";
 }
@@ -222,15 +222,15 @@ TEST_P(UndoSelectionTest, UndoAndRedoSelectWhatTheStepChanged) {
     w.PaletteScrollBar->setValue(300);
     Click(w.PaletteSlots[0]);
     (w.*move)();
-    EXPECT_EQ(w.SelTexture, c.tile ? c.tile : 700);
-    EXPECT_EQ(w.SelPalette, c.palette ? c.palette : 300);
+    EXPECT_EQ(w.SelectedTile, c.tile ? c.tile : 700);
+    EXPECT_EQ(w.SelectedPalette, c.palette ? c.palette : 300);
     // In view, framed and enlarged.
-    EXPECT_EQ(w.SelTexture, w.FirstTexture + w.TexSlot - 1);
-    EXPECT_EQ(w.SelPalette, w.FirstPalette + w.PalSlot - 1);
-    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((w.TexSlot - 1) * 68, 0));
+    EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
+    EXPECT_EQ(w.SelectedPalette, w.FirstPalette + w.SelectedPaletteSlot - 1);
+    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((w.SelectedTileSlot - 1) * 68, 0));
     Image drawn(64, 64, 24), big(128, 128, 24);
-    RenderTile(drawn, w.SelTexture);
-    big.StretchDraw(drawn, 0, 0, 128, 128);
+    RenderTile(drawn, w.SelectedTile);
+    big.DrawScaled(drawn, 0, 0, 128, 128);
     EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
   }
 }
@@ -292,13 +292,13 @@ TEST_F(SeeingChangesTest, PictureOpenDialogsShowPngUnderTheirBitmapEntry) {
   };
   const std::vector<FilterEntry> pictures = {{"Bitmaps", "*.bmp *.png"}, {"Alle Dateien", "*.*"}};
   const Case cases[] = {
-      {w.ImportNewPaletteButton, "ODTex", pictures},
-      {w.ImportExistingPaletteButton, "ODTex", pictures},
-      {w.ImportOntoBestPaletteButton, "ODTex", pictures},
-      {w.ImportOntoChosenPaletteButton, "ODTex", pictures},
-      {w.BatchImportButton, "ODTex", pictures},
+      {w.ImportNewPaletteButton, "TileOpen", pictures},
+      {w.ImportExistingPaletteButton, "TileOpen", pictures},
+      {w.ImportOntoBestPaletteButton, "TileOpen", pictures},
+      {w.ImportOntoChosenPaletteButton, "TileOpen", pictures},
+      {w.BatchImportButton, "TileOpen", pictures},
       {w.ImportPaletteButton,
-       "ODPal",
+       "PaletteOpen",
        {{"JASC-Paletten", "*.pal"}, {"Bitmaps", "*.bmp *.png"}, {"Alle Dateien", "*.*"}}},
   };
   for (const Case& c : cases) {
@@ -329,16 +329,16 @@ TEST_F(SeeingChangesTest, ExportDialogsProposeANameWithTheNumberShown) {
   Click(w.TileSlots[6]);  // tile 17
   w.PaletteScrollBar->setValue(11);
   Click(w.PaletteSlots[1]);  // palette 12
-  ASSERT_EQ(w.SelTexture, 17);
+  ASSERT_EQ(w.SelectedTile, 17);
   struct Case {
     std::function<void()> start;
     const char* dialog;
     const char* name;
   };
   const Case cases[] = {
-      {[&] { Click(w.ExportTileButton); }, "SDTex", "textur-017.bmp"},
-      {[&] { Click(w.ExportPaletteButton); }, "SDPal", "palette-012.pal"},
-      {[&] { w.ExportSheetAction->trigger(); }, "SDSheet", "texturbogen.png"},
+      {[&] { Click(w.ExportTileButton); }, "TileSave", "textur-017.bmp"},
+      {[&] { Click(w.ExportPaletteButton); }, "PaletteSave", "palette-012.pal"},
+      {[&] { w.ExportSheetAction->trigger(); }, "SheetSave", "texturbogen.png"},
   };
   for (const Case& c : cases) {
     host.dialogs.clear();

@@ -218,8 +218,8 @@ TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
 TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
   MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3), PaintOwn(sheet, 4); });
   // Tile 4 gets another palette in the editor after the export.
-  w.SelTexture = 4;
-  w.SelPalette = 7;
+  w.SelectedTile = 4;
+  w.SelectedPalette = 7;
   w.ChangePaletteButton->click();
   const Content before = Take();
   Import(w);

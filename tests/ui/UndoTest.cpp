@@ -101,13 +101,13 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   EXPECT_EQ(w.History.Steps(), 1u) << "one command, one step";
   EXPECT_TRUE(w.Changed);
 
-  int tileDraws = w.TextureStripDraws, paletteDraws = w.PaletteStripDraws;
+  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
   w.UndoStep();
   EXPECT_TRUE(Take() == before);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.Changed);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
-  EXPECT_EQ(w.TextureStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
   EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
   Image expected(64, 64, 24);
   RenderTile(expected, 3);
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           // Selecting the tile selects the palette it has.
                                           w.AutoPaletteCheck->setChecked(true);
                                           Click(w.TileSlots[2]);
-                                          ASSERT_EQ(w.SelPalette, PalIndexOf(3) + 1);
+                                          ASSERT_EQ(w.SelectedPalette, PalIndexOf(3) + 1);
                                           Click(w.ChangePaletteButton);
                                         },
                                         0},
