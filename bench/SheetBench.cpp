@@ -118,7 +118,7 @@ void BM_SheetImportCommand(benchmark::State& state) {
   if (!ExportSheet(path, DefaultSheetColumns).Done()) state.SkipWithError("export failed");
   if (!recorded) DeleteFile(SheetRecordPath(path));
   for (auto _ : state) {
-    const Outcome outcome = ImportSheet(path, SheetMode::Best);
+    const Outcome outcome = ImportSheet(path, SheetMode::Best, WithoutRecord::Compare);
     if (!outcome.Done() || outcome.changed || outcome.warnings.size() != (recorded ? 0u : 1u))
       state.SkipWithError("not an unchanged sheet");
   }

@@ -1,6 +1,7 @@
 // export-sheet and import-sheet: every tile in one picture for a paint program, and the edited
 // picture back into the style file.
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,20 +15,22 @@ namespace tilewerk {
 namespace {
 
 // The positional arguments, the value of the one option the command knows ("--name VALUE" or
-// "--name=VALUE") and whether its flag was given, anywhere after the command.
+// "--name=VALUE") and which of its flags were given, anywhere after the command.
 struct SheetArgs {
   std::vector<std::string> positional;
   std::optional<std::string> option;
-  bool flag = false;
+  std::vector<std::string> flags;
+  bool Has(const std::string& flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
 };
 
-SheetArgs SplitOption(const std::vector<std::string>& args, const std::string& name, const std::string& flag = {}) {
+SheetArgs SplitOption(const std::vector<std::string>& args, const std::string& name,
+                      const std::vector<std::string>& flags = {}) {
   SheetArgs out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!flag.empty() && a == flag) {
-      if (out.flag) throw UsageError{flag + " mehrfach angegeben"};
-      out.flag = true;
+    if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
+      if (out.Has(a)) throw UsageError{a + " mehrfach angegeben"};
+      out.flags.push_back(a);
     } else if (a == name || a.rfind(name + "=", 0) == 0) {
       if (out.option) throw UsageError{name + " mehrfach angegeben"};
       if (a == name) {
@@ -66,16 +69,18 @@ void PrintLine(const std::string& line) {
 }
 
 int ImportSheetCommand(const std::vector<std::string>& args) {
-  const SheetArgs parsed = SplitOption(args, "--mode", "--dry-run");
+  const SheetArgs parsed = SplitOption(args, "--mode", {"--dry-run", "--without-record"});
   ExpectArgs(parsed.positional, 2, 2);
   const SheetMode mode = parsed.option ? ParseSheetMode(*parsed.option) : SheetMode::Best;
-  const bool dryRun = parsed.flag;
+  const bool dryRun = parsed.Has("--dry-run");
+  // A script is never asked: without a fitting record it takes the sheet only when told to.
+  const WithoutRecord withoutRecord = parsed.Has("--without-record") ? WithoutRecord::Compare : WithoutRecord::Refuse;
   const std::string& style = parsed.positional[0];
   if (!LoadStyleForCommand(style)) return 1;
   SheetRecordUpdate recordUpdate;
   // Warnings are printed as they arise, so the one about a missing record comes before the tiles.
   const Outcome outcome = ImportSheet(
-      parsed.positional[1], mode, PrintLine,
+      parsed.positional[1], mode, withoutRecord, PrintLine,
       [](const std::string& warning) { std::fprintf(stderr, "Warnung: %s\n", warning.c_str()); },
       dryRun ? nullptr : &recordUpdate);
   if (!outcome.Done()) return 1;
@@ -92,9 +97,10 @@ const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT 
                                     "Alle Texturen als ein Bild (Texturbogen, .png oder .bmp) exportieren",
                                     ExportSheetCommand});
 const CommandRegistrar importSheet(
-    {"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed] [--dry-run]",
+    {"import-sheet", 85, "import-sheet STYLE IN [--mode best|mixed] [--dry-run] [--without-record]",
      "Bearbeiteten Texturbogen importieren, nur seit dem Export geänderte Texturen werden "
-     "übernommen (--dry-run: nur anzeigen, nichts speichern)",
+     "übernommen (--dry-run: nur anzeigen, nichts speichern; ohne passende Exportdaten übernimmt "
+     "erst --without-record jede abweichende Textur)",
      ImportSheetCommand});
 
 }  // namespace

@@ -40,7 +40,7 @@ _tilewerk_cli() {
       ;;
     import-sheet)
       if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--mode --dry-run" -- "$cur"))
+        COMPREPLY=($(compgen -W "--mode --dry-run --without-record" -- "$cur"))
         return
       fi
       if [[ $prev == --mode ]]; then

@@ -4,8 +4,10 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "imaging/TileRendering.h"
@@ -45,9 +47,11 @@ std::string Hex(const Fingerprint& fingerprint) {
   return text;
 }
 
+// Capitals too: a text editor's "upper case" or a hand-copied fingerprint is the same value.
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
@@ -87,13 +91,23 @@ size_t Utf8Length(const std::string& text, size_t i) {
   return n;
 }
 
-// Splits text at LF; the text must end with one.
-std::optional<std::vector<std::string>> Lines(const std::string& text) {
-  if (text.empty() || text.back() != '\n') return std::nullopt;
+// The record's lines as text editors and version control may have left them: a byte order mark
+// before the first, CR LF line ends, blanks after the last character and a missing last line end
+// change nothing, nor do empty lines after the last cell (the name in the second line escapes a
+// blank of its own at its end, so nothing of it is cut).
+std::vector<std::string> Lines(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const size_t last = line.find_last_not_of(" \t\r");
+    line = last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
+    lines.emplace_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
 
@@ -118,15 +132,14 @@ std::optional<std::string> After(const std::string& line, const std::string& key
 
 std::string SheetRecordPath(const std::string& picturePath) { return picturePath + ".tilewerk"; }
 
-std::string ForRecordName(const std::string& styleFilePath) {
-  const size_t slash = styleFilePath.find_last_of("/\\:");
-  const std::string name = slash == std::string::npos ? styleFilePath : styleFilePath.substr(slash + 1);
+std::string RecordStyleName(const std::string& styleFilePath) {
+  const std::string name = ResolveSymlinks(styleFilePath);
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
   for (size_t i = 0; i < name.size();) {
     const uint8_t c = static_cast<uint8_t>(name[i]);
     const size_t n = Utf8Length(name, i);
-    if (n == 0 || c < 0x20 || c == 0x7F || c == '%') {
+    if (n == 0 || c < 0x20 || c == 0x7F || c == '%' || (c == ' ' && i + 1 == name.size())) {
       out += '%';
       out += digits[c >> 4];
       out += digits[c & 15];
@@ -137,6 +150,10 @@ std::string ForRecordName(const std::string& styleFilePath) {
     }
   }
   return out;
+}
+
+bool RecordIsOfStyleFile(const SheetRecord& record, const std::string& styleFilePath) {
+  return SameFileName(record.styleFile, RecordStyleName(styleFilePath));
 }
 
 Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile) {
@@ -155,7 +172,7 @@ std::optional<Fingerprint> TileFingerprint(int32_t tile) {
 
 SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath) {
   SheetRecord record;
-  record.styleName = ForRecordName(styleFilePath);
+  record.styleFile = RecordStyleName(styleFilePath);
   record.columns = columns;
   record.width = sheet.Width();
   record.height = sheet.Height();
@@ -169,7 +186,7 @@ SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::strin
 
 std::string FormatSheetRecord(const SheetRecord& record) {
   std::string text = std::string(kFirstLine) + "\n";
-  text += "Texturdatei: " + record.styleName + "\n";
+  text += "Texturdatei: " + record.styleFile + "\n";
   text += "Spalten: " + std::to_string(record.columns) + "\n";
   text += "Bild: " + std::to_string(record.width) + " x " + std::to_string(record.height) + "\n";
   for (int32_t t = 1; t <= MaxTiles; ++t) {
@@ -180,14 +197,14 @@ std::string FormatSheetRecord(const SheetRecord& record) {
 }
 
 std::optional<SheetRecord> ParseSheetRecord(const std::string& text) {
-  const std::optional<std::vector<std::string>> lines = Lines(text);
-  if (!lines || lines->size() != 4 + MaxTiles || (*lines)[0] != kFirstLine) return std::nullopt;
+  const std::vector<std::string> lines = Lines(text);
+  if (lines.size() != 4 + MaxTiles || lines[0] != kFirstLine) return std::nullopt;
   SheetRecord record;
-  const std::optional<std::string> name = After((*lines)[1], "Texturdatei: ");
-  const std::optional<std::string> columns = After((*lines)[2], "Spalten: ");
-  const std::optional<std::string> size = After((*lines)[3], "Bild: ");
+  const std::optional<std::string> name = After(lines[1], "Texturdatei: ");
+  const std::optional<std::string> columns = After(lines[2], "Spalten: ");
+  const std::optional<std::string> size = After(lines[3], "Bild: ");
   if (!name || !columns || !size) return std::nullopt;
-  record.styleName = *name;
+  record.styleFile = *name;
   const std::optional<int> columnCount = ParseNumber(*columns, MaxTiles);
   const size_t by = size->find(" x ");
   if (!columnCount || by == std::string::npos) return std::nullopt;
@@ -198,7 +215,7 @@ std::optional<SheetRecord> ParseSheetRecord(const std::string& text) {
   record.width = *width;
   record.height = *height;
   for (int32_t t = 1; t <= MaxTiles; ++t) {
-    const std::string& line = (*lines)[static_cast<size_t>(3 + t)];
+    const std::string& line = lines[static_cast<size_t>(3 + t)];
     const std::string number = std::to_string(t) + " ";
     if (line.rfind(number, 0) != 0 || line.size() < number.size() + 34 || line[number.size() + 32] != ' ')
       return std::nullopt;

@@ -5,7 +5,7 @@
 // paint programs rewrite pictures and drop what they do not know.
 //
 //   Tilewerk-Exportdaten 1
-//   Texturdatei: demo.sty
+//   Texturdatei: /home/modder/gta2/data/demo.sty
 //   Spalten: 32
 //   Bild: 2048 x 1984
 //   1 <picture side> <style file side>
@@ -14,7 +14,9 @@
 //
 // Each side is an XXH3-128 fingerprint in 32 lowercase hex digits: the picture side of the cell's
 // pixels in the picture, the style file side of the tile as drawn from the style file ("-" for a
-// tile that could not be drawn). UTF-8, LF line endings, the same bytes on every platform.
+// tile that could not be drawn). Written in UTF-8 with LF line endings, the same bytes on every
+// platform; read back as well after a text editor or version control gave it CR LF line ends, a
+// byte order mark, blanks at the ends of lines, capital hex digits or no last line end.
 
 #include <array>
 #include <cstdint>
@@ -36,8 +38,9 @@ struct SheetRecordCell {
 };
 
 struct SheetRecord {
-  // The style file's name without its folder, as the record writes it (ForRecordName).
-  std::string styleName;
+  // The style file the sheet was drawn from, as RecordStyleName writes it. Records of earlier
+  // versions hold its name without the folder, which is no style file's full path.
+  std::string styleFile;
   int columns = 0;
   int width = 0, height = 0;
   std::array<SheetRecordCell, MaxTiles + 1> cells{};  // tile t in entry t; entry 0 unused
@@ -47,9 +50,14 @@ struct SheetRecord {
 // The record's file beside a picture: the picture's name with ".tilewerk" appended.
 std::string SheetRecordPath(const std::string& picturePath);
 
-// The style file's name as a record names it: without its folder, and with every byte that would
-// break the line or is no UTF-8 written as %XX (a '%' too), so that any name fits one text line.
-std::string ForRecordName(const std::string& styleFilePath);
+// The style file as a record names it: its full path with every link resolved, so that a copy of
+// the same name in another folder is another file, and with every byte that would break the line
+// or is no UTF-8 written as %XX (a '%' too, and a blank at the end), so that any path fits one text
+// line that survives an editor's trimming.
+std::string RecordStyleName(const std::string& styleFilePath);
+// Whether the record was made for the style file at this path, its names compared as the system
+// compares file names (without regard to case on Windows).
+bool RecordIsOfStyleFile(const SheetRecord& record, const std::string& styleFilePath);
 
 // The fingerprint of the 64x64 cell of tile 1..991 in a 24-bit sheet of the given columns.
 Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile);
@@ -62,7 +70,8 @@ std::optional<Fingerprint> TileFingerprint(int32_t tile);
 SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath);
 
 std::string FormatSheetRecord(const SheetRecord& record);
-// None when the text is not a record of this version, exactly as FormatSheetRecord writes it.
+// None when the text is not a record of this version as FormatSheetRecord writes it, give or take
+// what text editors do to line ends, blanks and the case of hex digits.
 std::optional<SheetRecord> ParseSheetRecord(const std::string& text);
 
 // Writes the record through the program's safe write.

@@ -158,21 +158,31 @@ struct SheetRecordUpdate {
   std::vector<SheetRecordCellChange> cells;
 };
 
+// What a sheet import does when the picture has no fitting export record, so that the cells
+// cannot be told from work done in the style file since the export: taking every cell that differs
+// from its tile now would undo that work, so it is never done unasked.
+enum class WithoutRecord {
+  Refuse,   // an error box that names the command line's --without-record; nothing changes
+  Ask,      // the no-record warning's text and "Trotzdem alle abweichenden Felder übernehmen?";
+            // "Nein" changes nothing (declined)
+  Compare,  // every cell that differs from its tile now is taken, after the no-record warning
+};
+
 // Takes an edited sheet back (ImportTileSheet). A picture whose header gives a size that cannot be
 // a sheet is refused with an error box before its pixels are read, more new palettes than are
 // free with an information box; nothing changes then. With an export record that fits the picture
-// (IN.tilewerk: the same columns and size, made from a style file of this name), a cell is taken
-// only when the user changed it since the export and its tile still is as exported; a cell whose
-// tile changed since the export as well is a conflict, left as it is and named in a warning.
-// Without such a record every changed cell is taken, after a warning that says so. A tile that
-// cannot be drawn is left as it is with a warning. tellTile, when given, hears one line per taken
-// tile before the summary's information box; tellWarning, when given, hears each warning when it
-// arises (the no-record warning before any tile line), and then the box holds the summary alone,
-// else the box lists them too. Every warning is in the outcome as well. recordUpdate, when given,
-// receives what the import changes in the record once its cells reach the style file; unsaved
-// are the updates of earlier imports still done in the store but not saved yet, oldest first: the
-// record is seen as they will leave it.
-Outcome ImportSheet(const std::string& path, SheetMode mode,
+// (IN.tilewerk: the same columns and size, made from this very style file, RecordIsOfStyleFile), a
+// cell is taken only when the user changed it since the export and its tile still is as exported;
+// a cell whose tile changed since the export as well is a conflict, left as it is and named in a
+// warning. Without such a record, withoutRecord decides. A tile that cannot be drawn is left as it
+// is with a warning. tellTile, when given, hears one line per taken tile before the summary's
+// information box; tellWarning, when given, hears each warning when it arises (the no-record
+// warning before any tile line), and then the box holds the summary alone, else the box lists them
+// too. Every warning is in the outcome as well. recordUpdate, when given, receives what the import
+// changes in the record once its cells reach the style file; unsaved are the updates of earlier
+// imports still done in the store but not saved yet, oldest first: the record is seen as they will
+// leave it.
+Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord withoutRecord,
                     const std::function<void(const std::string&)>& tellTile = {},
                     const std::function<void(const std::string&)>& tellWarning = {},
                     SheetRecordUpdate* recordUpdate = nullptr, const std::vector<SheetRecordUpdate>& unsaved = {});

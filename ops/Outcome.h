@@ -16,6 +16,7 @@ enum class Result {
   CarriedOn,   // a file operation reported an error box and the command went on to its end: the
                // editor refreshes, the command-line tool exits with 1 and saves nothing
   Refused,     // a limit was announced in an information box; nothing changed
+  Declined,    // the user answered a question with "Nein" before anything changed
   Failed,      // an error box or the default error report stopped it
 };
 

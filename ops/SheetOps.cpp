@@ -43,12 +43,35 @@ bool RegularFileAt(const std::string& path) {
 // The record describes this very picture, exported from the open style file.
 bool RecordFits(const SheetRecord& record, const Image& picture) {
   return record.width == picture.Width() && record.height == picture.Height() &&
-         record.columns * SheetCellSide == picture.Width() && record.styleName == ForRecordName(Store.StyleFileName);
+         record.columns * SheetCellSide == picture.Width() && RecordIsOfStyleFile(record, Store.StyleFileName);
 }
 
 std::string NoRecordText(const std::string& recordPath) {
   return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + FileNameOf(recordPath) +
          "); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
+}
+
+std::string NoRecordRefusal(const std::string& recordPath) {
+  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + FileNameOf(recordPath) +
+         "), also lassen sich die Änderungen im Bild nicht von späteren Änderungen der Texturdatei "
+         "unterscheiden. Mit --without-record wird er mit dem jetzigen Stand der Texturdatei verglichen und "
+         "jede abweichende Textur übernommen. Es wurde nichts geändert.";
+}
+
+// Whether the import goes on without a record; the refusal and the question are its own boxes.
+bool MayGoOnWithoutRecord(WithoutRecord withoutRecord, const std::string& recordPath) {
+  switch (withoutRecord) {
+    case WithoutRecord::Refuse:
+      ErrorBox(NoRecordRefusal(recordPath));
+      return false;
+    case WithoutRecord::Ask:
+      return CurrentHost().Ask(ApplicationTitle,
+                               NoRecordText(recordPath) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
+                               {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
+    case WithoutRecord::Compare:
+      return true;
+  }
+  return false;
 }
 
 std::string ConflictText(int32_t tile) {
@@ -59,7 +82,7 @@ std::string ConflictText(int32_t tile) {
 // is changed only where it still holds what the import found. True when a cell changed.
 bool ApplyRecordUpdate(SheetRecord& record, const SheetRecordUpdate& update) {
   const SheetRecord& read = update.record;
-  if (record.styleName != read.styleName || record.columns != read.columns || record.width != read.width ||
+  if (record.styleFile != read.styleFile || record.columns != read.columns || record.width != read.width ||
       record.height != read.height)
     return false;
   bool changed = false;
@@ -107,7 +130,8 @@ Outcome ExportSheet(const std::string& path, int columns) {
   });
 }
 
-Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function<void(const std::string&)>& tellTile,
+Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord withoutRecord,
+                    const std::function<void(const std::string&)>& tellTile,
                     const std::function<void(const std::string&)>& tellWarning, SheetRecordUpdate* recordUpdate,
                     const std::vector<SheetRecordUpdate>& unsaved) {
   if (recordUpdate) *recordUpdate = {};
@@ -134,7 +158,12 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, const std::function
     if (record)
       for (const SheetRecordUpdate& u : unsaved)
         if (u.path == recordPath) ApplyRecordUpdate(*record, u);
-    if (!record) warn(NoRecordText(recordPath));
+    if (!record) {
+      if (!MayGoOnWithoutRecord(withoutRecord, recordPath))
+        return Stopped(withoutRecord == WithoutRecord::Ask ? Result::Declined : Result::Failed);
+      // Also after the question: the summary lists what the command line prints.
+      warn(NoRecordText(recordPath));
+    }
 
     // Only cells that differ from their tile as drawn now are asked about (ImportTileSheet turns
     // the picture into 24 bits first): those the user did not touch since the export keep the

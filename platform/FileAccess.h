@@ -160,6 +160,9 @@ class DeferredSync {
 // The path with every symbolic link resolved, or the path unchanged when it cannot be resolved
 // (a missing file is then reported by whoever opens it).
 std::string ResolveSymlinks(const std::string& path);
+// Whether two paths name one file as the system compares names: byte for byte on Linux, without
+// regard to case on Windows (A.STY and a.sty are one file there). Neither is resolved first.
+bool SameFileName(const std::string& a, const std::string& b);
 
 // The extension of a file name with its dot ("" when there is none). Folder separators are "/" and,
 // on Windows, "\" and a drive colon, so a dot in a folder name is never taken for the extension.

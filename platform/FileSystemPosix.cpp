@@ -99,4 +99,6 @@ std::string ResolveSymlinks(const std::string& path) {
   return resolved ? std::string(resolved.get()) : path;
 }
 
+bool SameFileName(const std::string& a, const std::string& b) { return a == b; }
+
 }  // namespace tilewerk

@@ -85,4 +85,12 @@ std::string ResolveSymlinks(const std::string& path) {
   return Narrow(final);
 }
 
+bool SameFileName(const std::string& a, const std::string& b) {
+  // The ordinal comparison without case is the one the file systems use for names: no locale's
+  // rules, every letter's simple upper case.
+  const std::wstring wideA = Widen(a), wideB = Widen(b);
+  return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace tilewerk

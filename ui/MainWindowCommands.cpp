@@ -304,9 +304,9 @@ void MainWindow::ImportChosenSheet(SheetMode mode) {
   // The record is seen as the unsaved imports still done will leave it, so that importing the
   // same sheet again before a save takes nothing twice.
   boxDetailLines_.clear();
-  const Outcome outcome =
-      ImportSheet(*path, mode, [this](const std::string& line) { boxDetailLines_.push_back(line); }, {},
-                  &SheetRecordOfCommand, AppliedSheetRecords());
+  const Outcome outcome = ImportSheet(
+      *path, mode, WithoutRecord::Ask, [this](const std::string& line) { boxDetailLines_.push_back(line); }, {},
+      &SheetRecordOfCommand, AppliedSheetRecords());
   boxDetailLines_.clear();
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.

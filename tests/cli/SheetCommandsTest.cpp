@@ -48,7 +48,8 @@ std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b)
   return tiles;
 }
 
-// The pictures edited here are saved under new names, without an export record.
+// The pictures edited here are saved under new names, without an export record, and imported
+// with --without-record.
 std::string NoRecordWarning(const std::string& picture) {
   return "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + picture +
          ".tilewerk); er wird mit dem jetzigen Stand der Texturdatei verglichen.\n";
@@ -97,7 +98,7 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
         Paint(sheet, columns, 18, x, y, {static_cast<uint8_t>(x * 4 + 1), static_cast<uint8_t>(y * 4 + 1), 3});
     sheet.SaveToFile(dir.File(c.editedTo));
 
-    std::vector<std::string> importArgs{"import-sheet", style, dir.File(c.editedTo)};
+    std::vector<std::string> importArgs{"import-sheet", style, dir.File(c.editedTo), "--without-record"};
     if (*c.mode) importArgs.insert(importArgs.begin() + 1, {"--mode", c.mode});
     run = Run(importArgs);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -197,6 +198,7 @@ TEST_F(SheetCommandsTest, BadArgumentsAreUsageErrors) {
       {"import-sheet", style},
       {"import-sheet", style, "a.png", "--mode", "new"},
       {"import-sheet", style, "a.png", "--mode", "best", "--mode", "mixed"},
+      {"import-sheet", style, "a.png", "--without-record", "--without-record"},
   };
   for (const auto& args : cases) {
     CliResult run = Run(args);
@@ -221,7 +223,7 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsAWarningAndLeftAlone) {
   Paint(sheet, 32, 5, 10, 10, {9, 9, 9});
   Paint(sheet, 32, 17, 0, 0, CellColour(sheet, 32, 17, 1, 0));
   sheet.SaveToFile(dir.File("edited.png"));
-  run = Run({"import-sheet", style, dir.File("edited.png")});
+  run = Run({"import-sheet", style, dir.File("edited.png"), "--without-record"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, NoRecordWarning("edited.png") + "Warnung: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
   EXPECT_EQ(run.out,

@@ -78,6 +78,11 @@ const std::string kNoChanges = "Information: Der Texturbogen enthält keine Änd
 const std::string kNoRecord =
     "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk); er wird mit dem "
     "jetzigen Stand der Texturdatei verglichen.\n";
+const std::string kNoRecordRefused =
+    "Fehler: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk), also lassen sich die "
+    "Änderungen im Bild nicht von späteren Änderungen der Texturdatei unterscheiden. Mit --without-record wird er "
+    "mit dem jetzigen Stand der Texturdatei verglichen und jede abweichende Textur übernommen. Es wurde nichts "
+    "geändert.\n";
 
 TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
   using Fixture = SheetRecordCommandsTest;
@@ -89,6 +94,34 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
     std::string out;
     std::string err;
     std::vector<int> changed;  // the tiles the import changed in the style file
+    int status = 0;
+  };
+  // Each way of having no fitting record, with and without --without-record.
+  const auto laterWorkWithoutRecord = [](Fixture& f) {
+    ASSERT_EQ(f.Run({"set-palette", f.style, "20", "5"}).status, 0);
+    ASSERT_EQ(f.Run({"set-palette", f.style, "40", "3"}).status, 0);
+    std::filesystem::remove(f.recordPath);
+    f.Edit([](Image& s) { PaintOwn(s, 17); });
+  };
+  const auto otherColumns = [](Fixture& f) {
+    f.Run({"export-sheet", f.style, f.dir.File("seven.png"), "--columns", "7"});
+    // Bytes, not copy_file: MinGW's copy_file refuses to overwrite despite its option.
+    WriteFileBytes(f.recordPath, ReadFileBytes(f.dir.File("seven.png.tilewerk")));
+    f.Edit([](Image& s) { PaintOwn(s, 17); });
+  };
+  const auto otherStyleFile = [](Fixture& f) {
+    std::filesystem::copy_file(f.style, f.dir.File("other.sty"));
+    f.Export(f.dir.File("other.sty"), f.sheetPath);
+    f.Edit([](Image& s) { PaintOwn(s, 17); });
+  };
+  // A copy of the style file of the same name in another folder: the sheet went into the copy, its
+  // record followed, and the file here never got the painted cell.
+  const auto copyOfTheSameName = [](Fixture& f) {
+    std::filesystem::create_directory(f.dir.File("B"));
+    std::filesystem::copy_file(f.style, f.dir.File("B/demo.sty"));
+    f.Export(f.dir.File("B/demo.sty"), f.sheetPath);
+    f.Edit([](Image& s) { PaintOwn(s, 17); });
+    ASSERT_EQ(f.Run({"import-sheet", f.dir.File("B/demo.sty"), f.sheetPath}).status, 0);
   };
   const auto laterWork = [](Fixture& f) {
     ASSERT_EQ(f.Run({"set-palette", f.style, "20", "5"}).status, 0);
@@ -129,36 +162,34 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
        kNoChanges,
        "",
        {}},
-      {"no record: compared with the style file as it is now",
-       [&](Fixture& f) {
-         laterWork(f);
-         std::filesystem::remove(f.recordPath);
-         f.Edit([](Image& s) { PaintOwn(s, 17); });
-       },
-       {},
+      {"no record: refused", laterWorkWithoutRecord, {}, "", kNoRecordRefused, {}, 1},
+      {"no record, dry run: refused as well", laterWorkWithoutRecord, {"--dry-run"}, "", kNoRecordRefused, {}, 1},
+      {"no record, --without-record: compared with the style file as it is now",
+       laterWorkWithoutRecord,
+       {"--without-record"},
        "Textur 17: Palette 18 behalten\nTextur 20: ",
        kNoRecord,
        {17, 20, 40}},
-      {"a record of another column count",
-       [](Fixture& f) {
-         f.Run({"export-sheet", f.style, f.dir.File("seven.png"), "--columns", "7"});
-         // Bytes, not copy_file: MinGW's copy_file refuses to overwrite despite its option.
-         WriteFileBytes(f.recordPath, ReadFileBytes(f.dir.File("seven.png.tilewerk")));
-         f.Edit([](Image& s) { PaintOwn(s, 17); });
-       },
-       {},
+      {"a record of another column count", otherColumns, {}, "", kNoRecordRefused, {}, 1},
+      {"a record of another column count, --without-record",
+       otherColumns,
+       {"--without-record"},
        "Textur 17: Palette 18 behalten\n",
        kNoRecord,
        {17}},
-      {"the record of another style file's export",
-       [](Fixture& f) {
-         std::filesystem::copy_file(f.style, f.dir.File("other.sty"));
-         f.Export(f.dir.File("other.sty"), f.sheetPath);
-         f.Edit([](Image& s) { PaintOwn(s, 17); });
-       },
-       {},
+      {"the record of another style file's export", otherStyleFile, {}, "", kNoRecordRefused, {}, 1},
+      {"the record of another style file's export, --without-record",
+       otherStyleFile,
+       {"--without-record"},
        "Textur 17: Palette 18 behalten\n",
        kNoRecord,
+       {17}},
+      {"the record of a copy of the same name in another folder", copyOfTheSameName, {}, "", kNoRecordRefused, {}, 1},
+      {"a record that fits, --without-record: the record decides, no warning",
+       [](Fixture& f) { f.Edit([](Image& s) { PaintOwn(s, 17); }); },
+       {"--without-record"},
+       "Textur 17: Palette 18 behalten\n",
+       "",
        {17}},
       {"dry run: the same lines, nothing saved",
        [](Fixture& f) { f.Edit([](Image& s) { PaintOwn(s, 17), PaintOwn(s, 40); }); },
@@ -170,7 +201,7 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string& name : dir.Names()) std::filesystem::remove(dir.File(name));
+    for (const std::string& name : dir.Names()) std::filesystem::remove_all(dir.File(name));
     SetUp();
     Export(style, sheetPath);
     c.since(*this);
@@ -181,7 +212,7 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
     std::vector<std::string> args{"import-sheet", style, sheetPath};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const CliResult run = Run(args);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << run.out;
     EXPECT_EQ(TilesThatDiffer(StyleFileView(before), StyleFileView(ReadFileBytes(style))), c.changed);
@@ -246,7 +277,17 @@ TEST_F(SheetRecordCommandsTest, TheRecordIsTheSameTextForEitherPictureFormat) {
   const Bytes png = ReadFileBytes(recordPath);
   EXPECT_EQ(ReadFileBytes(dir.File("sheet.bmp.tilewerk")), png);
   const std::string text = Text(png);
-  EXPECT_EQ(text.rfind("Tilewerk-Exportdaten 1\nTexturdatei: demo.sty\nSpalten: 32\nBild: 2048 x 1984\n1 ", 0), 0u);
+  const size_t columns = text.find("\nSpalten: 32\nBild: 2048 x 1984\n1 ");
+  ASSERT_NE(columns, std::string::npos);
+  // The style file by its full path, in the system's own form.
+  const std::string head = text.substr(0, columns);
+#ifdef _WIN32
+  EXPECT_EQ(head.rfind("Tilewerk-Exportdaten 1\nTexturdatei: ", 0), 0u) << head;
+  EXPECT_EQ(head.substr(head.size() - 9), "\\demo.sty") << head;
+  EXPECT_EQ(head.substr(head.find(": ") + 3, 2), ":\\") << head;
+#else
+  EXPECT_EQ(head, "Tilewerk-Exportdaten 1\nTexturdatei: " + std::filesystem::canonical(style).string());
+#endif
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 991);
   EXPECT_EQ(text.find('\r'), std::string::npos);
 }

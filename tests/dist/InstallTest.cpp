@@ -105,6 +105,7 @@ TEST_F(InstallTree, BashCompletionOffersCommandsAndModes) {
       {"tilewerk-cli multi-import a.sty 1 b.png --t", "--targets"},
       {"tilewerk-cli export-sheet a.sty b.png --c", "--columns"},
       {"tilewerk-cli import-sheet a.sty b.png --d", "--dry-run"},
+      {"tilewerk-cli import-sheet a.sty b.png --w", "--without-record"},
       {"tilewerk-cli import-sheet a.sty b.png --mode m", "mixed"},
   };
   for (const Case& c : cases) {

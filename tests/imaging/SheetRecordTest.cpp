@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "imaging/SheetRecord.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
@@ -32,7 +34,7 @@ TEST_F(SheetRecordTest, ACellAndItsTileAsDrawnHaveOneFingerprint) {
   Image sheet;
   DrawTileSheet(sheet, 7);
   const SheetRecord record = RecordOfDrawnSheet(sheet, 7, "/mods/wil.sty");
-  EXPECT_EQ(record.styleName, "wil.sty");
+  EXPECT_EQ(record.styleFile, "/mods/wil.sty");
   EXPECT_EQ(record.width, 7 * 64);
   for (int32_t t : {1, 8, 991}) {
     EXPECT_EQ(record.cells[t].style, TileFingerprint(t)) << t;
@@ -50,7 +52,7 @@ TEST_F(SheetRecordTest, TheTextReadsBackAndNothingElseIsARecord) {
   Image sheet;
   DrawTileSheet(sheet, 32);
   const SheetRecord record = RecordOfDrawnSheet(sheet, 32, "C:\\Spiele\\GTA2\\data\\bil%\n\xff.sty");
-  EXPECT_EQ(record.styleName, "bil%25%0A%FF.sty");
+  EXPECT_EQ(record.styleFile, "C:\\Spiele\\GTA2\\data\\bil%25%0A%FF.sty");
   const std::string text = FormatSheetRecord(record);
   ASSERT_EQ(ParseSheetRecord(text), record);
 
@@ -61,17 +63,81 @@ TEST_F(SheetRecordTest, TheTextReadsBackAndNothingElseIsARecord) {
   };
   const std::string cases[] = {
       "",
-      text.substr(0, text.size() - 1),                          // the last line without its end
+      text.substr(0, text.size() - 2),                          // the last fingerprint cut short
       damaged(0, 22, "Tilewerk-Exportdaten 2"),                 // a later version
       damaged(text.find("Spalten: 32"), 11, "Spalten: 032"),    // not as written
       damaged(line9, 1, "8"),                                   // a line out of order
       damaged(line9 + 2, 1, "G"),                               // no hex digit
-      damaged(line9 + 2, 1, "A"),                               // upper case is not how it is written
+      damaged(line9 + 1, 1, "  "),                              // blanks inside a line
       damaged(line9, 0, "9 " + std::string(32, '0') + " -\n"),  // one line too many
       damaged(text.find('\n') + 1, 0, "Kommentar\n"),
-      damaged(text.find('\n', line9), 0, "\r"),  // a line end of another platform
+      damaged(text.find('\n') + 1, 0, "\n"),  // an empty line before the last cell
+      "\xEF\xBB\xBF",
   };
   for (const std::string& c : cases) EXPECT_FALSE(ParseSheetRecord(c)) << c.substr(0, 80);
+}
+
+// What text editors and version control do to a text file: each alone and all together leave the
+// record as it was, the style file's name to its last byte included.
+TEST_F(SheetRecordTest, LineEndsBlanksAndCapitalsReadAsTheSameRecord) {
+  Image sheet;
+  DrawTileSheet(sheet, 32);
+  const SheetRecord record = RecordOfDrawnSheet(sheet, 32, "/mods/alte bil.sty ");
+  EXPECT_EQ(record.styleFile, "/mods/alte bil.sty%20");
+  const std::string text = FormatSheetRecord(record);
+  const auto eachLine = [](const std::string& text, const std::string& end) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  const auto capitals = [](std::string text) {
+    const size_t cells = text.find("\n1 ");
+    for (size_t i = cells; i < text.size(); ++i)
+      if (text[i] >= 'a' && text[i] <= 'f') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    return text;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string all = bom + capitals(eachLine(text, " \r\n"));
+  all.resize(all.size() - 3);
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"CR LF line ends", eachLine(text, "\r\n")},
+      {"a byte order mark", bom + text},
+      {"no last line end", text.substr(0, text.size() - 1)},
+      {"blanks and tabs at the ends of lines", eachLine(text, " \t \n")},
+      {"capital hex digits", capitals(text)},
+      {"empty lines after the last cell", text + "\n\r\n  \n"},
+      {"all of them", all},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSheetRecord(c.text), record) << c.what;
+}
+
+TEST_F(SheetRecordTest, ARecordNamesItsStyleFileByItsResolvedPath) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("A"));
+  std::filesystem::create_directories(dir.File("B"));
+  WriteFileBytes(dir.File("A/a.sty"), Bytes{1});
+  WriteFileBytes(dir.File("B/a.sty"), Bytes{1});
+  Image sheet;
+  DrawTileSheet(sheet, 32);
+  const SheetRecord record = RecordOfDrawnSheet(sheet, 32, dir.File("A/a.sty"));
+  EXPECT_EQ(record.styleFile.front(), dir.Path().front());  // a full path, not the name alone
+  EXPECT_TRUE(RecordIsOfStyleFile(record, dir.File("A/../A/./a.sty")));
+  EXPECT_FALSE(RecordIsOfStyleFile(record, dir.File("B/a.sty")));  // a copy of the same name
+  SheetRecord old = record;
+  old.styleFile = "a.sty";  // as earlier versions wrote it
+  EXPECT_FALSE(RecordIsOfStyleFile(old, dir.File("A/a.sty")));
+#ifdef _WIN32
+  // One file there, whatever the case the user typed.
+  EXPECT_TRUE(RecordIsOfStyleFile(record, dir.File("a/A.STY")));
+#else
+  std::filesystem::create_symlink(dir.File("A"), dir.File("L"));
+  EXPECT_TRUE(RecordIsOfStyleFile(record, dir.File("L/a.sty")));
+  WriteFileBytes(dir.File("A/A.STY"), Bytes{1});
+  EXPECT_FALSE(RecordIsOfStyleFile(record, dir.File("A/A.STY")));
+#endif
 }
 
 TEST_F(SheetRecordTest, SavedAndLoadedThroughAFile) {

@@ -137,6 +137,7 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   Click(w.TileSlots[1]);  // tile 2: the changed tiles are far from it
   WatchBoxes();
   host.AnswerDialog(WriteEditedSheet(dir.File("bogen.png"), {40, 700}));
+  host.AnswerQuestion(Answer::Yes);  // the sheet came without its record
   w.ImportSheetAction->trigger();
 
   ASSERT_EQ(host.Informations().size(), 1u);
@@ -161,6 +162,7 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   DrawTileSheet(same, 32);
   same.SaveToFile(dir.File("gleich.png"));
   host.AnswerDialog(dir.File("gleich.png"));
+  host.AnswerQuestion(Answer::Yes);
   w.ImportSheetAction->trigger();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(Lines(seen[1].details).size(), 1u) << seen[1].details;
@@ -173,6 +175,7 @@ TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   EXPECT_EQ(w.ImportMixedSheetAction->text().toStdString(), "Texturbogen importieren (neue Mischpaletten)...");
   WatchBoxes();
   host.AnswerDialog(WriteEditedSheet(dir.File("bogen.bmp"), {5, 6}));
+  host.AnswerQuestion(Answer::Yes);
   w.ImportMixedSheetAction->trigger();
 
   ASSERT_EQ(host.dialogs.size(), 1u);
@@ -276,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"SheetImport",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       host.AnswerDialog(WriteEditedSheet(dir.File("bogen.png"), {500, 40}));
+                                      host.AnswerQuestion(Answer::Yes);
                                       w.ImportSheetAction->trigger();
                                     },
                                     40, 0}),

@@ -11,8 +11,8 @@
 
 #include "UiTestSupport.h"
 #include "imaging/SheetRecord.h"
-#include "imaging/TileSheet.h"
 #include "imaging/TileRendering.h"
+#include "imaging/TileSheet.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
@@ -39,10 +39,14 @@ void Paint(Image& sheet, int t, int x, int y, Rgb colour) {
   sheet.SetPixelColour((t - 1) % 32 * 64 + x, (t - 1) / 32 * 64 + y, colour);
 }
 
-// A sheet saved under a new name has no export record; the summary box says so.
+// A sheet saved under a new name has no export record: the editor asks first, and after "Ja" the
+// summary box says so too.
 std::string NoRecordText(const std::string& picture) {
   return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + picture +
          ".tilewerk); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
+}
+std::string NoRecordQuestion(const std::string& picture) {
+  return NoRecordText(picture) + "\r\rTrotzdem alle abweichenden Felder übernehmen?";
 }
 
 using SheetMenuTest = MainWindowFixture;
@@ -50,8 +54,8 @@ using SheetMenuTest = MainWindowFixture;
 TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
   MainWindow& w = Open();
   const QRect geometry = w.geometry();
-  for (QWidget* image :
-       {static_cast<QWidget*>(w.TileSlots[0]), static_cast<QWidget*>(w.TileSlots[7]), static_cast<QWidget*>(w.EnlargedTile)}) {
+  for (QWidget* image : {static_cast<QWidget*>(w.TileSlots[0]), static_cast<QWidget*>(w.TileSlots[7]),
+                         static_cast<QWidget*>(w.EnlargedTile)}) {
     SCOPED_TRACE(image->objectName().toStdString());
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), image->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(image, &event);
@@ -100,9 +104,11 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   host.steps = 0;
 
   host.AnswerDialog(dir.File("edited.bmp"));
+  host.AnswerQuestion(Answer::Yes);
   w.ImportSheetAction->trigger();
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
+  EXPECT_EQ(host.questions, (std::vector<std::string>{NoRecordQuestion("edited.bmp")}));
   EXPECT_EQ(host.Informations(),
             (std::vector<std::string>{"Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 1 "
                                       "umgerechnet, 0 mit neuer Palette.\r\r" +
@@ -133,18 +139,33 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   EXPECT_TRUE(Take() == after);
 }
 
-TEST_F(SheetMenuTest, AnUnchangedSheetOrACancelledDialogChangesNothing) {
+TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
   MainWindow& w = Open();
   Image sheet;
   DrawTileSheet(sheet, 32);
   sheet.SaveToFile(dir.File("same.png"));
   host.AnswerDialog(dir.File("same.png"));
+  host.AnswerQuestion(Answer::Yes);
   w.ImportSheetAction->trigger();
   EXPECT_EQ(host.Informations(),
             (std::vector<std::string>{"Der Texturbogen enthält keine Änderungen.\r\r" + NoRecordText("same.png")}));
   host.AnswerDialog(std::nullopt);
   w.ImportSheetAction->trigger();
   EXPECT_EQ(host.messages.size(), 1u);
+
+  // Without a record, "Nein" (also the question's default) takes nothing of a changed sheet.
+  Paint(sheet, 3, 0, 0, {1, 2, 3});
+  sheet.SaveToFile(dir.File("changed.png"));
+  const Content before = Take();
+  for (const std::optional<Answer> answer : {std::optional<Answer>(Answer::No), std::optional<Answer>()}) {
+    host.questions.clear();
+    host.AnswerDialog(dir.File("changed.png"));
+    if (answer) host.AnswerQuestion(*answer);
+    w.ImportSheetAction->trigger();
+    EXPECT_EQ(host.questions, (std::vector<std::string>{NoRecordQuestion("changed.png")}));
+  }
+  EXPECT_EQ(host.messages.size(), 1u) << "no box after the question";
+  EXPECT_TRUE(Take() == before);
   EXPECT_FALSE(w.Changed);
   EXPECT_FALSE(w.History.CanUndo());
 }
