@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/PictureFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
@@ -23,7 +24,7 @@ const std::string& BenchFile() {
       uint8_t* row = image.Row(y);
       for (int i = 0; i < image.RowBytes(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y);
     }
-    image.SaveToFile(p);
+    SavePicture(image, p);
     return p;
   }();
   return path;
@@ -45,7 +46,7 @@ void BM_DecodeBmp24Bit1024(benchmark::State& state) {
   const std::string& path = BenchFile();
   for (auto _ : state) {
     Image image;
-    image.LoadFromFile(path);
+    image = LoadPicture(path);
     benchmark::DoNotOptimize(image.Row(0));
   }
 }

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "files/PictureFiles.h"
+#include "files/SheetRecord.h"
 #include "imaging/SheetCompare.h"
-#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "ops/Host.h"
 #include "ops/Operations.h"
@@ -62,7 +63,7 @@ std::string SheetFile(const char* ending) {
   const std::string path = Folder().File(std::string("sheet") + ending);
   Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
-  sheet.SaveToFile(path);
+  SavePicture(sheet, path);
   return path;
 }
 
@@ -72,7 +73,7 @@ void SheetEncode(benchmark::State& state, const char* ending) {
   Image sheet;
   DrawTileSheet(sheet, DefaultSheetColumns);
   const std::string path = Folder().File(std::string("encoded") + ending);
-  for (auto _ : state) sheet.SaveToFile(path);
+  for (auto _ : state) SavePicture(sheet, path);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK_CAPTURE(SheetEncode, bmp, ".bmp")->Unit(benchmark::kMillisecond);
@@ -84,7 +85,7 @@ void BM_SheetExport(benchmark::State& state) {
   for (auto _ : state) {
     Image sheet;
     DrawTileSheet(sheet, DefaultSheetColumns);
-    sheet.SaveToFile(path);
+    SavePicture(sheet, path);
   }
 }
 BENCHMARK(BM_SheetExport)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
@@ -93,7 +94,7 @@ void BM_SheetDecode(benchmark::State& state) {
   const std::string path = SheetFile(Ending(state));
   for (auto _ : state) {
     Image sheet;
-    sheet.LoadFromFile(path);
+    sheet = LoadPicture(path);
     benchmark::DoNotOptimize(sheet.Row(0));
   }
 }
@@ -103,7 +104,7 @@ void BM_SheetImportUnchanged(benchmark::State& state) {
   const std::string path = SheetFile(Ending(state));
   for (auto _ : state) {
     Image sheet;
-    sheet.LoadFromFile(path);
+    sheet = LoadPicture(path);
     if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
   }
 }
@@ -144,12 +145,12 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
     }
   }
   const std::string path = Folder().File(std::string("changed") + Ending(state));
-  drawn.SaveToFile(path);
+  SavePicture(drawn, path);
   const std::vector<Tile> tiles(Store.Tiles->begin(), Store.Tiles->end());
   const auto palIndex = Store.PalIndex;
   for (auto _ : state) {
     Image sheet;
-    sheet.LoadFromFile(path);
+    sheet = LoadPicture(path);
     const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
     if (import.changed.size() != 50) state.SkipWithError("not 50 changes");
     state.PauseTiming();

@@ -1,4 +1,5 @@
 // The BMP reader on any bytes, then both conversions of whatever it accepted.
+#include "files/PictureFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteScratch("input.bmp", data, size);
   try {
     Image image;
-    image.LoadFromFile(path);
+    image = LoadPicture(path);
     Image copy = image;
     image.ConvertTo24();
     copy.ConvertTo8();

@@ -2,6 +2,7 @@
 // the rest a BMP file. Every operation must end in its result or a clean failure.
 #include <cstring>
 
+#include "files/PictureFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "imaging/ColourMatching.h"
 #include "ops/ColourImports.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteScratch("input.bmp", data + 1024, size - 1024);
   Image image;
   try {
-    image.LoadFromFile(path);
+    image = LoadPicture(path);
   } catch (const Failure&) {
     return 0;
   }

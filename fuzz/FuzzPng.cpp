@@ -1,4 +1,5 @@
 // The PNG reader on any bytes, then both conversions of whatever it accepted and a save as PNG.
+#include "files/PictureFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
 
@@ -30,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteScratch("input.png", data, size);
   try {
     Image image;
-    image.LoadFromFile(path);
+    image = LoadPicture(path);
     Image copy = image;
     copy.ConvertTo8();
-    image.SaveToFile(ScratchFolder() + "/output.png");
+    SavePicture(image, ScratchFolder() + "/output.png");
     image.ConvertTo24();
     for (int y = 0; y < image.Height(); y += 7) (void)image.Row(y);
   } catch (const Failure&) {

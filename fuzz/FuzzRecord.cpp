@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imaging/SheetRecord.h"
+#include "files/SheetRecord.h"
 
 using namespace tilewerk;
 

@@ -1,5 +1,6 @@
 #include "ops/ColourImports.h"
 
+#include "files/PictureFiles.h"
 #include "imaging/ColourSearch.h"
 #include "ops/Host.h"
 #include "ops/OpsSupport.h"
@@ -50,7 +51,7 @@ void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& 
 
 void ImportMixedPalette(const std::vector<std::string>& paths, std::span<const int32_t> targets) {
   ImportMixedImages(
-      paths.size(), [&](size_t i, Image& image) { image.LoadFromFile(paths[i]); }, targets);
+      paths.size(), [&](size_t i, Image& image) { image = LoadPicture(paths[i]); }, targets);
 }
 
 }  // namespace tilewerk

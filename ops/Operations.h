@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "files/SheetRecord.h"
 #include "imaging/ColourMatching.h"
-#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "ops/Host.h"
 #include "ops/Outcome.h"

@@ -79,12 +79,6 @@ void StagedProgress::Close() {
   CloseProgress();
 }
 
-Image LoadPicture(const std::string& path) {
-  Image image;
-  image.LoadFromFile(path);
-  return image;
-}
-
 void RefuseStyleFileAsOutput(const std::string& path) {
   if (!Store.StyleFileName.empty() && IsStyleFileOrWorkFile(Store.StyleFileName, path))
     throw Failure("Die Datei " + path + " ist die geöffnete Texturdatei und wird nicht überschrieben.");

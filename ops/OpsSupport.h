@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ops/Outcome.h"
-#include "platform/Image.h"
 #include "platform/Progress.h"
 
 namespace tilewerk {
@@ -45,8 +44,6 @@ class StagedProgress : public Progress {
   size_t stage_ = 0;
   bool shown_ = false;
 };
-
-Image LoadPicture(const std::string& path);
 
 // Refuses, with a failure, an output path that is the open style file or its backup or temporary
 // file, by name or through any link: an export must never take the place of the user's work.

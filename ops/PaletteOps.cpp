@@ -1,5 +1,6 @@
 // Palette files in and out: the kind a file is decided by its ending, here and nowhere else.
 
+#include "files/PictureFiles.h"
 #include "imaging/TileRendering.h"
 #include "ops/FileOperations.h"
 #include "ops/Host.h"
@@ -59,7 +60,7 @@ Outcome ExportPalette(const std::string& path, int32_t palette) {
         Image swatch(16, 16, 24);
         swatch.Fill(Rgb{0, 0, 0});
         PaletteToSwatch(swatch, colours);
-        swatch.SaveToFile(path);
+        SavePicture(swatch, path);
         return Outcome{};
       }
       case PaletteFileKind::Unknown:

@@ -1,6 +1,7 @@
 #include "ops/SheetImport.h"
 
 #include "imaging/ColourMatching.h"
+#include "imaging/TileRendering.h"
 #include "ops/Host.h"
 #include "ops/OpsSupport.h"
 #include "platform/Errors.h"
@@ -105,6 +106,14 @@ std::string SheetSummary(const SheetImport& import) {
   }
   return "Texturbogen importiert: " + CountOf(kept, "Textur", "Texturen") + " mit ihrer Palette übernommen, " +
          Number(remapped) + " umgerechnet, " + Number(fresh) + " mit neuer Palette" + declined + ".";
+}
+
+std::optional<Fingerprint> TileFingerprint(int32_t tile) {
+  CheckRange(tile, 1, MaxTiles);
+  if (PalIndexOf(tile) >= MaxPalettes) return std::nullopt;
+  Image drawn(SheetCellSide, SheetCellSide, 24);
+  RenderTile(drawn, tile);
+  return CellFingerprint(drawn, 1, 1);
 }
 
 }  // namespace tilewerk

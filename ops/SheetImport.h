@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "platform/Image.h"
 
@@ -41,5 +43,9 @@ std::string SheetTileLine(const SheetTileResult& result, char decimalSeparator);
 // The closing message of an import: the counts of the three kinds of change and of the cells not
 // taken for a change on both sides, or that the sheet held no change.
 std::string SheetSummary(const SheetImport& import);
+
+// The fingerprint of tile 1..991 as the tile strip draws it now, the same function of the same
+// pixels as CellFingerprint; none when the tile cannot be drawn.
+std::optional<Fingerprint> TileFingerprint(int32_t tile);
 
 }  // namespace tilewerk

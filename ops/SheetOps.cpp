@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "files/PictureFiles.h"
+#include "files/SheetRecord.h"
 #include "imaging/ColourMatching.h"
-#include "imaging/SheetRecord.h"
 #include "imaging/TileSheet.h"
 #include "ops/Host.h"
 #include "ops/Operations.h"
@@ -118,7 +119,7 @@ Outcome ExportSheet(const std::string& path, int columns) {
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped);
-    sheet.SaveToFile(path);
+    SavePicture(sheet, path);
     try {
       SaveSheetRecord(recordPath, RecordOfDrawnSheet(sheet, columns, Store.StyleFileName));
     } catch (...) {
@@ -141,16 +142,17 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
     warnings.push_back(text);
   };
   Outcome outcome = RunOperation([&] {
-    Image picture;
     std::string refusal;
     // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
-    if (!picture.LoadFromFile(path, [&](int width, int height) {
-          refusal = SheetSizeProblem(width, height);
-          return refusal.empty();
-        })) {
+    std::optional<Image> loaded = LoadPicture(path, [&](int width, int height) {
+      refusal = SheetSizeProblem(width, height);
+      return refusal.empty();
+    });
+    if (!loaded) {
       ErrorBox(refusal);
       return Stopped(Result::Failed);
     }
+    Image& picture = *loaded;
     const int columns = picture.Width() / SheetCellSide;
     const std::string recordPath = SheetRecordPath(path);
     std::optional<SheetRecord> record = LoadSheetRecord(recordPath);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/TileRendering.h"
 #include "ops/ColourImports.h"
@@ -61,7 +62,7 @@ Outcome ImportOntoPalette(Image& image, int32_t tile, int32_t palette) {
 void WriteTile(int32_t tile, const std::string& path) {
   Image picture(64, 64, 24);
   RenderTile(picture, tile);
-  picture.SaveToFile(path);
+  SavePicture(picture, path);
 }
 
 std::string Numbered(const std::string& folder, const char* stem, int n, const char* ext) {
@@ -141,7 +142,7 @@ Outcome ConvertPicture(const std::string& from, const std::string& to) {
   return RunOperation([&] {
     Image image = LoadPicture(from);
     image.ConvertTo24();
-    image.SaveToFile(to);
+    SavePicture(image, to);
     return Outcome{};
   });
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The image object: a picture of 1, 2, 4, 8, 16, 24 or 32 bits per pixel with direct access to its
-// pixel rows (row 0 at the top), a colour table for the indexed formats, drawing, conversion, and
-// BMP and PNG files.
+// pixel rows (row 0 at the top), a colour table for the indexed formats, drawing and conversion.
+// Its files (BMP, PNG) are the file layer's (files/PictureFiles.h).
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,26 +77,6 @@ class Image {
   // In place to 8 bits per pixel: an 8-bit image keeps its table; any other receives the fixed
   // halftone palette and each pixel the index of its nearest colour, without dithering.
   void ConvertTo8();
-
-  // Reads a BMP file (every header, depth and compression that image programs write). The image
-  // takes the file's depth, its colour table (1 to 8 bits) or its masks (16 and 32 bits). A file
-  // that cannot be opened raises FileError, one that cannot be read ImageError
-  // ("Ungültige Bitmap: ..."); either way the image stays as it was.
-  // A file that starts with the PNG signature is read as PNG whatever its name: palette images of
-  // 1, 2, 4 or 8 bits keep their depth and table (transparency is ignored); grey and true-colour
-  // images of any channel depth become 24 bits per pixel, alpha dropped.
-  void LoadFromFile(const std::string& path);
-  // The same, but wanted hears the picture's size from its header before any pixel is decoded or
-  // any memory is taken for them; when it says no, the load stops there, the image stays as it
-  // was, and the result is false.
-  bool LoadFromFile(const std::string& path, const std::function<bool(int width, int height)>& wanted);
-  // Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
-  // the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they
-  // are the default ones. The file is written under a temporary name and then renamed, so a
-  // failure leaves an existing file of that name as it was.
-  // A path ending in ".png" (any case) gets an 8-bit RGB PNG instead, the colours of any other
-  // format converted on a copy.
-  void SaveToFile(const std::string& path) const;
 
  private:
   int width_ = 0;

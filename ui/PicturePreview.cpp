@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 
 namespace tilewerk {
@@ -32,7 +33,7 @@ void PicturePreview::ShowFile(const QString& path) {
   Image image;
   int bitsPerPixel = 0;
   try {
-    image.LoadFromFile(path.toStdString());
+    image = LoadPicture(path.toStdString());
     bitsPerPixel = image.BitsPerPixel();
     image.ConvertTo24();
   } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "CliProcess.h"
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
@@ -52,7 +53,7 @@ TEST_F(ExportCommandsTest, ExportTileWritesThe64x64TileInItsPalette) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(std::filesystem::file_size(out), 12342u);
     Image image;
-    image.LoadFromFile(out);
+    image = LoadPicture(out);
     ASSERT_EQ(image.Width(), 64);
     ASSERT_EQ(image.Height(), 64);
     EXPECT_EQ(image.BitsPerPixel(), 24);

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "CliSpawn.h"
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/ProcessSync.h"
 #include "support/StyleBuilder.h"
@@ -86,7 +87,7 @@ class HostileCases : public ::testing::Test {
     WriteFileBytes(style, StandardStyle(1, 40));
     Image picture(64, 64, 24);
     picture.Fill({10, 200, 30});
-    picture.SaveToFile(picturePath);
+    SavePicture(picture, picturePath);
     WriteFileBytes(palettePath, GreyPalette());
   }
 
@@ -168,7 +169,10 @@ TEST_F(HostileCases, OutputsThatAreNoRegularFilesAreRefusedAndStayAsTheyWere) {
        plain},
       // The export record beside the sheet: refused before the picture is written.
       {"s.png.tilewerk",
-       [&](const std::string& f) { return std::vector<std::string>{"export-sheet", style, f + "/s.png"}; }, plain},
+       [&](const std::string& f) {
+         return std::vector<std::string>{"export-sheet", style, f + "/s.png"};
+       },
+       plain},
       {"c.bmp",
        [&](const std::string& f) {
          return std::vector<std::string>{"convert", picturePath, f + "/c.bmp"};

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "CliSpawn.h"
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
@@ -51,7 +52,7 @@ class HostileUseTest : public ::testing::Test {
     WriteFileBytes(style, StandardStyle(1, 40));
     Image picture(64, 64, 24);
     picture.Fill({10, 200, 30});
-    picture.SaveToFile(dir.File("bild.bmp"));
+    SavePicture(picture, dir.File("bild.bmp"));
   }
   TempDir dir;
   std::string style = dir.File("demo.sty");

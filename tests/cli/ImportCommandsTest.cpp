@@ -4,6 +4,7 @@
 
 #include "CliProcess.h"
 #include "StyleFileView.h"
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
@@ -29,7 +30,7 @@ void WriteIndexedBmp(const std::string& path, int width, int height) {
   image.SetColourTable(TestTable());
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) image.Row(y)[x] = TestIndex(x, y);
-  image.SaveToFile(path);
+  SavePicture(image, path);
 }
 
 Rgb StandardEntry(int palette0, int e) {
@@ -54,7 +55,7 @@ TEST_F(ImportCommandsTest, ImportPaletteReadsA16x16SwatchByItsPixels) {
   Image swatch(16, 16, 24);
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 16; ++c) swatch.SetPixelColour(c, r, TestTable()[r * 16 + c]);
-  swatch.SaveToFile(dir.File("swatch.BMP"));
+  SavePicture(swatch, dir.File("swatch.BMP"));
   CliResult r = Run({"import-palette", style, "5", dir.File("swatch.BMP")});
   ASSERT_EQ(r.status, 0) << r.err;
   StyleFileView view = Saved();
@@ -173,7 +174,7 @@ void WritePaletteColouredBmp(const std::string& path, int (*entry)(int x, int y)
   Image image(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) image.SetPixelColour(x, y, StandardEntry(2, entry(x, y)));
-  image.SaveToFile(path);
+  SavePicture(image, path);
 }
 
 // All 256 entries; the colours of a standard palette are all distinct.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "CliProcess.h"
+#include "files/PictureFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 #include "support/PngMaker.h"
@@ -39,7 +40,7 @@ PicturePair IndexedPair(const TempDir& dir, const std::string& stem, int size = 
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) image.Row(y)[x] = static_cast<uint8_t>(TestIndex(x, y));
   PicturePair pair{dir.File(stem + ".bmp"), dir.File(stem + ".png")};
-  image.SaveToFile(pair.bmp);
+  SavePicture(image, pair.bmp);
   PngSpec spec(size, size, PNG_COLOR_TYPE_PALETTE, 8);
   spec.palette = TestTable();
   spec.sample = [](int x, int y, int) { return TestIndex(x, y); };
@@ -56,7 +57,7 @@ PicturePair TrueColourPair(const TempDir& dir, const std::string& stem, int size
                            {static_cast<uint8_t>(TestChannel(x, y, 2)), static_cast<uint8_t>(TestChannel(x, y, 1)),
                             static_cast<uint8_t>(TestChannel(x, y, 0))});
   PicturePair pair{dir.File(stem + ".bmp"), dir.File(stem + ".png")};
-  image.SaveToFile(pair.bmp);
+  SavePicture(image, pair.bmp);
   PngSpec spec(size, size, PNG_COLOR_TYPE_RGBA, 16);
   spec.sample = [](int x, int y, int c) { return c == 3 ? 0u : TestChannel(x, y, c) << 8 | 0x5A; };
   WriteFileBytes(pair.png, MakePng(spec));
@@ -121,14 +122,14 @@ TEST_F(PngCommandsTest, ExportedTilePngImportsBackAsTheSameTile) {
   ASSERT_EQ(Run({"export-tile", style, "17", dir.File("tile.bmp")}).status, 0);
 
   Image exported;
-  exported.LoadFromFile(dir.File("tile.bmp"));
+  exported = LoadPicture(dir.File("tile.bmp"));
   // The export is true colour: mapped onto the tile's own palette (tile 17 shows palette 18) it
   // gives the same tile.
   r = Run({"import-tile", style, "5", dir.File("tile.PNG"), "remap", "18"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Run({"export-tile", style, "5", dir.File("back.bmp")}).status, 0);
   Image back;
-  back.LoadFromFile(dir.File("back.bmp"));
+  back = LoadPicture(dir.File("back.bmp"));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(back.PixelColour(x, y), exported.PixelColour(x, y)) << x << "," << y;
 }
@@ -139,7 +140,7 @@ TEST_F(PngCommandsTest, PaletteSwatchPngImportsBackAsTheSamePalette) {
   CliResult r = Run({"export-palette", style, "7", dir.File("swatch.Png")});
   ASSERT_EQ(r.status, 0) << r.err;
   Image swatch;
-  swatch.LoadFromFile(dir.File("swatch.Png"));
+  swatch = LoadPicture(dir.File("swatch.Png"));
   EXPECT_EQ(swatch.Width(), 16);
   EXPECT_EQ(swatch.Height(), 16);
   EXPECT_EQ(ReadFileBytes(dir.File("swatch.Png"))[1], 'P');
@@ -164,7 +165,7 @@ TEST_F(PngCommandsTest, ConvertReadsAndWritesPng) {
     Bytes file = ReadFileBytes(dir.File(name));
     EXPECT_EQ(file[1], name[0] == 'o' ? 'M' : 'P');
     Image image;
-    image.LoadFromFile(dir.File(name));
+    image = LoadPicture(dir.File(name));
     ASSERT_EQ(image.BitsPerPixel(), 24);
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 13; ++x) ASSERT_EQ(image.PixelColour(x, y), TestTable()[TestIndex(x, y) % 16]);

@@ -7,6 +7,7 @@
 
 #include "CliProcess.h"
 #include "StyleFileView.h"
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
@@ -89,14 +90,14 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
     // palette has, and nothing else moves.
     const int columns = *c.columns ? 7 : 32;
     Image sheet;
-    sheet.LoadFromFile(dir.File(c.out));
+    sheet = LoadPicture(dir.File(c.out));
     ASSERT_EQ(sheet.Width(), columns * 64);
     const Rgb own = CellColour(sheet, columns, 17, 40, 40);
     for (int y = 0; y < 8; ++y) Paint(sheet, columns, 17, 3, y, own);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
         Paint(sheet, columns, 18, x, y, {static_cast<uint8_t>(x * 4 + 1), static_cast<uint8_t>(y * 4 + 1), 3});
-    sheet.SaveToFile(dir.File(c.editedTo));
+    SavePicture(sheet, dir.File(c.editedTo));
 
     std::vector<std::string> importArgs{"import-sheet", style, dir.File(c.editedTo), "--without-record"};
     if (*c.mode) importArgs.insert(importArgs.begin() + 1, {"--mode", c.mode});
@@ -127,7 +128,7 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
     // Exported again, the sheet shows the edit: tile 17 exactly, and nothing else changed.
     ASSERT_EQ(Run({"export-sheet", style, dir.File("again.png"), "--columns", std::to_string(columns)}).status, 0);
     Image again;
-    again.LoadFromFile(dir.File("again.png"));
+    again = LoadPicture(dir.File("again.png"));
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
         ASSERT_EQ(CellColour(again, columns, 17, x, y), CellColour(sheet, columns, 17, x, y));
@@ -147,14 +148,14 @@ TEST_F(SheetCommandsTest, AnUnchangedSheetSavesNothing) {
 
 TEST_F(SheetCommandsTest, RefusalsLeaveTheStyleFileAlone) {
   Image small(64, 64, 24);
-  small.SaveToFile(dir.File("small.png"));
+  SavePicture(small, dir.File("small.png"));
   WriteFileBytes(dir.File("full.sty"), StandardStyle(10, 640));
   ASSERT_EQ(Run({"export-sheet", dir.File("full.sty"), dir.File("full.bmp")}).status, 0);
   Image full;
-  full.LoadFromFile(dir.File("full.bmp"));
+  full = LoadPicture(dir.File("full.bmp"));
   Paint(full, 32, 5, 0, 0, {1, 2, 250});
   Paint(full, 32, 5, 1, 0, {3, 2, 251});
-  full.SaveToFile(dir.File("full.bmp"));
+  SavePicture(full, dir.File("full.bmp"));
   const Bytes fullBytes = ReadFileBytes(dir.File("full.sty"));
 
   struct Case {
@@ -215,14 +216,14 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsAWarningAndLeftAlone) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Fehler: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
   Image sheet;
-  sheet.LoadFromFile(dir.File("sheet.png"));
+  sheet = LoadPicture(dir.File("sheet.png"));
   EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (Rgb{0, 0, 0}));
 
   // Its cell painted over and another tile edited, in a copy without the export record: the one is
   // named and left alone, the other taken and saved.
   Paint(sheet, 32, 5, 10, 10, {9, 9, 9});
   Paint(sheet, 32, 17, 0, 0, CellColour(sheet, 32, 17, 1, 0));
-  sheet.SaveToFile(dir.File("edited.png"));
+  SavePicture(sheet, dir.File("edited.png"));
   run = Run({"import-sheet", style, dir.File("edited.png"), "--without-record"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, NoRecordWarning("edited.png") + "Warnung: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");

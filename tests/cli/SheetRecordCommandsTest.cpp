@@ -9,7 +9,8 @@
 
 #include "CliProcess.h"
 #include "StyleFileView.h"
-#include "imaging/SheetRecord.h"
+#include "files/PictureFiles.h"
+#include "files/SheetRecord.h"
 #include "platform/Image.h"
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
@@ -45,9 +46,9 @@ class SheetRecordCommandsTest : public ::testing::Test {
   // A paint program's edit of the sheet: the picture is rewritten, the record left alone.
   void Edit(const std::function<void(Image&)>& edit) {
     Image sheet;
-    sheet.LoadFromFile(sheetPath);
+    sheet = LoadPicture(sheetPath);
     edit(sheet);
-    sheet.SaveToFile(sheetPath);
+    SavePicture(sheet, sheetPath);
   }
 
   TempDir dir;
@@ -152,7 +153,7 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
          laterWork(f);
          f.Export(f.style, f.dir.File("now.png"));
          Image now;
-         now.LoadFromFile(f.dir.File("now.png"));
+         now = LoadPicture(f.dir.File("now.png"));
          f.Edit([&](Image& s) {
            for (int y = 0; y < 64; ++y)
              for (int x = 0; x < 64; ++x) Paint(s, 20, x, y, CellColour(now, 20, x, y));
@@ -239,9 +240,9 @@ TEST_F(SheetRecordCommandsTest, TheRecordFollowsTheStyleFileAcrossImports) {
   EXPECT_EQ(run.err, "");
 
   Image sheet, drawn;
-  sheet.LoadFromFile(sheetPath);
+  sheet = LoadPicture(sheetPath);
   Export(style, dir.File("again.png"));
-  drawn.LoadFromFile(dir.File("again.png"));
+  drawn = LoadPicture(dir.File("again.png"));
   const std::optional<SheetRecord> updated = LoadSheetRecord(recordPath);
   ASSERT_TRUE(updated);
   for (int t = 1; t <= MaxTiles; ++t) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "files/PictureFiles.h"
 #include "ops/FileOperations.h"
 #include "platform/Image.h"
 #include "support/RecordingHost.h"
@@ -64,7 +65,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
 
     Image image(3, 2, 24);
     try {
-      image.LoadFromFile(path);
+      image = LoadPicture(path);
       ADD_FAILURE() << "loaded";
     } catch (const NotRegularFileError& e) {
       EXPECT_EQ(e.what(), NotRegular);

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
 #include "ops/ColourImports.h"
@@ -143,18 +144,18 @@ std::array<int32_t, MaxBatchImages + 1> Targets(std::vector<int32_t> list) {
 TEST(RemapToPalette, TakesTheNearestEntryAndTheLowestAmongEquals) {
   WithEverySearch(kNearestPaths, [&] {
     // Entry 0 black, 1 and 2 the same red, 3 and 4 at equal distance from grey 100, 5 black again.
-    Palette palette =
-        MakePalette({Grey(0), MakeRgb(200, 0, 0), MakeRgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
+    Palette palette = MakePalette(
+        {Grey(0), MakeRgb(200, 0, 0), MakeRgb(200, 0, 0), Grey(90), Grey(110), Grey(0), Grey(254)}, Grey(60));
     struct Case {
       Rgb pixel;
       uint8_t entry;
     } cases[] = {
         {MakeRgb(200, 0, 0), 1},  // exact, repeated: the lowest
         {MakeRgb(190, 5, 5), 1},  // nearest of a repeated colour
-        {Grey(100), 3},       // tie between 3 and 4
-        {Grey(0), 0},         // black entry 0 wins over the later black entries
-        {Grey(255), 6},       // nearest
-        {Grey(61), 7},        // the first of the many entries holding grey 60
+        {Grey(100), 3},           // tie between 3 and 4
+        {Grey(0), 0},             // black entry 0 wins over the later black entries
+        {Grey(255), 6},           // nearest
+        {Grey(61), 7},            // the first of the many entries holding grey 60
         {MakeRgb(0, 255, 0), 0},  // black entry 0 (255 away) is nearer than grey 60 (315 away)
     };
     Image image = ImageOf([&](int x, int y) { return cases[(x + 3 * y) % std::size(cases)].pixel; });
@@ -476,7 +477,8 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchAtTheEdges) {
 
 TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
   SetPalettes({MakePalette({}, Grey(1)), MakePalette({}, Grey(2))});
-  const Rgb red = MakeRgb(200, 0, 0), green = MakeRgb(0, 200, 0), blue = MakeRgb(0, 0, 200), nearRed = MakeRgb(202, 1, 0);
+  const Rgb red = MakeRgb(200, 0, 0), green = MakeRgb(0, 200, 0), blue = MakeRgb(0, 0, 200),
+            nearRed = MakeRgb(202, 1, 0);
   std::vector<Image> images = {
       ImageOf([&](int x, int) { return x < 10 ? green : Grey(0); }),
       ImageOf([&](int x, int y) { return y < 5    ? nearRed
@@ -636,7 +638,7 @@ TEST(ColourMixing, KeepsAtMost1024ColoursInOrder) {
   // 1100 colours, each 4 apart from every other: the table stops at the first 1024.
   auto colourOf = [](int i) { return MakeRgb(4 * (i % 50), 4 * (i / 50), 30); };
   std::vector<Image> images = {ImageOf([&](int x, int y) { return colourOf(std::min(1099, (y * 64 + x) / 2)); }),
-                                Uniform(MakeRgb(1, 2, 3))};
+                               Uniform(MakeRgb(1, 2, 3))};
   ColourMixer mixer;
   for (auto& image : images) {
     Image copy = image;
@@ -718,7 +720,7 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
 
   start.Restore();
   std::vector<Image> images(2);
-  for (size_t i = 0; i < 2; ++i) images[i].LoadFromFile(paths[i]);
+  for (size_t i = 0; i < 2; ++i) images[i] = LoadPicture(paths[i]);
   ImportMixedImages(images.size(), FromMemory(images), Targets({20, 21}));
   EXPECT_TRUE(Snapshot::Take() == fromFiles);
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/SheetCompare.h"
 #include "imaging/TileRendering.h"
@@ -342,9 +343,9 @@ void TileSheetTest::RunCases() {
     c.edit(sheet, c.columns);
     if (*c.file) {
       TempDir dir;
-      sheet.SaveToFile(dir.File(std::string("sheet") + c.file));
+      SavePicture(sheet, dir.File(std::string("sheet") + c.file));
       sheet = Image();
-      sheet.LoadFromFile(dir.File(std::string("sheet") + c.file));
+      sheet = LoadPicture(dir.File(std::string("sheet") + c.file));
     }
     const Snapshot before = Snapshot::Take();
     Image taken = sheet;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
@@ -12,7 +13,7 @@ namespace tilewerk {
 inline Image LoadImageBytes(const TempDir& dir, const Bytes& bytes, const std::string& name = "in.img") {
   WriteFileBytes(dir.File(name), bytes);
   Image image;
-  image.LoadFromFile(dir.File(name));
+  image = LoadPicture(dir.File(name));
   return image;
 }
 

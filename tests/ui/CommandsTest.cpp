@@ -2,7 +2,6 @@
 // the dialogs.
 
 #include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,10 +11,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 
 #include "UiTestSupport.h"
-#include "ops/FileOperations.h"
+#include "files/PictureFiles.h"
 #include "imaging/TileRendering.h"
+#include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
@@ -117,7 +118,7 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   EXPECT_TRUE(d.overwritePrompt);
 
   Image saved;
-  saved.LoadFromFile(dir.File("tile.bmp"));
+  saved = LoadPicture(dir.File("tile.bmp"));
   EXPECT_TRUE(SameImage(saved, w.TileSlots[5]->Surface()));
   EXPECT_FALSE(w.Changed);
 
@@ -172,7 +173,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
     LoadJascPalette(dir.File(c.written), back);
   } else {
     Image swatch;
-    swatch.LoadFromFile(dir.File(c.written));
+    swatch = LoadPicture(dir.File(c.written));
     EXPECT_EQ(swatch.Width(), 16);
     EXPECT_EQ(swatch.Height(), 16);
     SwatchToPalette(swatch, back);
@@ -215,7 +216,7 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
   Image swatch(16, 16, 24);
   PaletteToSwatch(swatch, PaletteOf(3));
-  swatch.SaveToFile(dir.File("drei.bmp"));
+  SavePicture(swatch, dir.File("drei.bmp"));
   WriteIndexedTile(dir.File("bild.bmp"));
 
   auto expectPalette7Is = [&](auto colour) {

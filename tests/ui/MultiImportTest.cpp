@@ -12,12 +12,13 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
+#include "files/PictureFiles.h"
 #include "imaging/TileRendering.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
+#include "ui/BatchTargetsDialog.h"
 #include "ui/PicturePreview.h"
 #include "ui/QtHost.h"
-#include "ui/BatchTargetsDialog.h"
 
 namespace tilewerk {
 
@@ -229,7 +230,7 @@ TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
   Image tile(64, 64, 24);
   RenderTile(tile, 5);
   Image second;
-  second.LoadFromFile(paths[1]);
+  second = LoadPicture(paths[1]);
   EXPECT_EQ(tile.PixelColour(10, 10), second.PixelColour(10, 10));
 }
 

@@ -8,8 +8,9 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "ops/FileOperations.h"
+#include "files/PictureFiles.h"
 #include "imaging/TileRendering.h"
+#include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/PngMaker.h"
 
@@ -45,7 +46,7 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   Click(w.ExportTileButton);
   ASSERT_EQ(ReadFileBytes(dir.File("kachel.Png"))[1], 'P');
   Image saved;
-  saved.LoadFromFile(dir.File("kachel.Png"));
+  saved = LoadPicture(dir.File("kachel.Png"));
   EXPECT_TRUE(SameImage(saved, w.TileSlots[5]->Surface()));
 
   // Unticked, so that the refresh leaves palette 7 selected for the next import.
@@ -60,7 +61,7 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   }();
   Image swatch(16, 16, 24);
   PaletteToSwatch(swatch, PaletteOf(3));
-  swatch.SaveToFile(dir.File("drei.png"));
+  SavePicture(swatch, dir.File("drei.png"));
   host.AnswerDialog(dir.File("drei.png"), 1);
   Click(w.ImportPaletteButton);
   ExpectPalette7Is([&](int e) { return palette3[static_cast<size_t>(e)]; });

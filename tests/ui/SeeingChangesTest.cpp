@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "UiTestSupport.h"
+#include "files/PictureFiles.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
 #include "ops/FileOperations.h"
@@ -58,7 +59,7 @@ std::string WriteEditedSheet(const std::string& path, std::initializer_list<int>
   DrawTileSheet(sheet, 32);
   uint8_t shade = 3;
   for (int t : tiles) PaintNewColours(sheet, t, shade += 40);
-  sheet.SaveToFile(path);
+  SavePicture(sheet, path);
   return path;
 }
 
@@ -160,7 +161,7 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   // A sheet without a change has no tile's line; its warning alone stays.
   Image same;
   DrawTileSheet(same, 32);
-  same.SaveToFile(dir.File("gleich.png"));
+  SavePicture(same, dir.File("gleich.png"));
   host.AnswerDialog(dir.File("gleich.png"));
   host.AnswerQuestion(Answer::Yes);
   w.ImportSheetAction->trigger();

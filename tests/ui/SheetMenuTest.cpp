@@ -10,9 +10,11 @@
 #include <QPushButton>
 
 #include "UiTestSupport.h"
-#include "imaging/SheetRecord.h"
+#include "files/PictureFiles.h"
+#include "files/SheetRecord.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
+#include "ops/SheetImport.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
@@ -82,7 +84,7 @@ TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen exportieren");
   EXPECT_TRUE(host.dialogs[0].save);
   Image written, expected;
-  written.LoadFromFile(dir.File("sheet.png"));
+  written = LoadPicture(dir.File("sheet.png"));
   DrawTileSheet(expected, 32);
   EXPECT_TRUE(SameImage(written, expected));
   EXPECT_TRUE(host.messages.empty());
@@ -98,7 +100,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)
       Paint(sheet, 5, x, y, {static_cast<uint8_t>(x * 4 + 1), static_cast<uint8_t>(y * 4 + 1), 3});
-  sheet.SaveToFile(dir.File("edited.bmp"));
+  SavePicture(sheet, dir.File("edited.bmp"));
   const Content before = Take();
   host.progress.clear();
   host.steps = 0;
@@ -143,7 +145,7 @@ TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
   MainWindow& w = Open();
   Image sheet;
   DrawTileSheet(sheet, 32);
-  sheet.SaveToFile(dir.File("same.png"));
+  SavePicture(sheet, dir.File("same.png"));
   host.AnswerDialog(dir.File("same.png"));
   host.AnswerQuestion(Answer::Yes);
   w.ImportSheetAction->trigger();
@@ -155,7 +157,7 @@ TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
 
   // Without a record, "Nein" (also the question's default) takes nothing of a changed sheet.
   Paint(sheet, 3, 0, 0, {1, 2, 3});
-  sheet.SaveToFile(dir.File("changed.png"));
+  SavePicture(sheet, dir.File("changed.png"));
   const Content before = Take();
   for (const std::optional<Answer> answer : {std::optional<Answer>(Answer::No), std::optional<Answer>()}) {
     host.questions.clear();
@@ -180,9 +182,9 @@ class SheetRecordMenuTest : public MainWindowFixture {
     exported = LoadSheetRecord(recordPath);
     EXPECT_TRUE(exported);
     Image sheet;
-    sheet.LoadFromFile(sheetPath);
+    sheet = LoadPicture(sheetPath);
     edit(sheet);
-    sheet.SaveToFile(sheetPath);
+    SavePicture(sheet, sheetPath);
     edited = sheet;
     host.messages.clear();
     return w;

@@ -61,9 +61,6 @@ bool RecordIsOfStyleFile(const SheetRecord& record, const std::string& styleFile
 
 // The fingerprint of the 64x64 cell of tile 1..991 in a 24-bit sheet of the given columns.
 Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile);
-// The fingerprint of tile 1..991 as the tile strip draws it now, the same function of the same
-// pixels as CellFingerprint; none when the tile cannot be drawn.
-std::optional<Fingerprint> TileFingerprint(int32_t tile);
 
 // The record of a sheet just drawn by DrawTileSheet from the store: the picture side of every cell,
 // the same value for the style file side of every tile that could be drawn.

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 
@@ -74,7 +75,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferencePixels) {
   for (const auto& e : Entries("g")) {
     SCOPED_TRACE(e.file);
     Image image;
-    ASSERT_NO_THROW(image.LoadFromFile(kSuite + "/g/" + e.file));
+    ASSERT_NO_THROW(image = LoadPicture(kSuite + "/g/" + e.file));
     Reference ref = ReadPpm(kSuite + "/ref/" + BaseName(e.file) + ".ppm");
     ASSERT_EQ(image.Width(), ref.width);
     ASSERT_EQ(image.Height(), ref.height);
@@ -100,7 +101,7 @@ TEST(BmpSuite, BadFilesAreRefusedOrDecodedSafely) {
     // the common readers, takes the 2^bpp entries the pixels can reach.
     bool mustRefuse = e.expected.rfind("reject (", 0) == 0 && e.file != "badpalettesize.bmp";
     try {
-      image.LoadFromFile(kSuite + "/b/" + e.file);
+      image = LoadPicture(kSuite + "/b/" + e.file);
       EXPECT_FALSE(mustRefuse) << "decoded " << image.Width() << "x" << image.Height();
       // Whatever was decoded can be read in full.
       for (int y = 0; y < image.Height(); ++y)
@@ -127,7 +128,7 @@ TEST(BmpSuite, GoodFilesCutShortAreRefused) {
       std::string path = dir.File("cut.bmp");
       WriteFileBytes(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
       Image image;
-      EXPECT_THROW(image.LoadFromFile(path), ImageError);
+      EXPECT_THROW(image = LoadPicture(path), ImageError);
     }
   }
 }
@@ -146,7 +147,7 @@ TEST(BmpSuite, DamagedHeadersAreRefusedOrReadSafely) {
       WriteFileBytes(dir.File("damaged.bmp"), damaged);
       Image image;
       try {
-        image.LoadFromFile(dir.File("damaged.bmp"));
+        image = LoadPicture(dir.File("damaged.bmp"));
         for (int y = 0; y < image.Height(); y += std::max(1, image.Height() / 16))
           for (int x = 0; x < image.Width(); x += std::max(1, image.Width() / 16)) image.PixelColour(x, y);
       } catch (const ImageError&) {

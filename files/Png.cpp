@@ -29,7 +29,7 @@
 #include <tmmintrin.h>
 #endif
 
-#include "platform/ImageFormats.h"
+#include "files/PictureFormats.h"
 
 namespace tilewerk {
 
@@ -441,7 +441,7 @@ bool HasPngSignature(const uint8_t* head, int64_t size) {
   return size >= kSignatureBytes && png_sig_cmp(head, 0, kSignatureBytes) == 0;
 }
 
-std::optional<Image> ReadPng(BinaryFile& file, const std::function<bool(int width, int height)>& wanted) {
+std::optional<Image> ReadPng(BinaryFile& file, const SizeWanted& wanted) {
   PngContext context;
   context.file = &file;
   file.Seek(0);

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "files/PictureFormats.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
-#include "platform/ImageFormats.h"
 
 namespace tilewerk {
 
@@ -284,22 +284,13 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
 
 }  // namespace
 
-void Image::LoadFromFile(const std::string& path) { LoadFromFile(path, {}); }
-
-bool Image::LoadFromFile(const std::string& path, const std::function<bool(int width, int height)>& wanted) {
-  BinaryFile file = BinaryFile::OpenForReading(path);
+std::optional<Image> ReadBmp(BinaryFile& file, const SizeWanted& wanted) {
+  file.Seek(0);
   int64_t fileSize = file.Size();
   std::array<uint8_t, kMaxHeadBytes> head{};
   int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(fileSize, kMaxHeadBytes)));
-  // The content decides, not the name: a PNG saved as .bmp loads all the same.
-  if (HasPngSignature(head.data(), headSize)) {
-    std::optional<Image> png = ReadPng(file, wanted);
-    if (!png) return false;
-    *this = std::move(*png);
-    return true;
-  }
   Layout layout = ReadLayout(head.data(), headSize, fileSize);
-  if (wanted && !wanted(layout.width, layout.height)) return false;
+  if (wanted && !wanted(layout.width, layout.height)) return std::nullopt;
 
   bool rle = layout.compression == kRle8 || layout.compression == kRle4;
   if (!rle) {
@@ -310,53 +301,41 @@ bool Image::LoadFromFile(const std::string& path, const std::function<bool(int w
       Refuse("Datei zu kurz, es fehlen " + std::to_string(layout.dataOffset + needed - fileSize) +
              " Bytes der Bilddaten");
   }
-  // The image changes only when the whole file has been read.
   Image image(layout.width, layout.height, layout.bitsPerPixel);
-  if (layout.bitsPerPixel <= 8) image.colourTable_ = std::move(layout.table);
-  if (layout.bitsPerPixel == 16 || layout.bitsPerPixel == 32) image.masks_ = layout.masks;
+  if (layout.bitsPerPixel <= 8) image.SetColourTable(std::move(layout.table));
+  if (layout.bitsPerPixel == 16 || layout.bitsPerPixel == 32) image.SetMasks(layout.masks);
   if (rle) {
     DecodeRle(file, layout, fileSize, image);
   } else {
     ReadRows(file, layout, image);
   }
-  *this = std::move(image);
-  return true;
+  return image;
 }
 
-void Image::SaveToFile(const std::string& path) const {
-  if (width_ == 0 || height_ == 0) throw ImageError("Ungültige Bitmap: ein leeres Bild kann nicht gespeichert werden");
-  if (AsciiUpper(FileExtension(path)) == ".PNG") {
-    // PNG files are always written as true colour; a copy takes the conversion.
-    if (bitsPerPixel_ == 24) {
-      WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, *this); });
-    } else {
-      Image colours = *this;
-      colours.ConvertTo24();
-      WriteFileSafely(path, [&](BinaryFile& file) { WritePng(file, colours); });
-    }
-    return;
-  }
+void SaveBmp(const std::string& path, const Image& image) {
+  const int width = image.Width(), height = image.Height(), bitsPerPixel = image.BitsPerPixel();
+  const std::vector<Rgb>& colourTable = image.ColourTable();
+  const BitMasks& masks = image.Masks();
   // Few programs read 2 bits per pixel; 4 bits hold the same indices.
-  int fileBpp = bitsPerPixel_ == 2 ? 4 : bitsPerPixel_;
-  int64_t stride = Stride(width_, fileBpp);
-  int64_t imageSize = stride * height_;
+  int fileBpp = bitsPerPixel == 2 ? 4 : bitsPerPixel;
+  int64_t stride = Stride(width, fileBpp);
+  int64_t imageSize = stride * height;
 
   std::vector<Rgb> table;
   uint32_t coloursUsed = 0;
-  if (bitsPerPixel_ <= 8) {
+  if (bitsPerPixel <= 8) {
     size_t full = size_t{1} << fileBpp;
-    size_t reachable = size_t{1} << bitsPerPixel_;
-    table.assign(colourTable_.begin(),
-                 colourTable_.begin() + static_cast<long>(std::min(colourTable_.size(), reachable)));
+    size_t reachable = size_t{1} << bitsPerPixel;
+    table.assign(colourTable.begin(), colourTable.begin() + static_cast<long>(std::min(colourTable.size(), reachable)));
     // An empty table would mean "all 2^bpp colours follow": black ones, as the pixels show.
     if (table.empty()) table.assign(full, Rgb{});
     if (table.size() < full) coloursUsed = static_cast<uint32_t>(table.size());
   }
-  bool defaultMasks = (bitsPerPixel_ == 16 && masks_ == BitMasks{0x7C00, 0x03E0, 0x001F, 0}) ||
-                      (bitsPerPixel_ == 32 && masks_ == BitMasks{0xFF0000, 0x00FF00, 0x0000FF, 0});
+  bool defaultMasks = (bitsPerPixel == 16 && masks == BitMasks{0x7C00, 0x03E0, 0x001F, 0}) ||
+                      (bitsPerPixel == 32 && masks == BitMasks{0xFF0000, 0x00FF00, 0x0000FF, 0});
   // Other masks are written as bit fields; an alpha mask has no place in the 40-byte header and
   // is dropped (no colour depends on it).
-  bool bitFields = (bitsPerPixel_ == 16 || bitsPerPixel_ == 32) && !defaultMasks;
+  bool bitFields = (bitsPerPixel == 16 || bitsPerPixel == 32) && !defaultMasks;
   int64_t headerBytes = kFileHeaderSize + 40 + (bitFields ? 12 : 0) + 4 * static_cast<int64_t>(table.size());
   int64_t fileSize = headerBytes + imageSize;
   if (fileSize > INT32_MAX) throw ImageError("Ungültige Bitmap: das Bild ist zu groß für eine BMP-Datei");
@@ -368,8 +347,8 @@ void Image::SaveToFile(const std::string& path) const {
   Put32(h + 2, static_cast<uint32_t>(fileSize));
   Put32(h + 10, static_cast<uint32_t>(headerBytes));
   Put32(h + 14, 40);
-  Put32(h + 18, static_cast<uint32_t>(width_));
-  Put32(h + 22, static_cast<uint32_t>(height_));  // positive: bottom row first
+  Put32(h + 18, static_cast<uint32_t>(width));
+  Put32(h + 22, static_cast<uint32_t>(height));  // positive: bottom row first
   Put16(h + 26, 1);
   Put16(h + 28, static_cast<uint32_t>(fileBpp));
   Put32(h + 30, bitFields ? kBitFields : kRgb);
@@ -377,9 +356,9 @@ void Image::SaveToFile(const std::string& path) const {
   Put32(h + 46, coloursUsed);
   uint8_t* p = h + 54;
   if (bitFields) {
-    Put32(p, masks_.red);
-    Put32(p + 4, masks_.green);
-    Put32(p + 8, masks_.blue);
+    Put32(p, masks.red);
+    Put32(p + 4, masks.green);
+    Put32(p + 8, masks.blue);
     p += 12;
   }
   for (const Rgb& c : table) {
@@ -398,14 +377,14 @@ void Image::SaveToFile(const std::string& path) const {
         throw FileError(ENOSPC);
       buffer.clear();
     };
-    for (int y = height_ - 1; y >= 0; --y) {
+    for (int y = height - 1; y >= 0; --y) {
       size_t at = buffer.size();
       buffer.resize(at + static_cast<size_t>(stride), 0);
-      const uint8_t* row = Row(y);
-      if (fileBpp == bitsPerPixel_) {
-        std::memcpy(buffer.data() + at, row, static_cast<size_t>(rowBytes_));
+      const uint8_t* row = image.Row(y);
+      if (fileBpp == bitsPerPixel) {
+        std::memcpy(buffer.data() + at, row, static_cast<size_t>(image.RowBytes()));
       } else {
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < width; ++x) {
           unsigned index = (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
           buffer[at + static_cast<size_t>(x / 2)] |= static_cast<uint8_t>(index << (x % 2 ? 0 : 4));
         }

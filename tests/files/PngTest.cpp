@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "files/PictureFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/Image.h"
@@ -126,7 +127,7 @@ TEST(PngReader, TheContentDecidesTheFormatNotTheName) {
 
   Image bmp(3, 2, 8);
   bmp.SetColourTable(Table(4));
-  bmp.SaveToFile(dir.File("real.bmp"));
+  SavePicture(bmp, dir.File("real.bmp"));
   Bytes bmpBytes = ReadFileBytes(dir.File("real.bmp"));
   Image fromPngName = LoadImageBytes(dir, bmpBytes, "picture.png");
   EXPECT_EQ(fromPngName.BitsPerPixel(), 8);
@@ -186,8 +187,8 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   Image image(2, 2, 8);
   image.SetColourTable(Table(2));
   WriteFileBytes(dir.File("bad.png"), flipped);
-  EXPECT_THROW(image.LoadFromFile(dir.File("bad.png")), ImageError);
-  EXPECT_THROW(image.LoadFromFile(dir.File("missing.png")), FileError);
+  EXPECT_THROW(image = LoadPicture(dir.File("bad.png")), ImageError);
+  EXPECT_THROW(image = LoadPicture(dir.File("missing.png")), FileError);
   EXPECT_EQ(image.Width(), 2);
   EXPECT_EQ(image.BitsPerPixel(), 8);
   EXPECT_EQ(image.ColourTable(), Table(2));
@@ -203,14 +204,14 @@ TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
       for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(i * 29 + y * 83 + 1);
     const Image before = image;
     for (const char* name : {"out.png", "OUT.PNG", "out.pNg"}) {
-      image.SaveToFile(dir.File(name));
+      SavePicture(image, dir.File(name));
       Bytes file = ReadFileBytes(dir.File(name));
       ASSERT_GE(file.size(), 26u);
       EXPECT_EQ(file[1], 'P');
       EXPECT_EQ(file[25], PNG_COLOR_TYPE_RGB) << "always true colour";
       EXPECT_EQ(file[24], 8);
       Image back;
-      back.LoadFromFile(dir.File(name));
+      back = LoadPicture(dir.File(name));
       ASSERT_EQ(back.BitsPerPixel(), 24);
       ASSERT_EQ(back.Width(), 21);
       ASSERT_EQ(back.Height(), 9);
@@ -263,9 +264,9 @@ TEST(PngWriter, SmallAndLargePicturesReadBackExactly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir.File("out.png");
-    c.image.SaveToFile(path);
+    SavePicture(c.image, path);
     Image back;
-    back.LoadFromFile(path);
+    back = LoadPicture(path);
     ASSERT_EQ(back.BitsPerPixel(), 24);
     ASSERT_EQ(back.Width(), c.image.Width());
     ASSERT_EQ(back.Height(), c.image.Height());
@@ -287,7 +288,7 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   std::string path = dir.File("out.png");
   Image small(2, 2, 24);
-  small.SaveToFile(path);
+  SavePicture(small, path);
   const Bytes old = ReadFileBytes(path);
 
   Image deflated(300, 300, 24);
@@ -310,9 +311,9 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
       {
         ScopedFileFaults plan(faults);
         if (failure == 2) {
-          EXPECT_THROW(big.SaveToFile(path), HookFailure);
+          EXPECT_THROW(SavePicture(big, path), HookFailure);
         } else {
-          EXPECT_THROW(big.SaveToFile(path), FileError);
+          EXPECT_THROW(SavePicture(big, path), FileError);
         }
       }
       EXPECT_EQ(ReadFileBytes(path), old);

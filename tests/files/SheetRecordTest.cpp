@@ -4,9 +4,10 @@
 
 #include <filesystem>
 
-#include "imaging/SheetRecord.h"
+#include "files/SheetRecord.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
+#include "ops/SheetImport.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {

@@ -1,4 +1,4 @@
-#include "imaging/SheetRecord.h"
+#include "files/SheetRecord.h"
 
 // Header-only, so that no build of Tilewerk needs a library for it.
 #define XXH_INLINE_ALL
@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/TileRendering.h"
-#include "imaging/TileSheet.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 
@@ -20,7 +18,8 @@ namespace tilewerk {
 namespace {
 
 constexpr const char* kFirstLine = "Tilewerk-Exportdaten 1";
-constexpr int kSide = SheetCellSide;
+// A cell holds one tile.
+constexpr int kSide = 64;
 constexpr int kCellBytes = 3 * kSide * kSide;
 // A record is about 70 KB; anything much larger is no record of ours, and is not read whole.
 constexpr int64_t kMaxRecordBytes = 1 << 20;
@@ -160,14 +159,6 @@ Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile) {
   CheckRange(tile, 1, MaxTiles);
   if (sheet.BitsPerPixel() != 24) throw RangeError();
   return RowsFingerprint(sheet, (tile - 1) % columns * kSide, (tile - 1) / columns * kSide);
-}
-
-std::optional<Fingerprint> TileFingerprint(int32_t tile) {
-  Image drawn(kSide, kSide, 24);
-  CheckRange(tile, 1, MaxTiles);
-  if (PalIndexOf(tile) >= MaxPalettes) return std::nullopt;
-  RenderTile(drawn, tile);
-  return RowsFingerprint(drawn, 0, 0);
 }
 
 SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath) {

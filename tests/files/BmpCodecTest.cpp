@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "files/PictureFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/Image.h"
@@ -303,13 +304,13 @@ TEST(BmpReader, MissingFileIsAFileErrorAndAFailedLoadKeepsTheImage) {
   Image image(2, 2, 8);
   image.SetColourTable(DistinctColours(2));
   try {
-    image.LoadFromFile(dir.File("nothing.bmp"));
+    image = LoadPicture(dir.File("nothing.bmp"));
     FAIL() << "loaded";
   } catch (const FileError& e) {
     EXPECT_STREQ(e.what(), "Datei nicht gefunden");
   }
   WriteFileBytes(dir.File("bad.bmp"), BmpBuilder(4, 4, 24).Compression(4).Build());
-  EXPECT_THROW(image.LoadFromFile(dir.File("bad.bmp")), ImageError);
+  EXPECT_THROW(image = LoadPicture(dir.File("bad.bmp")), ImageError);
   EXPECT_EQ(image.Width(), 2);
   EXPECT_EQ(image.BitsPerPixel(), 8);
   EXPECT_EQ(image.ColourTable(), DistinctColours(2));
@@ -323,7 +324,7 @@ TEST(BmpWriter, SwatchAndTileFilesHaveTheDocumentedBytes) {
       auto e = static_cast<uint8_t>(r * 16 + c);
       image.SetPixelColour(c, r, {e, static_cast<uint8_t>(e ^ 0x55), static_cast<uint8_t>(255 - e)});
     }
-  image.SaveToFile(dir.File("swatch.bmp"));
+  SavePicture(image, dir.File("swatch.bmp"));
   Bytes file = ReadFileBytes(dir.File("swatch.bmp"));
   ASSERT_EQ(file.size(), 822u);
   Bytes header(file.begin(), file.begin() + 54);
@@ -337,7 +338,7 @@ TEST(BmpWriter, SwatchAndTileFilesHaveTheDocumentedBytes) {
   EXPECT_EQ(Bytes(file.end() - 3, file.end()), (Bytes{15, 15 ^ 0x55, 255 - 15}));
 
   Image tile(64, 64, 24);
-  tile.SaveToFile(dir.File("tile.bmp"));
+  SavePicture(tile, dir.File("tile.bmp"));
   EXPECT_EQ(ReadFileBytes(dir.File("tile.bmp")).size(), 12342u);
 }
 
@@ -369,12 +370,12 @@ TEST(BmpWriter, EveryFormatReadsBackWithTheSameColours) {
     if (f.masks) image.SetMasks(*f.masks);
     for (int y = 0; y < image.Height(); ++y)
       for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(i * 29 + y * 113 + 7);
-    image.SaveToFile(dir.File("out.bmp"));
+    SavePicture(image, dir.File("out.bmp"));
     Bytes file = ReadFileBytes(dir.File("out.bmp"));
     EXPECT_EQ(file[14], 40);
     EXPECT_EQ(file[28], f.fileBpp);
     Image back;
-    back.LoadFromFile(dir.File("out.bmp"));
+    back = LoadPicture(dir.File("out.bmp"));
     ASSERT_EQ(back.Width(), 13);
     ASSERT_EQ(back.Height(), 5);
     EXPECT_EQ(back.BitsPerPixel(), f.fileBpp);
@@ -394,12 +395,12 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
   std::string path = dir.File("out.bmp");
   WriteFileBytes(path, Bytes(5000, 1));
   Image image(2, 2, 24);
-  image.SaveToFile(path);
+  SavePicture(image, path);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bmp"});  // no temporary file
 
-  EXPECT_THROW(image.SaveToFile(dir.File("no-such-folder/out.bmp")), FileError);
-  EXPECT_THROW(Image().SaveToFile(path), ImageError);
+  EXPECT_THROW(SavePicture(image, dir.File("no-such-folder/out.bmp")), FileError);
+  EXPECT_THROW(SavePicture(Image(), path), ImageError);
   EXPECT_EQ(ReadFileBytes(path).size(), 54u + 2 * 8);
 
   // A full disk and a failed rename: the old file stays whole and no temporary file remains.
@@ -412,7 +413,7 @@ TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {
     if (failure == 1) faults.failRename = 1;
     {
       ScopedFileFaults plan(faults);
-      EXPECT_THROW(big.SaveToFile(path), FileError);
+      EXPECT_THROW(SavePicture(big, path), FileError);
     }
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bmp"});  // no temporary file
@@ -426,7 +427,7 @@ TEST(BmpWriter, WritesThroughALinkAndKeepsThePermissions) {
   WriteFileBytes(real, Bytes(10, 0));
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  Image(3, 3, 24).SaveToFile(link);
+  SavePicture(Image(3, 3, 24), link);
   struct stat st {};
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));

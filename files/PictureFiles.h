@@ -1,0 +1,32 @@
+#pragma once
+// Picture files: BMP and PNG, told apart by their first bytes when read, by the name's ending when
+// written.
+
+#include <optional>
+#include <string>
+
+#include "files/PictureFormats.h"
+#include "platform/Image.h"
+
+namespace tilewerk {
+
+// Reads a BMP file (every header, depth and compression that image programs write) or a PNG file.
+// A file that starts with the PNG signature is read as PNG whatever its name: palette images of
+// 1, 2, 4 or 8 bits keep their depth and table (transparency is ignored); grey and true-colour
+// images of any channel depth become 24 bits per pixel, alpha dropped. A BMP keeps its depth, its
+// colour table or its masks. A file that cannot be opened raises FileError, one that cannot be
+// read ImageError ("Ungültige Bitmap: ...").
+Image LoadPicture(const std::string& path);
+// The same, but wanted hears the picture's size from its header before any pixel is decoded or
+// any memory is taken for them; when it says no, the load stops there and the result is empty.
+std::optional<Image> LoadPicture(const std::string& path, const SizeWanted& wanted);
+
+// Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
+// the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they
+// are the default ones. The file is written under a temporary name and then renamed, so a
+// failure leaves an existing file of that name as it was.
+// A path ending in ".png" (any case) gets an 8-bit RGB PNG instead, the colours of any other
+// format converted on a copy.
+void SavePicture(const Image& image, const std::string& path);
+
+}  // namespace tilewerk
