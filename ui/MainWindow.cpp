@@ -189,7 +189,7 @@ void MainWindow::LoadedStyleFile(const std::string& path) {
   LoadIncomplete = !LoadStyle(path).Done();
   // Undoing across a load would mix two files.
   History.Clear();
-  PendingSheetRecords.clear();
+  SheetRecords.Clear();
   SavedState = History.State();
   Changed = false;
   UpdateCaption();

@@ -11,6 +11,7 @@
 
 #include "ops/Host.h"
 #include "ops/Operations.h"
+#include "ops/SheetRecordLedger.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
 
@@ -114,13 +115,8 @@ class MainWindow : public QWidget {
   uint64_t SavedState = 0;
   // The last load reported a failure: the store mixes the damaged file with what was there before.
   bool LoadIncomplete = false;
-  // Sheet imports whose cells are not in the style file yet, oldest first, each with the state its
-  // step led to: their export records follow when the file is saved with the step still done.
-  struct PendingSheetRecord {
-    uint64_t state;
-    SheetRecordUpdate update;
-  };
-  std::vector<PendingSheetRecord> PendingSheetRecords;
+  // The sheet imports of the history: their export records follow the style file at each save.
+  SheetRecordLedger SheetRecords;
 
   // How often each strip was drawn: the strips are the costly part of every refresh.
   int TileStripDraws = 0;
@@ -183,9 +179,7 @@ class MainWindow : public QWidget {
   // Runs a command that may change the store as one step of the history.
   void RunStoreCommand(const std::function<void()>& command);
   void MoveInHistory(bool (UndoHistory::*move)());
-  // The updates of the pending sheet imports that are done in the store now, oldest first.
-  std::vector<SheetRecordUpdate> AppliedSheetRecords() const;
-  // After a save: brings the records of the done imports up to date and forgets them.
+  // After a save: brings the sheets' records in line with the state saved.
   void WriteSheetRecords();
   void UpdateCaption();
   void UpdatePalettesUsed();

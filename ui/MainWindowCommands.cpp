@@ -301,12 +301,12 @@ void MainWindow::ImportChosenSheet(SheetMode mode) {
   std::optional<std::string> path = ChooseFile(SheetOpenDialog());
   if (!path) return;
   // The line per changed tile that the command-line tool prints becomes the summary's details.
-  // The record is seen as the unsaved imports still done will leave it, so that importing the
-  // same sheet again before a save takes nothing twice.
+  // The record is seen as the next save will leave it, so that importing the same sheet again
+  // before a save takes nothing twice, and after an undo takes again what was undone.
   boxDetailLines_.clear();
   const Outcome outcome = ImportSheet(
       *path, mode, WithoutRecord::Ask, [this](const std::string& line) { boxDetailLines_.push_back(line); }, {},
-      &SheetRecordOfCommand, AppliedSheetRecords());
+      &SheetRecordOfCommand, SheetRecords.PendingChanges(History));
   boxDetailLines_.clear();
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.

@@ -4,12 +4,11 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
-#include <algorithm>
 
 #include "store/StyleStore.h"
-#include "ui/QtHost.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
+#include "ui/QtHost.h"
 
 namespace tilewerk {
 
@@ -31,8 +30,9 @@ void MainWindow::ConnectUndoKeys() {
   addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindow::RedoStep);
   addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &MainWindow::RedoStep);
 
-  for (QPushButton* button : {ChangePaletteButton, ImportPaletteButton, ImportNewPaletteButton, ImportExistingPaletteButton, ImportOntoBestPaletteButton,
-                              ImportOntoChosenPaletteButton, BatchImportButton})
+  for (QPushButton* button :
+       {ChangePaletteButton, ImportPaletteButton, ImportNewPaletteButton, ImportExistingPaletteButton,
+        ImportOntoBestPaletteButton, ImportOntoChosenPaletteButton, BatchImportButton})
     button->setToolTip(QString::fromUtf8(kUndoKeysHint));
 }
 
@@ -42,18 +42,14 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   // nothing, failed or not, leaves it and the caption as they were.
   const uint64_t before = History.State();
   // A new step drops the steps undone before it, and with them their sheet imports.
-  std::vector<uint64_t> undoneImports;
-  for (const PendingSheetRecord& p : PendingSheetRecords)
-    if (History.Undone(p.state)) undoneImports.push_back(p.state);
+  const std::vector<uint64_t> undoneImports = SheetRecords.UndoneStates(History);
   SheetRecordOfCommand = {};
   auto followFlag = [&] {
     SheetRecordUpdate record = std::move(SheetRecordOfCommand);
     SheetRecordOfCommand = {};
     if (History.State() == before) return;
-    std::erase_if(PendingSheetRecords, [&](const PendingSheetRecord& p) {
-      return std::find(undoneImports.begin(), undoneImports.end(), p.state) != undoneImports.end();
-    });
-    if (!record.cells.empty()) PendingSheetRecords.push_back({History.State(), std::move(record)});
+    SheetRecords.Drop(undoneImports);
+    SheetRecords.Add(History.State(), std::move(record));
     Changed = History.State() != SavedState;
     UpdateCaption();
   };
@@ -69,23 +65,8 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   followFlag();
 }
 
-std::vector<SheetRecordUpdate> MainWindow::AppliedSheetRecords() const {
-  std::vector<SheetRecordUpdate> applied;
-  for (const PendingSheetRecord& p : PendingSheetRecords)
-    if (!History.Undone(p.state)) applied.push_back(p.update);
-  return applied;
-}
-
 void MainWindow::WriteSheetRecords() {
-  // An undone import stays pending: redone and saved, its record follows then.
-  std::vector<std::string> warnings;
-  std::erase_if(PendingSheetRecords, [&](const PendingSheetRecord& p) {
-    if (History.Undone(p.state)) return false;
-    const Outcome outcome = UpdateSheetRecord(p.update);
-    warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
-    return true;
-  });
-  for (const std::string& warning : warnings) InformationBox(warning);
+  for (const std::string& warning : SheetRecords.WriteAfterSave(History)) InformationBox(warning);
 }
 
 void MainWindow::UndoStep() { MoveInHistory(&UndoHistory::Undo); }

@@ -174,20 +174,26 @@ TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
 
 // The sheet with its record, exported through the menu, then edited as a paint program would.
 class SheetRecordMenuTest : public MainWindowFixture {
- protected:
+ public:
+  // Public: the table's cases act on the fixture.
+  using MainWindowFixture::host;
   MainWindow& ExportThenEdit(const std::function<void(Image&)>& edit) {
     MainWindow& w = Open();
     host.AnswerDialog(sheetPath);
     w.ExportSheetAction->trigger();
     exported = LoadSheetRecord(recordPath);
     EXPECT_TRUE(exported);
+    Edit(edit);
+    host.messages.clear();
+    return w;
+  }
+  // A paint program's edit: the picture rewritten, the record left alone.
+  void Edit(const std::function<void(Image&)>& edit) {
     Image sheet;
     sheet = LoadPicture(sheetPath);
     edit(sheet);
     SavePicture(sheet, sheetPath);
     edited = sheet;
-    host.messages.clear();
-    return w;
   }
   void Import(MainWindow& w) {
     host.AnswerDialog(sheetPath);
@@ -200,9 +206,9 @@ class SheetRecordMenuTest : public MainWindowFixture {
 };
 
 // A stroke in a colour the cell already shows: the tile keeps its palette.
-void PaintOwn(Image& sheet, int t) {
+void PaintOwn(Image& sheet, int t, int row = 0) {
   const Rgb own = sheet.PixelColour((t - 1) % 32 * 64 + 40, (t - 1) / 32 * 64 + 40);
-  for (int x = 0; x < 8; ++x) Paint(sheet, t, x, 0, own);
+  for (int x = 0; x < 8; ++x) Paint(sheet, t, x, row, own);
 }
 
 TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
@@ -237,6 +243,88 @@ TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
   }
   EXPECT_TRUE(host.Errors().empty());
 }
+
+// After an import and its save, the history moves on: each save writes the record of the state it
+// saves, so that importing the painted sheet once more takes tile 3 exactly when the state saved
+// does not hold its import.
+struct AfterSaveCase {
+  const char* name;
+  std::function<void(SheetRecordMenuTest&, MainWindow&)> since;
+  bool importKept;  // the state saved last holds the import of tile 3
+};
+
+class SheetRecordAfterSaveTest : public SheetRecordMenuTest, public ::testing::WithParamInterface<AfterSaveCase> {};
+
+const std::string kTileThreeTaken =
+    "Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 0 umgerechnet, 0 mit neuer Palette.";
+
+TEST_P(SheetRecordAfterSaveTest, TheRecordBelongsToTheStateSaved) {
+  MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3); });
+  const Bytes exportedBytes = ReadFileBytes(recordPath);
+  Import(w);
+  w.SaveClicked();
+  const Bytes importedBytes = ReadFileBytes(recordPath);
+  ASSERT_NE(importedBytes, exportedBytes);
+
+  GetParam().since(*this, w);
+  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(ReadFileBytes(recordPath), GetParam().importKept ? importedBytes : exportedBytes);
+  host.messages.clear();
+  Import(w);
+  EXPECT_EQ(host.Informations(),
+            (std::vector<std::string>{GetParam().importKept ? "Der Texturbogen enthält keine Änderungen."
+                                                            : kTileThreeTaken}));
+  EXPECT_TRUE(host.Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SheetRecordAfterSaveTest,
+    ::testing::Values(AfterSaveCase{"UndoneAndSaved",
+                                    [](SheetRecordMenuTest&, MainWindow& w) {
+                                      w.UndoStep();
+                                      w.SaveClicked();
+                                    },
+                                    false},
+                      AfterSaveCase{"UndoneSavedRedoneSaved",
+                                    [](SheetRecordMenuTest&, MainWindow& w) {
+                                      w.UndoStep();
+                                      w.SaveClicked();
+                                      w.RedoStep();
+                                      w.SaveClicked();
+                                    },
+                                    true},
+                      // Before the save the import sees the record as the save will leave it: it takes again.
+                      AfterSaveCase{"UndoneImportedAgainSaved",
+                                    [](SheetRecordMenuTest& f, MainWindow& w) {
+                                      w.UndoStep();
+                                      f.Import(w);
+                                      EXPECT_EQ(f.host.Informations().back(), kTileThreeTaken);
+                                      w.SaveClicked();
+                                    },
+                                    true},
+                      // The undone import's step is dropped by a new one: it stays undone, and the save says so.
+                      AfterSaveCase{"UndoneThenAnotherStepSaved",
+                                    [](SheetRecordMenuTest&, MainWindow& w) {
+                                      w.UndoStep();
+                                      w.SelectedTile = 7;
+                                      w.SelectedPalette = 9;
+                                      w.ChangePaletteButton->click();
+                                      w.SaveClicked();
+                                    },
+                                    false},
+                      // Two imports over one cell, both undone: the later goes back first, then the earlier.
+                      AfterSaveCase{"TwoImportsOfOneCellUndoneAndSaved",
+                                    [](SheetRecordMenuTest& f, MainWindow& w) {
+                                      f.Edit([](Image& sheet) { PaintOwn(sheet, 3, 9); });
+                                      f.Import(w);
+                                      EXPECT_EQ(f.host.Informations().back(), kTileThreeTaken);
+                                      w.SaveClicked();
+                                      w.UndoStep();
+                                      w.UndoStep();
+                                      w.SaveClicked();
+                                    },
+                                    false}),
+    [](const ::testing::TestParamInfo<AfterSaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
   MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3), PaintOwn(sheet, 4); });
