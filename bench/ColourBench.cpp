@@ -89,7 +89,7 @@ void BestBench(benchmark::State& state) {
 }
 // The fastest path the processor has, named in the label.
 void BestFast(benchmark::State& state) {
-  state.SetLabel(SearchPathName(ActiveSearchPath()));
+  state.SetLabel(VectorPathName(ActiveSearchPath()));
   BestBench<ImportBestPalette>(state);
 }
 BENCHMARK_TEMPLATE(BestBench, PlainImportBestPalette)->Name("BestPalette/plain")->Unit(benchmark::kMillisecond);
@@ -105,7 +105,7 @@ void ScoreAllPlain(benchmark::State& state) {
 void ScoreAllFast(benchmark::State& state) {
   // The argument chooses the path (0 SSE2, 1 AVX2, 2 AVX-512), as far as the processor has it.
   const SearchPath previous = SetSearchPath(static_cast<SearchPath>(state.range(0)));
-  state.SetLabel(SearchPathName(ActiveSearchPath()));
+  state.SetLabel(VectorPathName(ActiveSearchPath()));
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
@@ -124,7 +124,7 @@ BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(2)->Arg(1)->Arg(0)->
 // the others run: the argument as for ScoreAllPalettes.
 void BestOnPath(benchmark::State& state) {
   const SearchPath previous = SetSearchPath(static_cast<SearchPath>(state.range(0)));
-  state.SetLabel(SearchPathName(ActiveSearchPath()));
+  state.SetLabel(VectorPathName(ActiveSearchPath()));
   BestBench<ImportBestPalette>(state);
   SetSearchPath(previous);
 }
@@ -168,7 +168,7 @@ void MixedFast(benchmark::State& state) {
         images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
   }
   // Mixing searches nearest entries only, which have no path beyond AVX2.
-  state.SetLabel(SearchPathName(std::min(ActiveSearchPath(), SearchPath::Avx2)));
+  state.SetLabel(VectorPathName(std::min(ActiveSearchPath(), SearchPath::Avx2)));
 }
 BENCHMARK(MixedPlain)->Name("MixedPalette/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(MixedFast)->Name("MixedPalette/fast")->Unit(benchmark::kMillisecond);

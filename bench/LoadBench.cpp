@@ -80,8 +80,8 @@ double ThreadSeconds() {
 
 // Both in turn in every iteration, so that the ratio compares like with like. Timed in the
 // thread's own processor time (the kernel's copying included), which other programs on a busy
-// machine do not stretch. The target is a ratio of at most 2.5.
-void LoadToPlainReadRatio(benchmark::State& state) {
+// machine do not stretch. The target is a ratio of at most 2.5, on every vector path.
+void RatioOfLoadToPlainRead(benchmark::State& state) {
   double readSeconds = 0, loadSeconds = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();
@@ -96,14 +96,30 @@ void LoadToPlainReadRatio(benchmark::State& state) {
   state.counters["load_ms"] = 1e3 * loadSeconds / static_cast<double>(state.iterations());
   state.counters["ratio"] = readSeconds > 0 ? loadSeconds / readSeconds : 0;
 }
+
+// On the path the processor chooses.
+void LoadToPlainReadRatio(benchmark::State& state) {
+  state.SetLabel(VectorPathName(ActiveTransposePath()));
+  RatioOfLoadToPlainRead(state);
+}
 BENCHMARK(LoadToPlainReadRatio)->Unit(benchmark::kMillisecond);
 
-// The tile phase alone: 991 tiles cut from 62 pages, the fast way (argument 1: AVX-512 where
-// the processor has it, 0: SSE2) and byte by byte.
+// On a slower path (argument 1: AVX2, 0: SSE2), to see on one machine what a processor without
+// AVX-512 or AVX2 gets.
+void LoadToPlainReadRatioOnPath(benchmark::State& state) {
+  const VectorPath previous = SetTransposePath(static_cast<VectorPath>(state.range(0)));
+  state.SetLabel(VectorPathName(ActiveTransposePath()));
+  RatioOfLoadToPlainRead(state);
+  SetTransposePath(previous);
+}
+BENCHMARK(LoadToPlainReadRatioOnPath)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The tile phase alone: 991 tiles cut from 62 pages, the fast way (argument 2: AVX-512, 1: AVX2,
+// 0: SSE2, as far as the processor has them) and byte by byte.
 template <bool Plain>
 void BM_CutTiles(benchmark::State& state) {
-  const bool previous = SetTransposeAvx512(state.range(0) != 0);
-  if (!Plain) state.SetLabel(TransposeUsesAvx512() ? "avx512bw" : "sse2");
+  const VectorPath previous = SetTransposePath(static_cast<VectorPath>(state.range(0)));
+  if (!Plain) state.SetLabel(VectorPathName(ActiveTransposePath()));
   Bytes pages = TileData(CompleteTilePages, PatternPixel);
   auto tiles = std::make_unique<std::array<Tile, MaxTiles>>();
   for (auto _ : state) {
@@ -116,9 +132,9 @@ void BM_CutTiles(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(tiles->data());
   }
-  SetTransposeAvx512(previous);
+  SetTransposePath(previous);
 }
-BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutTiles<true>)->Name("BM_CutTilesPlain")->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

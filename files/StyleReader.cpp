@@ -91,6 +91,10 @@ class PageBuffer {
       const int t = 16 * page + q;
       if (t == 0) continue;
       if (t > MaxTiles) return;
+      if (t < MaxTiles) {
+        const uint8_t* next = TileOf(t + 1).data();
+        for (size_t b = 0; b < sizeof(Tile); b += 64) __builtin_prefetch(next + b, 1);
+      }
       TransposeTileFromPage(Page(page), q, TileOf(t));
     }
   }

@@ -1,5 +1,7 @@
 #include "files/TileLayout.h"
 
+#include <algorithm>
+
 #include "files/StyleFormat.h"
 
 #if defined(__SSE2__)
@@ -13,47 +15,56 @@ namespace tilewerk {
 
 namespace {
 
+VectorPath activePath = ProcessorVectorPath();
+
 #if defined(__SSE2__)
 // Bit-reversed order of four bits: after the four interleaving rounds below, register k holds
 // column Reverse4(k) of the 16x16 block.
 constexpr int Reverse4(int k) { return ((k & 1) << 3) | ((k & 2) << 1) | ((k & 4) >> 1) | ((k & 8) >> 3); }
 
-template <int Round>
-inline __m128i Low(__m128i a, __m128i b) {
-  if constexpr (Round == 0) return _mm_unpacklo_epi8(a, b);
-  if constexpr (Round == 1) return _mm_unpacklo_epi16(a, b);
-  if constexpr (Round == 2) return _mm_unpacklo_epi32(a, b);
-  if constexpr (Round == 3) return _mm_unpacklo_epi64(a, b);
-}
-
-template <int Round>
-inline __m128i High(__m128i a, __m128i b) {
-  if constexpr (Round == 0) return _mm_unpackhi_epi8(a, b);
-  if constexpr (Round == 1) return _mm_unpackhi_epi16(a, b);
-  if constexpr (Round == 2) return _mm_unpackhi_epi32(a, b);
-  if constexpr (Round == 3) return _mm_unpackhi_epi64(a, b);
-}
-
-template <int Round>
-inline void Interleave(__m128i (&x)[16]) {
-  __m128i t[16];
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    t[i] = Low<Round>(x[2 * i], x[2 * i + 1]);
-    t[i + 8] = High<Round>(x[2 * i], x[2 * i + 1]);
+// The four interleaving rounds that turn a 16x16 block of bytes held in 16 registers, for one
+// register type V whose intrinsics begin with PREFIX. The unpacking works inside each 128-bit lane,
+// so a wider register turns one 16x16 block in each of its lanes.
+#define TILEWERK_INTERLEAVING(TARGET, V, PREFIX)                           \
+  template <int Round>                                                     \
+  TARGET inline V Low(V a, V b) {                                          \
+    if constexpr (Round == 0) return PREFIX##_unpacklo_epi8(a, b);         \
+    if constexpr (Round == 1) return PREFIX##_unpacklo_epi16(a, b);        \
+    if constexpr (Round == 2) return PREFIX##_unpacklo_epi32(a, b);        \
+    if constexpr (Round == 3) return PREFIX##_unpacklo_epi64(a, b);        \
+  }                                                                        \
+  template <int Round>                                                     \
+  TARGET inline V High(V a, V b) {                                         \
+    if constexpr (Round == 0) return PREFIX##_unpackhi_epi8(a, b);         \
+    if constexpr (Round == 1) return PREFIX##_unpackhi_epi16(a, b);        \
+    if constexpr (Round == 2) return PREFIX##_unpackhi_epi32(a, b);        \
+    if constexpr (Round == 3) return PREFIX##_unpackhi_epi64(a, b);        \
+  }                                                                        \
+  template <int Round>                                                     \
+  TARGET inline void Interleave(V(&x)[16]) {                               \
+    V t[16];                                                               \
+    _Pragma("GCC unroll 8") for (int i = 0; i < 8; ++i) {                  \
+      t[i] = Low<Round>(x[2 * i], x[2 * i + 1]);                           \
+      t[i + 8] = High<Round>(x[2 * i], x[2 * i + 1]);                      \
+    }                                                                      \
+    _Pragma("GCC unroll 16") for (int i = 0; i < 16; ++i) x[i] = t[i];     \
+  }                                                                        \
+  TARGET inline void InterleaveAll(V(&x)[16]) {                            \
+    Interleave<0>(x);                                                      \
+    Interleave<1>(x);                                                      \
+    Interleave<2>(x);                                                      \
+    Interleave<3>(x);                                                      \
   }
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) x[i] = t[i];
-}
+
+TILEWERK_INTERLEAVING(, __m128i, _mm)
+
+inline __m128i Load16(const uint8_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
 
 void Transpose16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
   __m128i x[16];
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * fromStride));
-  Interleave<0>(x);
-  Interleave<1>(x);
-  Interleave<2>(x);
-  Interleave<3>(x);
+  for (size_t i = 0; i < 16; ++i) x[i] = Load16(from + i * fromStride);
+  InterleaveAll(x);
 #pragma GCC unroll 16
   for (int k = 0; k < 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + Reverse4(k) * toStride), x[k]);
 }
@@ -67,42 +78,36 @@ void Transpose16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toS
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#define TILEWERK_AVX2 __attribute__((target("avx2")))
 #define TILEWERK_AVX512 __attribute__((target("avx512f,avx512bw")))
 
-template <int Round>
-TILEWERK_AVX512 inline __m512i Low512(__m512i a, __m512i b) {
-  if constexpr (Round == 0) return _mm512_unpacklo_epi8(a, b);
-  if constexpr (Round == 1) return _mm512_unpacklo_epi16(a, b);
-  if constexpr (Round == 2) return _mm512_unpacklo_epi32(a, b);
-  if constexpr (Round == 3) return _mm512_unpacklo_epi64(a, b);
-}
+TILEWERK_INTERLEAVING(TILEWERK_AVX2, __m256i, _mm256)
+TILEWERK_INTERLEAVING(TILEWERK_AVX512, __m512i, _mm512)
 
-template <int Round>
-TILEWERK_AVX512 inline __m512i High512(__m512i a, __m512i b) {
-  if constexpr (Round == 0) return _mm512_unpackhi_epi8(a, b);
-  if constexpr (Round == 1) return _mm512_unpackhi_epi16(a, b);
-  if constexpr (Round == 2) return _mm512_unpackhi_epi32(a, b);
-  if constexpr (Round == 3) return _mm512_unpackhi_epi64(a, b);
-}
-
-template <int Round>
-TILEWERK_AVX512 inline void Interleave512(__m512i (&x)[16]) {
-  __m512i t[16];
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    t[i] = Low512<Round>(x[2 * i], x[2 * i + 1]);
-    t[i + 8] = High512<Round>(x[2 * i], x[2 * i + 1]);
-  }
+// Sixteen columns of 32 rows at once: register j holds rows j and 16 + j in its two lanes, and
+// register k then holds 32 bytes of one column. Half the instructions of four 16x16 blocks.
+TILEWERK_AVX2 void Transpose32x16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+  __m256i x[16];
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) x[i] = t[i];
+  for (size_t j = 0; j < 16; ++j)
+    x[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(from + j * fromStride)),
+                                   Load16(from + (16 + j) * fromStride), 1);
+  InterleaveAll(x);
+#pragma GCC unroll 16
+  for (int k = 0; k < 16; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + Reverse4(k) * toStride), x[k]);
+}
+
+TILEWERK_AVX2 void TransposeBlock64Avx2(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+  for (size_t i = 0; i < 64; i += 32)
+    for (size_t j = 0; j < 64; j += 16)
+      Transpose32x16(from + i * fromStride + j, fromStride, to + j * toStride + i, toStride);
 }
 
 // Sixteen columns of all 64 rows at once: register j holds rows j, 16 + j, 32 + j and 48 + j in
-// its four 128-bit lanes, and the unpacking, which works inside each lane, turns each lane's 16x16
-// block as above. Register k then holds one whole column of 64 bytes, written as one row.
+// its four lanes, and register k then holds one whole column of 64 bytes, written as one row.
 TILEWERK_AVX512 void Transpose64x16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
   __m512i x[16];
-  auto load = [&](size_t row) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + row * fromStride)); };
+  auto load = [&](size_t row) { return Load16(from + row * fromStride); };
 #pragma GCC unroll 16
   for (size_t j = 0; j < 16; ++j) {
     __m512i v = _mm512_castsi128_si512(load(j));
@@ -110,10 +115,7 @@ TILEWERK_AVX512 void Transpose64x16(const uint8_t* from, size_t fromStride, uint
     v = _mm512_inserti32x4(v, load(32 + j), 2);
     x[j] = _mm512_inserti32x4(v, load(48 + j), 3);
   }
-  Interleave512<0>(x);
-  Interleave512<1>(x);
-  Interleave512<2>(x);
-  Interleave512<3>(x);
+  InterleaveAll(x);
 #pragma GCC unroll 16
   for (int k = 0; k < 16; ++k) _mm512_storeu_si512(to + Reverse4(k) * toStride, x[k]);
 }
@@ -126,11 +128,6 @@ TILEWERK_AVX512 void TransposeBlock64Avx512(const uint8_t* from, size_t fromStri
 #pragma GCC diagnostic pop
 #endif
 
-const bool cpuHasAvx512 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}();
-bool useAvx512 = cpuHasAvx512;
 #endif
 
 }  // namespace
@@ -140,28 +137,18 @@ void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, 
     for (size_t j = 0; j < 64; ++j) to[j * toStride + i] = from[i * fromStride + j];
 }
 
-bool SetTransposeAvx512(bool wanted) {
-#if defined(__x86_64__)
-  const bool previous = useAvx512;
-  useAvx512 = wanted && cpuHasAvx512;
-  return previous;
-#else
-  (void)wanted;
-  return false;
-#endif
-}
+VectorPath ActiveTransposePath() { return activePath; }
 
-bool TransposeUsesAvx512() {
-#if defined(__x86_64__)
-  return useAvx512;
-#else
-  return false;
-#endif
+VectorPath SetTransposePath(VectorPath wanted) {
+  const VectorPath previous = activePath;
+  activePath = std::min(wanted, ProcessorVectorPath());
+  return previous;
 }
 
 void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
 #if defined(__x86_64__)
-  if (useAvx512) return TransposeBlock64Avx512(from, fromStride, to, toStride);
+  if (activePath == VectorPath::Avx512) return TransposeBlock64Avx512(from, fromStride, to, toStride);
+  if (activePath == VectorPath::Avx2) return TransposeBlock64Avx2(from, fromStride, to, toStride);
 #endif
 #if defined(__SSE2__)
   for (size_t i = 0; i < 64; i += 16)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Processor.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
@@ -15,11 +16,12 @@ void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_
 // The same, byte by byte: the reference the fast versions are checked against.
 void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
 
-// Whether TransposeBlock64 takes 64 bytes a row at once with AVX-512 (BW): by default where the
-// processor has it, else 16 with SSE2. Choosing returns the previous choice, so that tests and
-// benchmarks reach both.
-bool TransposeUsesAvx512();
-bool SetTransposeAvx512(bool wanted);
+// The vector code TransposeBlock64 runs: by default the fastest the processor has (16 bytes a row
+// at once with SSE2, 32 rows of 16 columns with AVX2, 64 with AVX-512). Choosing takes the chosen
+// path or the fastest below it that the processor has, so that tests and benchmarks reach every
+// path, and returns the previous choice.
+VectorPath ActiveTransposePath();
+VectorPath SetTransposePath(VectorPath wanted);
 
 // The tile at grid place q (0..15) of a page, into the store's column order.
 void TransposeTileFromPage(const uint8_t* page, int q, Tile& tile);

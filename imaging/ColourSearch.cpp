@@ -35,16 +35,7 @@ std::array<PackedColour, 4096> ReadScanPixels(Image& image) {
 
 namespace {
 
-SearchPath DetectPath() {
-  // This may run before the run-time library has looked at the processor. Its answers include
-  // whether the system saves the wider registers.
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2")) return SearchPath::Avx512;
-  if (__builtin_cpu_supports("avx2")) return SearchPath::Avx2;
-  return SearchPath::Sse2;
-}
-
-const SearchPath cpuPath = DetectPath();
+const SearchPath cpuPath = ProcessorVectorPath();
 SearchPath activePath = cpuPath;
 bool useAvx2 = cpuPath >= SearchPath::Avx2;
 
@@ -124,18 +115,6 @@ int32_t NearestSse2(const SearchPalette& palette, const PackedColour* colours, i
 }  // namespace
 
 SearchPath ActiveSearchPath() { return activePath; }
-
-const char* SearchPathName(SearchPath path) {
-  switch (path) {
-    case SearchPath::Sse2:
-      return "sse2";
-    case SearchPath::Avx2:
-      return "avx2";
-    case SearchPath::Avx512:
-      return "avx512bw";
-  }
-  return "?";
-}
 
 SearchPath SetSearchPath(SearchPath wanted) {
   const SearchPath previous = activePath;

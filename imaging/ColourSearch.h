@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/Processor.h"
 #include "platform/Progress.h"
 #include "store/StyleStore.h"
 
@@ -56,14 +57,12 @@ void PrepareSearch(const Palette& palette, bool skipEntry0, SearchPalette& out);
 int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
                        int32_t stopAt = INT32_MAX);
 
-// The vector code the searches run, slowest first. SSE2 runs on every x86-64 processor; with
-// AVX2 the nearest-entry searches take 16 lanes; with AVX-512 (BW) the scoring of palettes for the
-// best-palette search has a kernel of its own, the rest runs as with AVX2.
-enum class SearchPath { Sse2, Avx2, Avx512 };
+// The vector code the searches run: with AVX2 the nearest-entry searches take 16 lanes (8 with
+// SSE2); with AVX-512 (BW) the scoring of palettes for the best-palette search has a kernel of its
+// own, the rest runs as with AVX2.
+using SearchPath = VectorPath;
 // The path in use: by default the fastest the processor has.
 SearchPath ActiveSearchPath();
-// Its name for benchmark labels and test traces: "sse2", "avx2", "avx512bw".
-const char* SearchPathName(SearchPath path);
 // Chooses a path, or the fastest below it that the processor has, so that tests and benchmarks
 // reach every path; returns the previous choice. Palettes prepared before a change must be
 // prepared again.

@@ -91,9 +91,11 @@ int BinaryFile::Read(void* buffer, int n) {
       position_ += take;
       continue;
     }
-    // Large reads go straight to the caller's memory; small ones refill the read-ahead.
+    // Large reads go straight to the caller's memory; small ones refill the read-ahead. The small
+    // rest of a large read goes straight too: refilling for it would copy the next large read
+    // (a page of palettes) once more through the read-ahead, the following one too, and so on.
     int rest = n - done;
-    bool direct = rest >= kReadAhead;
+    bool direct = n >= kReadAhead;
     int got = ReadAt(direct ? out + done : buffer_.get(), direct ? rest : kReadAhead, position_);
     if (got == 0) break;
     if (direct) {

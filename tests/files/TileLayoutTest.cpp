@@ -17,15 +17,15 @@ std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
   return bytes;
 }
 
-// Each fast transpose (AVX-512 where the processor has it, SSE2) against the byte-by-byte one, in
+// Each fast transpose (AVX-512 and AVX2 where the processor has them, SSE2) against the byte-by-byte one, in
 // both directions the style files need and at unaligned addresses.
 TEST(TileLayout, FastTransposeEqualsThePlainOne) {
   struct Case {
     size_t fromStride, toStride, fromOffset, toOffset;
   } cases[] = {{256, 64, 0, 0}, {64, 256, 0, 0}, {256, 64, 3, 5}, {64, 256, 7, 1}, {100, 77, 1, 2}};
-  for (bool avx512 : {true, false}) {
-    const bool previous = SetTransposeAvx512(avx512);
-    SCOPED_TRACE(TransposeUsesAvx512() ? "AVX-512" : "SSE2");
+  for (VectorPath path : {VectorPath::Avx512, VectorPath::Avx2, VectorPath::Sse2}) {
+    const VectorPath previous = SetTransposePath(path);
+    SCOPED_TRACE(VectorPathName(ActiveTransposePath()));
     unsigned seed = 1;
     for (const auto& c : cases) {
       auto from = RandomBytes(c.fromOffset + 64 * c.fromStride, seed++);
@@ -35,7 +35,7 @@ TEST(TileLayout, FastTransposeEqualsThePlainOne) {
       TransposeBlock64Plain(from.data() + c.fromOffset, c.fromStride, plain.data() + c.toOffset, c.toStride);
       EXPECT_EQ(fast, plain) << c.fromStride << " -> " << c.toStride;
     }
-    SetTransposeAvx512(previous);
+    SetTransposePath(previous);
   }
 }
 

@@ -120,7 +120,7 @@ template <size_t N>
 void WithEverySearch(const std::array<SearchPath, N>& paths, const std::function<void()>& check) {
   for (SearchPath path : paths) {
     const SearchPath previous = SetSearchPath(path);
-    SCOPED_TRACE(std::string("search path ") + SearchPathName(ActiveSearchPath()));
+    SCOPED_TRACE(std::string("search path ") + VectorPathName(ActiveSearchPath()));
     check();
     SetSearchPath(previous);
   }
