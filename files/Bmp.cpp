@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/PictureFormats.h"
+#include "platform/ByteOrder.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 
@@ -27,22 +28,6 @@ constexpr int kMaxHeadBytes = kFileHeaderSize + 124 + 16 + 256 * 4;
 enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
 [[noreturn]] void Refuse(const std::string& what) { throw ImageError("Ungültige Bitmap: " + what); }
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::string Hex(uint32_t v) {
   std::array<char, 16> text{};
@@ -99,8 +84,8 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
     Refuse("OS/2-Symbole und -Zeiger werden nicht unterstützt");
   if (signature != "BM") Refuse("die Datei beginnt nicht mit der Kennung BM");
   need(kFileHeaderSize + 4, "der Dateikopf ist");
-  uint32_t offBits = Get32(head + 10);
-  uint32_t headerSize = Get32(head + 14);
+  uint32_t offBits = Little32(head + 10);
+  uint32_t headerSize = Little32(head + 14);
   switch (headerSize) {
     case 12:   // the core header of OS/2 1.x and early Windows
     case 16:   // OS/2 2.x, shortened
@@ -124,17 +109,17 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
   int planes;
   uint32_t coloursUsed = 0;
   if (core) {
-    width = Get16(info + 4);
-    height = Get16(info + 6);
-    planes = Get16(info + 8);
-    layout.bitsPerPixel = Get16(info + 10);
+    width = Little16(info + 4);
+    height = Little16(info + 6);
+    planes = Little16(info + 8);
+    layout.bitsPerPixel = Little16(info + 10);
   } else {
-    width = static_cast<int32_t>(Get32(info + 4));
-    height = static_cast<int32_t>(Get32(info + 8));
-    planes = Get16(info + 12);
-    layout.bitsPerPixel = Get16(info + 14);
-    if (headerSize >= 20) layout.compression = Get32(info + 16);
-    if (headerSize >= 36) coloursUsed = Get32(info + 32);
+    width = static_cast<int32_t>(Little32(info + 4));
+    height = static_cast<int32_t>(Little32(info + 8));
+    planes = Little16(info + 12);
+    layout.bitsPerPixel = Little16(info + 14);
+    if (headerSize >= 20) layout.compression = Little32(info + 16);
+    if (headerSize >= 36) coloursUsed = Little32(info + 32);
   }
   if (planes != 1) Refuse("die Ebenenzahl ist " + std::to_string(planes) + " statt 1");
   int bpp = layout.bitsPerPixel;
@@ -170,9 +155,9 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
       need(tableStart + maskBytes, "die Farbmasken sind");
       tableStart += maskBytes;
     }
-    layout.masks = {Get32(masks), Get32(masks + 4), Get32(masks + 8), 0};
+    layout.masks = {Little32(masks), Little32(masks + 4), Little32(masks + 8), 0};
     bool alphaMask = headerSize == 40 ? compression == kAlphaBitFields : headerSize >= 56;
-    if (alphaMask) layout.masks.alpha = Get32(masks + 12);
+    if (alphaMask) layout.masks.alpha = Little32(masks + 12);
     CheckMasks(layout.masks, bpp);
   } else if (bpp == 16) {
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -344,21 +329,21 @@ void SaveBmp(const std::string& path, const Image& image) {
   uint8_t* h = head.data();
   h[0] = 'B';
   h[1] = 'M';
-  Put32(h + 2, static_cast<uint32_t>(fileSize));
-  Put32(h + 10, static_cast<uint32_t>(headerBytes));
-  Put32(h + 14, 40);
-  Put32(h + 18, static_cast<uint32_t>(width));
-  Put32(h + 22, static_cast<uint32_t>(height));  // positive: bottom row first
-  Put16(h + 26, 1);
-  Put16(h + 28, static_cast<uint32_t>(fileBpp));
-  Put32(h + 30, bitFields ? kBitFields : kRgb);
-  Put32(h + 34, static_cast<uint32_t>(imageSize));
-  Put32(h + 46, coloursUsed);
+  PutLittle32(h + 2, static_cast<uint32_t>(fileSize));
+  PutLittle32(h + 10, static_cast<uint32_t>(headerBytes));
+  PutLittle32(h + 14, 40);
+  PutLittle32(h + 18, static_cast<uint32_t>(width));
+  PutLittle32(h + 22, static_cast<uint32_t>(height));  // positive: bottom row first
+  PutLittle16(h + 26, 1);
+  PutLittle16(h + 28, static_cast<uint32_t>(fileBpp));
+  PutLittle32(h + 30, bitFields ? kBitFields : kRgb);
+  PutLittle32(h + 34, static_cast<uint32_t>(imageSize));
+  PutLittle32(h + 46, coloursUsed);
   uint8_t* p = h + 54;
   if (bitFields) {
-    Put32(p, masks.red);
-    Put32(p + 4, masks.green);
-    Put32(p + 8, masks.blue);
+    PutLittle32(p, masks.red);
+    PutLittle32(p + 4, masks.green);
+    PutLittle32(p + 8, masks.blue);
     p += 12;
   }
   for (const Rgb& c : table) {

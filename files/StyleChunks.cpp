@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/StyleFormat.h"
+#include "platform/ByteOrder.h"
 
 namespace tilewerk {
 
@@ -27,7 +28,7 @@ ChunkWalkEnd VisitStyleChunks(BinaryFile& file, const std::function<void(const S
     }
     StyleChunk chunk;
     std::copy(header, header + 4, chunk.type.begin());
-    chunk.size = LittleInt32(header + 4);
+    chunk.size = static_cast<int32_t>(Little32(header + 4));
     chunk.offset = offset;
     visit(chunk);
     if (chunk.size < 0) {

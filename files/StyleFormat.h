@@ -14,12 +14,6 @@ constexpr int PalIndexBytes = 32768;
 constexpr int PalBaseBytes = 16;
 constexpr int StyleHeaderBytes = 6;
 
-// The signed 32-bit little-endian number at bytes (a chunk's size).
-constexpr int32_t LittleInt32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
-
 // Offset within its page of pixel (x, y) of the file tile at grid place q (0..15) of that page.
 constexpr size_t TilePixelOffset(int q, int x, int y) {
   return static_cast<size_t>((64 * (q / 4) + y) * 256 + 64 * (q % 4) + x);

@@ -8,6 +8,7 @@
 #include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 
@@ -136,7 +137,7 @@ class StyleReader {
     uint8_t header[8];
     if (file_.Read(header, 8) < 8) throw ReadFailure();
     position_ = CheckedAdd(position_, 8);
-    int32_t size = LittleInt32(header + 4);
+    int32_t size = static_cast<int32_t>(Little32(header + 4));
     // A negative size would put the chunk end before its data and send the reader backwards.
     if (size < 0) throw ReadFailure();
     chunkEnd_ = CheckedAdd(position_, size);

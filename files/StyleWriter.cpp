@@ -11,6 +11,7 @@
 #include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 
 namespace tilewerk {
@@ -32,7 +33,7 @@ constexpr int CopyBlockBytes = 64 * 1024;
 void SetChunkSize(std::array<uint8_t, 8>& header, int64_t size) {
   if (size > INT32_MAX) throw OverflowError();
   auto u = static_cast<uint32_t>(size);
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(u >> (8 * i));
+  PutLittle32(header.data() + 4, u);
 }
 
 bool IsType(const std::array<uint8_t, 8>& header, const char* type) { return std::memcmp(header.data(), type, 4) == 0; }
@@ -57,7 +58,7 @@ class StyleWriter {
       std::array<uint8_t, 8> chunk{};
       if (old_.Read(chunk.data(), 8) < 8) throw Failure(ReadPastEnd);
       position_ = CheckedAdd(position_, 8);
-      int32_t size = LittleInt32(chunk.data() + 4);
+      int32_t size = static_cast<int32_t>(Little32(chunk.data() + 4));
       // A negative size would put the chunk's end before its data and walk the old file backwards.
       if (size < 0) throw Failure(ReadPastEnd);
       int32_t end = CheckedAdd(position_, size);
@@ -109,10 +110,7 @@ class StyleWriter {
     int32_t dataStart = position_;
     int64_t extra = ExtraBytes(dataStart, end, PalIndexBytes);
     std::array<uint8_t, PalIndexBytes> data{};
-    for (int t = 0; t < PalIndexEntries; ++t) {
-      data[2 * t] = static_cast<uint8_t>(Store.PalIndex[t]);
-      data[2 * t + 1] = static_cast<uint8_t>(Store.PalIndex[t] >> 8);
-    }
+    for (int t = 0; t < PalIndexEntries; ++t) PutLittle16(&data[2 * t], Store.PalIndex[t]);
     SetChunkSize(chunk, PalIndexBytes + extra);
     Put(chunk.data(), 8, PalIndexWriteFailed);
     Put(data.data(), PalIndexBytes, PalIndexWriteFailed);

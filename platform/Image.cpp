@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ByteOrder.h"
+
 namespace tilewerk {
 
 namespace {
@@ -101,9 +103,7 @@ Rgb Image::PixelColour(int x, int y) const {
       return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
     case 32:
     case 16: {
-      uint32_t v = 0;
-      int bytes = bitsPerPixel_ / 8;
-      for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(row[bytes * x + i]) << (8 * i);
+      const uint32_t v = bitsPerPixel_ == 16 ? Little16(row + 2 * x) : Little32(row + 4 * x);
       return {ExpandChannel(v, masks_.blue), ExpandChannel(v, masks_.green), ExpandChannel(v, masks_.red)};
     }
     default: {
@@ -128,8 +128,11 @@ void Image::SetPixelColour(int x, int y, Rgb colour) {
     case 16: {
       uint32_t v = NarrowChannel(colour.blue, masks_.blue) | NarrowChannel(colour.green, masks_.green) |
                    NarrowChannel(colour.red, masks_.red);
-      int bytes = bitsPerPixel_ / 8;
-      for (int i = 0; i < bytes; ++i) row[bytes * x + i] = static_cast<uint8_t>(v >> (8 * i));
+      if (bitsPerPixel_ == 16) {
+        PutLittle16(row + 2 * x, v);
+      } else {
+        PutLittle32(row + 4 * x, v);
+      }
       return;
     }
     default: {

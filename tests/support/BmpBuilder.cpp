@@ -5,20 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/ByteOrder.h"
+
 namespace tilewerk {
-
-namespace {
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 BmpBuilder::BmpBuilder(int width, int height, int bitsPerPixel)
     : width_(width), height_(height), bitsPerPixel_(bitsPerPixel) {}
@@ -85,36 +74,36 @@ BmpBuilder& BmpBuilder::Pixel(int x, int y, uint32_t value) {
 Bytes BmpBuilder::Build() const {
   bool core = headerSize_ == 12;
   Bytes info;
-  Put32(info, static_cast<uint32_t>(headerSize_));
+  AppendLittle32(info, static_cast<uint32_t>(headerSize_));
   if (core) {
-    Put16(info, static_cast<uint32_t>(width_));
-    Put16(info, static_cast<uint32_t>(height_));
-    Put16(info, static_cast<uint32_t>(planes_));
-    Put16(info, static_cast<uint32_t>(bitsPerPixel_));
+    AppendLittle16(info, static_cast<uint32_t>(width_));
+    AppendLittle16(info, static_cast<uint32_t>(height_));
+    AppendLittle16(info, static_cast<uint32_t>(planes_));
+    AppendLittle16(info, static_cast<uint32_t>(bitsPerPixel_));
   } else {
-    Put32(info, static_cast<uint32_t>(width_));
-    Put32(info, static_cast<uint32_t>(height_));
-    Put16(info, static_cast<uint32_t>(planes_));
-    Put16(info, static_cast<uint32_t>(bitsPerPixel_));
-    Put32(info, compression_);
-    Put32(info, 0);  // size of the pixel data: readers must not need it
-    Put32(info, 2835);
-    Put32(info, 2835);
-    Put32(info, coloursUsed_);
-    Put32(info, 0);
+    AppendLittle32(info, static_cast<uint32_t>(width_));
+    AppendLittle32(info, static_cast<uint32_t>(height_));
+    AppendLittle16(info, static_cast<uint32_t>(planes_));
+    AppendLittle16(info, static_cast<uint32_t>(bitsPerPixel_));
+    AppendLittle32(info, compression_);
+    AppendLittle32(info, 0);  // size of the pixel data: readers must not need it
+    AppendLittle32(info, 2835);
+    AppendLittle32(info, 2835);
+    AppendLittle32(info, coloursUsed_);
+    AppendLittle32(info, 0);
     if (headerSize_ >= 52 && masks_) {
-      Put32(info, masks_->red);
-      Put32(info, masks_->green);
-      Put32(info, masks_->blue);
-      if (headerSize_ >= 56) Put32(info, masks_->alpha);
+      AppendLittle32(info, masks_->red);
+      AppendLittle32(info, masks_->green);
+      AppendLittle32(info, masks_->blue);
+      if (headerSize_ >= 56) AppendLittle32(info, masks_->alpha);
     }
   }
   info.resize(static_cast<size_t>(std::max(headerSize_, 4)), 0);
   if (headerSize_ == 40 && masks_) {
-    Put32(info, masks_->red);
-    Put32(info, masks_->green);
-    Put32(info, masks_->blue);
-    if (compression_ == 6) Put32(info, masks_->alpha);
+    AppendLittle32(info, masks_->red);
+    AppendLittle32(info, masks_->green);
+    AppendLittle32(info, masks_->blue);
+    if (compression_ == 6) AppendLittle32(info, masks_->alpha);
   }
   for (const Rgb& c : table_) {
     info.push_back(c.blue);
@@ -139,9 +128,9 @@ Bytes BmpBuilder::Build() const {
 
   Bytes file{'B', 'M'};
   uint32_t offset = static_cast<uint32_t>(14 + info.size());
-  Put32(file, static_cast<uint32_t>(offset + pixels.size()));
-  Put32(file, 0);
-  Put32(file, dataOffsetField_.value_or(offset));
+  AppendLittle32(file, static_cast<uint32_t>(offset + pixels.size()));
+  AppendLittle32(file, 0);
+  AppendLittle32(file, dataOffsetField_.value_or(offset));
   file.insert(file.end(), info.begin(), info.end());
   file.insert(file.end(), pixels.begin(), pixels.end());
   return file;

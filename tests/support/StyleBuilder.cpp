@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "files/StyleFormat.h"
+#include "platform/ByteOrder.h"
 
 namespace tilewerk {
 
@@ -20,8 +21,7 @@ StyleBuilder& StyleBuilder::Chunk(const std::string& type, const Bytes& data) {
 
 StyleBuilder& StyleBuilder::ChunkWithSize(const std::string& type, int32_t size, const Bytes& data) {
   for (int i = 0; i < 4; ++i) bytes_.push_back(i < static_cast<int>(type.size()) ? static_cast<uint8_t>(type[i]) : 0);
-  auto u = static_cast<uint32_t>(size);
-  for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+  AppendLittle32(bytes_, static_cast<uint32_t>(size));
   return Raw(data);
 }
 
@@ -55,9 +55,7 @@ Bytes PaletteData(int pages, const std::function<uint8_t(int, int, int)>& byte) 
 Bytes PalIndexData(const std::function<uint16_t(int)>& entry) {
   Bytes data(PalIndexBytes);
   for (int t = 0; t < PalIndexBytes / 2; ++t) {
-    uint16_t v = entry(t);
-    data[2 * t] = static_cast<uint8_t>(v);
-    data[2 * t + 1] = static_cast<uint8_t>(v >> 8);
+    PutLittle16(&data[2 * t], entry(t));
   }
   return data;
 }
