@@ -42,30 +42,23 @@ namespace {
 
 void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked, Progress& progress) {
   progress.Stage(SaveWriteSteps);
-  BinaryFile old = BinaryFile::OpenExisting(target);
   if (locked) RemoveLeftoverTemporaries(target);
-  // A name of its own, created exclusively: no other save ever writes into it or deletes it, and
-  // no link of that name can lead the writes into another file.
-  std::string tempName;
-  BinaryFile temp = CreateTemporaryBeside(WithExtension(target, ""), TemporarySuffix, tempName);
-  TemporaryFile cleanup(tempName);
-  temp.TakePermissionsOf(old);
-  WriteStyleChunks(old, temp, tilePages, progress);
-  temp.Sync();
-  old.Close();
-  temp.Close();
-
-  const std::string backupName = BackupName(target);
-  DeleteFile(backupName);
-  LinkOrCopyFile(target, backupName);
-  RenameFileReplace(tempName, target);
-  cleanup.Placed();
-  // The new file is in place: the save is done, whatever the flush of the folder says. Reporting a
-  // failure now would tell the user that the file is unchanged when it is not.
-  try {
-    SyncFolder(FolderPart(target));
-  } catch (const Failure&) {
-  }
+  // The temporary file has a name of its own, created exclusively: no other save ever writes into
+  // it or deletes it, and no link of that name can lead the writes into another file.
+  SafeWriteSteps steps{.temporaryBeside = WithExtension(target, ""), .temporarySuffix = TemporarySuffix};
+  steps.beforeRename = [&] {
+    const std::string backupName = BackupName(target);
+    DeleteFile(backupName);
+    LinkOrCopyFile(target, backupName);
+  };
+  WriteFileSafely(
+      target,
+      [&](BinaryFile& temp) {
+        BinaryFile old = BinaryFile::OpenExisting(target);
+        WriteStyleChunks(old, temp, tilePages, progress);
+        old.Close();
+      },
+      steps);
 }
 
 // The save's refusal of its own work names: the file would be written over by its own save.

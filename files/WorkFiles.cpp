@@ -26,10 +26,6 @@ std::string BackupName(const std::string& target) {
   return CutToLeaveRoom(WithExtension(target, ""), BackupExtension.size()) + BackupExtension;
 }
 
-TemporaryFile::~TemporaryFile() {
-  if (!path_.empty()) DeleteFile(path_);
-}
-
 namespace {
 
 bool IsTemporaryNameOf(const std::string& prefixName, const std::string& name) {

@@ -19,17 +19,4 @@ bool IsWorkName(const std::string& path);
 // remove them: without it, one of them could be another save's file in the making.
 void RemoveLeftoverTemporaries(const std::string& target);
 
-// Removes the temporary file unless it has taken the style file's place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile();
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void Placed() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 }  // namespace tilewerk

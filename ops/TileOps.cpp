@@ -116,8 +116,6 @@ Outcome ExportAll(const std::string& folder) {
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) refuse(Numbered(folder, "tile", tile, ".bmp"));
     for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
       refuse(Numbered(folder, "palette", palette, ".pal"));
-    // Over a thousand files: one flush at the end instead of two per file.
-    DeferredSync sync;
     bool skipped = false;
     bool palettesWritten = true;
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
@@ -133,7 +131,6 @@ Outcome ExportAll(const std::string& folder) {
     for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
       palettesWritten =
           SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette)) && palettesWritten;
-    sync.Finish();
     return palettesWritten ? Skipped(skipped) : Reported(false);
   });
 }

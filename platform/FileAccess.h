@@ -130,32 +130,28 @@ enum class Placement {
   CreateNew,  // only where nothing of that name exists, not even a link: the final rename refuses with EEXIST
 };
 
-// Every file the program writes besides the style file goes through here. write fills a temporary
+// Every file the program writes goes through here, the style file too. write fills a temporary
 // file that is created exclusively under a name of its own beside the target; only when write has
-// returned is it flushed and renamed to the target's name, and the folder flushed. A target that
-// exists and is not a regular file is refused before anything is written (RefuseNonRegularOutput).
-// A failure at any step before the rename leaves the target as it was and removes the temporary
-// file; a failed flush of the folder is reported with the new file in place. A replaced file's
-// permission bits are kept.
+// returned is it flushed, closed and renamed to the target's name, and then the folder flushed. A
+// target that exists and is not a regular file is refused before anything is written
+// (RefuseNonRegularOutput). A failure at any step before the rename leaves the target as it was
+// and removes the temporary file. Once the new file has the target's name the write is done: a
+// failed flush of the folder is not reported, for that would tell the user that the target is
+// unchanged when it is not. A replaced file's permission bits are kept.
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
                      Placement placement = Placement::Replace);
 
-// While one lives, WriteFileSafely leaves out its two flushes and only notes the folder; Finish
-// then flushes every file system and folder concerned once. For commands that write many files in
-// a row, where a flush per file would set the pace; a crash before Finish may lose what they wrote.
-class DeferredSync {
- public:
-  DeferredSync();
-  ~DeferredSync();
-  DeferredSync(const DeferredSync&) = delete;
-  DeferredSync& operator=(const DeferredSync&) = delete;
-  void Finish();
-
- private:
-  friend void WriteFileSafely(const std::string&, const std::function<void(BinaryFile&)>&, Placement);
-  DeferredSync* previous_;
-  std::vector<std::string> folders_;
+// What a write may change in that sequence: the temporary file's name (TemporaryNamePrefix of
+// temporaryBeside, the target when empty, and temporarySuffix) and a step between the flush and
+// the rename (the style file's backup), whose failure also leaves the target as it was.
+struct SafeWriteSteps {
+  Placement placement = Placement::Replace;
+  std::string temporaryBeside;
+  std::string temporarySuffix = ".tw$";
+  std::function<void()> beforeRename;
 };
+void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
+                     const SafeWriteSteps& steps);
 
 // The path with every symbolic link resolved, or the path unchanged when it cannot be resolved
 // (a missing file is then reported by whoever opens it).

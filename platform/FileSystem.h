@@ -15,9 +15,5 @@ void FlushFolder(const std::string& folder);
 // True when a failed hard link's error says that the file system has none, so a copy stands in.
 bool NoHardLinks(int errorNumber);
 
-// Whether one call flushes every file of a file system: only then does a DeferredSync leave out
-// the flush of each file.
-extern const bool FlushesWholeFileSystem;
-void FlushFileSystemOf(const std::string& folder);
 
 }  // namespace tilewerk::system

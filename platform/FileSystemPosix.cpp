@@ -61,17 +61,6 @@ bool NoHardLinks(int errorNumber) {
          errorNumber == EOPNOTSUPP;
 }
 
-const bool FlushesWholeFileSystem = true;
-
-void FlushFileSystemOf(const std::string& folder) {
-  int fd = OpenFolderToFlush(folder);
-  if (fd < 0) return;
-  int rc = ::syncfs(fd);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) throw FileError(err);
-}
-
 }  // namespace system
 
 bool FileExists(const std::string& path) {

@@ -38,11 +38,6 @@ bool NoHardLinks(int errorNumber) {
          errorNumber == EACCES;
 }
 
-// Windows offers an ordinary user no flush of a whole volume.
-const bool FlushesWholeFileSystem = false;
-
-void FlushFileSystemOf(const std::string&) {}
-
 }  // namespace system
 
 bool FileExists(const std::string& path) {

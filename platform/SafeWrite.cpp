@@ -1,20 +1,11 @@
-// The safe write of every file besides the style file, and the flushes it defers, the same on
-// every system; the system's calls are in FileSystem.h's twins.
-#include <algorithm>
-#include <vector>
-
+// The safe write of every file the program writes, the same on every system; the system's calls
+// are in FileSystem.h's twins.
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
 
 namespace tilewerk {
-
-namespace {
-
-DeferredSync* activeDeferredSync = nullptr;
-
-}  // namespace
 
 std::string CutToLeaveRoom(const std::string& path, size_t added) {
   const std::string name = FileNamePart(path);
@@ -32,20 +23,26 @@ BinaryFile CreateTemporaryBeside(const std::string& path, const std::string& suf
 }
 
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
+  WriteFileSafely(path, write, SafeWriteSteps{.placement = placement});
+}
+
+void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
+                     const SafeWriteSteps& steps) {
+  const bool replace = steps.placement == Placement::Replace;
   // A new file takes exactly the name given: a link of that name is a file that exists.
-  const std::string target = placement == Placement::Replace ? ResolveSymlinks(path) : path;
-  if (placement == Placement::Replace) RefuseNonRegularOutput(target);
+  const std::string target = replace ? ResolveSymlinks(path) : path;
+  if (replace) RefuseNonRegularOutput(target);
   std::string temporary;
-  BinaryFile file = CreateTemporaryBeside(target, ".tw$", temporary);
-  // Where no one call flushes a whole file system, a deferred sync would have nothing to defer
-  // to: every file is then flushed before it takes its name.
-  DeferredSync* deferred = system::FlushesWholeFileSystem ? activeDeferredSync : nullptr;
+  BinaryFile file = CreateTemporaryBeside(steps.temporaryBeside.empty() ? target : steps.temporaryBeside,
+                                          steps.temporarySuffix, temporary);
   try {
-    if (placement == Placement::Replace) file.TakePermissionsOfFileAt(target);
+    if (replace) file.TakePermissionsOfFileAt(target);
     write(file);
-    if (!deferred) file.Sync();
+    // Only a complete file on the disk ever takes the target's name.
+    file.Sync();
     file.Close();
-    if (placement == Placement::Replace)
+    if (steps.beforeRename) steps.beforeRename();
+    if (replace)
       RenameFileReplace(temporary, target);
     else
       RenameFileNoReplace(temporary, target);
@@ -58,42 +55,9 @@ void WriteFileSafely(const std::string& path, const std::function<void(BinaryFil
     DeleteFile(temporary);
     throw;
   }
-  const std::string folder = FolderPart(target);
-  if (!deferred) {
-    SyncFolder(folder);
-  } else if (std::find(deferred->folders_.begin(), deferred->folders_.end(), folder) == deferred->folders_.end()) {
-    deferred->folders_.push_back(folder);
-  }
-}
-
-DeferredSync::DeferredSync() : previous_(activeDeferredSync) { activeDeferredSync = this; }
-
-DeferredSync::~DeferredSync() {
-  activeDeferredSync = previous_;
   try {
-    Finish();
-  } catch (...) {
-    // Left by a failure that is already on its way to the user; the flush was only a courtesy.
-  }
-}
-
-void DeferredSync::Finish() {
-  // One flush writes every file of a file system at once; the folders' own flushes then make the
-  // renames last.
-  std::vector<uint64_t> flushed;
-  while (!folders_.empty()) {
-    const std::string folder = folders_.back();
-    std::optional<FileIdentity> identity = IdentityOf(folder);
-    if (!identity) throw FileError(ENOENT);
-    if (std::find(flushed.begin(), flushed.end(), identity->device) == flushed.end()) {
-      ReachPoint(FilePoint::BeforeSync, folder);
-      CountCall(&FileFaults::syncs, &FileFaults::failSync);
-      system::FlushFileSystemOf(folder);
-      ReachPoint(FilePoint::AfterSync, folder);
-      flushed.push_back(identity->device);
-    }
-    SyncFolder(folder);
-    folders_.pop_back();
+    SyncFolder(FolderPart(target));
+  } catch (const Failure&) {
   }
 }
 

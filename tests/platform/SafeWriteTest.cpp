@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,7 +84,7 @@ TEST(SafeWrite, AFailureBeforeTheRenameLeavesTheTargetAndNoTemporaryFile) {
   }
 }
 
-TEST(SafeWrite, AFailedFolderFlushIsReportedWithTheNewFileInPlace) {
+TEST(SafeWrite, AFailedFolderFlushIsNotReportedOnceTheNewFileIsInPlace) {
   TempDir dir;
   const std::string target = dir.File("out.pal");
   WriteFileBytes(target, kOld);
@@ -92,7 +92,7 @@ TEST(SafeWrite, AFailedFolderFlushIsReportedWithTheNewFileInPlace) {
   faults.failSync = 2;  // the file's flush passes, the folder's fails
   {
     ScopedFileFaults plan(faults);
-    EXPECT_THROW(WriteFileSafely(target, WriteNew), FileError);
+    EXPECT_NO_THROW(WriteFileSafely(target, WriteNew));
   }
   EXPECT_EQ(ReadFileBytes(target), kNew);
   EXPECT_EQ(dir.Names(), Names{"out.pal"});
@@ -214,29 +214,18 @@ TEST(SafeWrite, TemporaryNamesAreNewEveryTimeSoNoPreparedNameIsWrittenThrough) {
   EXPECT_EQ(dir.Names(), after);
 }
 
-TEST(DeferredSync, LeavesOutThePerFileFlushesAndFlushesOnceAtTheEnd) {
+TEST(SafeWrite, EveryFileIsFlushedBeforeItTakesItsNameAndItsFolderAfter) {
   TempDir dir;
   FileFaults faults;
+  Names steps;
+  faults.hook = [&](FilePoint point, const std::string& path) {
+    if (point == FilePoint::BeforeSync) steps.push_back(path.empty() ? "file" : "folder");
+    if (point == FilePoint::BeforeRename) steps.push_back("rename");
+  };
   ScopedFileFaults plan(faults);
-  WriteFileSafely(dir.File("a.bmp"), WriteNew);
-  EXPECT_EQ(faults.syncs, 2);  // the file and its folder
-  faults.syncs = 0;
-  {
-    DeferredSync deferred;
-    for (const char* name : {"b.bmp", "c.bmp", "d.pal"}) WriteFileSafely(dir.File(name), WriteNew);
-    EXPECT_EQ(faults.syncs, 0);
-    deferred.Finish();
-    EXPECT_EQ(faults.syncs, 2);  // the file system once, the folder once
-  }
-  EXPECT_EQ(faults.syncs, 2);  // nothing left for the end of the scope
-  EXPECT_EQ(dir.Names(), (Names{"a.bmp", "b.bmp", "c.bmp", "d.pal"}));
-  for (const char* name : {"b.bmp", "c.bmp", "d.pal"}) EXPECT_EQ(ReadFileBytes(dir.File(name)), kNew);
-
-  // A failed flush at the end is reported, not lost.
-  faults.failSync = faults.syncs + 1;
-  DeferredSync deferred;
-  WriteFileSafely(dir.File("e.bmp"), WriteNew);
-  EXPECT_THROW(deferred.Finish(), FileError);
+  // Many files in a row (a whole export) get the same flushes as one.
+  for (const char* name : {"a.bmp", "b.bmp", "c.pal"}) WriteFileSafely(dir.File(name), WriteNew);
+  EXPECT_EQ(steps, (Names{"file", "rename", "folder", "file", "rename", "folder", "file", "rename", "folder"}));
 }
 
 // Reads a file whole through the file layer, wherever that keeps its content.
