@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "files/StyleChunks.h"
 #include "files/StyleFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
@@ -191,9 +192,8 @@ Bytes DemoPalIndex() {
 }
 
 void AddChunk(Bytes& file, const char* type, const Bytes& data) {
-  file.insert(file.end(), type, type + 4);
-  auto size = static_cast<uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(size >> (8 * i)));
+  const auto header = ChunkHeader(type, static_cast<int64_t>(data.size()));
+  file.insert(file.end(), header.begin(), header.end());
   file.insert(file.end(), data.begin(), data.end());
 }
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "files/StyleChunks.h"
 #include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
-#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 
@@ -37,8 +37,6 @@ class ReadFailure : public Failure {
       : Failure(section ? std::string("Lesefehler/Lesen hinter Dateiende in ") + section + "-Sektion!"
                         : std::string("Lesefehler/Lesen hinter Dateiende!")) {}
 };
-
-bool TypeIs(const uint8_t* header, const char* type) { return std::memcmp(header, type, 4) == 0; }
 
 // How many rows of 256 bytes may still be counted before the position would pass the largest
 // signed 32-bit value; at least one, so that the row that overflows is read and then reported.
@@ -127,27 +125,28 @@ class StyleReader {
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
     Store.StyleFileIdentity = file_.Identity();
-    while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk();
+    StyleChunkWalker chunks(file_);
+    while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk(chunks);
   }
 
   BinaryFile& File() { return file_; }
 
  private:
-  void ReadChunk() {
-    uint8_t header[8];
-    if (file_.Read(header, 8) < 8) throw ReadFailure();
-    position_ = CheckedAdd(position_, 8);
-    int32_t size = static_cast<int32_t>(Little32(header + 4));
+  void ReadChunk(StyleChunkWalker& chunks) {
+    const std::optional<StyleChunk> chunk = chunks.Next();
+    if (!chunk) throw ReadFailure();
+    position_ = CheckedAdd(position_, ChunkHeaderBytes);
+    const int32_t size = chunk->size;
     // A negative size would put the chunk end before its data and send the reader backwards.
     if (size < 0) throw ReadFailure();
     chunkEnd_ = CheckedAdd(position_, size);
-    if (TypeIs(header, "TILE")) {
+    if (chunk->Is("TILE")) {
       ReadTiles();
-    } else if (TypeIs(header, "PPAL")) {
+    } else if (chunk->Is("PPAL")) {
       ReadPalettes();
-    } else if (TypeIs(header, "PALB")) {
+    } else if (chunk->Is("PALB")) {
       ReadPalBase(size);
-    } else if (TypeIs(header, "PALX")) {
+    } else if (chunk->Is("PALX")) {
       ReadPalIndex();
     } else {
       SkipToChunkEnd();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/StyleChunks.h"
 #include "files/StyleFiles.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
@@ -30,14 +31,6 @@ constexpr int TileZeroRows = 64;
 // Copied chunks go through in large blocks: a real style file carries megabytes of sprites.
 constexpr int CopyBlockBytes = 64 * 1024;
 
-void SetChunkSize(std::array<uint8_t, 8>& header, int64_t size) {
-  if (size > INT32_MAX) throw OverflowError();
-  auto u = static_cast<uint32_t>(size);
-  PutLittle32(header.data() + 4, u);
-}
-
-bool IsType(const std::array<uint8_t, 8>& header, const char* type) { return std::memcmp(header.data(), type, 4) == 0; }
-
 // Walks the old file chunk by chunk and writes the new one.
 class StyleWriter {
  public:
@@ -54,39 +47,41 @@ class StyleWriter {
     if (old_.Read(header.data(), StyleHeaderBytes) < StyleHeaderBytes) throw Failure(ReadPastEnd);
     Put(header.data(), StyleHeaderBytes, WriteFailed);
     position_ = StyleHeaderBytes;
-    do {
-      std::array<uint8_t, 8> chunk{};
-      if (old_.Read(chunk.data(), 8) < 8) throw Failure(ReadPastEnd);
-      position_ = CheckedAdd(position_, 8);
-      int32_t size = static_cast<int32_t>(Little32(chunk.data() + 4));
+    StyleChunkWalker chunks(old_);
+    bool any = false;
+    while (const std::optional<StyleChunk> chunk = chunks.Next()) {
+      any = true;
+      position_ = CheckedAdd(position_, ChunkHeaderBytes);
       // A negative size would put the chunk's end before its data and walk the old file backwards.
-      if (size < 0) throw Failure(ReadPastEnd);
-      int32_t end = CheckedAdd(position_, size);
-      if (IsType(chunk, "TILE"))
-        WriteTiles(chunk, end);
-      else if (IsType(chunk, "PPAL"))
-        WritePalettes(chunk, end);
-      else if (IsType(chunk, "PALX"))
-        WritePalIndex(chunk, end);
+      if (chunk->size < 0) throw Failure(ReadPastEnd);
+      int32_t end = CheckedAdd(position_, chunk->size);
+      if (chunk->Is("TILE"))
+        WriteTiles(*chunk, end);
+      else if (chunk->Is("PPAL"))
+        WritePalettes(*chunk, end);
+      else if (chunk->Is("PALX"))
+        WritePalIndex(*chunk, end);
       else
-        CopyChunk(chunk, end);
-    } while (!old_.Eof());
+        CopyChunk(*chunk, end);
+    }
+    // A chunk that runs past the end of the file has been written as far as it goes; a header
+    // cut short, or none at all, is no style file.
+    if (!any || chunks.End() == ChunkWalkEnd::HeaderCut) throw Failure(ReadPastEnd);
   }
 
  private:
-  void WriteTiles(std::array<uint8_t, 8> chunk, int32_t end) {
+  void WriteTiles(const StyleChunk& chunk, int32_t end) {
     int32_t dataStart = position_;
     TakeOldTileZero(dataStart, end);
     int64_t extra = ExtraBytes(dataStart, end, TileChunkBytes);
-    SetChunkSize(chunk, TileChunkBytes + extra);
-    Put(chunk.data(), 8, TileWriteFailed);
+    Put(ChunkHeader(chunk.type, TileChunkBytes + extra).data(), ChunkHeaderBytes, TileWriteFailed);
     Put(pages_, TileChunkBytes, TileWriteFailed);
     CopyExtra(dataStart + static_cast<int64_t>(TileChunkBytes), extra, TileWriteFailed);
     SkipTo(end);
     progress_.Step();
   }
 
-  void WritePalettes(std::array<uint8_t, 8> chunk, int32_t end) {
+  void WritePalettes(const StyleChunk& chunk, int32_t end) {
     // One page more than the palettes in use need, as the file has always had, but never more
     // than the table holds: 640 palettes make 10 pages.
     int pages = std::min(Store.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
@@ -99,28 +94,26 @@ class StyleWriter {
         uint8_t* page = data.get() + static_cast<size_t>(k) * StylePageBytes;
         for (int e = 0; e < 256; ++e) std::memcpy(page + PaletteByteOffset(c, e, 0), palette.data() + 4 * e, 4);
       }
-    SetChunkSize(chunk, static_cast<int64_t>(bytes));
-    Put(chunk.data(), 8, PaletteWriteFailed);
+    Put(ChunkHeader(chunk.type, static_cast<int64_t>(bytes)).data(), ChunkHeaderBytes, PaletteWriteFailed);
     Put(data.get(), static_cast<int>(bytes), PaletteWriteFailed);
     SkipTo(end);
     progress_.Step();
   }
 
-  void WritePalIndex(std::array<uint8_t, 8> chunk, int32_t end) {
+  void WritePalIndex(const StyleChunk& chunk, int32_t end) {
     int32_t dataStart = position_;
     int64_t extra = ExtraBytes(dataStart, end, PalIndexBytes);
     std::array<uint8_t, PalIndexBytes> data{};
     for (int t = 0; t < PalIndexEntries; ++t) PutLittle16(&data[2 * t], Store.PalIndex[t]);
-    SetChunkSize(chunk, PalIndexBytes + extra);
-    Put(chunk.data(), 8, PalIndexWriteFailed);
+    Put(ChunkHeader(chunk.type, PalIndexBytes + extra).data(), ChunkHeaderBytes, PalIndexWriteFailed);
     Put(data.data(), PalIndexBytes, PalIndexWriteFailed);
     CopyExtra(dataStart + static_cast<int64_t>(PalIndexBytes), extra, PalIndexWriteFailed);
     SkipTo(end);
     progress_.Step();
   }
 
-  void CopyChunk(const std::array<uint8_t, 8>& chunk, int32_t end) {
-    Put(chunk.data(), 8, WriteFailed);
+  void CopyChunk(const StyleChunk& chunk, int32_t end) {
+    Put(ChunkHeader(chunk.type, chunk.size).data(), ChunkHeaderBytes, WriteFailed);
     while (position_ < end) {
       int n = std::min(end - position_, CopyBlockBytes);
       if (old_.Read(block_.get(), n) < n) throw Failure(ReadPastEnd);
