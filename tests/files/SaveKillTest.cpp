@@ -116,6 +116,9 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
     }
     killed += WIFSIGNALED(status);
+    // The save was timed once, and on a busy machine that one can take far longer than those that
+    // follow: a timed kill that came after the save had ended spreads the later ones over less time.
+    if (!atPoint && !WIFSIGNALED(status)) saveTime /= 2;
     // The kernel dropped the killed save's lock: the next save goes ahead at once.
     EXPECT_TRUE(SaveLock::Take(style, std::chrono::milliseconds(0))) << where;
 
