@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "CliProcess.h"
-#include "StyleFileView.h"
 #include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
+#include "support/StyleFileView.h"
 
 namespace tilewerk {
 

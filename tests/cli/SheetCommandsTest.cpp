@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "CliProcess.h"
-#include "StyleFileView.h"
 #include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
+#include "support/StyleFileView.h"
 
 namespace tilewerk {
 
@@ -35,18 +35,6 @@ void Paint(Image& sheet, int columns, int t, int x, int y, Rgb colour) {
 }
 Rgb CellColour(const Image& sheet, int columns, int t, int x, int y) {
   return sheet.PixelColour((t - 1) % columns * 64 + x, (t - 1) / columns * 64 + y);
-}
-
-// The tiles whose pixels or palette index entry differ between two style files.
-std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b) {
-  std::vector<int> tiles;
-  for (int t = 1; t <= 991; ++t) {
-    bool differs = a.PalIndex(t) != b.PalIndex(t);
-    for (int i = 0; i < 4096 && !differs; ++i)
-      differs = a.TilePixel(t, i / 64, i % 64) != b.TilePixel(t, i / 64, i % 64);
-    if (differs) tiles.push_back(t);
-  }
-  return tiles;
 }
 
 // The pictures edited here are saved under new names, without an export record, and imported

@@ -8,29 +8,18 @@
 #include <filesystem>
 
 #include "CliProcess.h"
-#include "StyleFileView.h"
 #include "files/PictureFiles.h"
 #include "files/SheetRecord.h"
 #include "platform/Image.h"
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
+#include "support/StyleFileView.h"
 
 namespace tilewerk {
 
 namespace {
 
 constexpr int kPalettesInUse = 40;
-
-std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b) {
-  std::vector<int> tiles;
-  for (int t = 1; t <= 991; ++t) {
-    bool differs = a.PalIndex(t) != b.PalIndex(t);
-    for (int i = 0; i < 4096 && !differs; ++i)
-      differs = a.TilePixel(t, i / 64, i % 64) != b.TilePixel(t, i / 64, i % 64);
-    if (differs) tiles.push_back(t);
-  }
-  return tiles;
-}
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "CliProcess.h"
-#include "StyleFileView.h"
 #include "files/StyleFormat.h"
 #include "support/StyleBuilder.h"
+#include "support/StyleFileView.h"
 
 namespace tilewerk {
 
@@ -68,8 +68,9 @@ struct Contents {
   std::map<int, Bytes> cache;
 };
 
-const char* const Findings = "Information: 10 doppelte und 20 unbenutzte Paletten gefunden. "
-                             "Danach sind 70 von 640 Paletten belegt.\n";
+const char* const Findings =
+    "Information: 10 doppelte und 20 unbenutzte Paletten gefunden. "
+    "Danach sind 70 von 640 Paletten belegt.\n";
 
 TEST(TidyPalettes, EveryEntryKeepsItsColoursAndOnlyPaletteChunksChange) {
   TempDir dir;

@@ -22,18 +22,6 @@ namespace tilewerk {
 
 namespace {
 
-// An 8-bit picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of greys that
-// matches no palette of the standard style.
-void WriteIndexedPicture(const std::string& path, int width = 64, int height = 64) {
-  std::vector<Rgb> table;
-  for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
-  BmpBuilder bmp(width, height, 8);
-  bmp.Table(table);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bmp.Pixel(x, y, static_cast<uint32_t>((x + 2 * y) % 256));
-  bmp.WriteTo(path);
-}
-
 void WriteJasc(const std::string& path, int entryLines) {
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
   for (int i = 0; i < entryLines; ++i) text += "1 2 3\r\n";

@@ -162,4 +162,15 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
+std::string WriteIndexedPicture(const std::string& path, int width, int height) {
+  std::vector<Rgb> table;
+  for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  BmpBuilder bmp(width, height, 8);
+  bmp.Table(table);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bmp.Pixel(x, y, static_cast<uint32_t>((x + 2 * y) % 256));
+  bmp.WriteTo(path);
+  return path;
+}
+
 }  // namespace tilewerk

@@ -66,4 +66,8 @@ Bytes RleDelta(int right, int up);
 Bytes RleEnd();
 Bytes Concat(std::initializer_list<Bytes> parts);
 
+// An 8-bit picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of its own that
+// matches no palette of the standard style; written to path, which it returns.
+std::string WriteIndexedPicture(const std::string& path, int width = 64, int height = 64);
+
 }  // namespace tilewerk

@@ -29,19 +29,6 @@ void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoi
 
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 
-// An 8-bit 64x64 picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of greys
-// shifted so that no entry matches a palette of the store.
-std::string WriteIndexedTile(const std::string& path, int width = 64, int height = 64) {
-  std::vector<Rgb> table;
-  for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
-  BmpBuilder bmp(width, height, 8);
-  bmp.Table(table);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bmp.Pixel(x, y, static_cast<uint32_t>((x + 2 * y) % 256));
-  bmp.WriteTo(path);
-  return path;
-}
-
 class CommandTest : public MainWindowFixture {
  protected:
   MainWindow& OpenClean() {
@@ -217,7 +204,7 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   Image swatch(16, 16, 24);
   PaletteToSwatch(swatch, PaletteOf(3));
   SavePicture(swatch, dir.File("drei.bmp"));
-  WriteIndexedTile(dir.File("bild.bmp"));
+  WriteIndexedPicture(dir.File("bild.bmp"));
 
   auto expectPalette7Is = [&](auto colour) {
     for (int e = 0; e < 256; ++e) {
@@ -294,7 +281,7 @@ TEST_F(CommandTest, PaletteImportRefusals) {
 TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
   MainWindow& w = OpenClean();
   Click(w.TileSlots[1]);  // tile 2
-  WriteIndexedTile(dir.File("bild.bmp"));
+  WriteIndexedPicture(dir.File("bild.bmp"));
   int paletteDraws = w.PaletteStripDraws;
   host.AnswerDialog(dir.File("bild.bmp"));
   Click(w.ImportNewPaletteButton);
@@ -325,7 +312,7 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
 
 TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
   MainWindow& w = OpenClean();
-  WriteIndexedTile(dir.File("bild.bmp"));
+  WriteIndexedPicture(dir.File("bild.bmp"));
   Store.PaletteCount = 639;
   host.AnswerDialog(dir.File("bild.bmp"));
   Click(w.ImportNewPaletteButton);
@@ -342,7 +329,7 @@ TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
 TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
   MainWindow& w = OpenClean();
   WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M', 0, 0});
-  WriteIndexedTile(dir.File("klein.bmp"), 32, 32);
+  WriteIndexedPicture(dir.File("klein.bmp"), 32, 32);
   for (const char* name : {"kaputt.bmp", "klein.bmp", "fehlt.bmp"}) {
     host.messages.clear();
     host.AnswerDialog(dir.File(name));
@@ -359,7 +346,7 @@ TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
 TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
   MainWindow& w = OpenClean();
   Select(4, 9);
-  WriteIndexedTile(dir.File("bild.bmp"));
+  WriteIndexedPicture(dir.File("bild.bmp"));
   int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
   host.AnswerDialog(dir.File("bild.bmp"));
   Click(w.ImportExistingPaletteButton);

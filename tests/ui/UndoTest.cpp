@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "UiTestSupport.h"
-#include "ops/FileOperations.h"
 #include "imaging/TileRendering.h"
+#include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
@@ -45,17 +45,7 @@ Content Take() {
   return c;
 }
 
-// A 64x64 picture: 8-bit with a table of its own, or 24-bit in the colours of a store palette.
-void WriteIndexedTile(const std::string& path) {
-  std::vector<Rgb> table;
-  for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
-  BmpBuilder bmp(64, 64, 8);
-  bmp.Table(table);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) bmp.Pixel(x, y, static_cast<uint32_t>((x + 2 * y) % 256));
-  bmp.WriteTo(path);
-}
-
+// A 64x64 picture in the colours of a store palette.
 void WriteColoursOf(const std::string& path, int palette, uint32_t shift = 0) {
   const Palette& p = PaletteOf(palette);
   BmpBuilder bmp(64, 64, 24);
@@ -123,7 +113,8 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StoreCommandTest,
-    ::testing::Values(StoreCommand{"ChangePalette", [](MainWindow& w, RecordingHost&, TempDir&) { Click(w.ChangePaletteButton); }},
+    ::testing::Values(StoreCommand{"ChangePalette",
+                                   [](MainWindow& w, RecordingHost&, TempDir&) { Click(w.ChangePaletteButton); }},
                       StoreCommand{"DoubleClickPalette",
                                    [](MainWindow& w, RecordingHost&, TempDir&) {
                                      QTest::mouseDClick(w.PaletteSlots[5], Qt::LeftButton, {}, QPoint(5, 5));
@@ -136,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                       StoreCommand{"ImportNewPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
-                                     WriteIndexedTile(dir.File("bild.bmp"));
+                                     WriteIndexedPicture(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
                                      Click(w.ImportNewPaletteButton);
                                      EXPECT_EQ(Store.PaletteCount, 41);
                                    }},
                       StoreCommand{"ImportExistingPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
-                                     WriteIndexedTile(dir.File("bild.bmp"));
+                                     WriteIndexedPicture(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
                                      Click(w.ImportExistingPaletteButton);
                                    }},
@@ -161,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                       StoreCommand{"BatchImport",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
-                                     WriteIndexedTile(dir.File("a.bmp"));
+                                     WriteIndexedPicture(dir.File("a.bmp"));
                                      WriteColoursOf(dir.File("b.bmp"), 5);
                                      host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
                                      WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
@@ -202,7 +193,7 @@ class VanishingFileHost : public RecordingHost {
 TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
   MainWindow& w = OpenClean();
   const Content before = Take();
-  WriteIndexedTile(dir.File("a.bmp"));
+  WriteIndexedPicture(dir.File("a.bmp"));
   WriteColoursOf(dir.File("b.bmp"), 5);
   Content failed;
   {
@@ -351,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnchangingCommand{
                           "BatchWithAnUnreadablePicture",
                           [](MainWindow& w, RecordingHost& host, TempDir& dir) {
-                            WriteIndexedTile(dir.File("bild.bmp"));
+                            WriteIndexedPicture(dir.File("bild.bmp"));
                             WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M'});
                             host.AnswerDialog(FileDialogResult{{dir.File("bild.bmp"), dir.File("kaputt.bmp")}, 1});
                             WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/StyleBuilder.h"
 
@@ -47,5 +48,17 @@ class StyleFileView {
 
   Bytes bytes_;
 };
+
+// The tiles whose pixels or palette index entry differ between two style files.
+inline std::vector<int> TilesThatDiffer(const StyleFileView& a, const StyleFileView& b) {
+  std::vector<int> tiles;
+  for (int t = 1; t <= 991; ++t) {
+    bool differs = a.PalIndex(t) != b.PalIndex(t);
+    for (int i = 0; i < 4096 && !differs; ++i)
+      differs = a.TilePixel(t, i / 64, i % 64) != b.TilePixel(t, i / 64, i % 64);
+    if (differs) tiles.push_back(t);
+  }
+  return tiles;
+}
 
 }  // namespace tilewerk
