@@ -79,7 +79,7 @@ BENCHMARK_TEMPLATE(RemapBench, PlainRemapToPalette)->Name("Remap/plain")->Arg(25
 BENCHMARK_TEMPLATE(RemapBench, RemapToPalette)->Name("Remap/fast")->Arg(256)->Arg(4096);
 
 // ImportBestPalette: 255 image colours besides black against 640 palettes in use.
-template <void (*Import)(Image&, int32_t)>
+template <std::string (*Import)(Image&, int32_t)>
 void BestBench(benchmark::State& state) {
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);

@@ -57,7 +57,7 @@ const FullSizeStyle& Style() {
 }
 
 void LoadOrFail(benchmark::State& state) {
-  if (!LoadStyleFile(Style().Path())) state.SkipWithError("the load reported a failure");
+  if (!LoadStyleFile(Style().Path()).Done()) state.SkipWithError("the load reported a failure");
 }
 
 void BM_PlainRead(benchmark::State& state) {

@@ -43,7 +43,7 @@ void BM_SaveStyleFile(benchmark::State& state) {
   WriteFileBytes(path, file);
   FillStore();
   for (auto _ : state)
-    if (!SaveStyleFile(path)) state.SkipWithError("save failed");
+    if (!SaveStyleFile(path).Done()) state.SkipWithError("save failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(BM_SaveStyleFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -120,7 +120,7 @@ void BM_SheetImportCommand(benchmark::State& state) {
   if (!recorded) DeleteFile(SheetRecordPath(path));
   for (auto _ : state) {
     const Outcome outcome = ImportSheet(path, SheetMode::Best, WithoutRecord::Compare);
-    if (!outcome.Done() || outcome.changed || outcome.warnings.size() != (recorded ? 0u : 1u))
+    if (!outcome.Done() || outcome.changed || outcome.Warnings().size() != (recorded ? 0u : 1u))
       state.SkipWithError("not an unchanged sheet");
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The command-line tool: its command table, the terminal host and the helpers every command uses.
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,24 @@ class TerminalHost : public Host {
 
 TerminalHost& Terminal();
 
+// The arguments of a command with its options taken out. Options may stand anywhere after the
+// command's name: "--name VALUE" or "--name=VALUE" for one that takes a value, "--name" for a flag,
+// each at most once; any other argument beginning with "--" is a usage error.
+struct CommandArgs {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+
+  std::optional<std::string> Value(const std::string& name) const;
+  bool Flag(const std::string& name) const { return flags.count(name) != 0; }
+};
+struct ValueOption {
+  std::string name;  // "--columns"
+  std::string what;  // the value's word in "--columns ohne Wert"
+};
+CommandArgs SplitOptions(const std::vector<std::string>& args, const std::vector<ValueOption>& valued,
+                         const std::vector<std::string>& flags = {});
+
 // Argument checks that end in a usage error.
 void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t maximum);
 int ParseWholeNumber(const std::string& text, int lowest, int highest, const std::string& what);
@@ -68,8 +89,9 @@ void PrintOut(const std::string& text);
 // ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
 bool CheckOutput();
 
-// "Warnung: TEXT" on stderr for each part of a command deliberately left undone.
-void PrintWarnings(const Outcome& outcome);
+// Prints an operation's messages in order: "Information: TEXT" and a command's lines on stdout,
+// "Fehler: TEXT" and "Warnung: TEXT" on stderr.
+void PrintMessages(const Outcome& outcome);
 
 // For a command that changes STYLE: takes the style file's save lock (saying so in one line on
 // stderr when another program holds it, and waiting) and loads STYLE for reading and writing;
@@ -78,11 +100,15 @@ bool LoadStyleForCommand(const std::string& path);
 // For a command that never changes STYLE: loads it for reading only and takes no lock. With
 // keepOpen, the open file is handed over, so that more of it can be read from the same file.
 bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
-// The exit status of a command that changes no file: 0 when its operation was done.
+// Prints the outcome's messages; the exit status of a command that changes no file: 0 when its
+// operation was done.
 int ExitStatus(const Outcome& outcome);
-// Saves STYLE when the operation changed the store and its changes are to be kept (see Outcome),
-// but only when everything the command printed on stdout has arrived: exit status 1 always means
-// that no style file was changed. The exit status of the command.
-int SaveAfterCommand(const std::string& path, const Outcome& outcome);
+// The one save rule of the commands that change STYLE: prints the outcome's messages, then saves
+// STYLE when the operation changed the store and its changes are to be kept (see Outcome), but
+// only when everything the command printed on stdout has arrived: exit status 1 always means that
+// no style file was changed. afterSave, when given, runs once the style file is saved (the tile
+// sheet's record follows it); its warnings are printed and leave the exit status as it is. The
+// exit status of the command.
+int SaveAfterCommand(const std::string& path, const Outcome& outcome, const std::function<Outcome()>& afterSave = {});
 
 }  // namespace tilewerk

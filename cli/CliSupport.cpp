@@ -109,6 +109,37 @@ bool CheckOutput() {
   return false;
 }
 
+std::optional<std::string> CommandArgs::Value(const std::string& name) const {
+  auto at = values.find(name);
+  if (at == values.end()) return std::nullopt;
+  return at->second;
+}
+
+CommandArgs SplitOptions(const std::vector<std::string>& args, const std::vector<ValueOption>& valued,
+                         const std::vector<std::string>& flags) {
+  CommandArgs out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
+      if (!out.flags.insert(a).second) throw UsageError{a + " mehrfach angegeben"};
+      continue;
+    }
+    auto option = std::find_if(valued.begin(), valued.end(),
+                               [&](const ValueOption& o) { return a == o.name || a.rfind(o.name + "=", 0) == 0; });
+    if (option != valued.end()) {
+      const std::string& name = option->name;
+      if (out.values.count(name)) throw UsageError{name + " mehrfach angegeben"};
+      if (a == name && i + 1 == args.size()) throw UsageError{name + " ohne " + option->what};
+      out.values[name] = a == name ? args[++i] : a.substr(name.size() + 1);
+    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      throw UsageError{"Unbekannte Option: " + a};
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return out;
+}
+
 void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t maximum) {
   if (args.size() < minimum) throw UsageError{"zu wenige Argumente"};
   if (args.size() > maximum) throw UsageError{"zu viele Argumente"};
@@ -138,25 +169,46 @@ bool LoadStyleForCommand(const std::string& path) {
   commandLock = SaveLock::Take(path, SaveLock::Forever, [] {
     std::fputs("Warte auf ein anderes Programm, das gerade in diesem Ordner speichert...\n", stderr);
   });
-  return LoadStyle(path).Done();
+  return ExitStatus(LoadStyle(path)) == 0;
 }
 
 bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen) {
-  return LoadStyleForReading(path, keepOpen).Done();
+  return ExitStatus(LoadStyleForReading(path, keepOpen)) == 0;
 }
 
-void PrintWarnings(const Outcome& outcome) {
-  for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "Warnung: %s\n", warning.c_str());
+void PrintMessages(const Outcome& outcome) {
+  for (const Message& m : outcome.messages) {
+    switch (m.kind) {
+      case MessageKind::Line:
+        PrintOut(m.text + "\n");
+        // At once, so that the lines keep their order with those on stderr.
+        CheckOutput();
+        break;
+      case MessageKind::Warning:
+        std::fprintf(stderr, "Warnung: %s\n", m.text.c_str());
+        break;
+      case MessageKind::Information:
+      case MessageKind::Error:
+      case MessageKind::Stop:
+        Terminal().ShowMessage(m.kind, CaptionOf(m.kind), m.text);
+        break;
+    }
+  }
 }
 
-int ExitStatus(const Outcome& outcome) { return outcome.Done() ? 0 : 1; }
+int ExitStatus(const Outcome& outcome) {
+  PrintMessages(outcome);
+  return outcome.Done() ? 0 : 1;
+}
 
-int SaveAfterCommand(const std::string& path, const Outcome& outcome) {
+int SaveAfterCommand(const std::string& path, const Outcome& outcome, const std::function<Outcome()>& afterSave) {
   if (!outcome.KeepsChanges()) return ExitStatus(outcome);
+  PrintMessages(outcome);
   // What the command printed must have arrived before its change is written.
   if (!CheckOutput()) return 1;
-  if (!SaveStyle(path).Done()) return 1;
-  return ExitStatus(outcome);
+  if (ExitStatus(SaveStyle(path)) != 0) return 1;
+  if (afterSave) PrintMessages(afterSave());
+  return outcome.Done() ? 0 : 1;
 }
 
 }  // namespace tilewerk

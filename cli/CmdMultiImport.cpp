@@ -25,26 +25,10 @@ std::vector<int32_t> ParseTargetList(const std::string& list) {
 }
 
 int RunMultiImport(const std::vector<std::string>& args) {
-  // Options may stand anywhere after the command name.
-  std::vector<std::string> positional;
+  const CommandArgs parsed = SplitOptions(args, {{"--targets", "Liste"}});
+  const std::vector<std::string>& positional = parsed.positional;
   std::optional<std::vector<int32_t>> targetList;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--targets" || args[i].rfind("--targets=", 0) == 0) {
-      if (targetList) throw UsageError{"--targets mehrfach angegeben"};
-      std::string list;
-      if (args[i] == "--targets") {
-        if (i + 1 == args.size()) throw UsageError{"--targets ohne Liste"};
-        list = args[++i];
-      } else {
-        list = args[i].substr(10);
-      }
-      targetList = ParseTargetList(list);
-    } else if (args[i].size() > 2 && args[i].rfind("--", 0) == 0) {
-      throw UsageError{"Unbekannte Option: " + args[i]};
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
+  if (const std::optional<std::string> list = parsed.Value("--targets")) targetList = ParseTargetList(*list);
   ExpectArgs(positional, 3, SIZE_MAX);
   const std::string& style = positional[0];
   const int firstTile = ParseTile(positional[1]);

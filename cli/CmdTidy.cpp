@@ -8,28 +8,15 @@ namespace tilewerk {
 namespace {
 
 int RunTidyPalettes(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool dryRun = false;
-  for (const std::string& a : args) {
-    if (a == "--dry-run") {
-      if (dryRun) throw UsageError{"--dry-run mehrfach angegeben"};
-      dryRun = true;
-    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
-      throw UsageError{"Unbekannte Option: " + a};
-    } else {
-      positional.push_back(a);
-    }
-  }
-  ExpectArgs(positional, 1, 1);
-  const std::string& style = positional[0];
-  auto printLine = [](const std::string& line) { PrintOut(line + "\n"); };
-  if (dryRun) {
+  const CommandArgs parsed = SplitOptions(args, {}, {"--dry-run"});
+  ExpectArgs(parsed.positional, 1, 1);
+  const std::string& style = parsed.positional[0];
+  if (parsed.Flag("--dry-run")) {
     if (!LoadStyleToRead(style)) return 1;
-    const Outcome outcome = TidyPalettes(TidyRun::FindOnly, printLine);
-    return CheckOutput() ? ExitStatus(outcome) : 1;
+    return ExitStatus(TidyPalettes(TidyRun::FindOnly));
   }
   if (!LoadStyleForCommand(style)) return 1;
-  return SaveAfterCommand(style, TidyPalettes(TidyRun::Tell, printLine));
+  return SaveAfterCommand(style, TidyPalettes(TidyRun::Tell));
 }
 
 const CommandRegistrar registrar({"tidy-palettes", 65, "tidy-palettes STYLE [--dry-run]",

@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoreAsBeforeALoad();
   KeepFilesInMemory();
   std::string path = WriteScratch("input.sty", data, size);
-  bool loaded = LoadStyleFile(path);
+  bool loaded = LoadStyleFile(path).Done();
   if (!loaded) return 0;
   // The second load is compared with the store itself: a second copy cost five megabytes a run.
   static StoreCopy first;
   Snapshot(first);
   bool comparable = EachEditedChunkOnce(path);
-  if (!SaveStyleFile(path) || !comparable) return 0;
-  if (!LoadStyleFile(path)) std::abort();
+  if (!SaveStyleFile(path).Done() || !comparable) return 0;
+  if (!LoadStyleFile(path).Done()) std::abort();
   if (!first.MatchesStore()) std::abort();
   return 0;
 }

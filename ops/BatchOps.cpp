@@ -14,14 +14,12 @@ namespace tilewerk {
 
 Outcome CheckPaletteRoom() {
   if (Store.PaletteCount < MaxPalettes) return Outcome{};
-  InformationBox(PaletteLimitText);
-  return Stopped(Result::Refused);
+  return Stopped(Result::Refused, MessageKind::Information, PaletteLimitText);
 }
 
 Outcome CheckBatchSize(size_t count) {
   if (count <= MaxBatchImages) return Outcome{};
-  InformationBox(BatchLimitText);
-  return Stopped(Result::Refused);
+  return Stopped(Result::Refused, MessageKind::Information, BatchLimitText);
 }
 
 TargetTiles ProposedTargets(int32_t selected, size_t count) {
@@ -44,10 +42,7 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& ta
   Outcome limit = CheckPaletteRoom();
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;
-  return RunOperation([&] {
-    ImportMixedPalette(paths, targets);
-    return Outcome{};
-  });
+  return RunOperation([&](Outcome&) { ImportMixedPalette(paths, targets); });
 }
 
 }  // namespace tilewerk

@@ -9,7 +9,7 @@
 
 namespace tilewerk {
 
-void ImportBestPalette(Image& image, int32_t n) {
+std::string ImportBestPalette(Image& image, int32_t n) {
   CheckRange(Store.PaletteCount, 0, MaxPalettes);
   StagedProgress progress({"Suche passende Palette..."});
   const BestPaletteFit fit = FitBestPalette(image, progress);
@@ -17,12 +17,9 @@ void ImportBestPalette(Image& image, int32_t n) {
   TileOf(n) = fit.tile;
   PalIndexOf(n) = static_cast<uint16_t>(fit.palette - 1);
   progress.Close();
-  if (fit.cost == 0) {
-    InformationBox("Das Bild konnte ohne Veränderungen übertragen werden!");
-  } else {
-    InformationBox("Bei der Übertragung wurde das Bild um " +
-                   FormatChangeFigure(ChangeFigure(fit.cost), DecimalSeparator()) + "% verändert.");
-  }
+  if (fit.cost == 0) return "Das Bild konnte ohne Veränderungen übertragen werden!";
+  return "Bei der Übertragung wurde das Bild um " + FormatChangeFigure(ChangeFigure(fit.cost), DecimalSeparator()) +
+         "% verändert.";
 }
 
 void ImportMixedImages(size_t count, const std::function<void(size_t, Image&)>& load,

@@ -1,7 +1,7 @@
 #pragma once
 // The two imports that match colours and write the store: onto the best palette in use, and a batch
 // onto one new mixed palette. imaging/ColourMatching.h computes the fit and the palette; these
-// apply them and tell the user. They throw their failures; the commands around them report them.
+// apply them and say what they did. They throw their failures; the commands around them report them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,10 @@
 
 namespace tilewerk {
 
-// Imports the image as tile n onto the palette in use that shows it with the least change, sets
-// the tile's PalIndex entry and reports the change in an information box, after its progress
-// window ("Suche passende Palette...") closed.
-void ImportBestPalette(Image& image, int32_t n);
+// Imports the image as tile n onto the palette in use that shows it with the least change and sets
+// the tile's PalIndex entry. Returns the text of the information box that tells the change, shown
+// after its progress window ("Suche passende Palette...") closed.
+std::string ImportBestPalette(Image& image, int32_t n);
 
 // Imports a batch of images into the target tiles (targets[i] for the i-th image, counted from 1;
 // entry 0 unused) with one new palette mixed for all of them, appended after the palettes in use.

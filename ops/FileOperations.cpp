@@ -17,63 +17,72 @@ const std::string PaletteLoadPrefix = "Fehler beim Laden der Palette: \r";
 const std::string PaletteSavePrefix = "Fehler beim Speichern der Palette: \r";
 const std::string ConversionPrefix = "Fehler beim Konvertieren der Palette: ";
 
-// Runs work and shows its failure in an error box after prefix; false when it did.
-bool ShownOnFailure(const std::string& prefix, const std::function<void()>& work) {
+// The style file's load and save show their error box while their progress window is still up
+// (the load's second stage follows it): the one kind of message that does not wait for the end of
+// its operation.
+void ShowNow(const std::string& text) {
+  CurrentHost().ShowMessage(MessageKind::Error, CaptionOf(MessageKind::Error), text);
+}
+
+// Carried on after an error box.
+Outcome CarriedOnAfter(const std::string& text) { return Stopped(Result::CarriedOn, MessageKind::Error, text); }
+
+// Runs work; its failure is an error box after prefix.
+Outcome ReportedOnFailure(const std::string& prefix, const std::function<void()>& work) {
   try {
     work();
-    return true;
+    return {};
   } catch (const Failure& failure) {
-    ErrorBox(prefix + failure.what());
-    return false;
+    return CarriedOnAfter(prefix + failure.what());
   }
 }
 
 }  // namespace
 
-bool LoadStyleFile(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
+Outcome LoadStyleFile(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
   StagedProgress progress({"Lade Texturdatei...", "Erzeuge Texturen..."});
-  return ReadStyleFile(
-      path, progress, [](const Failure& failure) { ErrorBox(StyleLoadPrefix + failure.what()); }, access, keepOpen);
+  const bool read = ReadStyleFile(
+      path, progress, [](const Failure& failure) { ShowNow(StyleLoadPrefix + failure.what()); }, access, keepOpen);
+  return {read ? Result::Done : Result::CarriedOn, false, {}};
 }
 
-bool SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
+Outcome SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
   StagedProgress progress({"Konvertiere Texturen...", "Speichere Texturdatei..."});
   EditorSaveRules told = rules;
   told.beforeWaiting = [] { ResetProgress("Warte auf ein anderes Programm...", 0); };
   try {
-    return WriteStyleFile(path, progress, told);
+    return {WriteStyleFile(path, progress, told) ? Result::Done : Result::Declined, false, {}};
   } catch (const SaveBusyError& busy) {
-    ErrorBox(busy.what());
+    ShowNow(busy.what());
   } catch (const Failure& failure) {
-    ErrorBox(StyleSavePrefix + failure.what());
+    ShowNow(StyleSavePrefix + failure.what());
   }
-  return false;
+  return {Result::CarriedOn, false, {}};
 }
 
-bool SaveJascPalette(const std::string& fileName, const Palette& palette) {
-  return ShownOnFailure(PaletteSavePrefix, [&] { WriteJascPalette(fileName, palette); });
+Outcome SaveJascPalette(const std::string& fileName, const Palette& palette) {
+  return ReportedOnFailure(PaletteSavePrefix, [&] { WriteJascPalette(fileName, palette); });
 }
 
-bool LoadJascPalette(const std::string& fileName, Palette& palette) {
-  return ShownOnFailure(PaletteLoadPrefix, [&] { ReadJascPalette(fileName, palette); });
+Outcome LoadJascPalette(const std::string& fileName, Palette& palette) {
+  return ReportedOnFailure(PaletteLoadPrefix, [&] { ReadJascPalette(fileName, palette); });
 }
 
-bool ReadBitmapPalette(Image& image, Palette& palette) {
+Outcome ReadBitmapPalette(Image& image, Palette& palette) {
   try {
     TakeColourTable(image, palette);
-    return true;
+    return {};
   } catch (const Failure& failure) {
-    ErrorBox(ConversionPrefix + failure.what());
+    return CarriedOnAfter(ConversionPrefix + failure.what());
   } catch (const std::bad_alloc&) {
-    ErrorBox(ConversionPrefix + "Zu wenig Arbeitsspeicher");
+    return CarriedOnAfter(ConversionPrefix + "Zu wenig Arbeitsspeicher");
   }
-  return false;
 }
 
-bool TakePaletteFromPicture(Image& image, Palette& palette) {
+Outcome TakePaletteFromPicture(Image& image, Palette& palette) {
   if (!IsSwatch(image)) return ReadBitmapPalette(image, palette);
   SwatchToPalette(image, palette);
-  return true;
+  return {};
 }
 
 }  // namespace tilewerk

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "ops/Texts.h"
+
 namespace tilewerk {
 
 namespace {
 
 NullHost fallbackHost(stderr);
 Host* installedHost = &fallbackHost;
-InformationBoxPrelude installedPrelude;
 
 }  // namespace
 
@@ -22,20 +23,70 @@ void InstallHost(Host* host) { installedHost = host ? host : &fallbackHost; }
 
 Host& CurrentHost() { return *installedHost; }
 
-void ErrorBox(const std::string& text) { installedHost->ShowMessage(MessageKind::Error, "Fehler", text); }
-
-void InformationBox(const std::string& text, const std::vector<std::string>& warnings) {
-  const std::string details = installedPrelude ? installedPrelude(warnings) : std::string();
-  if (details.empty())
-    installedHost->ShowMessage(MessageKind::Information, "Information", text);
-  else
-    installedHost->ShowMessageWithDetails(MessageKind::Information, "Information", text, details);
+std::string CaptionOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error:
+      return "Fehler";
+    case MessageKind::Stop:
+      return ApplicationTitle;
+    case MessageKind::Information:
+    case MessageKind::Warning:
+    case MessageKind::Line:
+      break;
+  }
+  return "Information";
 }
 
-InformationBoxPreludeScope::InformationBoxPreludeScope(InformationBoxPrelude prelude)
-    : previous_(std::exchange(installedPrelude, std::move(prelude))) {}
+namespace {
 
-InformationBoxPreludeScope::~InformationBoxPreludeScope() { installedPrelude = std::move(previous_); }
+// The box of a summary lists what was left undone too; a long list is cut, the box must stay on
+// the screen.
+std::string WithWarnings(const std::string& summary, const std::vector<std::string>& warnings) {
+  constexpr size_t kShown = 10;
+  std::string text = summary;
+  if (!warnings.empty()) text += "\r";
+  for (size_t i = 0; i < warnings.size() && i < kShown; ++i) text += "\r" + warnings[i];
+  if (warnings.size() > kShown) text += "\r... und " + std::to_string(warnings.size() - kShown) + " weitere.";
+  return text;
+}
+
+}  // namespace
+
+void ShowBoxes(Host& host, const Outcome& outcome) {
+  std::vector<std::string> lines, warnings;
+  for (const Message& m : outcome.messages) {
+    switch (m.kind) {
+      case MessageKind::Line:
+        lines.push_back(m.text);
+        break;
+      case MessageKind::Warning:
+        warnings.push_back(m.text);
+        break;
+      case MessageKind::Information: {
+        std::string details = m.details;
+        for (const std::string& line : lines) details += (details.empty() ? "" : "\n") + line;
+        for (const std::string& w : warnings) details += (details.empty() ? "" : "\n") + ("Warnung: " + w);
+        const std::string text = WithWarnings(m.text, warnings);
+        if (details.empty())
+          host.ShowMessage(m.kind, CaptionOf(m.kind), text);
+        else
+          host.ShowMessageWithDetails(m.kind, CaptionOf(m.kind), text, details);
+        lines.clear();
+        warnings.clear();
+        break;
+      }
+      case MessageKind::Error:
+      case MessageKind::Stop:
+        if (m.details.empty())
+          host.ShowMessage(m.kind, CaptionOf(m.kind), m.text);
+        else
+          host.ShowMessageWithDetails(m.kind, CaptionOf(m.kind), m.text, m.details);
+        break;
+    }
+  }
+  for (const std::string& w : warnings)
+    host.ShowMessage(MessageKind::Information, CaptionOf(MessageKind::Information), w);
+}
 
 void ShowProgress(const std::string& caption, int maximum) {
   installedHost->ShowProgress(caption, maximum);

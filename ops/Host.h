@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tilewerk {
+#include "ops/Outcome.h"
 
-enum class MessageKind { Error, Information, Stop };
+namespace tilewerk {
 
 enum class Answer { Ok, Yes, No, Cancel };
 
@@ -98,31 +98,15 @@ class NullHost : public Host {
 void InstallHost(Host* host);
 Host& CurrentHost();
 
-// Error box: caption "Fehler", error icon, button "OK".
-void ErrorBox(const std::string& text);
-// Information box: caption "Information", information icon, button "OK". warnings are the parts
-// of the command left undone so far, one sentence each, for the prelude below.
-void InformationBox(const std::string& text, const std::vector<std::string>& warnings = {});
+// The caption of the box that shows a message of this kind: "Fehler", "Information", or the
+// application's title for the default error report.
+std::string CaptionOf(MessageKind kind);
 
-// What the front end that runs a command does just before the command's information box appears.
-// The box stands at the end of a command's work, so the store holds the result by then: the editor
-// draws it, for the user to compare while reading the box. The text returned, when not empty,
-// becomes the box's details. The prelude shows no box of its own and lets no failure out, so the
-// boxes and their order stay as they are; error boxes run none, since what a failure left half
-// done is not shown.
-using InformationBoxPrelude = std::function<std::string(const std::vector<std::string>& warnings)>;
-
-// Installs a prelude while it lives, the one before it afterwards.
-class InformationBoxPreludeScope {
- public:
-  explicit InformationBoxPreludeScope(InformationBoxPrelude prelude);
-  ~InformationBoxPreludeScope();
-  InformationBoxPreludeScope(const InformationBoxPreludeScope&) = delete;
-  InformationBoxPreludeScope& operator=(const InformationBoxPreludeScope&) = delete;
-
- private:
-  InformationBoxPrelude previous_;
-};
+// Shows an outcome's messages as boxes, in order, as the editor shows them. A command's lines and
+// warnings come before its information box and go into it: the box names the warnings below its
+// text (the first ten) and unfolds the lines and then the warnings ("Warnung: TEXT") as the
+// command-line tool prints them. A warning with no information box after it is one of its own.
+void ShowBoxes(Host& host, const Outcome& outcome);
 
 // The progress window. ShowProgress and ResetProgress process pending messages once, so that the
 // window is painted before the work goes on; StepProgress does not.

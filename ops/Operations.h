@@ -1,8 +1,11 @@
 #pragma once
 // The user's commands, once for the editor and the command-line tool. Each operation first makes
 // every check that needs no change (limits, the picture, palette numbers), then changes the store,
-// and says in its outcome how it ended. Boxes go through the installed host; a failure that leaves
-// the work gets the application's default error report here, so no front end has to catch it.
+// and says in its outcome how it ended and what it has to tell the user, in order; the front end
+// shows or prints the messages. A failure that leaves the work becomes the application's default
+// error report here, so no front end has to catch it. The one kind of message that cannot wait
+// for the end is the style file's load or save failing: its error box is shown while the progress
+// window is still up (the load's second stage follows it), through the host at that moment.
 
 #include <array>
 #include <cstddef>
@@ -24,9 +27,10 @@
 
 namespace tilewerk {
 
-// The default error report: a stop box captioned with the application's title, the message with
-// the full stop rule.
-void ShowDefaultErrorReport(const std::string& message);
+// The default error report of a failure: a stop box captioned with the application's title, the
+// failure's text with the full stop rule ("Zu wenig Arbeitsspeicher" when memory ran out).
+Message FailureReport(const std::exception& failure);
+// Shows it at once, for a failure that no operation caught (an event handler's, a command's own).
 void ReportFailure(const std::exception& failure);
 
 // The editor's undo history: each operation is then one step of it, and the step tells whether the
@@ -53,7 +57,8 @@ enum class Saver {
   // since the editor loaded or saved it ("Nein" saves nothing).
   Editor,
 };
-// Writes the store into the style file, keeping the previous one as the backup.
+// Writes the store into the style file, keeping the previous one as the backup. Declined when the
+// editor's question was answered "Nein".
 Outcome SaveStyle(const std::string& path, Saver saver = Saver::Script);
 
 // Giving a tile a palette --------------------------------------------------------------------------
@@ -74,7 +79,7 @@ PaletteFileKind PaletteFileKindOf(const std::string& path);
 std::string WithFilterExtension(const std::string& path, const std::vector<FilterEntry>& filter, int filterIndex);
 
 // Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader
-// that reports its own failure leaves the operation carried on (Result::CarriedOn).
+// whose failure has its own error box leaves the operation carried on (Result::CarriedOn).
 Outcome ImportPalette(const std::string& path, int32_t palette);
 // Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
 Outcome ExportPalette(const std::string& path, int32_t palette);
@@ -89,9 +94,10 @@ enum class TidyRun {
 
 // Palettes 1..PaletteCount that repeat an earlier palette or that no palette index entry names
 // are removed, the others move down in their order, and every index entry is renumbered so that it
-// names the same colours as before. Nothing found: an information box says so. tellLine hears one
-// line per palette that goes or moves (Tell and FindOnly).
-Outcome TidyPalettes(TidyRun run, const std::function<void(const std::string&)>& tellLine = {});
+// names the same colours as before. Nothing found: an information box says so. Tell and FindOnly
+// give one line per palette that goes or moves before their information box; "Nein" to the
+// editor's question declines.
+Outcome TidyPalettes(TidyRun run);
 
 // Tiles --------------------------------------------------------------------------------------------
 
@@ -174,17 +180,13 @@ enum class WithoutRecord {
 // (IN.tilewerk: the same columns and size, made from this very style file, RecordIsOfStyleFile), a
 // cell is taken only when the user changed it since the export and its tile still is as exported;
 // a cell whose tile changed since the export as well is a conflict, left as it is and named in a
-// warning. Without such a record, withoutRecord decides. A tile that cannot be drawn is left as it
-// is with a warning. tellTile, when given, hears one line per taken tile before the summary's
-// information box; tellWarning, when given, hears each warning when it arises (the no-record
-// warning before any tile line), and then the box holds the summary alone, else the box lists them
-// too. Every warning is in the outcome as well. recordUpdate, when given, receives what the import
-// changes in the record once its cells reach the style file; unsaved are the updates of earlier
-// imports still done in the store but not saved yet, oldest first: the record is seen as they will
-// leave it.
+// warning. Without such a record, withoutRecord decides (a question answered "Nein" declines). A
+// tile that cannot be drawn is left as it is with a warning. The messages: the warnings as they
+// arise (the no-record warning first), then one line per taken tile, then the summary's
+// information box. recordUpdate, when given, receives what the import changes in the record once
+// its cells reach the style file; unsaved are the updates of earlier imports still done in the
+// store but not saved yet, oldest first: the record is seen as they will leave it.
 Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord withoutRecord,
-                    const std::function<void(const std::string&)>& tellTile = {},
-                    const std::function<void(const std::string&)>& tellWarning = {},
                     SheetRecordUpdate* recordUpdate = nullptr, const std::vector<SheetRecordUpdate>& unsaved = {});
 
 // Brings the record up to date after the style file was saved with the import's cells in it: a

@@ -40,24 +40,24 @@ class ChangeMeasure {
 
 void RecordOperationsIn(UndoHistory* history) { recordingHistory = history; }
 
-Outcome RunOperation(const std::function<Outcome()>& work) {
+Outcome RunOperation(const std::function<void(Outcome&)>& work) {
   ChangeMeasure measure;
   Outcome outcome;
   try {
-    outcome = work();
+    work(outcome);
   } catch (const std::exception& failure) {
-    ReportFailure(failure);
-    outcome = Stopped(Result::Failed);
+    outcome.result = Result::Failed;
+    outcome.messages.push_back(FailureReport(failure));
   }
   outcome.changed = measure.End();
   return outcome;
 }
 
-Outcome Reported(bool succeeded) { return {succeeded ? Result::Done : Result::CarriedOn, false, {}}; }
-
-Outcome Skipped(bool anySkipped) { return {anySkipped ? Result::PartlyDone : Result::Done, false, {}}; }
-
-Outcome Stopped(Result result) { return {result, false, {}}; }
+Outcome Stopped(Result result, MessageKind kind, const std::string& text) {
+  Outcome outcome{result, false, {}};
+  outcome.Tell(kind, text);
+  return outcome;
+}
 
 void StagedProgress::Stage(int steps) {
   const std::string& caption = CheckedAt(captions_, static_cast<int64_t>(stage_++));
@@ -84,15 +84,14 @@ void RefuseStyleFileAsOutput(const std::string& path) {
     throw Failure("Die Datei " + path + " ist die geöffnete Texturdatei und wird nicht überschrieben.");
 }
 
-void ShowDefaultErrorReport(const std::string& message) {
-  CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle, DefaultReportText(message));
+Message FailureReport(const std::exception& failure) {
+  const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+  return {MessageKind::Stop, DefaultReportText(memory ? "Zu wenig Arbeitsspeicher" : failure.what())};
 }
 
 void ReportFailure(const std::exception& failure) {
-  if (dynamic_cast<const std::bad_alloc*>(&failure))
-    ShowDefaultErrorReport("Zu wenig Arbeitsspeicher");
-  else
-    ShowDefaultErrorReport(failure.what());
+  const Message report = FailureReport(failure);
+  CurrentHost().ShowMessage(report.kind, CaptionOf(report.kind), report.text);
 }
 
 uint16_t PalIndexEntryOf(int32_t palette) {

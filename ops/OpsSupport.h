@@ -12,17 +12,14 @@
 
 namespace tilewerk {
 
-// Runs the work of an operation. A failure that leaves it is shown as the default error report
-// and makes the outcome failed; changed is measured around the work in either case.
-Outcome RunOperation(const std::function<Outcome()>& work);
+// Runs the work of an operation, which tells its messages and its result into the outcome (done
+// unless it says otherwise). A failure that leaves it becomes the default error report after
+// what the work told so far, and makes the outcome failed; changed is measured around the work in
+// either case.
+Outcome RunOperation(const std::function<void(Outcome&)>& work);
 
-// The outcome of work that a file operation may have reported a failure of its own in: the
-// command went on to its end either way.
-Outcome Reported(bool succeeded);
-// The outcome of work that reported some of its parts in a box each and left them undone.
-Outcome Skipped(bool anySkipped);
-// Stopped before its work, with a box already shown.
-Outcome Stopped(Result result);
+// Stopped before its work, with the message that says why.
+Outcome Stopped(Result result, MessageKind kind, const std::string& text);
 
 // The progress window for work that counts through Progress: one caption for each of its stages,
 // in order. The first stage shows the window, each later one resets it; it closes when this goes,

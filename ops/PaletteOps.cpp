@@ -30,44 +30,45 @@ std::string WithFilterExtension(const std::string& path, const std::vector<Filte
 }
 
 Outcome ImportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome& outcome) {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
         Palette& target = PaletteOf(palette);
-        return Reported(LoadJascPalette(path, target));
+        outcome = LoadJascPalette(path, target);
+        return;
       }
       case PaletteFileKind::Picture: {
         Image image = LoadPicture(path);
         Palette& target = PaletteOf(palette);
-        return Reported(TakePaletteFromPicture(image, target));
+        outcome = TakePaletteFromPicture(image, target);
+        return;
       }
       case PaletteFileKind::Unknown:
         break;
     }
-    ErrorBox(UnreadableKindText);
-    return Stopped(Result::Failed);
+    outcome = Stopped(Result::Failed, MessageKind::Error, UnreadableKindText);
   });
 }
 
 Outcome ExportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome& outcome) {
     RefuseStyleFileAsOutput(path);
     const Palette& colours = PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc:
-        return Reported(SaveJascPalette(path, colours));
+        outcome = SaveJascPalette(path, colours);
+        return;
       case PaletteFileKind::Picture: {
         Image swatch(16, 16, 24);
         swatch.Fill(Rgb{0, 0, 0});
         PaletteToSwatch(swatch, colours);
         SavePicture(swatch, path);
-        return Outcome{};
+        return;
       }
       case PaletteFileKind::Unknown:
         break;
     }
-    ErrorBox(WrongExtensionText);
-    return Stopped(Result::Failed);
+    outcome = Stopped(Result::Failed, MessageKind::Error, WrongExtensionText);
   });
 }
 

@@ -40,25 +40,25 @@ std::vector<std::string> PaletteTidyLines(const PaletteTidyPlan& plan) {
 
 }  // namespace
 
-Outcome TidyPalettes(TidyRun run, const std::function<void(const std::string&)>& tellLine) {
-  return RunOperation([&] {
+Outcome TidyPalettes(TidyRun run) {
+  return RunOperation([&](Outcome& outcome) {
     const PaletteTidyPlan plan = PlanPaletteTidy(*Store.Palettes, Store.PalIndex, Store.PaletteCount);
     if (!plan.Finds()) {
-      InformationBox(NothingToTidyText);
-      return Outcome{};
+      outcome.Tell(MessageKind::Information, NothingToTidyText);
+      return;
     }
     if (run == TidyRun::AskFirst) {
       if (CurrentHost().Ask(ApplicationTitle, Findings(plan) + " Sollen sie entfernt werden? " + Afterwards(plan),
-                            {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
-        return Outcome{};
+                            {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes) {
+        outcome.result = Result::Declined;
+        return;
+      }
     } else {
-      if (tellLine)
-        for (const std::string& line : PaletteTidyLines(plan)) tellLine(line);
-      InformationBox(Findings(plan) + " " + Afterwards(plan));
-      if (run == TidyRun::FindOnly) return Outcome{};
+      for (const std::string& line : PaletteTidyLines(plan)) outcome.Tell(MessageKind::Line, line);
+      outcome.Tell(MessageKind::Information, Findings(plan) + " " + Afterwards(plan));
+      if (run == TidyRun::FindOnly) return;
     }
     Store.PaletteCount = ApplyPaletteTidy(plan, *Store.Palettes, Store.PalIndex);
-    return Outcome{};
   });
 }
 

@@ -21,9 +21,8 @@ namespace tilewerk {
 namespace {
 
 // As the batch export reports a tile it cannot draw, one box each.
-void ReportSkipped(const std::vector<SkippedTile>& skipped) {
-  for (const SkippedTile& s : skipped)
-    CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle, SkippedTileText(s));
+void ReportSkipped(const std::vector<SkippedTile>& skipped, Outcome& outcome) {
+  for (const SkippedTile& s : skipped) outcome.Tell(MessageKind::Stop, SkippedTileText(s));
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -59,11 +58,10 @@ std::string NoRecordRefusal(const std::string& recordPath) {
          "jede abweichende Textur übernommen. Es wurde nichts geändert.";
 }
 
-// Whether the import goes on without a record; the refusal and the question are its own boxes.
+// Whether the import goes on without a record; the question is asked in the middle of the import.
 bool MayGoOnWithoutRecord(WithoutRecord withoutRecord, const std::string& recordPath) {
   switch (withoutRecord) {
     case WithoutRecord::Refuse:
-      ErrorBox(NoRecordRefusal(recordPath));
       return false;
     case WithoutRecord::Ask:
       return CurrentHost().Ask(ApplicationTitle,
@@ -95,21 +93,10 @@ bool ApplyRecordUpdate(SheetRecord& record, const SheetRecordUpdate& update) {
   return changed;
 }
 
-// The editor shows what the command line prints as warnings in the summary's own box: a long list
-// is cut, the box must stay on the screen.
-std::string WithWarnings(const std::string& summary, const std::vector<std::string>& warnings) {
-  constexpr size_t kShown = 10;
-  std::string text = summary;
-  if (!warnings.empty()) text += "\r";
-  for (size_t i = 0; i < warnings.size() && i < kShown; ++i) text += "\r" + warnings[i];
-  if (warnings.size() > kShown) text += "\r... und " + std::to_string(warnings.size() - kShown) + " weitere.";
-  return text;
-}
-
 }  // namespace
 
 Outcome ExportSheet(const std::string& path, int columns) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome& outcome) {
     const std::string recordPath = SheetRecordPath(path);
     // Both names first: a record that could not be written must not cost the picture's old content.
     for (const std::string& output : {path, recordPath}) {
@@ -118,7 +105,7 @@ Outcome ExportSheet(const std::string& path, int columns) {
     }
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
-    ReportSkipped(skipped);
+    ReportSkipped(skipped, outcome);
     SavePicture(sheet, path);
     try {
       SaveSheetRecord(recordPath, RecordOfDrawnSheet(sheet, columns, Store.StyleFileName));
@@ -127,21 +114,15 @@ Outcome ExportSheet(const std::string& path, int columns) {
       if (RegularFileAt(recordPath)) DeleteFile(recordPath);
       throw;
     }
-    return Skipped(!skipped.empty());
+    if (!skipped.empty()) outcome.result = Result::PartlyDone;
   });
 }
 
 Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord withoutRecord,
-                    const std::function<void(const std::string&)>& tellTile,
-                    const std::function<void(const std::string&)>& tellWarning, SheetRecordUpdate* recordUpdate,
-                    const std::vector<SheetRecordUpdate>& unsaved) {
+                    SheetRecordUpdate* recordUpdate, const std::vector<SheetRecordUpdate>& unsaved) {
   if (recordUpdate) *recordUpdate = {};
-  std::vector<std::string> warnings;
-  auto warn = [&](const std::string& text) {
-    if (tellWarning) tellWarning(text);
-    warnings.push_back(text);
-  };
-  Outcome outcome = RunOperation([&] {
+  return RunOperation([&](Outcome& outcome) {
+    auto warn = [&](const std::string& text) { outcome.Tell(MessageKind::Warning, text); };
     std::string refusal;
     // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
     std::optional<Image> loaded = LoadPicture(path, [&](int width, int height) {
@@ -149,8 +130,8 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
       return refusal.empty();
     });
     if (!loaded) {
-      ErrorBox(refusal);
-      return Stopped(Result::Failed);
+      outcome = Stopped(Result::Failed, MessageKind::Error, refusal);
+      return;
     }
     Image& picture = *loaded;
     const int columns = picture.Width() / SheetCellSide;
@@ -161,8 +142,14 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
       for (const SheetRecordUpdate& u : unsaved)
         if (u.path == recordPath) ApplyRecordUpdate(*record, u);
     if (!record) {
-      if (!MayGoOnWithoutRecord(withoutRecord, recordPath))
-        return Stopped(withoutRecord == WithoutRecord::Ask ? Result::Declined : Result::Failed);
+      if (withoutRecord == WithoutRecord::Refuse) {
+        outcome = Stopped(Result::Failed, MessageKind::Error, NoRecordRefusal(recordPath));
+        return;
+      }
+      if (!MayGoOnWithoutRecord(withoutRecord, recordPath)) {
+        outcome.result = Result::Declined;
+        return;
+      }
       // Also after the question: the summary lists what the command line prints.
       warn(NoRecordText(recordPath));
     }
@@ -181,12 +168,12 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
     };
     SheetImport import = ImportTileSheet(picture, mode, take);
     if (import.status == SheetStatus::WrongSize) {
-      ErrorBox(import.refusal);
-      return Stopped(Result::Failed);
+      outcome = Stopped(Result::Failed, MessageKind::Error, import.refusal);
+      return;
     }
     if (import.status == SheetStatus::PaletteLimit) {
-      InformationBox(import.refusal);
-      return Stopped(Result::Refused);
+      outcome = Stopped(Result::Refused, MessageKind::Information, import.refusal);
+      return;
     }
     // With a record, a tile that cannot be drawn is named only when the user changed its cell.
     std::vector<std::pair<int32_t, std::string>> notTaken;
@@ -205,15 +192,10 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
         recordUpdate->cells.push_back(
             {r.tile, record->cells[r.tile], {CellFingerprint(picture, columns, r.tile), TileFingerprint(r.tile)}});
     }
-    if (tellTile)
-      for (const SheetTileResult& r : import.changed) tellTile(SheetTileLine(r, DecimalSeparator()));
-    // Whoever heard the warnings as they came has them already; the editor's box carries them,
-    // and the box's prelude hears all of them for the details.
-    InformationBox(tellWarning ? SheetSummary(import) : WithWarnings(SheetSummary(import), warnings), warnings);
-    return Outcome{};
+    for (const SheetTileResult& r : import.changed)
+      outcome.Tell(MessageKind::Line, SheetTileLine(r, DecimalSeparator()));
+    outcome.Tell(MessageKind::Information, SheetSummary(import));
   });
-  outcome.warnings = std::move(warnings);
-  return outcome;
 }
 
 Outcome UpdateSheetRecord(const SheetRecordUpdate& update) {
@@ -225,8 +207,8 @@ Outcome UpdateSheetRecord(const SheetRecordUpdate& update) {
     std::optional<SheetRecord> record = LoadSheetRecord(update.path);
     if (record && ApplyRecordUpdate(*record, update)) SaveSheetRecord(update.path, *record);
   } catch (const std::exception& failure) {
-    outcome.warnings.push_back("Die Exportdaten " + FileNameOf(update.path) +
-                               " konnten nicht auf den neuen Stand gebracht werden: " + failure.what());
+    outcome.Tell(MessageKind::Warning, "Die Exportdaten " + FileNameOf(update.path) +
+                                           " konnten nicht auf den neuen Stand gebracht werden: " + failure.what());
   }
   return outcome;
 }

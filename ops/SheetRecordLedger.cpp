@@ -49,17 +49,14 @@ std::vector<SheetRecordUpdate> SheetRecordLedger::PendingChanges(const UndoHisto
   return changes;
 }
 
-std::vector<std::string> SheetRecordLedger::WriteAfterSave(const UndoHistory& history) {
-  std::vector<std::string> warnings;
-  for (const SheetRecordUpdate& change : PendingChanges(history)) {
-    const Outcome outcome = UpdateSheetRecord(change);
-    warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
-  }
+Outcome SheetRecordLedger::WriteAfterSave(const UndoHistory& history) {
+  Outcome outcome;
+  for (const SheetRecordUpdate& change : PendingChanges(history)) outcome.TellAll(UpdateSheetRecord(change));
   // A record that could not be written stays as it was; it is not tried again, for a later save
   // would write it over whatever became of it meanwhile.
   for (Entry& e : entries_) e.written = !Undone(e, history);
   std::erase_if(entries_, [](const Entry& e) { return e.dropped; });
-  return warnings;
+  return outcome;
 }
 
 }  // namespace tilewerk

@@ -28,8 +28,8 @@ class SheetRecordLedger {
   // sees a record as these leave it.
   std::vector<SheetRecordUpdate> PendingChanges(const UndoHistory& history) const;
   // After a save of the history's state: makes the pending changes in the records' files. A
-  // record that cannot be written is a warning; the style file is saved.
-  std::vector<std::string> WriteAfterSave(const UndoHistory& history);
+  // record that cannot be written is a warning in the outcome; the style file is saved.
+  Outcome WriteAfterSave(const UndoHistory& history);
 
   // Another file loaded: its records owe nothing to this one's imports.
   void Clear() { entries_.clear(); }

@@ -13,7 +13,7 @@ namespace {
 
 Outcome Load(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
   if (!Store.Tiles || !Store.Palettes) CreateStoreTables();
-  Outcome outcome = Reported(LoadStyleFile(path, access, keepOpen));
+  Outcome outcome = LoadStyleFile(path, access, keepOpen);
   outcome.changed = true;
   return outcome;
 }
@@ -27,7 +27,7 @@ Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* 
 }
 
 Outcome SaveStyle(const std::string& path, Saver saver) {
-  if (saver == Saver::Script) return Reported(SaveStyleFile(path));
+  if (saver == Saver::Script) return SaveStyleFile(path);
   EditorSaveRules rules;
   rules.lockWait = std::chrono::seconds(10);
   rules.mayOverwriteChanged = [] {
@@ -36,15 +36,14 @@ Outcome SaveStyle(const std::string& path, Saver saver) {
                "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?",
                {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
   };
-  return Reported(SaveStyleFile(path, rules));
+  return SaveStyleFile(path, rules);
 }
 
 Outcome GivePalette(int32_t tile, int32_t palette) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome&) {
     const uint16_t entry = PalIndexEntryOf(palette);
     uint16_t& index = PalIndexOf(tile);
     index = entry;
-    return Outcome{};
   });
 }
 

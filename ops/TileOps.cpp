@@ -19,20 +19,19 @@ namespace tilewerk {
 
 namespace {
 
-Outcome ImportWithNewPalette(Image& image, int32_t tile) {
+void ImportWithNewPalette(Image& image, int32_t tile, Outcome& outcome) {
   Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   // Refused before the count goes up, so an image that cannot become a tile adds no palette.
   CheckTileSourceAfterPaletteRead(image);
   Store.PaletteCount = CheckedAdd(Store.PaletteCount, 1);
   // A palette that cannot be read is reported, and the tile still comes in.
-  const bool paletteRead = ReadBitmapPalette(image, PaletteOf(Store.PaletteCount));
+  outcome = ReadBitmapPalette(image, PaletteOf(Store.PaletteCount));
   index = static_cast<uint16_t>(Store.PaletteCount - 1);
   CopyTileIndices(image, pixels);
-  return Reported(paletteRead);
 }
 
-Outcome ImportIntoPalette(const Image& image, int32_t tile, int32_t palette) {
+void ImportIntoPalette(const Image& image, int32_t tile, int32_t palette) {
   Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
@@ -40,22 +39,15 @@ Outcome ImportIntoPalette(const Image& image, int32_t tile, int32_t palette) {
   CheckTileSource(image);
   index = entry;
   CopyTileIndices(image, pixels);
-  return Outcome{};
 }
 
-Outcome ImportOntoBestPalette(Image& image, int32_t tile) {
-  ImportBestPalette(image, tile);
-  return Outcome{};
-}
-
-Outcome ImportOntoPalette(Image& image, int32_t tile, int32_t palette) {
+void ImportOntoPalette(Image& image, int32_t tile, int32_t palette) {
   Tile& pixels = TileOf(tile);
   uint16_t& index = PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   // The remap refuses a picture too small before the tile changes; the index follows it.
   RemapToPalette(image, PaletteOf(palette), pixels);
   index = entry;
-  return Outcome{};
 }
 
 // Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
@@ -80,15 +72,15 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
     Outcome room = CheckPaletteRoom();
     if (!room.Done()) return room;
   }
-  return RunOperation([&] {
+  return RunOperation([&](Outcome& outcome) {
     Image image = LoadPicture(path);
     switch (mode) {
       case TileImportMode::New:
-        return ImportWithNewPalette(image, tile);
+        return ImportWithNewPalette(image, tile, outcome);
       case TileImportMode::Existing:
         return ImportIntoPalette(image, tile, palette);
       case TileImportMode::Best:
-        return ImportOntoBestPalette(image, tile);
+        return outcome.Tell(MessageKind::Information, ImportBestPalette(image, tile));
       case TileImportMode::Remap:
         return ImportOntoPalette(image, tile, palette);
     }
@@ -97,15 +89,14 @@ Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, i
 }
 
 Outcome ExportTile(int32_t tile, const std::string& path) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome&) {
     RefuseStyleFileAsOutput(path);
     WriteTile(tile, path);
-    return Outcome{};
   });
 }
 
 Outcome ExportAll(const std::string& folder) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome& outcome) {
     if (int error = CreateFolders(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.
@@ -123,24 +114,25 @@ Outcome ExportAll(const std::string& folder) {
         WriteTile(tile, Numbered(folder, "tile", tile, ".bmp"));
       } catch (const RangeError& e) {
         // A tile whose palette lies beyond the 640 cannot be drawn; the others still deserve export.
-        CurrentHost().ShowMessage(MessageKind::Stop, ApplicationTitle,
-                                  "Textur " + std::to_string(tile) + " übersprungen: " + DefaultReportText(e.what()));
+        outcome.Tell(MessageKind::Stop,
+                     "Textur " + std::to_string(tile) + " übersprungen: " + DefaultReportText(e.what()));
         skipped = true;
       }
     }
-    for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
-      palettesWritten =
-          SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette)) && palettesWritten;
-    return palettesWritten ? Skipped(skipped) : Reported(false);
+    for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette) {
+      const Outcome written = SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette));
+      outcome.TellAll(written);
+      palettesWritten = written.Done() && palettesWritten;
+    }
+    outcome.result = !palettesWritten ? Result::CarriedOn : skipped ? Result::PartlyDone : Result::Done;
   });
 }
 
 Outcome ConvertPicture(const std::string& from, const std::string& to) {
-  return RunOperation([&] {
+  return RunOperation([&](Outcome&) {
     Image image = LoadPicture(from);
     image.ConvertTo24();
     SavePicture(image, to);
-    return Outcome{};
   });
 }
 

@@ -186,7 +186,9 @@ void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
 }
 
 void MainWindow::LoadedStyleFile(const std::string& path) {
-  LoadIncomplete = !LoadStyle(path).Done();
+  const Outcome loaded = LoadStyle(path);
+  ShowOutcome(loaded);
+  LoadIncomplete = !loaded.Done();
   // Undoing across a load would mix two files.
   History.Clear();
   SheetRecords.Clear();

@@ -170,10 +170,13 @@ class MainWindow : public QWidget {
   // The ways in besides the mouse: Ctrl+O, Ctrl+S and Ctrl+G, Enter on a button, the Tab order,
   // and the wheel and tooltips of the strips.
   void ConnectKeysAndStrips();
-  // What the window does just before a command's information box: the change is drawn, its first
-  // tile selected, and the box gets the lines gathered for its details and the command's warnings.
-  std::string BeforeInformationBox(const std::vector<std::string>& warnings);
-  void ShowPendingChange();
+  // Shows an operation's messages as boxes, in order. An information box comes at the end of a
+  // command's work, so the window draws the change first and selects its first tile, for the user
+  // to compare while reading the box; what a failure left half done is not shown.
+  void ShowOutcome(const Outcome& outcome);
+  void ShowLastChange();
+  // A check before a command's dialogs: its box when it stopped the command; true when it did not.
+  bool Checked(const Outcome& check);
   // Whether a command may start now: not while another one holds the store.
   bool Idle() const;
   // Runs a command that may change the store as one step of the history.
@@ -184,14 +187,15 @@ class MainWindow : public QWidget {
   void UpdateCaption();
   void UpdatePalettesUsed();
   // The refresh after a command that may have changed the store: the label of palettes in use when
-  // it did, and the strips, in the command's order, when its operation went to its end.
+  // it did, and the strips, in the command's order, when its operation went to its end; then the
+  // operation's messages.
   enum class StripRefresh { Tiles, TilesThenPalettes, PalettesThenTiles };
   void RefreshAfter(const Outcome& outcome, StripRefresh strips);
   // The three tile imports that choose one picture and change the selected tile only.
   void ImportChosenTile(TileImportMode mode);
   void CreateTileMenu();
   // Saves the store into its file after the questions that protect it; true when it was saved
-  // and the save reported no failure.
+  // and the save reported no failure. A question answered "Nein" saves nothing and changes nothing.
   bool SaveWithQuestions();
   // Asks about unsaved changes before they would be dropped; true when the caller may go on.
   bool MayDropChanges();
@@ -200,9 +204,6 @@ class MainWindow : public QWidget {
   void PlacePaletteSelection();
 
   std::array<ImageControl*, 18> SlotImages;
-  // The lines the running command gathered for its information box's details (the tile sheet
-  // import's line per tile).
-  std::vector<std::string> boxDetailLines_;
   // What the sheet import of the command running now will change in its record.
   SheetRecordUpdate SheetRecordOfCommand;
 };

@@ -162,7 +162,11 @@ bool MainWindow::SaveWithQuestions() {
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  if (!SaveStyle(Store.StyleFileName, Saver::Editor).Done()) {
+  const Outcome saved = SaveStyle(Store.StyleFileName, Saver::Editor);
+  ShowOutcome(saved);
+  // The user kept the other program's file: it is as it was, and so is what the window knows of it.
+  if (saved.result == Result::Declined) return false;
+  if (!saved.Done()) {
     // The file may hold neither the old content nor the new one: no step leads back to it.
     SavedState = 0;
     return false;
@@ -180,19 +184,21 @@ void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
   if (outcome.changed) UpdatePalettesUsed();
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
-  if (!outcome.WentToEnd()) return;
-  DrawnTile = 0;
-  if (strips == StripRefresh::Tiles) {
-    RefreshTileStrip();
-  } else if (strips == StripRefresh::TilesThenPalettes) {
-    DrawnPalette = 0;
-    RefreshTileStrip();
-    RefreshPaletteStrip();
-  } else {
-    DrawnPalette = 0;
-    RefreshPaletteStrip();
-    RefreshTileStrip();
+  if (outcome.WentToEnd()) {
+    DrawnTile = 0;
+    if (strips == StripRefresh::Tiles) {
+      RefreshTileStrip();
+    } else if (strips == StripRefresh::TilesThenPalettes) {
+      DrawnPalette = 0;
+      RefreshTileStrip();
+      RefreshPaletteStrip();
+    } else {
+      DrawnPalette = 0;
+      RefreshPaletteStrip();
+      RefreshTileStrip();
+    }
   }
+  ShowOutcome(outcome);
 }
 
 void MainWindow::LoadClicked() {
@@ -215,11 +221,13 @@ void MainWindow::SaveClicked() { SaveWithQuestions(); }
 void MainWindow::ExportTileClicked() {
   std::optional<std::string> path = ChooseFile(TileSaveDialog(SelectedTile));
   if (!path) return;
-  ExportTile(SelectedTile, *path);
+  ShowOutcome(ExportTile(SelectedTile, *path));
 }
 
 void MainWindow::ChangePaletteClicked() {
-  if (!GivePalette(SelectedTile, SelectedPalette).WentToEnd()) return;
+  const Outcome given = GivePalette(SelectedTile, SelectedPalette);
+  ShowOutcome(given);
+  if (!given.WentToEnd()) return;
   ImageControl* slot = SlotImage(SelectedTileSlot);
   RenderTile(slot->Surface(), SelectedTile);
   slot->update();
@@ -240,7 +248,7 @@ void MainWindow::ExportPaletteClicked() {
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return;
-  ExportPalette(path, SelectedPalette);
+  ShowOutcome(ExportPalette(path, SelectedPalette));
 }
 
 void MainWindow::ImportPaletteClicked() {
@@ -252,7 +260,7 @@ void MainWindow::ImportPaletteClicked() {
 }
 
 void MainWindow::ImportNewPaletteClicked() {
-  if (!CheckPaletteRoom().Done()) return;
+  if (!Checked(CheckPaletteRoom())) return;
   std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
   RefreshAfter(ImportTile(*path, SelectedTile, TileImportMode::New), StripRefresh::PalettesThenTiles);
@@ -271,7 +279,7 @@ void MainWindow::ImportChosenTile(TileImportMode mode) {
 }
 
 void MainWindow::BatchImportClicked() {
-  if (!CheckPaletteRoom().Done()) return;
+  if (!Checked(CheckPaletteRoom())) return;
   // Several files only here; every other use of the dialog chooses one.
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TileOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
@@ -279,7 +287,7 @@ void MainWindow::BatchImportClicked() {
 }
 
 void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
-  if (!CheckBatchSize(paths.size()).Done()) return;
+  if (!Checked(CheckBatchSize(paths.size()))) return;
 
   TargetTiles Targets = ProposedTargets(SelectedTile, paths.size());
   {
@@ -292,7 +300,7 @@ void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
 void MainWindow::SheetExportClick() {
   std::optional<std::string> path = ChooseFile(SheetSaveDialog());
   if (!path) return;
-  ExportSheet(*path, DefaultSheetColumns);
+  ShowOutcome(ExportSheet(*path, DefaultSheetColumns));
 }
 
 void MainWindow::SheetImportClick() { ImportChosenSheet(SheetMode::Best); }
@@ -300,14 +308,10 @@ void MainWindow::SheetImportClick() { ImportChosenSheet(SheetMode::Best); }
 void MainWindow::ImportChosenSheet(SheetMode mode) {
   std::optional<std::string> path = ChooseFile(SheetOpenDialog());
   if (!path) return;
-  // The line per changed tile that the command-line tool prints becomes the summary's details.
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
-  boxDetailLines_.clear();
-  const Outcome outcome = ImportSheet(
-      *path, mode, WithoutRecord::Ask, [this](const std::string& line) { boxDetailLines_.push_back(line); }, {},
-      &SheetRecordOfCommand, SheetRecords.PendingChanges(History));
-  boxDetailLines_.clear();
+  const Outcome outcome =
+      ImportSheet(*path, mode, WithoutRecord::Ask, &SheetRecordOfCommand, SheetRecords.PendingChanges(History));
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.
   const StepPlace place = History.PendingPlace();

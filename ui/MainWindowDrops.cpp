@@ -125,7 +125,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
               if (drop.slot != 0) TileSlotClicked(drop.slot);
               if (drop.paths.size() > 1) {
                 RunStoreCommand([&] {
-                  if (CheckPaletteRoom().Done()) RunBatchImport(drop.paths);
+                  if (Checked(CheckPaletteRoom())) RunBatchImport(drop.paths);
                 });
               } else if (ctrl) {
                 // Selecting the tile moved the palette selection to its palette; Ctrl means the one

@@ -104,23 +104,25 @@ void MainWindow::GoToTileClicked() {
   if (std::optional<int32_t> tile = AskTileNumber(this, SelectedTile)) SelectTile(*tile);
 }
 
-std::string MainWindow::BeforeInformationBox(const std::vector<std::string>& warnings) {
-  try {
-    ShowPendingChange();
-  } catch (const std::exception&) {
-    // The box comes first; the refresh after the command draws again and reports the failure.
+void MainWindow::ShowOutcome(const Outcome& outcome) {
+  const bool information = !outcome.Texts(MessageKind::Information).empty();
+  if (information && outcome.changed && outcome.WentToEnd()) {
+    try {
+      ShowLastChange();
+    } catch (const std::exception&) {
+      // The box comes first; the next refresh draws again and reports the failure.
+    }
   }
-  std::string details;
-  for (const std::string& line : boxDetailLines_) details += line + "\n";
-  // As the command-line tool prints them, after the tiles' lines.
-  for (const std::string& warning : warnings) details += "Warnung: " + warning + "\n";
-  if (!details.empty()) details.pop_back();
-  return details;
+  ShowBoxes(CurrentHost(), outcome);
 }
 
-void MainWindow::ShowPendingChange() {
-  if (!History.Recording()) return;
-  const StepPlace place = History.PendingPlace();
+bool MainWindow::Checked(const Outcome& check) {
+  ShowOutcome(check);
+  return check.Done();
+}
+
+void MainWindow::ShowLastChange() {
+  const StepPlace place = History.LastPlace();
   if (place.tile == 0 && place.palette == 0) return;
   DrawnTile = 0;
   if (place.palette != 0) DrawnPalette = 0;

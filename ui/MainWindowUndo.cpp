@@ -53,9 +53,6 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
     Changed = History.State() != SavedState;
     UpdateCaption();
   };
-  // A command's information box comes at the end of its work: the window draws the change first.
-  InformationBoxPreludeScope prelude(
-      [this](const std::vector<std::string>& warnings) { return BeforeInformationBox(warnings); });
   try {
     command();
   } catch (...) {
@@ -65,9 +62,7 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   followFlag();
 }
 
-void MainWindow::WriteSheetRecords() {
-  for (const std::string& warning : SheetRecords.WriteAfterSave(History)) InformationBox(warning);
-}
+void MainWindow::WriteSheetRecords() { ShowOutcome(SheetRecords.WriteAfterSave(History)); }
 
 void MainWindow::UndoStep() { MoveInHistory(&UndoHistory::Undo); }
 

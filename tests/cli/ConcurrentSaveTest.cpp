@@ -75,14 +75,14 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
   if (editor == 0) {
     RecordingHost host;
     CreateStoreTables();
-    if (!LoadStyleFile(style)) _exit(2);
+    if (!LoadStyleFile(style).Done()) _exit(2);
     PalIndexOf(5) = 20;
     FileFaults faults;
     faults.hook = [&](FilePoint point, const std::string&) {
       if (point == FilePoint::BeforeRename) gate.ArriveAndWait();
     };
     ScopedFileFaults plan(faults);
-    _exit(SaveStyleFile(style) ? 0 : 1);
+    _exit(SaveStyleFile(style).Done() ? 0 : 1);
   }
   ASSERT_TRUE(gate.AwaitArrival());
 

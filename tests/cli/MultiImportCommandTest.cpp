@@ -107,7 +107,7 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
     ASSERT_EQ(run.status, 0) << shown << run.err;
     RecordingHost host;
     CreateStoreTables();
-    ASSERT_TRUE(LoadStyleFile(dir.File("a.sty")));
+    ASSERT_TRUE(LoadStyleFile(dir.File("a.sty")).Done());
     EXPECT_EQ(Store.PaletteCount, 41);
     const Palette& mixed = PaletteOf(41);
     EXPECT_EQ(mixed[4], 0x30);  // entry 1: one.bmp's colour, blue first

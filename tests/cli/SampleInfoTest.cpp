@@ -118,14 +118,14 @@ TEST(SampleAndInfo, DemoTilesDifferIndexEntriesNamePalettesAndSavingKeepsEveryBy
   RecordingHost host;
   ResetStore();
   CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
   std::set<Tile> tiles(Store.Tiles->begin(), Store.Tiles->end());
   EXPECT_EQ(tiles.size(), static_cast<size_t>(MaxTiles));
   for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(Store.PalIndex[n], Store.PaletteCount) << "entry " << n;
 
   // Saved unchanged, it keeps every byte: tile 0, the PPAL page count, the chunks around the four.
   Bytes before = ReadFileBytes(style);
-  ASSERT_TRUE(SaveStyleFile(style));
+  ASSERT_TRUE(SaveStyleFile(style).Done());
   EXPECT_TRUE(ReadFileBytes(style) == before);
   EXPECT_TRUE(host.messages.empty());
   ResetStore();

@@ -48,7 +48,7 @@ TEST(CutStyleFile, EveryLengthLoadsWithItsMessageAndSavesOrKeepsTheFile) {
     const Bytes bytes(whole.begin(), whole.begin() + static_cast<long>(n));
     WriteFileBytes(cut, bytes);
     host.messages.clear();
-    bool loaded = LoadStyleFile(cut);
+    bool loaded = LoadStyleFile(cut).Done();
     ASSERT_EQ(loaded, host.Errors().empty()) << n;
     if (!loaded) {
       ASSERT_EQ(host.Errors().size(), 1u) << n;
@@ -57,7 +57,7 @@ TEST(CutStyleFile, EveryLengthLoadsWithItsMessageAndSavesOrKeepsTheFile) {
     EXPECT_EQ(Store.StyleFileName, cut);
 
     host.messages.clear();
-    if (SaveStyleFile(cut)) continue;
+    if (SaveStyleFile(cut).Done()) continue;
     ASSERT_EQ(host.Errors().size(), 1u) << n;
     EXPECT_TRUE(SaveMessages.count(host.Errors()[0])) << n << ": " << host.Errors()[0];
     ASSERT_EQ(ReadFileBytes(cut), bytes) << n;

@@ -66,7 +66,7 @@ TEST_F(JascTest, SavesTheExactText) {
     palette[4 * i + 3] = 0x5A;  // never written
   }
   WriteFileBytes(file, Bytes(10000, 'x'));  // replaced, not overwritten in place
-  SaveJascPalette(file, palette);
+  host.Show(SaveJascPalette(file, palette));
   EXPECT_TRUE(host.Errors().empty());
   std::string expected = Lines(GoodLines());
   Bytes bytes = ReadFileBytes(file);
@@ -77,26 +77,26 @@ TEST_F(JascTest, SavesTheExactText) {
 TEST_F(JascTest, RoundTripKeepsTheReservedBytesOfTheTarget) {
   Palette source;
   for (int i = 0; i < 1024; ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
-  SaveJascPalette(file, source);
+  host.Show(SaveJascPalette(file, source));
   Palette target;
   for (int i = 0; i < 1024; ++i) target[i] = static_cast<uint8_t>(i * 5);
   Palette expected = target;
   for (int e = 0; e < 256; ++e)
     for (int b = 0; b < 3; ++b) expected[4 * e + b] = source[4 * e + b];
-  LoadJascPalette(file, target);
+  host.Show(LoadJascPalette(file, target));
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_EQ(target, expected);
 }
 
 TEST_F(JascTest, SaveFailuresUseThePlatformTextsAndKeepTheOldFileWhole) {
-  SaveJascPalette(dir.File("no/such/folder.pal"), Marked());
+  host.Show(SaveJascPalette(dir.File("no/such/folder.pal"), Marked()));
   const Bytes old = Bytes(5000, 'x');
   WriteFileBytes(file, old);
   FileFaults faults;
   faults.spaceLeft = 100;
   {
     ScopedFileFaults plan(faults);
-    SaveJascPalette(file, Marked());
+    host.Show(SaveJascPalette(file, Marked()));
   }
   EXPECT_EQ(host.Errors(),
             (std::vector<std::string>{SavePrefix + "Datei nicht gefunden", SavePrefix + "Zu wenig Speicherplatz"}));
@@ -202,7 +202,7 @@ TEST_F(JascTest, LoadCases) {
     WriteFileBytes(file, Bytes(c.content.begin(), c.content.end()));
     Palette palette = Marked();
     host.messages.clear();
-    LoadJascPalette(file, palette);
+    host.Show(LoadJascPalette(file, palette));
     if (c.message.empty()) {
       EXPECT_TRUE(host.Errors().empty()) << c.name;
     } else {
@@ -221,7 +221,7 @@ TEST_F(JascTest, LoadCases) {
 
 TEST_F(JascTest, MissingFile) {
   Palette palette = Marked();
-  LoadJascPalette(dir.File("fehlt.pal"), palette);
+  host.Show(LoadJascPalette(dir.File("fehlt.pal"), palette));
   EXPECT_EQ(host.Errors(), std::vector<std::string>{LoadPrefix + "Datei nicht gefunden"});
   EXPECT_EQ(palette, Marked());
 }

@@ -123,7 +123,7 @@ class LoadStyleFileTest : public ::testing::Test {
 
   bool Load(const Bytes& bytes) {
     WriteFileBytes(path, bytes);
-    return LoadStyleFile(path);
+    return LoadStyleFile(path).Done();
   }
 
   TempDir dir;
@@ -235,7 +235,7 @@ TEST_F(LoadStyleFileTest, EachFailureGivesItsMessageAndLeavesTheStoreAsRead) {
 
 TEST_F(LoadStyleFileTest, MissingFileReportsThePlatformTextAndStillRebuildsTheStore) {
   path = dir.File("missing.sty");
-  EXPECT_FALSE(LoadStyleFile(path));
+  EXPECT_FALSE(LoadStyleFile(path).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Datei nicht gefunden"});
   ExpectStore(kNothingRead);
   EXPECT_EQ(Store.StyleFileName, path);
@@ -462,7 +462,7 @@ TEST_F(LoadStyleFileTest, PositionBeyond2GiBIsAnOverflow) {
   ASSERT_EQ(::pwrite(fd, tileHeader.data(), tileHeader.size(), 14 + static_cast<off_t>(skip)), 8);
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(INT32_MAX) + 4096), 0);
   ::close(fd);
-  EXPECT_FALSE(LoadStyleFile(path));
+  EXPECT_FALSE(LoadStyleFile(path).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Integerüberlauf"});
   ExpectStore(kNothingRead);
 }

@@ -51,7 +51,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
     host.messages.clear();
     Palette palette;
     palette.fill(0xEE);
-    LoadJascPalette(path, palette);
+    host.Show(LoadJascPalette(path, palette));
     EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Palette: \r" + NotRegular});
     EXPECT_EQ(palette, [] {
       Palette p;
@@ -60,7 +60,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
     }());
 
     host.messages.clear();
-    EXPECT_FALSE(LoadStyleFile(path));
+    EXPECT_FALSE(LoadStyleFile(path).Done());
     EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \r" + NotRegular});
 
     Image image(3, 2, 24);

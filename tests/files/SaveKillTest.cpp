@@ -33,7 +33,7 @@ std::vector<Point> PointsOfASave(const std::string& style) {
   FileFaults faults;
   faults.hook = [&](FilePoint kind, const std::string& path) { points.push_back({kind, path}); };
   ScopedFileFaults plan(faults);
-  EXPECT_TRUE(SaveStyleFile(style));
+  EXPECT_TRUE(SaveStyleFile(style).Done());
   return points;
 }
 
@@ -70,7 +70,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
     Store.PalIndex[17] = 3;
     TileOf(17).fill(9);
   };
-  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
   edit();
   std::vector<Point> points = PointsOfASave(style);
   const Bytes fresh = ReadFileBytes(style);
@@ -103,7 +103,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
         if (atPoint && passed++ == k) raise(SIGKILL);
       };
       ScopedFileFaults plan(faults);
-      SaveStyleFile(style);
+      SaveStyleFile(style).Done();
       _exit(0);
     }
     if (!atPoint) {
@@ -130,7 +130,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
       EXPECT_EQ(ReadFileBytes(backup), old) << where;
     }
     size_t errorsBefore = host.Errors().size();
-    EXPECT_TRUE(LoadStyleFile(style)) << where;
+    EXPECT_TRUE(LoadStyleFile(style).Done()) << where;
     EXPECT_EQ(host.Errors().size(), errorsBefore) << where;
     edit();  // the load may have brought back the old content
   }

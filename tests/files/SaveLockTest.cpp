@@ -30,14 +30,14 @@ pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* ga
   RecordingHost host;
   ResetStore();
   CreateStoreTables();
-  if (!LoadStyleFile(path)) _exit(2);
+  if (!LoadStyleFile(path).Done()) _exit(2);
   PalIndexOf(tile) = palette0;
   FileFaults faults;
   faults.hook = [&](FilePoint point, const std::string&) {
     if (point == FilePoint::BeforeRename && gate) gate->ArriveAndWait();
   };
   ScopedFileFaults plan(faults);
-  _exit(SaveStyleFile(path) ? 0 : 1);
+  _exit(SaveStyleFile(path).Done() ? 0 : 1);
 }
 
 struct Loaded {
@@ -49,7 +49,7 @@ struct Loaded {
 Loaded LoadBack(const std::string& path) {
   ResetStore();
   CreateStoreTables();
-  EXPECT_TRUE(LoadStyleFile(path)) << path;
+  EXPECT_TRUE(LoadStyleFile(path).Done()) << path;
   return {Store.PaletteCount, PalIndexOf(5), PalIndexOf(6)};
 }
 
@@ -94,7 +94,7 @@ TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
   WriteFileBytes(style, StandardStyle(1, 40));
   ResetStore();
   CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
 
   // Another open description of the folder, as another process would have.
   int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -105,7 +105,7 @@ TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(SaveLock::Take(dir.File("next.sty"), std::chrono::milliseconds(0)) == std::nullopt);
     PalIndexOf(5) = 9;
-    EXPECT_TRUE(SaveStyleFile(style));  // would wait for ever for a lock of its own
+    EXPECT_TRUE(SaveStyleFile(style).Done());  // would wait for ever for a lock of its own
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the save let go of its caller's lock";
   }
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
@@ -126,7 +126,7 @@ TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
     WriteFileBytes(style, StandardStyle(1, 40));
     ResetStore();
     CreateStoreTables();
-    ASSERT_TRUE(LoadStyleFile(style));
+    ASSERT_TRUE(LoadStyleFile(style).Done());
     PalIndexOf(5) = 9;
     host.messages.clear();
     FileFaults faults;
@@ -134,7 +134,7 @@ TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
     faults.errorNumber = c.error;
     {
       ScopedFileFaults plan(faults);
-      EXPECT_EQ(SaveStyleFile(style), c.saved) << c.error;
+      EXPECT_EQ(SaveStyleFile(style).Done(), c.saved) << c.error;
     }
     EXPECT_EQ(LoadBack(style).index5, c.saved ? 9 : 5 % 40) << c.error;
     if (!c.saved) {
@@ -156,8 +156,8 @@ TEST(SaveLock, NextSaveRemovesLeftoverTemporaryFilesOfItsName) {
   for (const char* name : others) WriteFileBytes(dir.File(name), Bytes{2});
   ResetStore();
   CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style));
-  ASSERT_TRUE(SaveStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
+  ASSERT_TRUE(SaveStyleFile(style).Done());
   for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
   for (const char* name : others) EXPECT_EQ(ReadFileBytes(dir.File(name)), Bytes{2}) << name;
 }
@@ -171,17 +171,17 @@ TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
   WriteFileBytes(style, old);
   ResetStore();
   CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
   PalIndexOf(5) = 9;
   int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
-  EXPECT_FALSE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}));
+  EXPECT_FALSE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
                                                     "gespeichert. Bitte später noch einmal versuchen."});
   EXPECT_EQ(ReadFileBytes(style), old);
   close(other);
   host.messages.clear();
-  EXPECT_TRUE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}));
+  EXPECT_TRUE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_TRUE(host.Errors().empty());
 }
 
@@ -194,7 +194,7 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   WriteFileBytes(style, StandardStyle(1, 40));
   ResetStore();
   CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
   PalIndexOf(5) = 9;
   int asked = 0;
   bool answer = false;
@@ -203,13 +203,13 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
                           return answer;
                         }};
 
-  EXPECT_TRUE(SaveStyleFile(style, rules));  // unchanged since the load
-  EXPECT_TRUE(SaveStyleFile(style, rules));  // unchanged since the editor's own save
+  EXPECT_TRUE(SaveStyleFile(style, rules).Done());  // unchanged since the load
+  EXPECT_TRUE(SaveStyleFile(style, rules).Done());  // unchanged since the editor's own save
   EXPECT_EQ(asked, 0);
 
   const Bytes theirs = StandardStyle(1, 30);
   WriteFileBytes(style, theirs);  // changed in place
-  EXPECT_FALSE(SaveStyleFile(style, rules));
+  EXPECT_EQ(SaveStyleFile(style, rules).result, Result::Declined);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(ReadFileBytes(style), theirs);
   EXPECT_TRUE(host.Errors().empty());
@@ -217,12 +217,12 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   WriteFileBytes(dir.File("new.sty"), theirs);  // replaced by a rename
   ASSERT_EQ(rename(dir.File("new.sty").c_str(), style.c_str()), 0);
   answer = true;
-  EXPECT_TRUE(SaveStyleFile(style, rules));
+  EXPECT_TRUE(SaveStyleFile(style, rules).Done());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(LoadBack(style).index5, 9);
 
   fs::remove(style);  // a missing file is reported by the save as always
-  EXPECT_FALSE(SaveStyleFile(style, rules));
+  EXPECT_FALSE(SaveStyleFile(style, rules).Done());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(host.Errors().back(), "Fehler beim Speichern der Texturdatei: \rDatei nicht gefunden");
 }

@@ -124,7 +124,7 @@ class SaveStyleFileTest : public ::testing::Test {
     backup = dir.File("demo.$$$");
   }
 
-  bool Save() { return SaveStyleFile(style); }
+  bool Save() { return SaveStyleFile(style).Done(); }
 
   // After a failure before the replacement: the style file exactly as it was, no temporary file.
   void ExpectUntouched(const Bytes& old, const std::string& what) {
@@ -198,7 +198,7 @@ TEST_F(SaveStyleFileTest, WithTheContentsInMemoryASaveWritesWhatItWritesOnTheDis
   TileOf(991)[63 * 64] = 0;
   PaletteOf(3)[4 * 200 + 3] = 0;
   Store.PalIndex[16383] = 0;
-  ASSERT_TRUE(LoadStyleFile(style));
+  ASSERT_TRUE(LoadStyleFile(style).Done());
   EXPECT_EQ(TileOf(991)[63 * 64], 0x11);
   EXPECT_EQ(PaletteOf(3)[4 * 200 + 3], 0x33);
   EXPECT_EQ(Store.PalIndex[16383], 0x4455);
@@ -549,7 +549,7 @@ TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
         if (at == point) _exit(42);
       };
       ScopedFileFaults plan(faults);
-      SaveStyleFile(style);
+      SaveStyleFile(style).Done();
       _exit(0);
     }
     int status = 0;
@@ -579,7 +579,7 @@ TEST_F(SaveStyleFileTest, RefusesToSaveUnderATemporaryOrBackupName) {
     if (!fs::exists(path)) WriteFileBytes(path, content);
     host.messages.clear();
     host.progress.clear();
-    EXPECT_FALSE(SaveStyleFile(path)) << name;
+    EXPECT_FALSE(SaveStyleFile(path).Done()) << name;
     EXPECT_EQ(host.Errors(),
               std::vector<std::string>{Prefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden."})
         << name;
@@ -600,7 +600,7 @@ TEST_F(SaveStyleFileTest, KeepsPermissionsAndSavesThroughALinkAtItsTarget) {
   FillStore(40);
   PaletteOf(2)[1] ^= 0xFF;
 
-  ASSERT_TRUE(SaveStyleFile(style));
+  ASSERT_TRUE(SaveStyleFile(style).Done());
   EXPECT_TRUE(fs::is_symlink(style));
   EXPECT_NE(ReadFileBytes(target), old);
   EXPECT_EQ(ReadFileBytes(elsewhere.File("real.$$$")), old);
@@ -647,13 +647,13 @@ TEST_F(SaveStyleFileTest, TheLongestNamesSaveAndFindTheirLeftovers) {
             if (n.ends_with(".ST$")) leftover = n;
         };
         ScopedFileFaults plan(faults);
-        ASSERT_TRUE(SaveStyleFile(path)) << host.Errors().front();
+        ASSERT_TRUE(SaveStyleFile(path).Done()) << host.Errors().front();
       }
       ASSERT_FALSE(leftover.empty());
       EXPECT_LE(leftover.size(), longest);
       WriteFileBytes(folder.File(leftover), Bytes{1});
       PaletteOf(1)[0] ^= 0xFF;
-      ASSERT_TRUE(SaveStyleFile(path));
+      ASSERT_TRUE(SaveStyleFile(path).Done());
       EXPECT_TRUE(host.Errors().empty());
       ASSERT_EQ(folder.Names().size(), 2u);  // the style file and its backup; the leftover is gone
       const std::string backupName = folder.Names()[0] == name ? folder.Names()[1] : folder.Names()[0];
@@ -670,7 +670,7 @@ TEST_F(SaveStyleFileTest, NameWithoutExtensionGetsTheWorkNamesAppended) {
   Bytes old = FullStyle();
   WriteFileBytes(bare, old);
   FillStore(40);
-  ASSERT_TRUE(SaveStyleFile(bare));
+  ASSERT_TRUE(SaveStyleFile(bare).Done());
   EXPECT_EQ(ReadFileBytes(bare + ".$$$"), old);
   EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
 }

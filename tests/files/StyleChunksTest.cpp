@@ -70,7 +70,7 @@ TEST(VisitStyleChunks, WalksTheFileTheLoadReadEvenAfterItWasReplaced) {
   WriteFileBytes(dir.File("first.sty"), StandardStyle(1, 40));
   const std::vector<Listed> expected = Summary(WalkStyleChunks(dir.File("first.sty")));
   std::optional<BinaryFile> open;
-  ASSERT_TRUE(LoadStyleFile(path, StyleAccess::ReadOnly, &open));
+  ASSERT_TRUE(LoadStyleFile(path, StyleAccess::ReadOnly, &open).Done());
   ASSERT_TRUE(open && open->IsOpen());
   WriteFileBytes(dir.File("next.sty"), StandardStyle(2, 100));
   // As a save puts its file in place (std::rename replaces nothing on Windows).

@@ -84,13 +84,13 @@ class StyleRoundTripTest : public ::testing::Test {
 TEST_F(StyleRoundTripTest, UnchangedStoreSavesTheSameFileAndLoadsTheSameStore) {
   Bytes old = Style(1, 40);
   WriteFileBytes(path, old);
-  ASSERT_TRUE(LoadStyleFile(path));
+  ASSERT_TRUE(LoadStyleFile(path).Done());
   ASSERT_EQ(Store.PaletteCount, 40);
   auto loaded = CopyStore();
 
-  ASSERT_TRUE(SaveStyleFile(path));
+  ASSERT_TRUE(SaveStyleFile(path).Done());
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_TRUE(LoadStyleFile(path));
+  EXPECT_TRUE(LoadStyleFile(path).Done());
   auto again = CopyStore();
   EXPECT_EQ(again->tiles, loaded->tiles);
   EXPECT_EQ(again->palettes, loaded->palettes);
@@ -104,9 +104,9 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
   // 3 pages in the old file, 70 palettes in use: the new chunk has 2 pages.
   Bytes old = Style(3, 70);
   WriteFileBytes(path, old);
-  ASSERT_TRUE(LoadStyleFile(path));
+  ASSERT_TRUE(LoadStyleFile(path).Done());
   auto loaded = CopyStore();
-  ASSERT_TRUE(SaveStyleFile(path));
+  ASSERT_TRUE(SaveStyleFile(path).Done());
 
   Bytes now = ReadFileBytes(path);
   EXPECT_TRUE(std::equal(old.begin(), old.begin() + StyleHeaderBytes, now.begin()));
@@ -121,7 +121,7 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
       EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
     }
   }
-  ASSERT_TRUE(LoadStyleFile(path));
+  ASSERT_TRUE(LoadStyleFile(path).Done());
   EXPECT_EQ(Store.PaletteCount, 70);
   EXPECT_EQ(*Store.Palettes, loaded->palettes);
   EXPECT_EQ(*Store.Tiles, loaded->tiles);

@@ -266,11 +266,9 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
       std::printf("[  SKIPPED ] locale %s is missing (scripts/setup generates it)\n", c.locale);
       continue;
     }
-    host.messages.clear();
     Image copy = image;
-    ImportBestPalette(copy, 3);
-    EXPECT_EQ(host.Informations(), std::vector<std::string>{"Bei der Übertragung wurde das Bild um " +
-                                                            std::string(c.figure) + "% verändert."})
+    EXPECT_EQ(ImportBestPalette(copy, 3),
+              "Bei der Übertragung wurde das Bild um " + std::string(c.figure) + "% verändert.")
         << c.locale;
   }
   std::setlocale(LC_ALL, saved.c_str());
@@ -282,11 +280,11 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
 TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
   SetPalettes({MakePalette({Grey(255)}, MakeRgb(0, 0, 200)), MakePalette({Grey(0)}, Grey(0))});
   Image image = ImageOf([](int x, int y) { return MakeRgb(x % 3, y % 3, (x + y) % 3); });
-  ImportBestPalette(image, 17);
+  const std::string box = ImportBestPalette(image, 17);
   Tile zero{};
   EXPECT_TRUE(TileOf(17) == zero);  // index 0 although entry 0 of palette 1 is white
   EXPECT_EQ(Store.PalIndex[17], 0);
-  EXPECT_EQ(host.Informations(), std::vector<std::string>{"Das Bild konnte ohne Veränderungen übertragen werden!"});
+  EXPECT_EQ(box, "Das Bild konnte ohne Veränderungen übertragen werden!");
   EXPECT_EQ(host.progress,
             (std::vector<std::string>{"Show Suche passende Palette... 2", "Process", "Step", "Step", "Close"}));
 }
@@ -342,15 +340,13 @@ TEST_F(ColourStore, BestSearchGathersWithinTwoAndFoldsAFullTableIntoItsNearest) 
   Palette palette = MakePalette({Grey(255), Grey(100), Grey(102), Grey(20)}, MakeRgb(8, 40, 200));
   SetPalettes({palette});
   Image plainImage = image;
-  ImportBestPalette(image, 5);
+  const std::string box = ImportBestPalette(image, 5);
   EXPECT_EQ(At(TileOf(5), 0, 0), 1);
   EXPECT_EQ(At(TileOf(5), 1, 0), 1);
   EXPECT_EQ(At(TileOf(5), 63, 63), 0);  // grey 20 is in entry 3, yet it became image colour 0
   auto fast = Snapshot::Take();
-  auto messages = host.messages;
-  PlainImportBestPalette(plainImage, 5);
+  EXPECT_EQ(PlainImportBestPalette(plainImage, 5), box);
   EXPECT_TRUE(Snapshot::Take() == fast);
-  EXPECT_EQ(host.messages.back().text, messages.back().text);
 }
 
 TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
@@ -397,17 +393,17 @@ void ExpectBestSearchAsPlain(ColourStore& store, const Image& image, const std::
 
   Image fastImage = image;
   store.host.messages.clear(), store.host.progress.clear();
-  ImportBestPalette(fastImage, tile);
+  const std::string fastBox = ImportBestPalette(fastImage, tile);
   const auto fast = Snapshot::Take();
-  const auto fastMessages = store.host.Informations();
   const auto fastProgress = store.host.progress;
 
   start.Restore();
   Image plainImage = image;
   store.host.messages.clear(), store.host.progress.clear();
-  PlainImportBestPalette(plainImage, tile);
+  const std::string plainBox = PlainImportBestPalette(plainImage, tile);
   ASSERT_TRUE(Snapshot::Take() == fast);
-  EXPECT_EQ(store.host.Informations(), fastMessages);
+  EXPECT_EQ(plainBox, fastBox);
+  EXPECT_TRUE(store.host.messages.empty());
   EXPECT_EQ(store.host.progress, fastProgress);
 }
 

@@ -252,7 +252,7 @@ TEST_F(TileRenderingTest, ReadBitmapPaletteTakesAn8BitTableInItsOwnOrder) {
   Image image = IndexedImage(64, 64, [](int x, int y) { return static_cast<uint8_t>(x ^ y); });
   Palette palette;
   palette.fill(7);
-  ReadBitmapPalette(image, palette);
+  host.Show(ReadBitmapPalette(image, palette));
   EXPECT_TRUE(host.messages.empty());
   for (int i = 0; i < 256; ++i) {
     ASSERT_EQ(EntryColour(palette, i), (Rgb{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)}));
@@ -268,7 +268,7 @@ TEST_F(TileRenderingTest, ReadBitmapPaletteBlacksOutEntriesBeyondAShortTable) {
   image.SetColourTable({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   Palette palette;
   palette.fill(200);
-  ReadBitmapPalette(image, palette);
+  host.Show(ReadBitmapPalette(image, palette));
   EXPECT_EQ(EntryColour(palette, 0), (Rgb{1, 2, 3}));
   EXPECT_EQ(EntryColour(palette, 2), (Rgb{7, 8, 9}));
   for (int i = 3; i < 256; ++i) ASSERT_EQ(EntryColour(palette, i), kBlack) << i;
@@ -283,7 +283,7 @@ TEST_F(TileRenderingTest, ReadBitmapPaletteGivesA24BitImageTheHalftonePalette) {
                            {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), static_cast<uint8_t>(x + y)});
   Palette palette;
   palette.fill(0);
-  ReadBitmapPalette(image, palette);
+  host.Show(ReadBitmapPalette(image, palette));
   ASSERT_EQ(image.BitsPerPixel(), 8);
   const auto& halftone = HalftonePalette();
   ASSERT_EQ(halftone.size(), 256u);

@@ -193,6 +193,7 @@ TEST_P(OperationOutcomeTest, TellsHowItEnded) {
   UndoHistory history;
   Outcome outcome;
   const bool stepRecorded = history.Run([&] { outcome = c.run(dir); });
+  host.Show(outcome);
 
   EXPECT_EQ(outcome.result, c.result);
   EXPECT_EQ(outcome.changed, c.changed);

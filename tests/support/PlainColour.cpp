@@ -104,7 +104,7 @@ void PlainRemapToPalette(Image& image, Palette palette, Tile& tile) {
   }
 }
 
-void PlainImportBestPalette(Image& image, int32_t n) {
+std::string PlainImportBestPalette(Image& image, int32_t n) {
   std::vector<PaletteFit> fitTable(MaxPalettes);
   ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
   Gathered g = Gather(image);
@@ -122,11 +122,9 @@ void PlainImportBestPalette(Image& image, int32_t n) {
   for (int i = 0; i < 4096; ++i) TileOf(n)[i] = fitTable[chosen - 1].entry[g.imageMap[i]];
   progress.Close();
   int32_t cost = fitTable[chosen - 1].cost;
-  if (cost == 0)
-    InformationBox("Das Bild konnte ohne Veränderungen übertragen werden!");
-  else
-    InformationBox("Bei der Übertragung wurde das Bild um " +
-                   FormatChangeFigure(cost / 195840.0 * 100.0, DecimalSeparator()) + "% verändert.");
+  if (cost == 0) return "Das Bild konnte ohne Veränderungen übertragen werden!";
+  return "Bei der Übertragung wurde das Bild um " + FormatChangeFigure(cost / 195840.0 * 100.0, DecimalSeparator()) +
+         "% verändert.";
 }
 
 std::vector<int32_t> PlainPaletteCosts(Image& image) {

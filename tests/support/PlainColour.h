@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/ColourMatching.h"
@@ -14,8 +15,8 @@ namespace tilewerk {
 
 void PlainRemapToPalette(Image& image, Palette palette, Tile& tile);
 
-// The best-palette import on the store, with its progress calls and its information box.
-void PlainImportBestPalette(Image& image, int32_t n);
+// The best-palette import on the store, with its progress calls; returns its information box's text.
+std::string PlainImportBestPalette(Image& image, int32_t n);
 // The cost of every palette 1..PaletteCount for the image, as the search scores them.
 std::vector<int32_t> PlainPaletteCosts(Image& image);
 

@@ -43,6 +43,13 @@ class RecordingHost : public Host {
   }
   void AnswerQuestion(Answer answer) { questionAnswers.push_back(answer); }
 
+  // Shows an operation's messages as the editor shows them, as boxes recorded here; the outcome
+  // passes on, for the test to look at.
+  const Outcome& Show(const Outcome& outcome) {
+    ShowBoxes(*this, outcome);
+    return outcome;
+  }
+
   // Texts of the boxes of one kind, in order.
   std::vector<std::string> Texts(MessageKind kind) const;
   std::vector<std::string> Errors() const { return Texts(MessageKind::Error); }

@@ -438,7 +438,7 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   EXPECT_EQ(ReadFileBytes(WithExtension(stylePath, ".$$$")), before);
 
   Store.PalIndex[1] = 0;
-  ASSERT_TRUE(LoadStyleFile(stylePath));
+  ASSERT_TRUE(LoadStyleFile(stylePath).Done());
   EXPECT_EQ(Store.PalIndex[1], 8);
 }
 
@@ -477,6 +477,27 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   Click(w.SaveButton);
   EXPECT_FALSE(w.Changed);
   for (const std::string& line : host.progress) EXPECT_FALSE(line.starts_with("Reset Warte")) << line;
+}
+
+// "Nein" to writing over another program's change saves nothing and is no failed save: no box, and
+// undoing the change brings the window back to the file as it was saved.
+TEST_F(CommandTest, DecliningToWriteOverAnotherProgramsChangeKeepsTheSavedState) {
+  MainWindow& w = OpenClean();
+  Select(1, 9);
+  Click(w.ChangePaletteButton);
+  const Bytes theirs = StandardStyle(1, 30);
+  WriteFileBytes(stylePath, theirs);
+  host.AnswerQuestion(Answer::No);
+  Click(w.SaveButton);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0],
+            "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?");
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(ReadFileBytes(stylePath), theirs);
+  EXPECT_TRUE(w.Changed);
+  w.UndoStep();
+  EXPECT_FALSE(w.Changed) << "the undo led back to the content last saved";
+  EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
 }
 
 struct QuestionCase {
