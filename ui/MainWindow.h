@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "ops/SheetRecordLedger.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
+#include "ui/EnlargedTileView.h"
+#include "ui/PaletteStripView.h"
+#include "ui/TileStripView.h"
 
 class QCheckBox;
 class QFrame;
@@ -43,6 +47,8 @@ class MainWindow : public QWidget {
   void RefreshTileStrip();
   // Refreshes the palette strip when needed and its label.
   void RefreshPaletteStrip();
+  // The window's document: the views are told what changed in it.
+  StyleDocument& Document() { return document_; }
 
   void TileSlotClicked(int slot);
   void PaletteSlotClicked(int slot);
@@ -95,61 +101,52 @@ class MainWindow : public QWidget {
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
   ImageControl* SlotImage(int k) const;
 
-  // The window state. The commands set DrawnTile or DrawnPalette to 0 to have a strip drawn
-  // again; the loader's caller uses -1.
-  bool QuitOnShow = false;
-  int32_t SelectedTile = 1;
-  int32_t FirstTile = 1;
-  int32_t DrawnTile = 0;
-  int32_t SelectedTileSlot = 1;
-  int32_t SelectedPalette = 1;
-  int32_t FirstPalette = 1;
-  int32_t DrawnPalette = 0;
-  int32_t SelectedPaletteSlot = 1;
-
+  // What the window shows and holds, for the tests and the benchmarks to look at.
+  int32_t SelectedTile() const { return tiles_->Selected(); }
+  int32_t FirstTile() const { return tiles_->First(); }
+  int SelectedTileSlot() const { return tiles_->Slot(); }
+  int32_t DrawnTile() const { return tiles_->DrawnFirst(); }
+  int TileStripDraws() const { return tiles_->Draws(); }
+  int32_t SelectedPalette() const { return palettes_->Selected(); }
+  int32_t FirstPalette() const { return palettes_->First(); }
+  int SelectedPaletteSlot() const { return palettes_->Slot(); }
+  int32_t DrawnPalette() const { return palettes_->DrawnFirst(); }
+  int PaletteStripDraws() const { return palettes_->Draws(); }
   // The store holds changes that are not saved yet; the caption shows a "*" then.
-  bool Changed = false;
-  // Every command that changes the store is a step here; SavedState names the content that the
-  // style file holds (none after a save that failed), so that Changed follows undo and redo.
-  UndoHistory History;
-  uint64_t SavedState = 0;
+  bool Changed() const { return changed_; }
+  const UndoHistory& History() const { return history_; }
   // The last load reported a failure: the store mixes the damaged file with what was there before.
-  bool LoadIncomplete = false;
-  // The sheet imports of the history: their export records follow the style file at each save.
-  SheetRecordLedger SheetRecords;
+  bool LoadIncomplete() const { return loadIncomplete_; }
+  bool QuitOnShow() const { return quitOnShow_; }
 
-  // How often each strip was drawn: the strips are the costly part of every refresh.
-  int TileStripDraws = 0;
-  int PaletteStripDraws = 0;
-
-  ShapeControl* PaletteSelectionFrame;
-  ShapeControl* TileSelectionFrame;
-  std::array<ImageControl*, 8> TileSlots;
-  std::array<ImageControl*, 10> PaletteSlots;
-  QLabel* TileLabel;
-  QLabel* PaletteLabel;
-  QLabel* PalettesUsedLabel;
-  QLabel* CreditLabel;
-  QScrollBar* TileScrollBar;
-  QScrollBar* PaletteScrollBar;
-  QFrame* EnlargedTileFrame;
-  ImageControl* EnlargedTile;
-  QCheckBox* AutoPaletteCheck;
-  QPushButton* ExportTileButton;
-  QPushButton* ChangePaletteButton;
-  QPushButton* ImportPaletteButton;
-  QPushButton* ExportPaletteButton;
-  QPushButton* ImportNewPaletteButton;
-  QPushButton* ImportExistingPaletteButton;
-  QPushButton* ImportOntoBestPaletteButton;
-  QPushButton* ImportOntoChosenPaletteButton;
-  QPushButton* BatchImportButton;
-  QPushButton* LoadButton;
-  QPushButton* SaveButton;
-  QMenu* TileMenu;
-  QAction* ExportSheetAction;
-  QAction* ImportSheetAction;
-  QAction* ImportMixedSheetAction;
+  const std::array<ImageControl*, 8>& TileSlots() const { return tiles_->Slots(); }
+  const std::array<ImageControl*, 10>& PaletteSlots() const { return palettes_->Slots(); }
+  ShapeControl* TileSelectionFrame() const { return tiles_->SelectionFrame(); }
+  ShapeControl* PaletteSelectionFrame() const { return palettes_->SelectionFrame(); }
+  QScrollBar* TileScrollBar() const { return tiles_->ScrollBar(); }
+  QScrollBar* PaletteScrollBar() const { return palettes_->ScrollBar(); }
+  ImageControl* EnlargedTile() const { return enlarged_->Picture(); }
+  QFrame* EnlargedTileFrame() const { return enlarged_->Frame(); }
+  QLabel* TileLabel() const { return enlarged_->Label(); }
+  QLabel* PaletteLabel() const { return palettes_->Label(); }
+  QLabel* PalettesUsedLabel() const { return palettesUsedLabel_; }
+  QLabel* CreditLabel() const { return creditLabel_; }
+  QCheckBox* AutoPaletteCheck() const { return autoPaletteCheck_; }
+  QPushButton* ExportTileButton() const { return buttons_.exportTile; }
+  QPushButton* ChangePaletteButton() const { return buttons_.changePalette; }
+  QPushButton* ImportPaletteButton() const { return buttons_.importPalette; }
+  QPushButton* ExportPaletteButton() const { return buttons_.exportPalette; }
+  QPushButton* ImportNewPaletteButton() const { return buttons_.importNewPalette; }
+  QPushButton* ImportExistingPaletteButton() const { return buttons_.importExistingPalette; }
+  QPushButton* ImportOntoBestPaletteButton() const { return buttons_.importOntoBestPalette; }
+  QPushButton* ImportOntoChosenPaletteButton() const { return buttons_.importOntoChosenPalette; }
+  QPushButton* BatchImportButton() const { return buttons_.batchImport; }
+  QPushButton* LoadButton() const { return buttons_.load; }
+  QPushButton* SaveButton() const { return buttons_.save; }
+  QMenu* TileMenu() const { return tileMenu_; }
+  QAction* ExportSheetAction() const { return exportSheetAction_; }
+  QAction* ImportSheetAction() const { return importSheetAction_; }
+  QAction* ImportMixedSheetAction() const { return importMixedSheetAction_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -199,13 +196,47 @@ class MainWindow : public QWidget {
   bool SaveWithQuestions();
   // Asks about unsaved changes before they would be dropped; true when the caller may go on.
   bool MayDropChanges();
-  void SetLabel(QLabel* label, const std::string& text);
-  void PlaceTileSelection();
-  void PlacePaletteSelection();
 
-  std::array<ImageControl*, 18> SlotImages;
+  // The enlarged tile shows the selected slot of the tile strip as it is drawn there.
+  void ShowSelectedTile();
+
+  StyleDocument document_;
+  std::unique_ptr<TileStripView> tiles_;
+  std::unique_ptr<PaletteStripView> palettes_;
+  std::unique_ptr<EnlargedTileView> enlarged_;
+  std::array<ImageControl*, 18> slotImages_{};
+  QLabel* palettesUsedLabel_ = nullptr;
+  QLabel* creditLabel_ = nullptr;
+  QCheckBox* autoPaletteCheck_ = nullptr;
+  struct Buttons {
+    QPushButton* exportTile;
+    QPushButton* changePalette;
+    QPushButton* importPalette;
+    QPushButton* exportPalette;
+    QPushButton* importNewPalette;
+    QPushButton* importExistingPalette;
+    QPushButton* importOntoBestPalette;
+    QPushButton* importOntoChosenPalette;
+    QPushButton* batchImport;
+    QPushButton* load;
+    QPushButton* save;
+  } buttons_{};
+  QMenu* tileMenu_ = nullptr;
+  QAction* exportSheetAction_ = nullptr;
+  QAction* importSheetAction_ = nullptr;
+  QAction* importMixedSheetAction_ = nullptr;
+
+  bool quitOnShow_ = false;
+  bool changed_ = false;
+  // Every command that changes the store is a step here; savedState_ names the content that the
+  // style file holds (none after a save that failed), so that changed_ follows undo and redo.
+  UndoHistory history_;
+  uint64_t savedState_ = 0;
+  bool loadIncomplete_ = false;
+  // The sheet imports of the history: their export records follow the style file at each save.
+  SheetRecordLedger sheetRecords_;
   // What the sheet import of the command running now will change in its record.
-  SheetRecordUpdate SheetRecordOfCommand;
+  SheetRecordUpdate sheetRecordOfCommand_;
 };
 
 }  // namespace tilewerk

@@ -106,22 +106,22 @@ FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
 
 void MainWindow::ConnectCommands() {
   const std::pair<QPushButton*, void (MainWindow::*)()> commands[] = {
-      {LoadButton, &MainWindow::LoadClicked},
-      {SaveButton, &MainWindow::SaveClicked},
-      {ExportTileButton, &MainWindow::ExportTileClicked},
-      {ChangePaletteButton, &MainWindow::ChangePaletteClicked},
-      {ExportPaletteButton, &MainWindow::ExportPaletteClicked},
-      {ImportPaletteButton, &MainWindow::ImportPaletteClicked},
-      {ImportNewPaletteButton, &MainWindow::ImportNewPaletteClicked},
-      {ImportExistingPaletteButton, &MainWindow::ImportExistingPaletteClicked},
-      {ImportOntoBestPaletteButton, &MainWindow::ImportOntoBestPaletteClicked},
-      {ImportOntoChosenPaletteButton, &MainWindow::ImportOntoChosenPaletteClicked},
-      {BatchImportButton, &MainWindow::BatchImportClicked},
+      {buttons_.load, &MainWindow::LoadClicked},
+      {buttons_.save, &MainWindow::SaveClicked},
+      {buttons_.exportTile, &MainWindow::ExportTileClicked},
+      {buttons_.changePalette, &MainWindow::ChangePaletteClicked},
+      {buttons_.exportPalette, &MainWindow::ExportPaletteClicked},
+      {buttons_.importPalette, &MainWindow::ImportPaletteClicked},
+      {buttons_.importNewPalette, &MainWindow::ImportNewPaletteClicked},
+      {buttons_.importExistingPalette, &MainWindow::ImportExistingPaletteClicked},
+      {buttons_.importOntoBestPalette, &MainWindow::ImportOntoBestPaletteClicked},
+      {buttons_.importOntoChosenPalette, &MainWindow::ImportOntoChosenPaletteClicked},
+      {buttons_.batchImport, &MainWindow::BatchImportClicked},
   };
   for (const auto& [button, handler] : commands)
     connect(button, &QPushButton::clicked, this,
             [this, handler] { Guarded([&] { RunStoreCommand([&] { (this->*handler)(); }); }); });
-  for (ImageControl* image : PaletteSlots)
+  for (ImageControl* image : PaletteSlots())
     connect(image, &ImageControl::doubleClicked, this,
             [this](int slot) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(slot); }); }); });
   CreateTileMenu();
@@ -129,28 +129,28 @@ void MainWindow::ConnectCommands() {
 
 void MainWindow::CreateTileMenu() {
   // A menu that opens where the tiles are, so that the window's layout stays as it is.
-  TileMenu = new QMenu(this);
-  TileMenu->setObjectName(QStringLiteral("TileMenu"));
-  ExportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen exportieren..."));
-  ImportSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren..."));
-  ImportMixedSheetAction = TileMenu->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
-  connect(ExportSheetAction, &QAction::triggered, this,
+  tileMenu_ = new QMenu(this);
+  tileMenu_->setObjectName(QStringLiteral("tileMenu_"));
+  exportSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen exportieren..."));
+  importSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen importieren..."));
+  importMixedSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
+  connect(exportSheetAction_, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetExportClick(); }); }); });
-  connect(ImportSheetAction, &QAction::triggered, this,
+  connect(importSheetAction_, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetImportClick(); }); }); });
-  connect(ImportMixedSheetAction, &QAction::triggered, this,
+  connect(importMixedSheetAction_, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { ImportChosenSheet(SheetMode::Mixed); }); }); });
-  std::vector<QWidget*> tileImages(TileSlots.begin(), TileSlots.end());
-  tileImages.push_back(EnlargedTile);
+  std::vector<QWidget*> tileImages(TileSlots().begin(), TileSlots().end());
+  tileImages.push_back(EnlargedTile());
   for (QWidget* image : tileImages) {
     image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(image, &QWidget::customContextMenuRequested, this,
-            [this, image](const QPoint& at) { TileMenu->popup(image->mapToGlobal(at)); });
+            [this, image](const QPoint& at) { tileMenu_->popup(image->mapToGlobal(at)); });
   }
 }
 
 bool MainWindow::MayDropChanges() {
-  if (!Changed) return true;
+  if (!changed_) return true;
   Answer answer = CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
                                     {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
   if (answer == Answer::Yes) return SaveWithQuestions();
@@ -158,7 +158,7 @@ bool MainWindow::MayDropChanges() {
 }
 
 bool MainWindow::SaveWithQuestions() {
-  if (LoadIncomplete &&
+  if (loadIncomplete_ &&
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
@@ -168,13 +168,13 @@ bool MainWindow::SaveWithQuestions() {
   if (saved.result == Result::Declined) return false;
   if (!saved.Done()) {
     // The file may hold neither the old content nor the new one: no step leads back to it.
-    SavedState = 0;
+    savedState_ = 0;
     return false;
   }
   // What is in the file now is what the user has seen, damaged parts and all.
-  LoadIncomplete = false;
-  SavedState = History.State();
-  Changed = false;
+  loadIncomplete_ = false;
+  savedState_ = history_.State();
+  changed_ = false;
   UpdateCaption();
   WriteSheetRecords();
   return true;
@@ -185,15 +185,15 @@ void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
   if (outcome.WentToEnd()) {
-    DrawnTile = 0;
+    tiles_->MarkOutOfDate();
     if (strips == StripRefresh::Tiles) {
       RefreshTileStrip();
     } else if (strips == StripRefresh::TilesThenPalettes) {
-      DrawnPalette = 0;
+      palettes_->MarkOutOfDate();
       RefreshTileStrip();
       RefreshPaletteStrip();
     } else {
-      DrawnPalette = 0;
+      palettes_->MarkOutOfDate();
       RefreshPaletteStrip();
       RefreshTileStrip();
     }
@@ -210,8 +210,8 @@ void MainWindow::LoadClicked() {
 
 void MainWindow::OpenStyleFile(const std::string& path) {
   LoadedStyleFile(path);
-  DrawnTile = -1;
-  DrawnPalette = -1;
+  tiles_->MarkOutOfDate();
+  palettes_->MarkOutOfDate();
   RefreshTileStrip();
   RefreshPaletteStrip();
 }
@@ -219,27 +219,24 @@ void MainWindow::OpenStyleFile(const std::string& path) {
 void MainWindow::SaveClicked() { SaveWithQuestions(); }
 
 void MainWindow::ExportTileClicked() {
-  std::optional<std::string> path = ChooseFile(TileSaveDialog(SelectedTile));
+  std::optional<std::string> path = ChooseFile(TileSaveDialog(SelectedTile()));
   if (!path) return;
-  ShowOutcome(ExportTile(SelectedTile, *path));
+  ShowOutcome(ExportTile(SelectedTile(), *path));
 }
 
 void MainWindow::ChangePaletteClicked() {
-  const Outcome given = GivePalette(SelectedTile, SelectedPalette);
+  const Outcome given = GivePalette(SelectedTile(), SelectedPalette());
   ShowOutcome(given);
   if (!given.WentToEnd()) return;
-  ImageControl* slot = SlotImage(SelectedTileSlot);
-  RenderTile(slot->Surface(), SelectedTile);
-  slot->update();
-  EnlargedTile->Surface().DrawScaled(slot->Surface(), 0, 0, 128, 128);
-  EnlargedTile->update();
+  tiles_->RedrawSelected();
+  enlarged_->ShowAgain(tiles_->SlotImage(tiles_->Slot())->Surface());
 }
 
 void MainWindow::PaletteSlotDoubleClicked(int) { ChangePaletteClicked(); }
 
 void MainWindow::ExportPaletteClicked() {
   int filterIndex = 1;
-  const FileDialogSpec dialog = PaletteSaveDialog(SelectedPalette);
+  const FileDialogSpec dialog = PaletteSaveDialog(SelectedPalette());
   std::optional<std::string> chosen = ChooseFile(dialog, &filterIndex);
   if (!chosen) return;
   std::string path = WithFilterExtension(*chosen, dialog.filter, filterIndex);
@@ -248,14 +245,14 @@ void MainWindow::ExportPaletteClicked() {
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return;
-  ShowOutcome(ExportPalette(path, SelectedPalette));
+  ShowOutcome(ExportPalette(path, SelectedPalette()));
 }
 
 void MainWindow::ImportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelectedPalette),
+  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelectedPalette()),
                StripRefresh::TilesThenPalettes);
 }
 
@@ -263,7 +260,7 @@ void MainWindow::ImportNewPaletteClicked() {
   if (!Checked(CheckPaletteRoom())) return;
   std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
-  RefreshAfter(ImportTile(*path, SelectedTile, TileImportMode::New), StripRefresh::PalettesThenTiles);
+  RefreshAfter(ImportTile(*path, SelectedTile(), TileImportMode::New), StripRefresh::PalettesThenTiles);
 }
 
 void MainWindow::ImportExistingPaletteClicked() { ImportChosenTile(TileImportMode::Existing); }
@@ -275,7 +272,7 @@ void MainWindow::ImportOntoChosenPaletteClicked() { ImportChosenTile(TileImportM
 void MainWindow::ImportChosenTile(TileImportMode mode) {
   std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
-  RefreshAfter(ImportTile(*path, SelectedTile, mode, SelectedPalette), StripRefresh::Tiles);
+  RefreshAfter(ImportTile(*path, SelectedTile(), mode, SelectedPalette()), StripRefresh::Tiles);
 }
 
 void MainWindow::BatchImportClicked() {
@@ -289,7 +286,7 @@ void MainWindow::BatchImportClicked() {
 void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
   if (!Checked(CheckBatchSize(paths.size()))) return;
 
-  TargetTiles Targets = ProposedTargets(SelectedTile, paths.size());
+  TargetTiles Targets = ProposedTargets(SelectedTile(), paths.size());
   {
     BatchTargetsDialog dialog(this, paths, Targets);
     dialog.exec();
@@ -311,10 +308,10 @@ void MainWindow::ImportChosenSheet(SheetMode mode) {
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
   const Outcome outcome =
-      ImportSheet(*path, mode, WithoutRecord::Ask, &SheetRecordOfCommand, SheetRecords.PendingChanges(History));
+      ImportSheet(*path, mode, WithoutRecord::Ask, &sheetRecordOfCommand_, sheetRecords_.PendingChanges(history_));
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.
-  const StepPlace place = History.PendingPlace();
+  const StepPlace place = history_.PendingPlace();
   if (outcome.WentToEnd() && place.tile != 0) SelectTile(place.tile);
 }
 

@@ -60,18 +60,18 @@ Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data
 
   const QWidget* under = window.childAt(pos);
   if (!under) return drop;
-  if (under == window.EnlargedTile) {
+  if (under == window.EnlargedTile()) {
     drop.target = DropTarget::Tile;
     return drop;
   }
-  for (const ImageControl* tile : window.TileSlots)
+  for (const ImageControl* tile : window.TileSlots())
     if (under == tile) {
       drop.target = DropTarget::Tile;
       drop.slot = tile->Slot();
       return drop;
     }
   if (n == 1)
-    for (const ImageControl* palette : window.PaletteSlots)
+    for (const ImageControl* palette : window.PaletteSlots())
       if (under == palette) {
         drop.target = DropTarget::Palette;
         drop.slot = palette->Slot();
@@ -85,7 +85,7 @@ Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data
 bool MainWindow::Idle() const {
   // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
   // until it ends; a drop then is refused as a click would be.
-  return !CurrentProgress() && !History.Recording() && !QApplication::activeModalWidget() && Store.Tiles &&
+  return !CurrentProgress() && !history_.Recording() && !QApplication::activeModalWidget() && Store.Tiles &&
          Store.Palettes;
 }
 
@@ -121,7 +121,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
               if (MayDropChanges()) OpenStyleFile(drop.paths[0]);
               break;
             case DropTarget::Tile: {
-              const int32_t firstPalette = FirstPalette, selectedPaletteSlot = SelectedPaletteSlot;
+              const int32_t firstPalette = FirstPalette(), selectedPaletteSlot = SelectedPaletteSlot();
               if (drop.slot != 0) TileSlotClicked(drop.slot);
               if (drop.paths.size() > 1) {
                 RunStoreCommand([&] {
@@ -133,12 +133,12 @@ void MainWindow::dropEvent(QDropEvent* event) {
                 ScrollPalettesTo(firstPalette);
                 PaletteSlotClicked(selectedPaletteSlot);
                 RunStoreCommand([&] {
-                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile, TileImportMode::Remap, SelectedPalette),
+                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile(), TileImportMode::Remap, SelectedPalette()),
                                StripRefresh::Tiles);
                 });
               } else {
                 RunStoreCommand([&] {
-                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile, TileImportMode::Best, SelectedPalette),
+                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile(), TileImportMode::Best, SelectedPalette()),
                                StripRefresh::Tiles);
                 });
               }
@@ -146,7 +146,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
             }
             case DropTarget::Palette: {
               PaletteSlotClicked(drop.slot);
-              const int32_t palette = SelectedPalette;
+              const int32_t palette = SelectedPalette();
               RunStoreCommand(
                   [&] { RefreshAfter(ImportPalette(drop.paths[0], palette), StripRefresh::TilesThenPalettes); });
               // The palette strip followed the selected tile in the refresh; the row the file went

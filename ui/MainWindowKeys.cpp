@@ -38,15 +38,15 @@ QString MainWindow::PaletteToolTip(int32_t palette) {
 }
 
 void MainWindow::ConnectKeysAndStrips() {
-  for (ImageControl* tile : TileSlots) {
-    tile->SetWheelTarget(TileScrollBar);
-    tile->SetToolTipSource([this, tile] { return TileToolTip(FirstTile + tile->Slot() - 1); });
+  for (ImageControl* tile : TileSlots()) {
+    tile->SetWheelTarget(TileScrollBar());
+    tile->SetToolTipSource([this, tile] { return TileToolTip(FirstTile() + tile->Slot() - 1); });
   }
-  EnlargedTile->SetWheelTarget(TileScrollBar);
-  EnlargedTile->SetToolTipSource([this] { return TileToolTip(SelectedTile); });
-  for (ImageControl* palette : PaletteSlots) {
-    palette->SetWheelTarget(PaletteScrollBar);
-    palette->SetToolTipSource([this, palette] { return PaletteToolTip(FirstPalette + palette->Slot() - 1); });
+  EnlargedTile()->SetWheelTarget(TileScrollBar());
+  EnlargedTile()->SetToolTipSource([this] { return TileToolTip(SelectedTile()); });
+  for (ImageControl* palette : PaletteSlots()) {
+    palette->SetWheelTarget(PaletteScrollBar());
+    palette->SetToolTipSource([this, palette] { return PaletteToolTip(FirstPalette() + palette->Slot() - 1); });
   }
 
   // Window shortcuts, as Ctrl+Z is: they work wherever the focus is, and only while no command
@@ -63,8 +63,8 @@ void MainWindow::ConnectKeysAndStrips() {
   addKey(QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::LoadClicked);
   addKey(QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::SaveClicked);
   addKey(QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::GoToTileClicked);
-  LoadButton->setToolTip(QStringLiteral("Texturdatei laden: Strg+O"));
-  SaveButton->setToolTip(QStringLiteral("Texturdatei abspeichern: Strg+S"));
+  buttons_.load->setToolTip(QStringLiteral("Texturdatei laden: Strg+O"));
+  buttons_.save->setToolTip(QStringLiteral("Texturdatei abspeichern: Strg+S"));
 
   for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) button->installEventFilter(this);
 }
@@ -86,22 +86,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::SelectTile(int32_t tile) {
   CheckRange(tile, 1, MaxTiles);
-  if (tile < FirstTile || tile > FirstTile + 7) {
+  if (tile < FirstTile() || tile > FirstTile() + 7) {
     ScrollTilesTo(std::clamp(tile - 3, 1, MaxTiles - 7));
   }
-  TileSlotClicked(tile - FirstTile + 1);
+  TileSlotClicked(tile - FirstTile() + 1);
 }
 
 void MainWindow::SelectPalette(int32_t palette) {
   CheckRange(palette, 1, MaxPalettes);
-  if (palette < FirstPalette || palette > FirstPalette + 9) {
+  if (palette < FirstPalette() || palette > FirstPalette() + 9) {
     ScrollPalettesTo(std::clamp(palette - 5, 1, MaxPalettes - 9));
   }
-  PaletteSlotClicked(palette - FirstPalette + 1);
+  PaletteSlotClicked(palette - FirstPalette() + 1);
 }
 
 void MainWindow::GoToTileClicked() {
-  if (std::optional<int32_t> tile = AskTileNumber(this, SelectedTile)) SelectTile(*tile);
+  if (std::optional<int32_t> tile = AskTileNumber(this, SelectedTile())) SelectTile(*tile);
 }
 
 void MainWindow::ShowOutcome(const Outcome& outcome) {
@@ -122,10 +122,10 @@ bool MainWindow::Checked(const Outcome& check) {
 }
 
 void MainWindow::ShowLastChange() {
-  const StepPlace place = History.LastPlace();
+  const StepPlace place = history_.LastPlace();
   if (place.tile == 0 && place.palette == 0) return;
-  DrawnTile = 0;
-  if (place.palette != 0) DrawnPalette = 0;
+  tiles_->MarkOutOfDate();
+  if (place.palette != 0) palettes_->MarkOutOfDate();
   if (place.tile != 0)
     SelectTile(place.tile);
   else

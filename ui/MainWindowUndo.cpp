@@ -31,8 +31,8 @@ void MainWindow::ConnectUndoKeys() {
   addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &MainWindow::RedoStep);
 
   for (QPushButton* button :
-       {ChangePaletteButton, ImportPaletteButton, ImportNewPaletteButton, ImportExistingPaletteButton,
-        ImportOntoBestPaletteButton, ImportOntoChosenPaletteButton, BatchImportButton})
+       {buttons_.changePalette, buttons_.importPalette, buttons_.importNewPalette, buttons_.importExistingPalette,
+        buttons_.importOntoBestPalette, buttons_.importOntoChosenPalette, buttons_.batchImport})
     button->setToolTip(QString::fromUtf8(kUndoKeysHint));
 }
 
@@ -40,17 +40,17 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   // Every operation the command runs is a step of the history by itself (RecordOperationsIn); the
   // window only follows the flag. Only a step that is not empty touches it: a command that changed
   // nothing, failed or not, leaves it and the caption as they were.
-  const uint64_t before = History.State();
+  const uint64_t before = history_.State();
   // A new step drops the steps undone before it, and with them their sheet imports.
-  const std::vector<uint64_t> undoneImports = SheetRecords.UndoneStates(History);
-  SheetRecordOfCommand = {};
+  const std::vector<uint64_t> undoneImports = sheetRecords_.UndoneStates(history_);
+  sheetRecordOfCommand_ = {};
   auto followFlag = [&] {
-    SheetRecordUpdate record = std::move(SheetRecordOfCommand);
-    SheetRecordOfCommand = {};
-    if (History.State() == before) return;
-    SheetRecords.Drop(undoneImports);
-    SheetRecords.Add(History.State(), std::move(record));
-    Changed = History.State() != SavedState;
+    SheetRecordUpdate record = std::move(sheetRecordOfCommand_);
+    sheetRecordOfCommand_ = {};
+    if (history_.State() == before) return;
+    sheetRecords_.Drop(undoneImports);
+    sheetRecords_.Add(history_.State(), std::move(record));
+    changed_ = history_.State() != savedState_;
     UpdateCaption();
   };
   try {
@@ -62,7 +62,7 @@ void MainWindow::RunStoreCommand(const std::function<void()>& command) {
   followFlag();
 }
 
-void MainWindow::WriteSheetRecords() { ShowOutcome(SheetRecords.WriteAfterSave(History)); }
+void MainWindow::WriteSheetRecords() { ShowOutcome(sheetRecords_.WriteAfterSave(history_)); }
 
 void MainWindow::UndoStep() { MoveInHistory(&UndoHistory::Undo); }
 
@@ -71,20 +71,20 @@ void MainWindow::RedoStep() { MoveInHistory(&UndoHistory::Redo); }
 void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
   // The progress window's input block does not reach shortcuts, and a command that runs its own
   // event loop (a dialog, a progress window) holds the store until it ends.
-  if (CurrentProgress() || History.Recording() || !Store.Tiles || !Store.Palettes) return;
-  if (!(History.*move)()) return;
-  Changed = History.State() != SavedState;
+  if (CurrentProgress() || history_.Recording() || !Store.Tiles || !Store.Palettes) return;
+  if (!(history_.*move)()) return;
+  changed_ = history_.State() != savedState_;
   UpdateCaption();
   UpdatePalettesUsed();
   // Any tile, palette or index entry may have changed; the palette strip then follows the
   // selected tile as it does after an import.
-  DrawnTile = 0;
-  DrawnPalette = 0;
+  tiles_->MarkOutOfDate();
+  palettes_->MarkOutOfDate();
   RefreshTileStrip();
   RefreshPaletteStrip();
   // The step's own tile and palette are brought into view, so that the user sees what went back
   // or forth; a step over many tiles shows its first.
-  const StepPlace place = History.LastPlace();
+  const StepPlace place = history_.LastPlace();
   if (place.tile != 0) SelectTile(place.tile);
   if (place.palette != 0) SelectPalette(place.palette);
 }

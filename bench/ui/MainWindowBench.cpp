@@ -46,7 +46,7 @@ void OpenMainWindow(benchmark::State& state, bool paint) {
     auto window = std::make_unique<MainWindow>(std::vector<std::string>{path});
     window->show();  // draws both strips
     if (paint) window->repaint();
-    benchmark::DoNotOptimize(window->DrawnPalette);
+    benchmark::DoNotOptimize(window->DrawnPalette());
     state.PauseTiming();
     window.reset();
     state.ResumeTiming();
@@ -67,11 +67,11 @@ void ScrollTileStrip(benchmark::State& state, bool paint) {
   int step = 1;
   for (auto _ : state) {
     // Back and forth between two positions: every step draws the eight tiles and the enlarged one.
-    window.TileScrollBar->setValue(window.TileScrollBar->value() + step);
+    window.TileScrollBar()->setValue(window.TileScrollBar()->value() + step);
     step = -step;
     // What the event loop then paints: the controls the step changed, not the whole window.
     if (paint) QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(window.DrawnTile);
+    benchmark::DoNotOptimize(window.DrawnTile());
   }
   window.close();
 }

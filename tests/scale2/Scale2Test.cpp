@@ -41,16 +41,16 @@ TEST_F(ScaleTwoTest, TilePixelsAreBlocksOfTwoInTheStripAndFourInTheEnlargedView)
   ASSERT_EQ(qgetenv("QT_SCALE_FACTOR"), "2") << "run through CTest, which sets the factor";
   MainWindow& w = Open();
   // Another tile than the first, so that the enlarged view follows a click.
-  QTest::mouseClick(w.TileSlots[2], Qt::LeftButton, {}, QPoint(5, 5));
-  ASSERT_EQ(w.SelectedTile, 3);
+  QTest::mouseClick(w.TileSlots()[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(w.SelectedTile(), 3);
 
   const QPixmap shot = w.grab();
   ASSERT_EQ(shot.devicePixelRatio(), 2.0);
   const QImage window = shot.toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(window.size(), QSize(2 * 544, 2 * 409));
 
-  for (ImageControl* tile : w.TileSlots) EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *tile, tile->Surface(), 2));
-  EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *w.EnlargedTile, w.TileSlots[2]->Surface(), 4));
+  for (ImageControl* tile : w.TileSlots()) EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *tile, tile->Surface(), 2));
+  EXPECT_TRUE(ShowsSurfaceInBlocks(window, w, *w.EnlargedTile(), w.TileSlots()[2]->Surface(), 4));
 }
 
 }  // namespace

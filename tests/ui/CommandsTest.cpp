@@ -40,8 +40,8 @@ class CommandTest : public MainWindowFixture {
   }
   // Tile slot and palette slot selected by clicks, as a user does.
   void Select(int tileSlot, int paletteSlot) {
-    Click(window->TileSlots[tileSlot - 1]);
-    Click(window->PaletteSlots[paletteSlot - 1]);
+    Click(window->TileSlots()[tileSlot - 1]);
+    Click(window->PaletteSlots()[paletteSlot - 1]);
   }
   std::string Title() const { return window->windowTitle().toStdString(); }
 };
@@ -51,48 +51,51 @@ class CommandTest : public MainWindowFixture {
 TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
   MainWindow& w = OpenClean();
   Select(3, 5);
-  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
-  Click(w.ChangePaletteButton);
+  int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
+  Click(w.ChangePaletteButton());
   EXPECT_EQ(Store.PalIndex[3], 4);
   Image expected(64, 64, 24);
   RenderTile(expected, 3);
-  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
+  EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected));
   Image big(128, 128, 24);
   big.DrawScaled(expected, 0, 0, 128, 128);
-  EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
-  EXPECT_EQ(w.TileStripDraws, tileDraws);
-  EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(SameImage(w.EnlargedTile()->Surface(), big));
+  EXPECT_EQ(w.TileStripDraws(), tileDraws);
+  EXPECT_EQ(w.PaletteStripDraws(), paletteDraws);
+  EXPECT_TRUE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath + "*");
 
   // A double click first selects the palette, then gives it. The events come as the desktop sends
   // them: a click, then a press that Qt turns into a double click, then the release.
-  QTest::mouseClick(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseDClick(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseRelease(w.PaletteSlots[7], Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(w.SelectedPalette, 8);
+  QTest::mouseClick(w.PaletteSlots()[7], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(w.PaletteSlots()[7], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(w.PaletteSlots()[7], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(w.SelectedPalette(), 8);
   EXPECT_EQ(Store.PalIndex[3], 7);
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(CommandTest, ChangePaletteRefusesAPaletteBeyondTheLast) {
   MainWindow& w = OpenClean();
-  w.SelectedPalette = 641;  // as a damaged palette index leaves it
-  Click(w.ChangePaletteButton);
+  // A damaged palette index: the strip follows tile 2 to palette 641.
+  Store.PalIndex[2] = 640;
+  Click(w.TileSlots()[1]);
+  ASSERT_EQ(w.SelectedPalette(), 641);
+  Click(w.ChangePaletteButton());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
-  EXPECT_EQ(Store.PalIndex[1], 1);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_EQ(Store.PalIndex[2], 640);
+  EXPECT_FALSE(w.Changed());
 }
 
 // Exports ---------------------------------------------------------------------------------------------
 
 TEST_F(CommandTest, TileExportWritesTheShownTile) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[5]);
+  Click(w.TileSlots()[5]);
   host.AnswerDialog(dir.File("tile.bmp"));
-  Click(w.ExportTileButton);
+  Click(w.ExportTileButton());
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
   EXPECT_EQ(d.name, "TileSave");
@@ -106,22 +109,22 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
 
   Image saved;
   saved = LoadPicture(dir.File("tile.bmp"));
-  EXPECT_TRUE(SameImage(saved, w.TileSlots[5]->Surface()));
-  EXPECT_FALSE(w.Changed);
+  EXPECT_TRUE(SameImage(saved, w.TileSlots()[5]->Surface()));
+  EXPECT_FALSE(w.Changed());
 
   host.AnswerDialog(std::nullopt);
-  Click(w.ExportTileButton);
+  Click(w.ExportTileButton());
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(CommandTest, TileExportOfATileThatCannotBeDrawnWritesNothing) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[5]);
+  Click(w.TileSlots()[5]);
   // The strip still shows the tile as it was drawn before its palette index was damaged: that
   // picture is not the tile's, and must not reach a file under its name.
-  Store.PalIndex[w.SelectedTile] = 640;
+  Store.PalIndex[w.SelectedTile()] = 640;
   host.AnswerDialog(dir.File("tile.bmp"));
-  Click(w.ExportTileButton);
+  Click(w.ExportTileButton());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
   EXPECT_FALSE(std::filesystem::exists(dir.File("tile.bmp")));
@@ -141,7 +144,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
   MainWindow& w = OpenClean();
   Select(1, 4);
   host.AnswerDialog(dir.File(c.typed), c.filterIndex);
-  Click(w.ExportPaletteButton);
+  Click(w.ExportPaletteButton());
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].name, "PaletteSave");
   EXPECT_EQ(host.dialogs[0].title, "Palette exportieren");
@@ -154,7 +157,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
     return;
   }
   EXPECT_TRUE(host.messages.empty());
-  const Palette& shown = PaletteOf(w.SelectedPalette);
+  const Palette& shown = PaletteOf(w.SelectedPalette());
   Palette back{};
   if (c.jasc) {
     LoadJascPalette(dir.File(c.written), back);
@@ -183,14 +186,14 @@ TEST_F(CommandTest, PaletteExportAsksBeforeReplacingTheExtendedName) {
   WriteFileBytes(dir.File("p.pal"), {'x'});
   host.AnswerDialog(dir.File("p"), 1);
   host.AnswerQuestion(Answer::No);
-  Click(w.ExportPaletteButton);
+  Click(w.ExportPaletteButton());
   EXPECT_EQ(host.questions,
             std::vector<std::string>{"Die Datei " + dir.File("p.pal") + " existiert bereits. Ersetzen?"});
   EXPECT_EQ(ReadFileBytes(dir.File("p.pal")), Bytes{'x'});
 
   host.AnswerDialog(dir.File("p"), 1);
   host.AnswerQuestion(Answer::Yes);
-  Click(w.ExportPaletteButton);
+  Click(w.ExportPaletteButton());
   EXPECT_GT(ReadFileBytes(dir.File("p.pal")).size(), 1000u);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -219,72 +222,72 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   };
 
   // Unticked, so that the refresh leaves palette 7 selected for the next import.
-  w.AutoPaletteCheck->setChecked(false);
+  w.AutoPaletteCheck()->setChecked(false);
   Select(1, 7);
   for (const char* name : {"drei.pal", "drei", "drei.bmp"}) {
     FillStoreWithPattern();
-    int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
+    int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
     // "drei" without extension: the second filter entry makes it "drei.bmp".
     host.AnswerDialog(dir.File(name), std::string(name) == "drei" ? 2 : 1);
-    Click(w.ImportPaletteButton);
+    Click(w.ImportPaletteButton());
     expectPalette7Is(palette3);
-    EXPECT_EQ(w.TileStripDraws, tileDraws + 1) << name;
-    EXPECT_EQ(w.PaletteStripDraws, paletteDraws + 1) << name;
+    EXPECT_EQ(w.TileStripDraws(), tileDraws + 1) << name;
+    EXPECT_EQ(w.PaletteStripDraws(), paletteDraws + 1) << name;
   }
   EXPECT_EQ(host.dialogs[0].name, "PaletteOpen");
   EXPECT_EQ(host.dialogs[0].title, "Palette importieren");
   EXPECT_TRUE(host.dialogs[0].fileMustExist);
 
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   expectPalette7Is([](int i) { return Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)}; });
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PaletteCount, 40) << "the count stays";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 }
 
 TEST_F(CommandTest, PaletteImportRefusals) {
   MainWindow& w = OpenClean();
-  int tileDraws = w.TileStripDraws;
+  int tileDraws = w.TileStripDraws();
 
   host.AnswerDialog(dir.File("farben.txt"));
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
-  EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.TileStripDraws, tileDraws) << "ends before anything changes";
+  EXPECT_FALSE(w.Changed());
+  EXPECT_EQ(w.TileStripDraws(), tileDraws) << "ends before anything changes";
 
   // A palette file of the wrong kind: the JASC reader reports it, the refresh follows.
   host.messages.clear();
   WriteFileBytes(dir.File("falsch.pal"), {'G', 'I', 'F', '8', '9', 'a', '\r', '\n'});
   host.AnswerDialog(dir.File("falsch.pal"));
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   ASSERT_EQ(host.Errors().size(), 1u);
   EXPECT_EQ(host.Errors()[0].rfind("Fehler beim Laden der Palette", 0), 0u) << host.Errors()[0];
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
 
   // No readable BMP: the default error report, no refresh.
   host.messages.clear();
   WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M', 1, 2, 3});
   host.AnswerDialog(dir.File("kaputt.bmp"));
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
 
   host.AnswerDialog(std::nullopt);
-  Click(w.ImportPaletteButton);
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
+  Click(w.ImportPaletteButton());
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
 }
 
 // Tile imports ----------------------------------------------------------------------------------------
 
 TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[1]);  // tile 2
+  Click(w.TileSlots()[1]);  // tile 2
   WriteIndexedPicture(dir.File("bild.bmp"));
-  int paletteDraws = w.PaletteStripDraws;
+  int paletteDraws = w.PaletteStripDraws();
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.ImportNewPaletteButton);
+  Click(w.ImportNewPaletteButton());
 
   ASSERT_EQ(host.dialogs.size(), 1u);
   const FileDialogSpec& d = host.dialogs[0];
@@ -297,17 +300,17 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
 
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PaletteCount, 41);
-  EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 41");
+  EXPECT_EQ(Text(w.PalettesUsedLabel()), "Benutzte Paletten: 41");
   EXPECT_EQ(Store.PalIndex[2], 40);
   EXPECT_EQ(TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
   EXPECT_EQ(PaletteOf(41)[4 * 10 + 1], 245);
-  EXPECT_EQ(w.SelectedPalette, 41) << "the strip follows the tile to its new palette";
-  EXPECT_EQ(w.FirstPalette, 36);
-  EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
+  EXPECT_EQ(w.SelectedPalette(), 41) << "the strip follows the tile to its new palette";
+  EXPECT_EQ(w.FirstPalette(), 36);
+  EXPECT_GE(w.PaletteStripDraws(), paletteDraws + 1);
   Image expected(64, 64, 24);
   RenderTile(expected, 2);
-  EXPECT_TRUE(SameImage(w.TileSlots[1]->Surface(), expected));
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(SameImage(w.TileSlots()[1]->Surface(), expected));
+  EXPECT_TRUE(w.Changed());
 }
 
 TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
@@ -315,11 +318,11 @@ TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
   WriteIndexedPicture(dir.File("bild.bmp"));
   Store.PaletteCount = 639;
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.ImportNewPaletteButton);
+  Click(w.ImportNewPaletteButton());
   EXPECT_EQ(Store.PaletteCount, 640);
   EXPECT_EQ(Store.PalIndex[1], 639);
 
-  Click(w.ImportNewPaletteButton);
+  Click(w.ImportNewPaletteButton());
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(host.dialogs.size(), 1u) << "no dialog once the limit is reached";
@@ -333,12 +336,12 @@ TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
   for (const char* name : {"kaputt.bmp", "klein.bmp", "fehlt.bmp"}) {
     host.messages.clear();
     host.AnswerDialog(dir.File(name));
-    Click(w.ImportNewPaletteButton);
+    Click(w.ImportNewPaletteButton());
     ASSERT_EQ(host.messages.size(), 1u) << name;
     EXPECT_EQ(host.messages[0].kind, MessageKind::Stop) << name;
     EXPECT_EQ(Store.PaletteCount, 40) << name;
     EXPECT_EQ(Store.PalIndex[1], 1) << name;
-    EXPECT_FALSE(w.Changed) << name;
+    EXPECT_FALSE(w.Changed()) << name;
   }
   EXPECT_EQ(host.messages[0].text, "Datei nicht gefunden.");
 }
@@ -347,15 +350,15 @@ TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
   MainWindow& w = OpenClean();
   Select(4, 9);
   WriteIndexedPicture(dir.File("bild.bmp"));
-  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
+  int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
   host.AnswerDialog(dir.File("bild.bmp"));
-  Click(w.ImportExistingPaletteButton);
+  Click(w.ImportExistingPaletteButton());
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PalIndex[4], 8);
   EXPECT_EQ(TileOf(4)[7 * 64 + 1], 7 + 2);
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
-  EXPECT_EQ(w.PaletteStripDraws, paletteDraws) << "the palette is on view";
-  EXPECT_EQ(w.SelectedPalette, 9);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
+  EXPECT_EQ(w.PaletteStripDraws(), paletteDraws) << "the palette is on view";
+  EXPECT_EQ(w.SelectedPalette(), 9);
   EXPECT_EQ(Store.PaletteCount, 40);
 }
 
@@ -369,7 +372,7 @@ TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
     for (int x = 0; x < 64; ++x) bmp.Pixel(x, y, uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0]);
   bmp.WriteTo(dir.File("flach.bmp"));
   host.AnswerDialog(dir.File("flach.bmp"));
-  Click(w.ImportOntoChosenPaletteButton);
+  Click(w.ImportOntoChosenPaletteButton());
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   EXPECT_EQ(Store.PalIndex[2], 5);
   EXPECT_EQ(TileOf(2)[0], 17);
@@ -378,7 +381,7 @@ TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
 
 TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[2]);  // tile 3
+  Click(w.TileSlots()[2]);  // tile 3
   // The colours of palette 12, so that palette fits best.
   const Palette& p12 = PaletteOf(12);
   BmpBuilder bmp(64, 64, 24);
@@ -389,51 +392,51 @@ TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
     }
   bmp.WriteTo(dir.File("bunt.bmp"));
   host.AnswerDialog(dir.File("bunt.bmp"));
-  Click(w.ImportOntoBestPaletteButton);
+  Click(w.ImportOntoBestPaletteButton());
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
-  EXPECT_EQ(w.SelectedPalette, Store.PalIndex[3] + 1) << "the strip follows the chosen palette";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_EQ(w.SelectedPalette(), Store.PalIndex[3] + 1) << "the strip follows the chosen palette";
+  EXPECT_TRUE(w.Changed());
 }
 
 // Loading, saving and unsaved changes -----------------------------------------------------------------
 
 TEST_F(CommandTest, LoadKeepsTheStripPositionsAndRedrawsBoth) {
   MainWindow& w = OpenClean();
-  w.TileScrollBar->setValue(100);
-  Click(w.TileSlots[2]);
-  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
+  w.TileScrollBar()->setValue(100);
+  Click(w.TileSlots()[2]);
+  int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
   std::string other = dir.File("andere.sty");
   WriteFileBytes(other, StandardStyle(2, 70));
   host.AnswerDialog(other);
-  Click(w.LoadButton);
+  Click(w.LoadButton());
   EXPECT_TRUE(host.questions.empty()) << "nothing to lose";
   EXPECT_EQ(host.dialogs.back().name, "StyleOpen");
   EXPECT_EQ(Store.StyleFileName, other);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + other);
-  EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 70");
-  EXPECT_EQ(w.FirstTile, 100);
-  EXPECT_EQ(w.SelectedTile, 102);
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
-  EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
-  EXPECT_EQ(w.SelectedPalette, 102 % 70 + 1);
+  EXPECT_EQ(Text(w.PalettesUsedLabel()), "Benutzte Paletten: 70");
+  EXPECT_EQ(w.FirstTile(), 100);
+  EXPECT_EQ(w.SelectedTile(), 102);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
+  EXPECT_GE(w.PaletteStripDraws(), paletteDraws + 1);
+  EXPECT_EQ(w.SelectedPalette(), 102 % 70 + 1);
   Image expected(64, 64, 24);
   RenderTile(expected, 102);
-  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
+  EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected));
 
   host.AnswerDialog(std::nullopt);
-  Click(w.LoadButton);
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
+  Click(w.LoadButton());
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
 }
 
 TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   MainWindow& w = OpenClean();
   Bytes before = ReadFileBytes(stylePath);
   Select(1, 9);
-  Click(w.ChangePaletteButton);
-  Click(w.SaveButton);
+  Click(w.ChangePaletteButton());
+  Click(w.SaveButton());
   EXPECT_TRUE(host.Errors().empty());
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
   EXPECT_EQ(ReadFileBytes(WithExtension(stylePath, ".$$$")), before);
 
@@ -447,7 +450,7 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
 TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   MainWindow& w = OpenClean();
   Select(1, 9);
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   // The other program's lock: another open description of the folder, as another process has.
   int other = open(FolderPart(stylePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
@@ -458,11 +461,11 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
       other = -1;
     }
   };
-  Click(w.SaveButton);
+  Click(w.SaveButton());
   host.onProgress = nullptr;
   if (other >= 0) close(other);
   EXPECT_TRUE(host.Errors().empty());
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   std::vector<std::string> captions;
   for (const std::string& line : host.progress)
     if (line.starts_with("Show") || line.starts_with("Reset")) captions.push_back(line);
@@ -473,9 +476,9 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   // With the folder free, no word of waiting.
   host.progress.clear();
   Select(2, 3);
-  Click(w.ChangePaletteButton);
-  Click(w.SaveButton);
-  EXPECT_FALSE(w.Changed);
+  Click(w.ChangePaletteButton());
+  Click(w.SaveButton());
+  EXPECT_FALSE(w.Changed());
   for (const std::string& line : host.progress) EXPECT_FALSE(line.starts_with("Reset Warte")) << line;
 }
 
@@ -484,19 +487,19 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
 TEST_F(CommandTest, DecliningToWriteOverAnotherProgramsChangeKeepsTheSavedState) {
   MainWindow& w = OpenClean();
   Select(1, 9);
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   const Bytes theirs = StandardStyle(1, 30);
   WriteFileBytes(stylePath, theirs);
   host.AnswerQuestion(Answer::No);
-  Click(w.SaveButton);
+  Click(w.SaveButton());
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.questions[0],
             "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?");
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(ReadFileBytes(stylePath), theirs);
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
   w.UndoStep();
-  EXPECT_FALSE(w.Changed) << "the undo led back to the content last saved";
+  EXPECT_FALSE(w.Changed()) << "the undo led back to the content last saved";
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
 }
 
@@ -512,7 +515,7 @@ TEST_P(UnsavedChangesTest, ClosingAsksFirst) {
   const QuestionCase& c = GetParam();
   MainWindow& w = OpenClean();
   Select(1, 9);
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   host.AnswerQuestion(c.answer);
   EXPECT_EQ(w.close(), c.goesOn);
   EXPECT_EQ(host.questions, std::vector<std::string>{"Die Texturdatei wurde geändert. Änderungen speichern?"});
@@ -524,14 +527,14 @@ TEST_P(UnsavedChangesTest, LoadingAsksBeforeItsDialog) {
   const QuestionCase& c = GetParam();
   MainWindow& w = OpenClean();
   Select(1, 9);
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   host.AnswerQuestion(c.answer);
   if (c.goesOn) host.AnswerDialog(stylePath);
-  Click(w.LoadButton);
+  Click(w.LoadButton());
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.dialogs.size(), c.goesOn ? 1u : 0u);
   EXPECT_EQ(FileExists(WithExtension(stylePath, ".$$$")), c.saved);
-  EXPECT_EQ(w.Changed, !c.goesOn);
+  EXPECT_EQ(w.Changed(), !c.goesOn);
   EXPECT_EQ(Store.PalIndex[1], c.goesOn && !c.saved ? 1 : 8);
 }
 
@@ -542,12 +545,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnsavedChangesTest,
 TEST_F(CommandTest, FailedSaveKeepsTheWindowOpen) {
   MainWindow& w = OpenClean();
   Select(1, 5);  // another palette than the tile's own, so that the change is one
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   ASSERT_TRUE(DeleteFile(stylePath));
   host.AnswerQuestion(Answer::Yes);
   EXPECT_FALSE(w.close());
   EXPECT_EQ(host.Errors().size(), 1u);
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath + "*");
 }
 
@@ -556,17 +559,17 @@ TEST_F(CommandTest, DamagedLoadIsSavedOnlyWhenTheUserInsists) {
   damaged.resize(damaged.size() - 100);  // the palette index is cut
   WriteFileBytes(stylePath, damaged);
   MainWindow& w = OpenClean();
-  EXPECT_TRUE(w.LoadIncomplete);
+  EXPECT_TRUE(w.LoadIncomplete());
 
-  Click(w.SaveButton);
+  Click(w.SaveButton());
   EXPECT_EQ(host.questions,
             std::vector<std::string>{"Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?"});
   EXPECT_EQ(ReadFileBytes(stylePath), damaged) << "\"Nein\" is the default";
 
   host.AnswerQuestion(Answer::Yes);
-  Click(w.SaveButton);
+  Click(w.SaveButton());
   EXPECT_NE(ReadFileBytes(stylePath), damaged);
-  EXPECT_FALSE(w.LoadIncomplete);
+  EXPECT_FALSE(w.LoadIncomplete());
 }
 
 }  // namespace
@@ -577,7 +580,7 @@ namespace {
 // file that is no readable BMP through the default error report, before anything changes.
 struct DialogCommand {
   const char* name;
-  QPushButton* MainWindow::*button;
+  QPushButton* (MainWindow::*button)() const;
   const char* dialog;
   bool readsTileImage;
 };
@@ -607,28 +610,28 @@ TEST_P(DialogCommandTest, CancelChangesNothingAndUnreadableImagesAreRefused) {
   MainWindow& w = OpenClean();
   Select(2, 3);
   const Snapshot before = Take();
-  const int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
+  const int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
 
   host.AnswerDialog(std::nullopt);
-  Click(w.*c.button);
+  Click((w.*c.button)());
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].name, c.dialog);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_TRUE(Take() == before);
-  EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.TileStripDraws, tileDraws);
-  EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
+  EXPECT_FALSE(w.Changed());
+  EXPECT_EQ(w.TileStripDraws(), tileDraws);
+  EXPECT_EQ(w.PaletteStripDraws(), paletteDraws);
 
   if (!c.readsTileImage) return;
   WriteFileBytes(dir.File("kein.bmp"), {'k', 'e', 'i', 'n', ' ', 'B', 'M', 'P'});
   host.AnswerDialog(dir.File("kein.bmp"));
-  Click(w.*c.button);
+  Click((w.*c.button)());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(host.messages[0].caption, "Tilewerk");
   EXPECT_TRUE(Take() == before);
-  EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.TileStripDraws, tileDraws);
+  EXPECT_FALSE(w.Changed());
+  EXPECT_EQ(w.TileStripDraws(), tileDraws);
 }
 
 INSTANTIATE_TEST_SUITE_P(

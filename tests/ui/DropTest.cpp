@@ -104,25 +104,25 @@ TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
   MainWindow& w = OpenClean();
   const std::string other = dir.File("ANDERE.STY");
   WriteFileBytes(other, StandardStyle(2, 60));
-  Click(w.PaletteSlots[4]);
-  Click(w.ChangePaletteButton);  // an unsaved change
-  ASSERT_TRUE(w.Changed);
+  Click(w.PaletteSlots()[4]);
+  Click(w.ChangePaletteButton());  // an unsaved change
+  ASSERT_TRUE(w.Changed());
 
   host.AnswerQuestion(Answer::Cancel);
-  EXPECT_TRUE(DropOn(w.ExportTileButton, {other}));
+  EXPECT_TRUE(DropOn(w.ExportTileButton(), {other}));
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(Store.StyleFileName, stylePath) << "cancelled: nothing loaded";
 
   // Onto a tile too: a style file is never a picture.
   host.AnswerQuestion(Answer::No);
-  EXPECT_TRUE(DropOn(w.TileSlots[4], {other}));
+  EXPECT_TRUE(DropOn(w.TileSlots()[4], {other}));
   EXPECT_EQ(host.questions.size(), 2u);
   EXPECT_EQ(Store.StyleFileName, other);
   EXPECT_EQ(Store.PaletteCount, 60);
   EXPECT_EQ(w.windowTitle().toStdString(), "Tilewerk 1.2 - " + other);
-  EXPECT_EQ(w.PalettesUsedLabel->text().toStdString(), "Benutzte Paletten: 60");
-  EXPECT_FALSE(w.Changed);
-  EXPECT_EQ(w.SelectedTile, 1) << "the selection stays, as after \"Texturdatei laden...\"";
+  EXPECT_EQ(w.PalettesUsedLabel()->text().toStdString(), "Benutzte Paletten: 60");
+  EXPECT_FALSE(w.Changed());
+  EXPECT_EQ(w.SelectedTile(), 1) << "the selection stays, as after \"Texturdatei laden...\"";
   EXPECT_TRUE(host.dialogs.empty());
 }
 
@@ -131,57 +131,57 @@ TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
 TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonDoes) {
   MainWindow& w = OpenClean();
   const std::string picture = WritePaletteTile(dir.File("bunt.bmp"), 12);
-  Click(w.PaletteSlots[4]);
+  Click(w.PaletteSlots()[4]);
   auto before = Snapshot();
 
-  ASSERT_TRUE(DropOn(w.TileSlots[3], {picture}));
-  EXPECT_EQ(w.SelectedTile, 4) << "selected as a click selects it";
-  EXPECT_EQ(w.TileLabel->text().toStdString(), "Textur 4");
+  ASSERT_TRUE(DropOn(w.TileSlots()[3], {picture}));
+  EXPECT_EQ(w.SelectedTile(), 4) << "selected as a click selects it";
+  EXPECT_EQ(w.TileLabel()->text().toStdString(), "Textur 4");
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
-  EXPECT_EQ(w.SelectedPalette, Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_EQ(w.SelectedPalette(), Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
+  EXPECT_TRUE(w.Changed());
   auto dropped = Snapshot();
 
   w.UndoStep();
   EXPECT_TRUE(*Snapshot() == *before) << "one step of the history";
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 
   host.AnswerDialog(picture);
-  Click(w.ImportOntoBestPaletteButton);
+  Click(w.ImportOntoBestPaletteButton());
   EXPECT_TRUE(*Snapshot() == *dropped) << "the button on the same tile does the same";
 }
 
 TEST_F(DropTest, PictureOntoTheEnlargedTileImportsIntoTheSelectedTile) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[6]);
-  ASSERT_TRUE(DropOn(w.EnlargedTile, {WritePaletteTile(dir.File("bunt.bmp"), 9)}));
-  EXPECT_EQ(w.SelectedTile, 7);
+  Click(w.TileSlots()[6]);
+  ASSERT_TRUE(DropOn(w.EnlargedTile(), {WritePaletteTile(dir.File("bunt.bmp"), 9)}));
+  EXPECT_EQ(w.SelectedTile(), 7);
   EXPECT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
 }
 
 TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
   MainWindow& w = OpenClean();
-  Click(w.PaletteSlots[8]);  // palette 9; tile 3, the target, has palette 4
-  ASSERT_EQ(w.SelectedPalette, 9);
+  Click(w.PaletteSlots()[8]);  // palette 9; tile 3, the target, has palette 4
+  ASSERT_EQ(w.SelectedPalette(), 9);
   const std::string picture = WritePaletteTile(dir.File("flach.bmp"), 9, true);
   auto before = Snapshot();
 
-  ASSERT_TRUE(DropOn(w.TileSlots[2], {picture}, Qt::ControlModifier));
-  EXPECT_EQ(w.SelectedTile, 3);
+  ASSERT_TRUE(DropOn(w.TileSlots()[2], {picture}, Qt::ControlModifier));
+  EXPECT_EQ(w.SelectedTile(), 3);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(Store.PalIndex[3], 8);
   EXPECT_EQ(TileOf(3)[0], 17);
   EXPECT_EQ(TileOf(3)[4095], 17);
-  EXPECT_EQ(w.SelectedPalette, 9);
+  EXPECT_EQ(w.SelectedPalette(), 9);
   auto dropped = Snapshot();
 
   w.UndoStep();
   EXPECT_TRUE(*Snapshot() == *before);
-  Click(w.PaletteSlots[8]);
+  Click(w.PaletteSlots()[8]);
   host.AnswerDialog(picture);
-  Click(w.ImportOntoChosenPaletteButton);
+  Click(w.ImportOntoChosenPaletteButton());
   EXPECT_TRUE(*Snapshot() == *dropped);
 }
 
@@ -197,9 +197,9 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
     for (int row = 0; row < d->FileList->count(); ++row) lines.push_back(d->FileList->item(row)->text().toStdString());
     QTest::mouseClick(d->OkButton, Qt::LeftButton);
   });
-  ASSERT_TRUE(DropOn(w.TileSlots[5], pictures));
+  ASSERT_TRUE(DropOn(w.TileSlots()[5], pictures));
   EXPECT_EQ(lines, pictures);
-  EXPECT_EQ(w.SelectedTile, 6);
+  EXPECT_EQ(w.SelectedTile(), 6);
   EXPECT_EQ(Store.PaletteCount, 41);
   for (int tile : {6, 7, 8}) EXPECT_EQ(Store.PalIndex[tile], 40) << tile;
   EXPECT_EQ(Store.PalIndex[9], 9);
@@ -210,7 +210,7 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
 
   // The batch's limit, with no target dialog.
   std::vector<std::string> many(31, pictures[0]);
-  ASSERT_TRUE(DropOn(w.TileSlots[0], many));
+  ASSERT_TRUE(DropOn(w.TileSlots()[0], many));
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
   EXPECT_EQ(Store.PaletteCount, 40);
@@ -218,7 +218,7 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
   // And the palettes' limit, as the button announces it before its dialog.
   host.messages.clear();
   Store.PaletteCount = MaxPalettes;
-  ASSERT_TRUE(DropOn(w.TileSlots[0], {pictures[0], pictures[1]}));
+  ASSERT_TRUE(DropOn(w.TileSlots()[0], {pictures[0], pictures[1]}));
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(Store.PalIndex[1], 1);
@@ -232,20 +232,20 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
   WriteFileBytes(dir.File("notiz.txt"), {'h', 'i'});
   auto before = Snapshot();
 
-  ASSERT_TRUE(DropOn(w.PaletteSlots[6], {dir.File("notiz.txt")}));
-  EXPECT_EQ(w.SelectedPalette, 7);
+  ASSERT_TRUE(DropOn(w.PaletteSlots()[6], {dir.File("notiz.txt")}));
+  EXPECT_EQ(w.SelectedPalette(), 7);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Dateien dieses Typs können nicht gelesen werden!"});
   EXPECT_TRUE(*Snapshot() == *before);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 
-  ASSERT_TRUE(DropOn(w.PaletteSlots[6], {dir.File("drei.pal")}));
+  ASSERT_TRUE(DropOn(w.PaletteSlots()[6], {dir.File("drei.pal")}));
   for (int e = 0; e < 256; ++e)
     for (int b = 0; b < 3; ++b) ASSERT_EQ(PaletteOf(7)[4 * e + b], PaletteOf(3)[4 * e + b]) << e;
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
   // The row the file went onto stays selected, though the refresh let the strip follow the tile.
-  EXPECT_EQ(w.SelectedPalette, 7);
-  EXPECT_EQ(w.SelectedPaletteSlot, 7);
-  EXPECT_EQ(w.PaletteLabel->text().toStdString(), "Palette 7");
+  EXPECT_EQ(w.SelectedPalette(), 7);
+  EXPECT_EQ(w.SelectedPaletteSlot(), 7);
+  EXPECT_EQ(w.PaletteLabel()->text().toStdString(), "Palette 7");
   w.UndoStep();
   EXPECT_TRUE(*Snapshot() == *before);
 }
@@ -269,13 +269,13 @@ TEST_F(DropTest, RefusedDropsChangeNothing) {
   auto* text = new QMimeData;
   text->setText(QString::fromStdString(picture));
   const Case cases[] = {
-      {"a folder", w.TileSlots[1], FilesData({folder})},
-      {"a picture and a folder", w.TileSlots[1], FilesData({picture, folder})},
-      {"a file that is not local", w.TileSlots[1], remote},
-      {"text, not files", w.TileSlots[1], text},
-      {"a picture onto a button", w.ImportOntoBestPaletteButton, FilesData({picture})},
-      {"two files onto a palette", w.PaletteSlots[1], FilesData({picture, picture})},
-      {"a style file among pictures", w.TileSlots[1], FilesData({stylePath, picture})},
+      {"a folder", w.TileSlots()[1], FilesData({folder})},
+      {"a picture and a folder", w.TileSlots()[1], FilesData({picture, folder})},
+      {"a file that is not local", w.TileSlots()[1], remote},
+      {"text, not files", w.TileSlots()[1], text},
+      {"a picture onto a button", w.ImportOntoBestPaletteButton(), FilesData({picture})},
+      {"two files onto a palette", w.PaletteSlots()[1], FilesData({picture, picture})},
+      {"a style file among pictures", w.TileSlots()[1], FilesData({stylePath, picture})},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(SendDrop(c.target, c.data)) << c.what;
@@ -283,7 +283,7 @@ TEST_F(DropTest, RefusedDropsChangeNothing) {
   }
   EXPECT_TRUE(*Snapshot() == *before);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(w.SelectedTile, 1);
+  EXPECT_EQ(w.SelectedTile(), 1);
 }
 
 TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
@@ -292,23 +292,23 @@ TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
   auto before = Snapshot();
 
   ShowProgressWindow("Suche passende Palette...", 40);
-  EXPECT_FALSE(DropOn(w.TileSlots[3], {picture}));
-  EXPECT_FALSE(DropOn(w.PaletteSlots[3], {picture}));
-  EXPECT_FALSE(DropOn(w.SaveButton, {stylePath}));
+  EXPECT_FALSE(DropOn(w.TileSlots()[3], {picture}));
+  EXPECT_FALSE(DropOn(w.PaletteSlots()[3], {picture}));
+  EXPECT_FALSE(DropOn(w.SaveButton(), {stylePath}));
   CloseProgressWindow();
-  EXPECT_EQ(w.SelectedTile, 1);
+  EXPECT_EQ(w.SelectedTile(), 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
   // Taken, but an operation started before its command came round: the command does not run.
-  ASSERT_TRUE(SendDrop(w.TileSlots[3], FilesData({picture})));
+  ASSERT_TRUE(SendDrop(w.TileSlots()[3], FilesData({picture})));
   ShowProgressWindow("Suche passende Palette...", 40);
   QCoreApplication::processEvents();
   CloseProgressWindow();
-  EXPECT_EQ(w.SelectedTile, 1);
+  EXPECT_EQ(w.SelectedTile(), 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
-  ASSERT_TRUE(DropOn(w.TileSlots[3], {picture}));
-  EXPECT_EQ(w.SelectedTile, 4);
+  ASSERT_TRUE(DropOn(w.TileSlots()[3], {picture}));
+  EXPECT_EQ(w.SelectedTile(), 4);
   EXPECT_FALSE(*Snapshot() == *before);
 }
 

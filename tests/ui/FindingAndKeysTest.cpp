@@ -72,16 +72,16 @@ class FindingTest : public MainWindowFixture {
 
   void ExpectSelectedInView(int32_t tile) {
     MainWindow& w = *window;
-    EXPECT_EQ(w.SelectedTile, tile);
-    EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
-    EXPECT_EQ(w.TileScrollBar->value(), w.FirstTile);
-    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((w.SelectedTileSlot - 1) * 68, 0));
+    EXPECT_EQ(w.SelectedTile(), tile);
+    EXPECT_EQ(w.SelectedTile(), w.FirstTile() + w.SelectedTileSlot() - 1);
+    EXPECT_EQ(w.TileScrollBar()->value(), w.FirstTile());
+    EXPECT_EQ(w.TileSelectionFrame()->pos(), QPoint((w.SelectedTileSlot() - 1) * 68, 0));
     Image drawn(64, 64, 24), big(128, 128, 24);
     RenderTile(drawn, tile);
     big.DrawScaled(drawn, 0, 0, 128, 128);
-    EXPECT_TRUE(SameImage(w.SlotImage(w.SelectedTileSlot)->Surface(), drawn));
-    EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
-    EXPECT_EQ(w.TileLabel->text().toStdString(), "Textur " + std::to_string(tile));
+    EXPECT_TRUE(SameImage(w.SlotImage(w.SelectedTileSlot())->Surface(), drawn));
+    EXPECT_TRUE(SameImage(w.EnlargedTile()->Surface(), big));
+    EXPECT_EQ(w.TileLabel()->text().toStdString(), "Textur " + std::to_string(tile));
   }
 };
 
@@ -93,8 +93,8 @@ TEST_F(FindingTest, TheWheelOverAStripMovesItAsOverItsScrollBar) {
     QWidget* over;
     QScrollBar* moves;
   };
-  for (const Case& c : {Case{w.TileSlots[0], w.TileScrollBar}, Case{w.TileSlots[7], w.TileScrollBar},
-                        Case{w.EnlargedTile, w.TileScrollBar}, Case{w.PaletteSlots[4], w.PaletteScrollBar}}) {
+  for (const Case& c : {Case{w.TileSlots()[0], w.TileScrollBar()}, Case{w.TileSlots()[7], w.TileScrollBar()},
+                        Case{w.EnlargedTile(), w.TileScrollBar()}, Case{w.PaletteSlots()[4], w.PaletteScrollBar()}}) {
     SCOPED_TRACE(c.over->objectName().toStdString());
     c.moves->setValue(20);
     TurnWheel(c.moves);
@@ -109,8 +109,8 @@ TEST_F(FindingTest, TheWheelOverAStripMovesItAsOverItsScrollBar) {
     EXPECT_EQ(c.moves->value(), 20);
   }
   // The strips follow their scroll bars as ever.
-  EXPECT_EQ(w.FirstTile, 20);
-  EXPECT_EQ(w.FirstPalette, 20);
+  EXPECT_EQ(w.FirstTile(), 20);
+  EXPECT_EQ(w.FirstPalette(), 20);
 }
 
 // Tooltips -------------------------------------------------------------------------------------------
@@ -122,20 +122,20 @@ TEST_F(FindingTest, TooltipsNameTheTileItsPaletteAndHowManyTilesUseAPalette) {
   Store.PalIndex[7] = 44;
   Store.PalIndex[0] = 44;
   Store.PalIndex[992] = 44;
-  Click(w.TileSlots[2]);
+  Click(w.TileSlots()[2]);
 
-  EXPECT_EQ(ToolTipOver(w.TileSlots[0]), "Textur 1 \u2013 Palette 2");
-  EXPECT_EQ(ToolTipOver(w.TileSlots[6]), "Textur 7 \u2013 Palette 45");
-  EXPECT_EQ(ToolTipOver(w.EnlargedTile), "Textur 3 \u2013 Palette 4");
-  EXPECT_EQ(ToolTipOver(w.PaletteSlots[0]), "Palette 1 \u2013 benutzt von 24 Texturen");  // 40, 80, .., 960
-  EXPECT_EQ(ToolTipOver(w.PaletteSlots[7]), "Palette 8 \u2013 benutzt von 24 Texturen") << "tile 7 went away";
+  EXPECT_EQ(ToolTipOver(w.TileSlots()[0]), "Textur 1 \u2013 Palette 2");
+  EXPECT_EQ(ToolTipOver(w.TileSlots()[6]), "Textur 7 \u2013 Palette 45");
+  EXPECT_EQ(ToolTipOver(w.EnlargedTile()), "Textur 3 \u2013 Palette 4");
+  EXPECT_EQ(ToolTipOver(w.PaletteSlots()[0]), "Palette 1 \u2013 benutzt von 24 Texturen");  // 40, 80, .., 960
+  EXPECT_EQ(ToolTipOver(w.PaletteSlots()[7]), "Palette 8 \u2013 benutzt von 24 Texturen") << "tile 7 went away";
 
-  w.TileScrollBar->setValue(500);
-  EXPECT_EQ(ToolTipOver(w.TileSlots[3]), "Textur 503 \u2013 Palette 24");
-  EXPECT_EQ(ToolTipOver(w.EnlargedTile), "Textur 502 \u2013 Palette 23");
-  w.PaletteScrollBar->setValue(41);
-  EXPECT_EQ(ToolTipOver(w.PaletteSlots[0]), "Palette 41 \u2013 benutzt von 0 Texturen");
-  EXPECT_EQ(ToolTipOver(w.PaletteSlots[4]), "Palette 45 \u2013 benutzt von 1 Textur");
+  w.TileScrollBar()->setValue(500);
+  EXPECT_EQ(ToolTipOver(w.TileSlots()[3]), "Textur 503 \u2013 Palette 24");
+  EXPECT_EQ(ToolTipOver(w.EnlargedTile()), "Textur 502 \u2013 Palette 23");
+  w.PaletteScrollBar()->setValue(41);
+  EXPECT_EQ(ToolTipOver(w.PaletteSlots()[0]), "Palette 41 \u2013 benutzt von 0 Texturen");
+  EXPECT_EQ(ToolTipOver(w.PaletteSlots()[4]), "Palette 45 \u2013 benutzt von 1 Textur");
 }
 
 // Gehe zu Textur --------------------------------------------------------------------------------------
@@ -153,9 +153,9 @@ TEST_F(FindingTest, CtrlGSelectsTheTileAsAClickWouldAndBringsItIntoView) {
     QTest::keyClick(d->NumberField, Qt::Key_Return);
   });
   ExpectSelectedInView(500);
-  EXPECT_EQ(w.FirstTile, 497);
-  EXPECT_EQ(w.SelectedPalette, 500 % 40 + 1) << "the palette follows, as after a click";
-  EXPECT_EQ(w.PaletteLabel->text().toStdString(), "Palette 21");
+  EXPECT_EQ(w.FirstTile(), 497);
+  EXPECT_EQ(w.SelectedPalette(), 500 % 40 + 1) << "the palette follows, as after a click";
+  EXPECT_EQ(w.PaletteLabel()->text().toStdString(), "Palette 21");
 
   // A tile in view keeps the strip where it is.
   GoTo([](GoToTileDialog* d) {
@@ -163,19 +163,19 @@ TEST_F(FindingTest, CtrlGSelectsTheTileAsAClickWouldAndBringsItIntoView) {
     Click(d->OkButton);
   });
   ExpectSelectedInView(503);
-  EXPECT_EQ(w.FirstTile, 497);
+  EXPECT_EQ(w.FirstTile(), 497);
 
-  w.AutoPaletteCheck->setChecked(false);
-  Click(w.PaletteSlots[1]);
-  const int32_t palette = w.SelectedPalette;
+  w.AutoPaletteCheck()->setChecked(false);
+  Click(w.PaletteSlots()[1]);
+  const int32_t palette = w.SelectedPalette();
   GoTo([](GoToTileDialog* d) {
     d->NumberField->setValue(991);
     Click(d->OkButton);
   });
   ExpectSelectedInView(991);
-  EXPECT_EQ(w.FirstTile, 984);
-  EXPECT_EQ(w.SelectedTileSlot, 8);
-  EXPECT_EQ(w.SelectedPalette, palette) << "unticked, the palette stays";
+  EXPECT_EQ(w.FirstTile(), 984);
+  EXPECT_EQ(w.SelectedTileSlot(), 8);
+  EXPECT_EQ(w.SelectedPalette(), palette) << "unticked, the palette stays";
 
   GoTo([](GoToTileDialog* d) {
     d->NumberField->setValue(2);
@@ -185,37 +185,41 @@ TEST_F(FindingTest, CtrlGSelectsTheTileAsAClickWouldAndBringsItIntoView) {
   GoTo([](GoToTileDialog* d) { d->reject(); });  // Escape or the close box
   ExpectSelectedInView(991);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 }
 
 // Keys of the commands ----------------------------------------------------------------------------------
 
 TEST_F(FindingTest, CtrlOAndCtrlSRunLoadAndSaveWithTheirQuestions) {
+  // A file that is not loaded whole, so that saving asks before it writes.
+  Bytes damaged = StandardStyle();
+  damaged.resize(damaged.size() - 100);
+  WriteFileBytes(stylePath, damaged);
   MainWindow& w = OpenActive();
-  EXPECT_EQ(w.LoadButton->toolTip().toStdString(), "Texturdatei laden: Strg+O");
-  EXPECT_EQ(w.SaveButton->toolTip().toStdString(), "Texturdatei abspeichern: Strg+S");
-  Click(w.PaletteSlots[4]);
-  Click(w.ChangePaletteButton);
-  ASSERT_TRUE(w.Changed);
+  ASSERT_TRUE(w.LoadIncomplete());
+  EXPECT_EQ(w.LoadButton()->toolTip().toStdString(), "Texturdatei laden: Strg+O");
+  EXPECT_EQ(w.SaveButton()->toolTip().toStdString(), "Texturdatei abspeichern: Strg+S");
+  Click(w.PaletteSlots()[4]);
+  Click(w.ChangePaletteButton());
+  ASSERT_TRUE(w.Changed());
 
   // Loading asks about the unsaved change first; "Abbrechen" keeps everything.
   host.AnswerQuestion(Answer::Cancel);
-  QTest::keyClick(w.TileScrollBar, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(host.questions, std::vector<std::string>{"Die Texturdatei wurde geändert. Änderungen speichern?"});
   EXPECT_TRUE(host.dialogs.empty());
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 
   // Saving a file that was not loaded whole asks before it writes.
-  w.LoadIncomplete = true;
   host.questions.clear();
   host.AnswerQuestion(Answer::No);
-  QTest::keyClick(w.PaletteSlots[0], Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(w.PaletteSlots()[0], Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(host.questions,
             std::vector<std::string>{"Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?"});
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
   host.AnswerQuestion(Answer::Yes);
-  QTest::keyClick(w.PaletteSlots[0], Qt::Key_S, Qt::ControlModifier);
-  EXPECT_FALSE(w.Changed);
+  QTest::keyClick(w.PaletteSlots()[0], Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(w.Changed());
   EXPECT_TRUE(host.Errors().empty());
 
   // Nothing unsaved now: the open dialog comes at once.
@@ -233,26 +237,26 @@ TEST_F(FindingTest, EnterPressesTheFocusedButtonAsSpaceDoes) {
     SCOPED_TRACE(key);
     host.dialogs.clear();
     host.AnswerDialog(std::nullopt);
-    w.ExportTileButton->setFocus();
-    QTest::keyClick(w.ExportTileButton, key);
+    w.ExportTileButton()->setFocus();
+    QTest::keyClick(w.ExportTileButton(), key);
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].name, "TileSave");
   }
   // Enter on the check box or a scroll bar presses nothing.
   host.dialogs.clear();
-  w.AutoPaletteCheck->setFocus();
-  QTest::keyClick(w.AutoPaletteCheck, Qt::Key_Return);
-  w.TileScrollBar->setFocus();
-  QTest::keyClick(w.TileScrollBar, Qt::Key_Return);
+  w.AutoPaletteCheck()->setFocus();
+  QTest::keyClick(w.AutoPaletteCheck(), Qt::Key_Return);
+  w.TileScrollBar()->setFocus();
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_Return);
   EXPECT_TRUE(host.dialogs.empty());
-  EXPECT_TRUE(w.AutoPaletteCheck->isChecked());
+  EXPECT_TRUE(w.AutoPaletteCheck()->isChecked());
 }
 
 TEST_F(FindingTest, AFocusedScrollBarShowsItsFocus) {
   MainWindow& w = OpenActive();
-  for (QScrollBar* bar : {w.TileScrollBar, w.PaletteScrollBar}) {
+  for (QScrollBar* bar : {w.TileScrollBar(), w.PaletteScrollBar()}) {
     SCOPED_TRACE(bar->objectName().toStdString());
-    w.LoadButton->setFocus();
+    w.LoadButton()->setFocus();
     const QImage plain = bar->grab().toImage();
     // The way a user gets there: the Tab key, which also tells the style to show focus.
     for (int i = 0; i < 20 && QApplication::focusWidget() != bar; ++i)
@@ -260,7 +264,7 @@ TEST_F(FindingTest, AFocusedScrollBarShowsItsFocus) {
     ASSERT_EQ(QApplication::focusWidget(), bar);
     const QImage focused = bar->grab().toImage();
     EXPECT_NE(focused, plain);
-    w.LoadButton->setFocus();
+    w.LoadButton()->setFocus();
     EXPECT_EQ(bar->grab().toImage(), plain) << "the mark goes with the focus";
   }
 }

@@ -13,6 +13,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <iostream>
 
 #include "UiTestSupport.h"
@@ -46,8 +47,8 @@ TEST_F(StartupTest, LoadsTheFileNamedByTheFirstArgument) {
   EXPECT_EQ(Store.StyleFileName, stylePath);
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + stylePath);
   EXPECT_EQ(Store.PaletteCount, 40);
-  EXPECT_EQ(Text(w.PalettesUsedLabel), "Benutzte Paletten: 40");
-  EXPECT_FALSE(w.QuitOnShow);
+  EXPECT_EQ(Text(w.PalettesUsedLabel()), "Benutzte Paletten: 40");
+  EXPECT_FALSE(w.QuitOnShow());
   EXPECT_TRUE(host.messages.empty());
   ASSERT_FALSE(host.progress.empty());
   EXPECT_EQ(host.progress.front(), "Show Lade Texturdatei... 3");
@@ -60,7 +61,7 @@ TEST_F(StartupTest, MissingFileIsReportedAndNamedInTheCaption) {
   MainWindow& w = Create({missing});
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \rDatei nicht gefunden"});
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + missing);
-  EXPECT_FALSE(w.QuitOnShow);
+  EXPECT_FALSE(w.QuitOnShow());
 }
 
 TEST_F(StartupTest, WithoutArgumentTheOpenDialogChoosesTheFile) {
@@ -87,7 +88,7 @@ TEST_F(StartupTest, WithoutArgumentTheOpenDialogChoosesTheFile) {
 TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
   host.AnswerDialog(std::nullopt);
   MainWindow& w = Create({});
-  EXPECT_TRUE(w.QuitOnShow);
+  EXPECT_TRUE(w.QuitOnShow());
   EXPECT_EQ(Title(w), "Tilewerk 1.2");
   EXPECT_TRUE(Store.StyleFileName.empty());
   EXPECT_TRUE(host.progress.empty()) << "nothing is loaded";
@@ -101,7 +102,7 @@ TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
   w.show();
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.TileStripDraws, 0);
+  EXPECT_EQ(w.TileStripDraws(), 0);
   EXPECT_EQ(Store.Tiles, nullptr) << "closing releases the store";
 }
 
@@ -128,57 +129,57 @@ TEST_F(LayoutTest, ControlsStandWhereTheWindowWasDesigned) {
     QRect rect;
   };
   const Expected table[] = {
-      {w.PaletteSelectionFrame, {282, (w.SelectedPaletteSlot - 1) * 24 + 112, 260, 24}},
-      {w.TileSelectionFrame, {0, 0, 68, 68}},
-      {w.TileSlots[0], {2, 2, 64, 64}},
-      {w.TileSlots[7], {478, 2, 64, 64}},
-      {w.PaletteSlots[0], {284, 114, 256, 20}},
-      {w.PaletteSlots[9], {284, 330, 256, 20}},
-      {w.CreditLabel, {280, 396, 257, 13}},
-      {w.TileScrollBar, {1, 72, 543, 16}},
-      {w.PaletteScrollBar, {262, 112, 16, 241}},
-      {w.EnlargedTileFrame, {8, 112, 136, 136}},
-      {w.EnlargedTile, {4, 4, 128, 128}},
-      {w.AutoPaletteCheck, {8, 256, 225, 17}},
-      {w.ExportTileButton, {150, 112, 107, 25}},
-      {w.ChangePaletteButton, {150, 141, 107, 25}},
-      {w.ImportPaletteButton, {150, 166, 107, 25}},
-      {w.ExportPaletteButton, {150, 191, 107, 25}},
-      {w.ImportNewPaletteButton, {0, 281, 257, 25}},
-      {w.ImportExistingPaletteButton, {0, 306, 257, 25}},
-      {w.ImportOntoBestPaletteButton, {0, 331, 257, 25}},
-      {w.ImportOntoChosenPaletteButton, {0, 356, 257, 25}},
-      {w.BatchImportButton, {0, 384, 257, 25}},
-      {w.LoadButton, {280, 360, 121, 25}},
-      {w.SaveButton, {401, 360, 136, 25}},
+      {w.PaletteSelectionFrame(), {282, (w.SelectedPaletteSlot() - 1) * 24 + 112, 260, 24}},
+      {w.TileSelectionFrame(), {0, 0, 68, 68}},
+      {w.TileSlots()[0], {2, 2, 64, 64}},
+      {w.TileSlots()[7], {478, 2, 64, 64}},
+      {w.PaletteSlots()[0], {284, 114, 256, 20}},
+      {w.PaletteSlots()[9], {284, 330, 256, 20}},
+      {w.CreditLabel(), {280, 396, 257, 13}},
+      {w.TileScrollBar(), {1, 72, 543, 16}},
+      {w.PaletteScrollBar(), {262, 112, 16, 241}},
+      {w.EnlargedTileFrame(), {8, 112, 136, 136}},
+      {w.EnlargedTile(), {4, 4, 128, 128}},
+      {w.AutoPaletteCheck(), {8, 256, 225, 17}},
+      {w.ExportTileButton(), {150, 112, 107, 25}},
+      {w.ChangePaletteButton(), {150, 141, 107, 25}},
+      {w.ImportPaletteButton(), {150, 166, 107, 25}},
+      {w.ExportPaletteButton(), {150, 191, 107, 25}},
+      {w.ImportNewPaletteButton(), {0, 281, 257, 25}},
+      {w.ImportExistingPaletteButton(), {0, 306, 257, 25}},
+      {w.ImportOntoBestPaletteButton(), {0, 331, 257, 25}},
+      {w.ImportOntoChosenPaletteButton(), {0, 356, 257, 25}},
+      {w.BatchImportButton(), {0, 384, 257, 25}},
+      {w.LoadButton(), {280, 360, 121, 25}},
+      {w.SaveButton(), {401, 360, 136, 25}},
   };
   for (const Expected& e : table) EXPECT_EQ(e.widget->geometry(), e.rect) << e.widget->objectName().toStdString();
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(w.TileSlots[k - 1]->pos(), QPoint(2 + 68 * (k - 1), 2));
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(w.PaletteSlots[k - 1]->pos(), QPoint(284, 114 + 24 * (k - 1)));
-  EXPECT_EQ(w.TileLabel->pos(), QPoint(8, 96));
-  EXPECT_EQ(w.PaletteLabel->pos(), QPoint(280, 96));
-  EXPECT_EQ(w.PalettesUsedLabel->pos(), QPoint(352, 96));
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(w.TileSlots()[k - 1]->pos(), QPoint(2 + 68 * (k - 1), 2));
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(w.PaletteSlots()[k - 1]->pos(), QPoint(284, 114 + 24 * (k - 1)));
+  EXPECT_EQ(w.TileLabel()->pos(), QPoint(8, 96));
+  EXPECT_EQ(w.PaletteLabel()->pos(), QPoint(280, 96));
+  EXPECT_EQ(w.PalettesUsedLabel()->pos(), QPoint(352, 96));
 
   // The highlight frames lie behind the images they frame.
   const QObjectList& children = w.children();
-  EXPECT_LT(children.indexOf(w.TileSelectionFrame), children.indexOf(w.TileSlots[0]));
-  EXPECT_LT(children.indexOf(w.PaletteSelectionFrame), children.indexOf(w.PaletteSlots[0]));
+  EXPECT_LT(children.indexOf(w.TileSelectionFrame()), children.indexOf(w.TileSlots()[0]));
+  EXPECT_LT(children.indexOf(w.PaletteSelectionFrame()), children.indexOf(w.PaletteSlots()[0]));
 }
 
 TEST_F(LayoutTest, CaptionsAndSettings) {
   MainWindow& w = Create({stylePath});
   const std::pair<QPushButton*, const char*> buttons[] = {
-      {w.ExportTileButton, "Textur exportieren"},
-      {w.ChangePaletteButton, "<< Palette ändern <<"},
-      {w.ImportPaletteButton, "Palette importieren"},
-      {w.ExportPaletteButton, "Palette exportieren"},
-      {w.ImportNewPaletteButton, "Importieren und neue Palette einfügen"},
-      {w.ImportExistingPaletteButton, "Importieren und ausgewählte Palette verwenden"},
-      {w.ImportOntoBestPaletteButton, "Importieren und auf passende Palette umrechnen"},
-      {w.ImportOntoChosenPaletteButton, "Importieren und auf gewählte Palette umrechnen"},
-      {w.BatchImportButton, "Multiimport, neue Palette zusammenmischen"},
-      {w.LoadButton, "Texturdatei laden..."},
-      {w.SaveButton, "Texturdatei abspeichern"},
+      {w.ExportTileButton(), "Textur exportieren"},
+      {w.ChangePaletteButton(), "<< Palette ändern <<"},
+      {w.ImportPaletteButton(), "Palette importieren"},
+      {w.ExportPaletteButton(), "Palette exportieren"},
+      {w.ImportNewPaletteButton(), "Importieren und neue Palette einfügen"},
+      {w.ImportExistingPaletteButton(), "Importieren und ausgewählte Palette verwenden"},
+      {w.ImportOntoBestPaletteButton(), "Importieren und auf passende Palette umrechnen"},
+      {w.ImportOntoChosenPaletteButton(), "Importieren und auf gewählte Palette umrechnen"},
+      {w.BatchImportButton(), "Multiimport, neue Palette zusammenmischen"},
+      {w.LoadButton(), "Texturdatei laden..."},
+      {w.SaveButton(), "Texturdatei abspeichern"},
   };
   for (auto [button, caption] : buttons) {
     EXPECT_EQ(button->text().toStdString(), caption);
@@ -189,30 +190,31 @@ TEST_F(LayoutTest, CaptionsAndSettings) {
     int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room) << caption;
   }
-  EXPECT_EQ(w.AutoPaletteCheck->text().toStdString(), "Bildpalette automatisch rechts auswählen");
-  EXPECT_TRUE(w.AutoPaletteCheck->isChecked());
+  EXPECT_EQ(w.AutoPaletteCheck()->text().toStdString(), "Bildpalette automatisch rechts auswählen");
+  EXPECT_TRUE(w.AutoPaletteCheck()->isChecked());
   QStyleOptionButton box;
-  box.initFrom(w.AutoPaletteCheck);
-  int room = w.AutoPaletteCheck->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, w.AutoPaletteCheck).width();
-  EXPECT_LE(w.AutoPaletteCheck->fontMetrics().horizontalAdvance(w.AutoPaletteCheck->text()), room);
+  box.initFrom(w.AutoPaletteCheck());
+  int room =
+      w.AutoPaletteCheck()->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, w.AutoPaletteCheck()).width();
+  EXPECT_LE(w.AutoPaletteCheck()->fontMetrics().horizontalAdvance(w.AutoPaletteCheck()->text()), room);
   EXPECT_EQ(w.font().pixelSize(), 11);
 
-  EXPECT_EQ(w.TileScrollBar->orientation(), Qt::Horizontal);
-  EXPECT_EQ(w.TileScrollBar->minimum(), 1);
-  EXPECT_EQ(w.TileScrollBar->maximum(), 984);
-  EXPECT_EQ(w.TileScrollBar->singleStep(), 1);
-  EXPECT_EQ(w.TileScrollBar->pageStep(), 7);
-  EXPECT_EQ(w.PaletteScrollBar->orientation(), Qt::Vertical);
-  EXPECT_EQ(w.PaletteScrollBar->minimum(), 1);
-  EXPECT_EQ(w.PaletteScrollBar->maximum(), 631);
-  EXPECT_EQ(w.PaletteScrollBar->singleStep(), 1);
-  EXPECT_EQ(w.PaletteScrollBar->pageStep(), 9);
+  EXPECT_EQ(w.TileScrollBar()->orientation(), Qt::Horizontal);
+  EXPECT_EQ(w.TileScrollBar()->minimum(), 1);
+  EXPECT_EQ(w.TileScrollBar()->maximum(), 984);
+  EXPECT_EQ(w.TileScrollBar()->singleStep(), 1);
+  EXPECT_EQ(w.TileScrollBar()->pageStep(), 7);
+  EXPECT_EQ(w.PaletteScrollBar()->orientation(), Qt::Vertical);
+  EXPECT_EQ(w.PaletteScrollBar()->minimum(), 1);
+  EXPECT_EQ(w.PaletteScrollBar()->maximum(), 631);
+  EXPECT_EQ(w.PaletteScrollBar()->singleStep(), 1);
+  EXPECT_EQ(w.PaletteScrollBar()->pageStep(), 9);
 
-  EXPECT_EQ(w.EnlargedTileFrame->frameShadow(), QFrame::Sunken);
-  EXPECT_EQ(w.EnlargedTileFrame->lineWidth(), 4);
-  EXPECT_EQ(Text(w.TileLabel), "Textur 1");
-  EXPECT_EQ(Text(w.PaletteLabel), "Palette 1");
-  EXPECT_FALSE(w.CreditLabel->text().isEmpty());
+  EXPECT_EQ(w.EnlargedTileFrame()->frameShadow(), QFrame::Sunken);
+  EXPECT_EQ(w.EnlargedTileFrame()->lineWidth(), 4);
+  EXPECT_EQ(Text(w.TileLabel()), "Textur 1");
+  EXPECT_EQ(Text(w.PaletteLabel()), "Palette 1");
+  EXPECT_FALSE(w.CreditLabel()->text().isEmpty());
 }
 
 TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
@@ -222,8 +224,10 @@ TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
   ProgressWindow progress(&w);
   TargetTiles targets{};
   BatchTargetsDialog dialog(&w, {"a.bmp"}, targets);
-  const std::pair<const QWidget*, bool> windows[] = {
-      {w.ImportExistingPaletteButton, false}, {w.AutoPaletteCheck, false}, {progress.CaptionLabel, true}, {dialog.OkButton, false}};
+  const std::pair<const QWidget*, bool> windows[] = {{w.ImportExistingPaletteButton(), false},
+                                                     {w.AutoPaletteCheck(), false},
+                                                     {progress.CaptionLabel, true},
+                                                     {dialog.OkButton, false}};
   for (auto [widget, bold] : windows) {
     const QFontInfo measured(widget->font());
     std::cout << "Layout measured in: " << measured.family().toStdString() << (bold ? " Bold" : "") << "\n";
@@ -235,21 +239,21 @@ TEST_F(LayoutTest, EveryWindowIsMeasuredInTheEmbeddedFace) {
 
 TEST_F(LayoutTest, FocusMovesInTheOrderOfTheScreen) {
   MainWindow& w = Open();
-  const std::vector<QWidget*> order = {w.TileScrollBar,
-                                       w.ExportTileButton,
-                                       w.ChangePaletteButton,
-                                       w.ImportPaletteButton,
-                                       w.ExportPaletteButton,
-                                       w.AutoPaletteCheck,
-                                       w.ImportNewPaletteButton,
-                                       w.ImportExistingPaletteButton,
-                                       w.ImportOntoBestPaletteButton,
-                                       w.ImportOntoChosenPaletteButton,
-                                       w.BatchImportButton,
-                                       w.PaletteScrollBar,
-                                       w.LoadButton,
-                                       w.SaveButton,
-                                       w.TileScrollBar};
+  const std::vector<QWidget*> order = {w.TileScrollBar(),
+                                       w.ExportTileButton(),
+                                       w.ChangePaletteButton(),
+                                       w.ImportPaletteButton(),
+                                       w.ExportPaletteButton(),
+                                       w.AutoPaletteCheck(),
+                                       w.ImportNewPaletteButton(),
+                                       w.ImportExistingPaletteButton(),
+                                       w.ImportOntoBestPaletteButton(),
+                                       w.ImportOntoChosenPaletteButton(),
+                                       w.BatchImportButton(),
+                                       w.PaletteScrollBar(),
+                                       w.LoadButton(),
+                                       w.SaveButton(),
+                                       w.TileScrollBar()};
   QWidget* at = order.front();
   for (size_t i = 1; i < order.size(); ++i) {
     do at = at->nextInFocusChain();
@@ -276,7 +280,7 @@ class BrowsingTest : public MainWindowFixture {
           << "palette slot " << k;
   }
   void ExpectEnlargedShowsSlot(int slot) {
-    const Image& big = window->EnlargedTile->Surface();
+    const Image& big = window->EnlargedTile()->Surface();
     const Image& small = window->SlotImage(slot)->Surface();
     ASSERT_EQ(big.Width(), 128);
     for (int y = 0; y < 128; ++y)
@@ -284,27 +288,27 @@ class BrowsingTest : public MainWindowFixture {
   }
   void ExpectSelection(int32_t selectedTile, int32_t selectedTileSlot, int32_t selectedPalette, int32_t firstPalette) {
     MainWindow& w = *window;
-    EXPECT_EQ(w.SelectedTile, selectedTile);
-    EXPECT_EQ(w.SelectedTileSlot, selectedTileSlot);
-    EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
-    EXPECT_EQ(w.FirstTile, w.TileScrollBar->value());
-    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((selectedTileSlot - 1) * 68, 0));
-    EXPECT_EQ(Text(w.TileLabel), "Textur " + std::to_string(selectedTile));
-    EXPECT_EQ(w.SelectedPalette, selectedPalette);
-    EXPECT_EQ(w.FirstPalette, firstPalette);
-    EXPECT_EQ(w.FirstPalette, w.PaletteScrollBar->value());
-    EXPECT_EQ(w.SelectedPaletteSlot, selectedPalette - firstPalette + 1);
-    EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (w.SelectedPaletteSlot - 1) * 24 + 112));
-    EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(selectedPalette));
+    EXPECT_EQ(w.SelectedTile(), selectedTile);
+    EXPECT_EQ(w.SelectedTileSlot(), selectedTileSlot);
+    EXPECT_EQ(w.SelectedTile(), w.FirstTile() + w.SelectedTileSlot() - 1);
+    EXPECT_EQ(w.FirstTile(), w.TileScrollBar()->value());
+    EXPECT_EQ(w.TileSelectionFrame()->pos(), QPoint((selectedTileSlot - 1) * 68, 0));
+    EXPECT_EQ(Text(w.TileLabel()), "Textur " + std::to_string(selectedTile));
+    EXPECT_EQ(w.SelectedPalette(), selectedPalette);
+    EXPECT_EQ(w.FirstPalette(), firstPalette);
+    EXPECT_EQ(w.FirstPalette(), w.PaletteScrollBar()->value());
+    EXPECT_EQ(w.SelectedPaletteSlot(), selectedPalette - firstPalette + 1);
+    EXPECT_EQ(w.PaletteSelectionFrame()->pos(), QPoint(282, (w.SelectedPaletteSlot() - 1) * 24 + 112));
+    EXPECT_EQ(Text(w.PaletteLabel()), "Palette " + std::to_string(selectedPalette));
   }
 };
 
 TEST_F(BrowsingTest, ShowingDrawsBothStripsAndSelectsTileOne) {
   MainWindow& w = Open();
-  EXPECT_EQ(w.TileStripDraws, 1);
-  EXPECT_EQ(w.PaletteStripDraws, 1);
-  EXPECT_EQ(w.DrawnTile, 1);
-  EXPECT_EQ(w.DrawnPalette, 1);
+  EXPECT_EQ(w.TileStripDraws(), 1);
+  EXPECT_EQ(w.PaletteStripDraws(), 1);
+  EXPECT_EQ(w.DrawnTile(), 1);
+  EXPECT_EQ(w.DrawnPalette(), 1);
   ExpectStripsShow(1, 1);
   ExpectEnlargedShowsSlot(1);
   // Tile 1 has palette index 1, so palette 2 is selected.
@@ -313,85 +317,118 @@ TEST_F(BrowsingTest, ShowingDrawsBothStripsAndSelectsTileOne) {
 
 TEST_F(BrowsingTest, ClickingATileSelectsItAndItsPaletteWithoutRedrawingTheStrips) {
   MainWindow& w = Open();
-  Click(w.TileSlots[4]);
+  Click(w.TileSlots()[4]);
   ExpectSelection(5, 5, 6, 1);
   ExpectEnlargedShowsSlot(5);
-  EXPECT_EQ(w.TileStripDraws, 1);
-  EXPECT_EQ(w.PaletteStripDraws, 1);
+  EXPECT_EQ(w.TileStripDraws(), 1);
+  EXPECT_EQ(w.PaletteStripDraws(), 1);
 
-  Click(w.PaletteSlots[8]);
-  EXPECT_EQ(w.SelectedPalette, 9);
-  EXPECT_EQ(w.SelectedPaletteSlot, 9);
-  EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, 8 * 24 + 112));
-  EXPECT_EQ(Text(w.PaletteLabel), "Palette 9");
-  EXPECT_EQ(w.SelectedTile, 5) << "a palette click selects no tile";
-  EXPECT_EQ(w.PaletteStripDraws, 1);
+  Click(w.PaletteSlots()[8]);
+  EXPECT_EQ(w.SelectedPalette(), 9);
+  EXPECT_EQ(w.SelectedPaletteSlot(), 9);
+  EXPECT_EQ(w.PaletteSelectionFrame()->pos(), QPoint(282, 8 * 24 + 112));
+  EXPECT_EQ(Text(w.PaletteLabel()), "Palette 9");
+  EXPECT_EQ(w.SelectedTile(), 5) << "a palette click selects no tile";
+  EXPECT_EQ(w.PaletteStripDraws(), 1);
 }
 
 TEST_F(BrowsingTest, ScrollBarStepsMoveTheStripsAndKeepTheSlots) {
   MainWindow& w = Open();
-  Click(w.TileSlots[2]);  // slot 3
-  w.TileScrollBar->setFocus();
-  QTest::keyClick(w.TileScrollBar, Qt::Key_Right);
-  QTest::keyClick(w.TileScrollBar, Qt::Key_Right);
-  QTest::keyClick(w.TileScrollBar, Qt::Key_Left);
-  EXPECT_EQ(w.FirstTile, 2);
-  QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
-  EXPECT_EQ(w.FirstTile, 9) << "a page is seven tiles, so one stays on view";
-  EXPECT_EQ(w.TileStripDraws, 5);
+  Click(w.TileSlots()[2]);  // slot 3
+  w.TileScrollBar()->setFocus();
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_Right);
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_Right);
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_Left);
+  EXPECT_EQ(w.FirstTile(), 2);
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_PageDown);
+  EXPECT_EQ(w.FirstTile(), 9) << "a page is seven tiles, so one stays on view";
+  EXPECT_EQ(w.TileStripDraws(), 5);
   // Tile 11 has palette index 11: palette 12, not on view, so the palette strip starts at 7.
   ExpectSelection(11, 3, 12, 7);
   ExpectStripsShow(9, 7);
   ExpectEnlargedShowsSlot(3);
 
-  Click(w.PaletteSlots[1]);  // palette slot 2: palette 8
-  w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_EQ(w.FirstPalette, 16);
-  EXPECT_EQ(w.SelectedPalette, 17);
-  w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  EXPECT_EQ(w.FirstPalette, 15);
-  EXPECT_EQ(w.SelectedPalette, 16);
-  EXPECT_EQ(w.SelectedTile, 11) << "scrolling palettes selects no tile";
+  Click(w.PaletteSlots()[1]);  // palette slot 2: palette 8
+  w.PaletteScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(w.FirstPalette(), 16);
+  EXPECT_EQ(w.SelectedPalette(), 17);
+  w.PaletteScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(w.FirstPalette(), 15);
+  EXPECT_EQ(w.SelectedPalette(), 16);
+  EXPECT_EQ(w.SelectedTile(), 11) << "scrolling palettes selects no tile";
   ExpectStripsShow(9, 15);
 }
 
 TEST_F(BrowsingTest, StripsStopAtTheirEnds) {
   MainWindow& w = Open();
-  w.TileScrollBar->setValue(5000);
-  EXPECT_EQ(w.FirstTile, 984);
-  QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
-  EXPECT_EQ(w.FirstTile, 984);
-  Click(w.TileSlots[7]);
-  EXPECT_EQ(w.SelectedTile, 991) << "the last tile";
+  w.TileScrollBar()->setValue(5000);
+  EXPECT_EQ(w.FirstTile(), 984);
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_PageDown);
+  EXPECT_EQ(w.FirstTile(), 984);
+  Click(w.TileSlots()[7]);
+  EXPECT_EQ(w.SelectedTile(), 991) << "the last tile";
   // Tile 991 has palette index 31: palette 32.
   ExpectSelection(991, 8, 32, 27);
   ExpectStripsShow(984, 27);
 
-  w.AutoPaletteCheck->setChecked(false);
-  w.PaletteScrollBar->setValue(700);
-  EXPECT_EQ(w.FirstPalette, 631);
-  Click(w.PaletteSlots[9]);
-  EXPECT_EQ(w.SelectedPalette, 640);
+  w.AutoPaletteCheck()->setChecked(false);
+  w.PaletteScrollBar()->setValue(700);
+  EXPECT_EQ(w.FirstPalette(), 631);
+  Click(w.PaletteSlots()[9]);
+  EXPECT_EQ(w.SelectedPalette(), 640);
   ExpectStripsShow(984, 631);
-  w.PaletteScrollBar->triggerAction(QAbstractSlider::SliderToMinimum);
-  EXPECT_EQ(w.FirstPalette, 1);
-  EXPECT_EQ(w.SelectedPalette, 10);
+  w.PaletteScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(w.FirstPalette(), 1);
+  EXPECT_EQ(w.SelectedPalette(), 10);
 }
 
 TEST_F(BrowsingTest, SettingAScrollBarToItsPositionRedrawsNothing) {
   MainWindow& w = Open();
-  QSignalSpy spy(w.TileScrollBar, &QScrollBar::valueChanged);
-  w.TileScrollBar->setValue(1);
-  w.PaletteScrollBar->setValue(1);
+  QSignalSpy spy(w.TileScrollBar(), &QScrollBar::valueChanged);
+  w.TileScrollBar()->setValue(1);
+  w.PaletteScrollBar()->setValue(1);
   EXPECT_EQ(spy.count(), 0);
   w.RefreshTileStrip();
   w.RefreshPaletteStrip();
-  EXPECT_EQ(w.TileStripDraws, 1);
-  EXPECT_EQ(w.PaletteStripDraws, 1);
-  w.DrawnTile = 0;
-  w.RefreshTileStrip();
-  EXPECT_EQ(w.TileStripDraws, 2) << "a command's stale marker draws the strip again";
-  EXPECT_EQ(w.PaletteStripDraws, 1);
+  EXPECT_EQ(w.TileStripDraws(), 1);
+  EXPECT_EQ(w.PaletteStripDraws(), 1);
+  DocumentChange change;
+  change.tiles.set(3);
+  w.Document().Tell(change);
+  EXPECT_EQ(w.TileStripDraws(), 2) << "a change of a tile on view draws the strip again";
+  EXPECT_EQ(w.PaletteStripDraws(), 1);
+}
+
+// What the document tells the views: each draws again only what the change touched on view.
+TEST_F(BrowsingTest, ViewsRedrawWhatTheDocumentSaysChanged) {
+  MainWindow& w = Open();  // tiles 1..8 (tile 1 selected, palette 2), palettes 1..10
+  struct Case {
+    const char* name;
+    std::function<void(DocumentChange&)> mark;
+    int tileDraws, paletteDraws;
+    bool enlargedAgain;
+  };
+  const Case cases[] = {
+      {"tile off view", [](DocumentChange& c) { c.tiles.set(9); }, 0, 0, false},
+      {"palette off view", [](DocumentChange& c) { c.palettes.set(11); }, 0, 0, false},
+      {"tile on view", [](DocumentChange& c) { c.tiles.set(5); }, 1, 0, false},
+      {"the selected tile", [](DocumentChange& c) { c.tiles.set(1); }, 1, 0, true},
+      {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(Store.PalIndex[1] + 1); }, 1, 1, true},
+      {"a file loaded", [](DocumentChange& c) { c.everything = true; }, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Drawn over, so that a drawing shows as the store's picture again.
+    w.EnlargedTile()->Surface().Fill(Rgb{1, 2, 3});
+    const int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
+    DocumentChange change;
+    c.mark(change);
+    w.Document().Tell(change);
+    EXPECT_EQ(w.TileStripDraws() - tileDraws, c.tileDraws);
+    EXPECT_EQ(w.PaletteStripDraws() - paletteDraws, c.paletteDraws);
+    EXPECT_EQ(w.EnlargedTile()->Surface().PixelColour(0, 0) != (Rgb{1, 2, 3}), c.enlargedAgain);
+    if (c.enlargedAgain) ExpectEnlargedShowsSlot(1);
+  }
 }
 
 struct FollowCase {
@@ -409,21 +446,21 @@ class FollowStepTest : public BrowsingTest, public ::testing::WithParamInterface
 TEST_P(FollowStepTest, SelectsTheTilesPalette) {
   const FollowCase& c = GetParam();
   MainWindow& w = Open();
-  w.AutoPaletteCheck->setChecked(c.ticked);
-  w.PaletteScrollBar->setValue(c.firstPaletteBefore);
-  Click(w.PaletteSlots[0]);
-  int drawsBefore = w.PaletteStripDraws;
+  w.AutoPaletteCheck()->setChecked(c.ticked);
+  w.PaletteScrollBar()->setValue(c.firstPaletteBefore);
+  Click(w.PaletteSlots()[0]);
+  int drawsBefore = w.PaletteStripDraws();
   Store.PalIndex[4] = static_cast<uint16_t>(c.paletteIndex);
 
-  Click(w.TileSlots[3]);
-  EXPECT_EQ(w.SelectedTile, 4);
-  EXPECT_EQ(w.SelectedPalette, c.selectedPalette);
-  EXPECT_EQ(w.FirstPalette, c.firstPalette);
-  EXPECT_EQ(w.PaletteScrollBar->value(), c.firstPalette);
-  EXPECT_EQ(w.SelectedPaletteSlot, c.selectedPaletteSlot);
-  EXPECT_EQ(w.PaletteSelectionFrame->pos(), QPoint(282, (c.selectedPaletteSlot - 1) * 24 + 112));
-  EXPECT_EQ(Text(w.PaletteLabel), "Palette " + std::to_string(c.selectedPalette));
-  EXPECT_EQ(w.PaletteStripDraws - drawsBefore, c.paletteStripDrawn ? 1 : 0);
+  Click(w.TileSlots()[3]);
+  EXPECT_EQ(w.SelectedTile(), 4);
+  EXPECT_EQ(w.SelectedPalette(), c.selectedPalette);
+  EXPECT_EQ(w.FirstPalette(), c.firstPalette);
+  EXPECT_EQ(w.PaletteScrollBar()->value(), c.firstPalette);
+  EXPECT_EQ(w.SelectedPaletteSlot(), c.selectedPaletteSlot);
+  EXPECT_EQ(w.PaletteSelectionFrame()->pos(), QPoint(282, (c.selectedPaletteSlot - 1) * 24 + 112));
+  EXPECT_EQ(Text(w.PaletteLabel()), "Palette " + std::to_string(c.selectedPalette));
+  EXPECT_EQ(w.PaletteStripDraws() - drawsBefore, c.paletteStripDrawn ? 1 : 0);
   ExpectPaletteStripShows(c.firstPalette);
 }
 
@@ -438,24 +475,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowStepTest,
 
 TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   MainWindow& w = Open();
-  Click(w.TileSlots[1]);
+  Click(w.TileSlots()[1]);
   host.messages.clear();
   Store.PalIndex[12] = 640;   // names no palette
-  w.TileScrollBar->setValue(8);  // tiles 8..15, tile 12 among them
+  w.TileScrollBar()->setValue(8);  // tiles 8..15, tile 12 among them
 
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(host.messages[0].caption, "Tilewerk");
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
-  EXPECT_EQ(w.FirstTile, 8);
-  EXPECT_EQ(w.SelectedTile, 9);
-  EXPECT_EQ(w.DrawnTile, 1) << "the strip counts as not drawn";
-  EXPECT_EQ(Text(w.TileLabel), "Textur 2") << "the view stays as it was";
-  EXPECT_EQ(w.SelectedPalette, 3);
+  EXPECT_EQ(w.FirstTile(), 8);
+  EXPECT_EQ(w.SelectedTile(), 9);
+  EXPECT_EQ(w.DrawnTile(), 1) << "the strip counts as not drawn";
+  EXPECT_EQ(Text(w.TileLabel()), "Textur 2") << "the view stays as it was";
+  EXPECT_EQ(w.SelectedPalette(), 3);
 
   Store.PalIndex[12] = 12;
-  Click(w.TileSlots[0]);
-  EXPECT_EQ(w.DrawnTile, 8);
+  Click(w.TileSlots()[0]);
+  EXPECT_EQ(w.DrawnTile(), 8);
   ExpectSelection(8, 1, 9, 1);
   ExpectStripsShow(8, 1);
 }
@@ -464,16 +501,14 @@ TEST_F(BrowsingTest, DamagedPaletteIndexShowsNoPaletteFrame) {
   MainWindow& w = Open();
   // Drawn already, so the follow step meets the entry beyond the last palette.
   Store.PalIndex[2] = 700;
-  w.PaletteScrollBar->setValue(1);
-  w.SelectedTileSlot = 2;
-  w.SelectedTile = 2;
-  w.RefreshTileStrip();
-  EXPECT_EQ(w.SelectedPalette, 701);
-  EXPECT_EQ(w.FirstPalette, 631);
-  EXPECT_FALSE(w.PaletteSelectionFrame->isVisibleTo(&w));
-  Click(w.PaletteSlots[2]);
-  EXPECT_TRUE(w.PaletteSelectionFrame->isVisibleTo(&w));
-  EXPECT_EQ(w.SelectedPalette, 633);
+  w.PaletteScrollBar()->setValue(1);
+  w.TileSlotClicked(2);
+  EXPECT_EQ(w.SelectedPalette(), 701);
+  EXPECT_EQ(w.FirstPalette(), 631);
+  EXPECT_FALSE(w.PaletteSelectionFrame()->isVisibleTo(&w));
+  Click(w.PaletteSlots()[2]);
+  EXPECT_TRUE(w.PaletteSelectionFrame()->isVisibleTo(&w));
+  EXPECT_EQ(w.SelectedPalette(), 633);
 }
 
 }  // namespace

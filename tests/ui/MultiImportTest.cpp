@@ -28,9 +28,9 @@ class MultiImportTest : public MainWindowFixture {
  protected:
   MainWindow& OpenAt(int32_t tile) {
     MainWindow& w = Open();
-    w.TileScrollBar->setValue(std::min(tile, 984));
-    QTest::mouseClick(w.TileSlots[tile - w.FirstTile], Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(w.SelectedTile, tile);
+    w.TileScrollBar()->setValue(std::min(tile, 984));
+    QTest::mouseClick(w.TileSlots()[tile - w.FirstTile()], Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w.SelectedTile(), tile);
     host.messages.clear();
     host.dialogs.clear();
     host.progress.clear();
@@ -103,8 +103,8 @@ TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
     shown = ShownTargets(d);
     QTest::mouseClick(d->OkButton, Qt::LeftButton);
   });
-  int paletteDraws = w.PaletteStripDraws, tileDraws = w.TileStripDraws;
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  int paletteDraws = w.PaletteStripDraws(), tileDraws = w.TileStripDraws();
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
 
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].name, "TileOpen");
@@ -119,12 +119,12 @@ TEST_P(StartTileTest, ProposesConsecutiveTargetsEndingAt991AtMost) {
 
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto(expected);
-  EXPECT_EQ(w.PalettesUsedLabel->text().toStdString(), "Benutzte Paletten: 41");
+  EXPECT_EQ(w.PalettesUsedLabel()->text().toStdString(), "Benutzte Paletten: 41");
   // Drawn for the new palette, then once more where the follow step moves the strip to it.
-  EXPECT_EQ(w.PaletteStripDraws - paletteDraws, 2);
-  EXPECT_EQ(w.TileStripDraws - tileDraws, 1);
-  EXPECT_EQ(w.SelectedPalette, 41) << "the selected tile is among the targets and follows to the new palette";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_EQ(w.PaletteStripDraws() - paletteDraws, 2);
+  EXPECT_EQ(w.TileStripDraws() - tileDraws, 1);
+  EXPECT_EQ(w.SelectedPalette(), 41) << "the selected tile is among the targets and follows to the new palette";
+  EXPECT_TRUE(w.Changed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartTileTest,
@@ -135,28 +135,28 @@ TEST_F(MultiImportTest, MoreThanThirtyImagesAreRefused) {
   MainWindow& w = OpenAt(5);
   std::vector<std::string> paths(31, dir.File("gibt-es-nicht.bmp"));
   host.AnswerDialog(FileDialogResult{paths, 1});
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(Store.PaletteCount, 40);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 
   // The open dialog chooses one file again.
   host.AnswerDialog(std::nullopt);
-  QTest::mouseClick(w.ImportExistingPaletteButton, Qt::LeftButton);
+  QTest::mouseClick(w.ImportExistingPaletteButton(), Qt::LeftButton);
   EXPECT_FALSE(host.dialogs.back().multiSelect);
 }
 
 TEST_F(MultiImportTest, PaletteLimitAndCancelChangeNothing) {
   MainWindow& w = OpenAt(5);
   host.AnswerDialog(std::nullopt);
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 
   Store.PaletteCount = 640;
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(host.dialogs.size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxI
     QTest::keyClicks(d->TargetField, "0");
     d->close();  // the close box: leaving the field limits 0 to 1, and the import goes on
   });
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_EQ(afterEdit, (std::vector<int>{991, 6, 17}));
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({991, 6, 1});
@@ -205,7 +205,7 @@ TEST_F(MultiImportTest, EscapeDoesNothingAndEnterImports) {
     openAfterEscape = d->isVisible() && d->result() == 0;
     QTest::keyClick(d->FileList, Qt::Key_Return);
   });
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_TRUE(openAfterEscape);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({5, 6});
@@ -222,7 +222,7 @@ TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
     d->TargetField->SetValue(5);
     QTest::keyClick(d, Qt::Key_Return);  // the default button
   });
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({5});
   EXPECT_NE(Store.PalIndex[6], 40) << "nothing went into tile 6";
@@ -240,13 +240,13 @@ TEST_F(MultiImportTest, FailedImportIsReportedWithoutRefresh) {
   WriteFileBytes(paths[1], {'B', 'M'});
   host.AnswerDialog(FileDialogResult{paths, 1});
   WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-  int tileDraws = w.TileStripDraws;
-  QTest::mouseClick(w.BatchImportButton, Qt::LeftButton);
+  int tileDraws = w.TileStripDraws();
+  QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
-  EXPECT_EQ(w.TileStripDraws, tileDraws);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws);
   EXPECT_EQ(host.progress.back(), "Close") << "the progress window went with the failure";
-  EXPECT_FALSE(w.Changed) << "the first pass refused the picture before anything changed";
+  EXPECT_FALSE(w.Changed()) << "the first pass refused the picture before anything changed";
 }
 
 // The number field on its own -------------------------------------------------------------------------

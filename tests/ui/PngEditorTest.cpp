@@ -41,18 +41,18 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   MainWindow& w = Open();
   host.messages.clear();
 
-  Click(w.TileSlots[5]);
+  Click(w.TileSlots()[5]);
   host.AnswerDialog(dir.File("kachel.Png"));
-  Click(w.ExportTileButton);
+  Click(w.ExportTileButton());
   ASSERT_EQ(ReadFileBytes(dir.File("kachel.Png"))[1], 'P');
   Image saved;
   saved = LoadPicture(dir.File("kachel.Png"));
-  EXPECT_TRUE(SameImage(saved, w.TileSlots[5]->Surface()));
+  EXPECT_TRUE(SameImage(saved, w.TileSlots()[5]->Surface()));
 
   // Unticked, so that the refresh leaves palette 7 selected for the next import.
-  w.AutoPaletteCheck->setChecked(false);
-  Click(w.TileSlots[0]);
-  Click(w.PaletteSlots[6]);
+  w.AutoPaletteCheck()->setChecked(false);
+  Click(w.TileSlots()[0]);
+  Click(w.PaletteSlots()[6]);
   const std::vector<Rgb> palette3 = [] {
     std::vector<Rgb> colours;
     for (int e = 0; e < 256; ++e)
@@ -63,7 +63,7 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   PaletteToSwatch(swatch, PaletteOf(3));
   SavePicture(swatch, dir.File("drei.png"));
   host.AnswerDialog(dir.File("drei.png"), 1);
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   ExpectPalette7Is([&](int e) { return palette3[static_cast<size_t>(e)]; });
 
   // A picture of any other size gives its own table.
@@ -72,10 +72,10 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   picture.sample = [](int x, int y, int) { return static_cast<unsigned>(x + y) % 256; };
   WriteFileBytes(dir.File("bild.PNG"), MakePng(picture));
   host.AnswerDialog(dir.File("bild.PNG"), 1);
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   ExpectPalette7Is([](int e) { return Table()[static_cast<size_t>(e)]; });
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 }
 
 }  // namespace

@@ -65,21 +65,21 @@ TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
   MainWindow& w = Open();
   ShowProgressWindow("Suche passende Palette...", 40);
 
-  QTest::mouseClick(w.TileSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(w.PaletteSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
-  w.TileScrollBar->setFocus();
-  QTest::keyClick(w.TileScrollBar, Qt::Key_PageDown);
-  EXPECT_EQ(w.SelectedTile, 1);
-  EXPECT_EQ(w.SelectedPalette, 2);
-  EXPECT_EQ(w.FirstTile, 1);
+  QTest::mouseClick(w.TileSlots()[3], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(w.PaletteSlots()[3], Qt::LeftButton, {}, QPoint(5, 5));
+  w.TileScrollBar()->setFocus();
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_PageDown);
+  EXPECT_EQ(w.SelectedTile(), 1);
+  EXPECT_EQ(w.SelectedPalette(), 2);
+  EXPECT_EQ(w.FirstTile(), 1);
 
   EXPECT_FALSE(w.close()) << "a close request waits for the operation";
   EXPECT_TRUE(w.isVisible());
   EXPECT_NE(Store.Tiles, nullptr);
 
   CloseProgressWindow();
-  QTest::mouseClick(w.TileSlots[3], Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(w.SelectedTile, 4);
+  QTest::mouseClick(w.TileSlots()[3], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(w.SelectedTile(), 4);
   EXPECT_TRUE(w.close());
 }
 

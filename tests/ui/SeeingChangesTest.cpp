@@ -86,13 +86,13 @@ class SeeingChangesTest : public MainWindowFixture {
       MainWindow& w = *window;
       Seen s;
       s.details = m.details;
-      s.selectedTile = w.SelectedTile;
-      s.selectedPalette = w.SelectedPalette;
+      s.selectedTile = w.SelectedTile();
+      s.selectedPalette = w.SelectedPalette();
       Image drawn(64, 64, 24), big(128, 128, 24);
-      RenderTile(drawn, w.SelectedTile);
+      RenderTile(drawn, w.SelectedTile());
       big.DrawScaled(drawn, 0, 0, 128, 128);
-      s.slotShowsStore = SameImage(w.SlotImage(w.SelectedTileSlot)->Surface(), drawn);
-      s.enlargedShowsStore = SameImage(w.EnlargedTile->Surface(), big);
+      s.slotShowsStore = SameImage(w.SlotImage(w.SelectedTileSlot())->Surface(), drawn);
+      s.enlargedShowsStore = SameImage(w.EnlargedTile()->Surface(), big);
       seen.push_back(s);
     };
   }
@@ -104,11 +104,11 @@ class SeeingChangesTest : public MainWindowFixture {
 
 TEST_F(SeeingChangesTest, TheBestPaletteImportDrawsTheTileBeforeItsBox) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[2]);  // tile 3, palette 4
+  Click(w.TileSlots()[2]);  // tile 3, palette 4
   WriteColoursOf(dir.File("bunt.bmp"), 12);
   WatchBoxes();
   host.AnswerDialog(dir.File("bunt.bmp"));
-  Click(w.ImportOntoBestPaletteButton);
+  Click(w.ImportOntoBestPaletteButton());
 
   ASSERT_EQ(host.Informations().size(), 1u);
   ASSERT_EQ(seen.size(), 1u);
@@ -124,22 +124,22 @@ TEST_F(SeeingChangesTest, ABoxBeforeAnyChangeRedrawsNothing) {
   MainWindow& w = OpenClean();
   Store.PaletteCount = MaxPalettes;
   WatchBoxes();
-  const int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
-  Click(w.ImportNewPaletteButton);
+  const int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
+  Click(w.ImportNewPaletteButton());
   ASSERT_EQ(host.Informations().size(), 1u);
-  EXPECT_EQ(w.TileStripDraws, tileDraws);
-  EXPECT_EQ(w.PaletteStripDraws, paletteDraws);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws);
+  EXPECT_EQ(w.PaletteStripDraws(), paletteDraws);
 }
 
 // The tile sheet ------------------------------------------------------------------------------------------
 
 TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndAfterOk) {
   MainWindow& w = OpenClean();
-  Click(w.TileSlots[1]);  // tile 2: the changed tiles are far from it
+  Click(w.TileSlots()[1]);  // tile 2: the changed tiles are far from it
   WatchBoxes();
   host.AnswerDialog(WriteEditedSheet(dir.File("bogen.png"), {40, 700}));
   host.AnswerQuestion(Answer::Yes);  // the sheet came without its record
-  w.ImportSheetAction->trigger();
+  w.ImportSheetAction()->trigger();
 
   ASSERT_EQ(host.Informations().size(), 1u);
   ASSERT_EQ(seen.size(), 1u);
@@ -154,9 +154,9 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   EXPECT_TRUE(seen[0].slotShowsStore);
   EXPECT_TRUE(seen[0].enlargedShowsStore);
 
-  EXPECT_EQ(w.SelectedTile, 40) << "and stays selected after OK";
-  EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
-  EXPECT_EQ(w.SelectedPalette, Store.PalIndex[40] + 1);
+  EXPECT_EQ(w.SelectedTile(), 40) << "and stays selected after OK";
+  EXPECT_EQ(w.SelectedTile(), w.FirstTile() + w.SelectedTileSlot() - 1);
+  EXPECT_EQ(w.SelectedPalette(), Store.PalIndex[40] + 1);
 
   // A sheet without a change has no tile's line; its warning alone stays.
   Image same;
@@ -164,20 +164,20 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
   SavePicture(same, dir.File("gleich.png"));
   host.AnswerDialog(dir.File("gleich.png"));
   host.AnswerQuestion(Answer::Yes);
-  w.ImportSheetAction->trigger();
+  w.ImportSheetAction()->trigger();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(Lines(seen[1].details).size(), 1u) << seen[1].details;
   EXPECT_EQ(seen[1].details.rfind("Warnung: ", 0), 0u) << seen[1].details;
-  EXPECT_EQ(w.SelectedTile, 40);
+  EXPECT_EQ(w.SelectedTile(), 40);
 }
 
 TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   MainWindow& w = OpenClean();
-  EXPECT_EQ(w.ImportMixedSheetAction->text().toStdString(), "Texturbogen importieren (neue Mischpaletten)...");
+  EXPECT_EQ(w.ImportMixedSheetAction()->text().toStdString(), "Texturbogen importieren (neue Mischpaletten)...");
   WatchBoxes();
   host.AnswerDialog(WriteEditedSheet(dir.File("bogen.bmp"), {5, 6}));
   host.AnswerQuestion(Answer::Yes);
-  w.ImportMixedSheetAction->trigger();
+  w.ImportMixedSheetAction()->trigger();
 
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
@@ -189,8 +189,8 @@ TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   EXPECT_EQ(details[2].rfind("Warnung: ", 0), 0u) << "the sheet came without its record";
   EXPECT_EQ(Store.PaletteCount, 41);
   EXPECT_EQ(Store.PalIndex[5], 40);
-  EXPECT_EQ(w.SelectedTile, 5);
-  EXPECT_EQ(w.SelectedPalette, 41);
+  EXPECT_EQ(w.SelectedTile(), 5);
+  EXPECT_EQ(w.SelectedPalette(), 41);
   w.UndoStep();
   EXPECT_EQ(Store.PaletteCount, 40) << "one step";
 }
@@ -211,31 +211,31 @@ TEST_P(UndoSelectionTest, UndoAndRedoSelectWhatTheStepChanged) {
   const SelectionCase& c = GetParam();
   MainWindow& w = OpenClean();
   // The palette strip follows no tile here, so that every palette selection comes from the step.
-  w.AutoPaletteCheck->setChecked(false);
-  Click(w.TileSlots[2]);
-  Click(w.PaletteSlots[8]);
+  w.AutoPaletteCheck()->setChecked(false);
+  Click(w.TileSlots()[2]);
+  Click(w.PaletteSlots()[8]);
   c.run(w, host, dir);
   ASSERT_TRUE(host.Errors().empty());
-  ASSERT_TRUE(w.History.CanUndo());
+  ASSERT_TRUE(w.History().CanUndo());
 
   for (void (MainWindow::*move)() : {&MainWindow::UndoStep, &MainWindow::RedoStep}) {
     SCOPED_TRACE(move == &MainWindow::UndoStep ? "undo" : "redo");
     // The user has looked elsewhere in the meantime.
-    w.TileScrollBar->setValue(700);
-    Click(w.TileSlots[0]);
-    w.PaletteScrollBar->setValue(300);
-    Click(w.PaletteSlots[0]);
+    w.TileScrollBar()->setValue(700);
+    Click(w.TileSlots()[0]);
+    w.PaletteScrollBar()->setValue(300);
+    Click(w.PaletteSlots()[0]);
     (w.*move)();
-    EXPECT_EQ(w.SelectedTile, c.tile ? c.tile : 700);
-    EXPECT_EQ(w.SelectedPalette, c.palette ? c.palette : 300);
+    EXPECT_EQ(w.SelectedTile(), c.tile ? c.tile : 700);
+    EXPECT_EQ(w.SelectedPalette(), c.palette ? c.palette : 300);
     // In view, framed and enlarged.
-    EXPECT_EQ(w.SelectedTile, w.FirstTile + w.SelectedTileSlot - 1);
-    EXPECT_EQ(w.SelectedPalette, w.FirstPalette + w.SelectedPaletteSlot - 1);
-    EXPECT_EQ(w.TileSelectionFrame->pos(), QPoint((w.SelectedTileSlot - 1) * 68, 0));
+    EXPECT_EQ(w.SelectedTile(), w.FirstTile() + w.SelectedTileSlot() - 1);
+    EXPECT_EQ(w.SelectedPalette(), w.FirstPalette() + w.SelectedPaletteSlot() - 1);
+    EXPECT_EQ(w.TileSelectionFrame()->pos(), QPoint((w.SelectedTileSlot() - 1) * 68, 0));
     Image drawn(64, 64, 24), big(128, 128, 24);
-    RenderTile(drawn, w.SelectedTile);
+    RenderTile(drawn, w.SelectedTile());
     big.DrawScaled(drawn, 0, 0, 128, 128);
-    EXPECT_TRUE(SameImage(w.EnlargedTile->Surface(), big));
+    EXPECT_TRUE(SameImage(w.EnlargedTile()->Surface(), big));
   }
 }
 
@@ -243,29 +243,29 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, UndoSelectionTest,
     ::testing::Values(SelectionCase{"ChangePalette",
                                     [](MainWindow& w, RecordingHost&, TempDir&) {
-                                      Click(w.PaletteSlots[4]);
-                                      Click(w.ChangePaletteButton);
+                                      Click(w.PaletteSlots()[4]);
+                                      Click(w.ChangePaletteButton());
                                     },
                                     3, 0},
                       SelectionCase{"ImportPalette",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
                                       host.AnswerDialog(dir.File("drei.pal"));
-                                      Click(w.ImportPaletteButton);
+                                      Click(w.ImportPaletteButton());
                                     },
                                     0, 9},
                       SelectionCase{"ImportBestPalette",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       WriteColoursOf(dir.File("bunt.bmp"), 12);
                                       host.AnswerDialog(dir.File("bunt.bmp"));
-                                      Click(w.ImportOntoBestPaletteButton);
+                                      Click(w.ImportOntoBestPaletteButton());
                                     },
                                     3, 0},
                       SelectionCase{"ImportNewPalette",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       WriteColoursOf(dir.File("bunt.bmp"), 12);
                                       host.AnswerDialog(dir.File("bunt.bmp"));
-                                      Click(w.ImportNewPaletteButton);
+                                      Click(w.ImportNewPaletteButton());
                                     },
                                     3, 41},
                       SelectionCase{"BatchImport",
@@ -274,14 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       WriteColoursOf(dir.File("b.bmp"), 5);
                                       host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
                                       WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-                                      Click(w.BatchImportButton);
+                                      Click(w.BatchImportButton());
                                     },
                                     3, 41},
                       SelectionCase{"SheetImport",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       host.AnswerDialog(WriteEditedSheet(dir.File("bogen.png"), {500, 40}));
                                       host.AnswerQuestion(Answer::Yes);
-                                      w.ImportSheetAction->trigger();
+                                      w.ImportSheetAction()->trigger();
                                     },
                                     40, 0}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
@@ -297,12 +297,12 @@ TEST_F(SeeingChangesTest, PictureOpenDialogsShowPngUnderTheirBitmapEntry) {
   };
   const std::vector<FilterEntry> pictures = {{"Bitmaps", "*.bmp *.png"}, {"Alle Dateien", "*.*"}};
   const Case cases[] = {
-      {w.ImportNewPaletteButton, "TileOpen", pictures},
-      {w.ImportExistingPaletteButton, "TileOpen", pictures},
-      {w.ImportOntoBestPaletteButton, "TileOpen", pictures},
-      {w.ImportOntoChosenPaletteButton, "TileOpen", pictures},
-      {w.BatchImportButton, "TileOpen", pictures},
-      {w.ImportPaletteButton,
+      {w.ImportNewPaletteButton(), "TileOpen", pictures},
+      {w.ImportExistingPaletteButton(), "TileOpen", pictures},
+      {w.ImportOntoBestPaletteButton(), "TileOpen", pictures},
+      {w.ImportOntoChosenPaletteButton(), "TileOpen", pictures},
+      {w.BatchImportButton(), "TileOpen", pictures},
+      {w.ImportPaletteButton(),
        "PaletteOpen",
        {{"JASC-Paletten", "*.pal"}, {"Bitmaps", "*.bmp *.png"}, {"Alle Dateien", "*.*"}}},
   };
@@ -323,27 +323,27 @@ TEST_F(SeeingChangesTest, PictureOpenDialogsShowPngUnderTheirBitmapEntry) {
   // The sheet's open dialog has shown PNG and BMP under its first entry from the start.
   host.dialogs.clear();
   host.AnswerDialog(std::nullopt);
-  w.ImportSheetAction->trigger();
+  w.ImportSheetAction()->trigger();
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].filter[0].pattern, "*.png;*.bmp");
 }
 
 TEST_F(SeeingChangesTest, ExportDialogsProposeANameWithTheNumberShown) {
   MainWindow& w = OpenClean();
-  w.TileScrollBar->setValue(11);
-  Click(w.TileSlots[6]);  // tile 17
-  w.PaletteScrollBar->setValue(11);
-  Click(w.PaletteSlots[1]);  // palette 12
-  ASSERT_EQ(w.SelectedTile, 17);
+  w.TileScrollBar()->setValue(11);
+  Click(w.TileSlots()[6]);  // tile 17
+  w.PaletteScrollBar()->setValue(11);
+  Click(w.PaletteSlots()[1]);  // palette 12
+  ASSERT_EQ(w.SelectedTile(), 17);
   struct Case {
     std::function<void()> start;
     const char* dialog;
     const char* name;
   };
   const Case cases[] = {
-      {[&] { Click(w.ExportTileButton); }, "TileSave", "textur-017.bmp"},
-      {[&] { Click(w.ExportPaletteButton); }, "PaletteSave", "palette-012.pal"},
-      {[&] { w.ExportSheetAction->trigger(); }, "SheetSave", "texturbogen.png"},
+      {[&] { Click(w.ExportTileButton()); }, "TileSave", "textur-017.bmp"},
+      {[&] { Click(w.ExportPaletteButton()); }, "PaletteSave", "palette-012.pal"},
+      {[&] { w.ExportSheetAction()->trigger(); }, "SheetSave", "texturbogen.png"},
   };
   for (const Case& c : cases) {
     host.dialogs.clear();

@@ -56,22 +56,22 @@ using SheetMenuTest = MainWindowFixture;
 TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
   MainWindow& w = Open();
   const QRect geometry = w.geometry();
-  for (QWidget* image : {static_cast<QWidget*>(w.TileSlots[0]), static_cast<QWidget*>(w.TileSlots[7]),
-                         static_cast<QWidget*>(w.EnlargedTile)}) {
+  for (QWidget* image : {static_cast<QWidget*>(w.TileSlots()[0]), static_cast<QWidget*>(w.TileSlots()[7]),
+                         static_cast<QWidget*>(w.EnlargedTile())}) {
     SCOPED_TRACE(image->objectName().toStdString());
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), image->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(image, &event);
-    ASSERT_TRUE(w.TileMenu->isVisible());
+    ASSERT_TRUE(w.TileMenu()->isVisible());
     QStringList texts;
-    for (QAction* action : w.TileMenu->actions()) texts << action->text();
+    for (QAction* action : w.TileMenu()->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren...",
                                   "Texturbogen importieren (neue Mischpaletten)..."}));
-    w.TileMenu->hide();
+    w.TileMenu()->hide();
   }
   // No other control gets the menu, and the window keeps its layout.
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w.PaletteSlots[0]->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(w.PaletteSlots[0], &event);
-  EXPECT_FALSE(w.TileMenu->isVisible());
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w.PaletteSlots()[0]->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.PaletteSlots()[0], &event);
+  EXPECT_FALSE(w.TileMenu()->isVisible());
   EXPECT_EQ(w.geometry(), geometry);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -79,7 +79,7 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
 TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
   MainWindow& w = Open();
   host.AnswerDialog(dir.File("sheet.png"));
-  w.ExportSheetAction->trigger();
+  w.ExportSheetAction()->trigger();
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen exportieren");
   EXPECT_TRUE(host.dialogs[0].save);
@@ -88,7 +88,7 @@ TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
   DrawTileSheet(expected, 32);
   EXPECT_TRUE(SameImage(written, expected));
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 }
 
 TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
@@ -107,7 +107,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
 
   host.AnswerDialog(dir.File("edited.bmp"));
   host.AnswerQuestion(Answer::Yes);
-  w.ImportSheetAction->trigger();
+  w.ImportSheetAction()->trigger();
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen importieren");
   EXPECT_EQ(host.questions, (std::vector<std::string>{NoRecordQuestion("edited.bmp")}));
@@ -120,7 +120,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   EXPECT_EQ(host.steps, 991);
   const Content after = Take();
   for (int t = 1; t <= MaxTiles; ++t) EXPECT_EQ(after.tiles[t - 1] != before.tiles[t - 1], t == 3 || t == 5) << t;
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 
   // Both strips show the store as it is now.
   for (int k : {3, 5}) {
@@ -131,7 +131,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
 
   w.UndoStep();
   EXPECT_TRUE(Take() == before);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   for (int k : {3, 5}) {
     Image drawn(64, 64, 24);
     RenderTile(drawn, k);
@@ -148,11 +148,11 @@ TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
   SavePicture(sheet, dir.File("same.png"));
   host.AnswerDialog(dir.File("same.png"));
   host.AnswerQuestion(Answer::Yes);
-  w.ImportSheetAction->trigger();
+  w.ImportSheetAction()->trigger();
   EXPECT_EQ(host.Informations(),
             (std::vector<std::string>{"Der Texturbogen enthält keine Änderungen.\r\r" + NoRecordText("same.png")}));
   host.AnswerDialog(std::nullopt);
-  w.ImportSheetAction->trigger();
+  w.ImportSheetAction()->trigger();
   EXPECT_EQ(host.messages.size(), 1u);
 
   // Without a record, "Nein" (also the question's default) takes nothing of a changed sheet.
@@ -163,13 +163,13 @@ TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
     host.questions.clear();
     host.AnswerDialog(dir.File("changed.png"));
     if (answer) host.AnswerQuestion(*answer);
-    w.ImportSheetAction->trigger();
+    w.ImportSheetAction()->trigger();
     EXPECT_EQ(host.questions, (std::vector<std::string>{NoRecordQuestion("changed.png")}));
   }
   EXPECT_EQ(host.messages.size(), 1u) << "no box after the question";
   EXPECT_TRUE(Take() == before);
-  EXPECT_FALSE(w.Changed);
-  EXPECT_FALSE(w.History.CanUndo());
+  EXPECT_FALSE(w.Changed());
+  EXPECT_FALSE(w.History().CanUndo());
 }
 
 // The sheet with its record, exported through the menu, then edited as a paint program would.
@@ -180,7 +180,7 @@ class SheetRecordMenuTest : public MainWindowFixture {
   MainWindow& ExportThenEdit(const std::function<void(Image&)>& edit) {
     MainWindow& w = Open();
     host.AnswerDialog(sheetPath);
-    w.ExportSheetAction->trigger();
+    w.ExportSheetAction()->trigger();
     exported = LoadSheetRecord(recordPath);
     EXPECT_TRUE(exported);
     Edit(edit);
@@ -197,7 +197,7 @@ class SheetRecordMenuTest : public MainWindowFixture {
   }
   void Import(MainWindow& w) {
     host.AnswerDialog(sheetPath);
-    w.ImportSheetAction->trigger();
+    w.ImportSheetAction()->trigger();
   }
   std::string sheetPath = dir.File("sheet.png");
   std::string recordPath = dir.File("sheet.png.tilewerk");
@@ -217,7 +217,7 @@ TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
   Import(w);
   EXPECT_EQ(host.Informations(), (std::vector<std::string>{"Texturbogen importiert: 1 Textur mit ihrer Palette "
                                                            "übernommen, 0 umgerechnet, 0 mit neuer Palette."}));
-  EXPECT_EQ(w.History.Steps(), 1u);
+  EXPECT_EQ(w.History().Steps(), 1u);
 
   // Imported again before a save: the record is seen as the import left it, nothing is taken twice.
   Import(w);
@@ -267,7 +267,7 @@ TEST_P(SheetRecordAfterSaveTest, TheRecordBelongsToTheStateSaved) {
   ASSERT_NE(importedBytes, exportedBytes);
 
   GetParam().since(*this, w);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   EXPECT_EQ(ReadFileBytes(recordPath), GetParam().importKept ? importedBytes : exportedBytes);
   host.messages.clear();
   Import(w);
@@ -306,9 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AfterSaveCase{"UndoneThenAnotherStepSaved",
                                     [](SheetRecordMenuTest&, MainWindow& w) {
                                       w.UndoStep();
-                                      w.SelectedTile = 7;
-                                      w.SelectedPalette = 9;
-                                      w.ChangePaletteButton->click();
+                                      w.SelectTile(7);
+                                      w.SelectPalette(9);
+                                      w.ChangePaletteButton()->click();
                                       w.SaveClicked();
                                     },
                                     false},
@@ -329,9 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
   MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3), PaintOwn(sheet, 4); });
   // Tile 4 gets another palette in the editor after the export.
-  w.SelectedTile = 4;
-  w.SelectedPalette = 7;
-  w.ChangePaletteButton->click();
+  w.SelectTile(4);
+  w.SelectPalette(7);
+  w.ChangePaletteButton()->click();
   const Content before = Take();
   Import(w);
   EXPECT_EQ(host.Informations(),
@@ -342,7 +342,7 @@ TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
   const Content after = Take();
   for (int t = 1; t <= MaxTiles; ++t) EXPECT_EQ(after.tiles[t - 1] != before.tiles[t - 1], t == 3) << t;
   EXPECT_EQ(Store.PalIndex[4], 6);
-  EXPECT_EQ(w.History.Steps(), 2u);
+  EXPECT_EQ(w.History().Steps(), 2u);
 }
 
 }  // namespace

@@ -62,15 +62,15 @@ class UndoTest : public MainWindowFixture {
   MainWindow& OpenClean() {
     MainWindow& w = Open();
     // Tile 3 and palette 9, and the strip left where the click put it.
-    w.AutoPaletteCheck->setChecked(false);
-    Click(w.TileSlots[2]);
-    Click(w.PaletteSlots[8]);
+    w.AutoPaletteCheck()->setChecked(false);
+    Click(w.TileSlots()[2]);
+    Click(w.PaletteSlots()[8]);
     host.messages.clear();
     host.dialogs.clear();
     return w;
   }
   std::string Title() const { return window->windowTitle().toStdString(); }
-  std::string PalettesUsed() const { return window->PalettesUsedLabel->text().toStdString(); }
+  std::string PalettesUsed() const { return window->PalettesUsedLabel()->text().toStdString(); }
 };
 
 struct StoreCommand {
@@ -88,67 +88,67 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   ASSERT_TRUE(host.Errors().empty()) << host.Errors()[0];
   const Content after = Take();
   ASSERT_FALSE(after == before);
-  EXPECT_EQ(w.History.Steps(), 1u) << "one command, one step";
-  EXPECT_TRUE(w.Changed);
+  EXPECT_EQ(w.History().Steps(), 1u) << "one command, one step";
+  EXPECT_TRUE(w.Changed());
 
-  int tileDraws = w.TileStripDraws, paletteDraws = w.PaletteStripDraws;
+  int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
   w.UndoStep();
   EXPECT_TRUE(Take() == before);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
-  EXPECT_EQ(w.TileStripDraws, tileDraws + 1);
-  EXPECT_GE(w.PaletteStripDraws, paletteDraws + 1);
+  EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
+  EXPECT_GE(w.PaletteStripDraws(), paletteDraws + 1);
   Image expected(64, 64, 24);
   RenderTile(expected, 3);
-  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected)) << "the strip shows the content undone";
+  EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected)) << "the strip shows the content undone";
 
   w.RedoStep();
   EXPECT_TRUE(Take() == after);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: " + std::to_string(after.paletteCount));
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
   RenderTile(expected, 3);
-  EXPECT_TRUE(SameImage(w.TileSlots[2]->Surface(), expected));
+  EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StoreCommandTest,
     ::testing::Values(StoreCommand{"ChangePalette",
-                                   [](MainWindow& w, RecordingHost&, TempDir&) { Click(w.ChangePaletteButton); }},
+                                   [](MainWindow& w, RecordingHost&, TempDir&) { Click(w.ChangePaletteButton()); }},
                       StoreCommand{"DoubleClickPalette",
                                    [](MainWindow& w, RecordingHost&, TempDir&) {
-                                     QTest::mouseDClick(w.PaletteSlots[5], Qt::LeftButton, {}, QPoint(5, 5));
+                                     QTest::mouseDClick(w.PaletteSlots()[5], Qt::LeftButton, {}, QPoint(5, 5));
                                    }},
                       StoreCommand{"ImportPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
                                      host.AnswerDialog(dir.File("drei.pal"));
-                                     Click(w.ImportPaletteButton);
+                                     Click(w.ImportPaletteButton());
                                    }},
                       StoreCommand{"ImportNewPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteIndexedPicture(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
-                                     Click(w.ImportNewPaletteButton);
+                                     Click(w.ImportNewPaletteButton());
                                      EXPECT_EQ(Store.PaletteCount, 41);
                                    }},
                       StoreCommand{"ImportExistingPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteIndexedPicture(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
-                                     Click(w.ImportExistingPaletteButton);
+                                     Click(w.ImportExistingPaletteButton());
                                    }},
                       StoreCommand{"ImportBestPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteColoursOf(dir.File("bunt.bmp"), 12);
                                      host.AnswerDialog(dir.File("bunt.bmp"));
-                                     Click(w.ImportOntoBestPaletteButton);
+                                     Click(w.ImportOntoBestPaletteButton());
                                    }},
                       StoreCommand{"ImportChosenPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                      WriteColoursOf(dir.File("bunt.bmp"), 12, 0x030303);
                                      host.AnswerDialog(dir.File("bunt.bmp"));
-                                     Click(w.ImportOntoChosenPaletteButton);
+                                     Click(w.ImportOntoChosenPaletteButton());
                                    }},
                       StoreCommand{"BatchImport",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      WriteColoursOf(dir.File("b.bmp"), 5);
                                      host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
                                      WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-                                     Click(w.BatchImportButton);
+                                     Click(w.BatchImportButton());
                                      EXPECT_EQ(Store.PaletteCount, 41);
                                    }}),
     [](const ::testing::TestParamInfo<StoreCommand>& info) { return std::string(info.param.name); });
@@ -169,14 +169,14 @@ TEST_F(UndoTest, APaletteImportThatFailsPartWayIsUndoneCompletely) {
   for (int i = 0; i < 100; ++i) text += "1 2 3\r\n";
   WriteFileBytes(dir.File("kurz.pal"), Bytes(text.begin(), text.end()));
   host.AnswerDialog(dir.File("kurz.pal"));
-  Click(w.ImportPaletteButton);
+  Click(w.ImportPaletteButton());
   ASSERT_EQ(host.Errors().size(), 1u);
   ASSERT_FALSE(Take() == before);
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 
   w.UndoStep();
   EXPECT_TRUE(Take() == before);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 }
 
 // Takes a file away once the batch import has written its first tile, so that the import fails in
@@ -201,7 +201,7 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
     failing.vanishing = dir.File("b.bmp");
     failing.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
     WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-    Click(w.BatchImportButton);
+    Click(w.BatchImportButton());
     ASSERT_EQ(failing.messages.size(), 1u);
     EXPECT_EQ(failing.messages[0].kind, MessageKind::Stop);
     failed = Take();
@@ -209,7 +209,7 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
   InstallHost(&host);
   ASSERT_EQ(Store.PaletteCount, 41) << "the import failed after the store changed";
   EXPECT_EQ(Store.PalIndex[3], 40);
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 
   w.UndoStep();
   EXPECT_TRUE(Take() == before);
@@ -223,7 +223,7 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   const Content start = Take();
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   const Content changed = Take();
 
   struct Key {
@@ -232,9 +232,9 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
     Qt::KeyboardModifiers modifiers;
     bool undoes;
   };
-  for (const Key& k : {Key{w.TileScrollBar, Qt::Key_Z, Qt::ControlModifier, true},
-                       Key{w.ImportPaletteButton, Qt::Key_Y, Qt::ControlModifier, false},
-                       Key{w.PaletteScrollBar, Qt::Key_Z, Qt::ControlModifier, true},
+  for (const Key& k : {Key{w.TileScrollBar(), Qt::Key_Z, Qt::ControlModifier, true},
+                       Key{w.ImportPaletteButton(), Qt::Key_Y, Qt::ControlModifier, false},
+                       Key{w.PaletteScrollBar(), Qt::Key_Z, Qt::ControlModifier, true},
                        Key{&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false}}) {
     k.target->setFocus();
     QTest::keyClick(k.target, k.key, k.modifiers);
@@ -242,52 +242,52 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
   }
 
   ShowProgressWindow("Bitte warten...", 10);
-  QTest::keyClick(w.TileScrollBar, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(w.TileScrollBar(), Qt::Key_Z, Qt::ControlModifier);
   CloseProgressWindow();
   EXPECT_TRUE(Take() == changed) << "no undo under the progress window";
 
-  EXPECT_EQ(w.ImportNewPaletteButton->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
-  EXPECT_EQ(w.BatchImportButton->toolTip(), w.ImportNewPaletteButton->toolTip());
+  EXPECT_EQ(w.ImportNewPaletteButton()->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
+  EXPECT_EQ(w.BatchImportButton()->toolTip(), w.ImportNewPaletteButton()->toolTip());
 }
 
 TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
   MainWindow& w = OpenClean();
   auto changeTo = [&](int paletteSlot) {
-    Click(w.PaletteSlots[paletteSlot - 1]);
-    Click(w.ChangePaletteButton);
+    Click(w.PaletteSlots()[paletteSlot - 1]);
+    Click(w.ChangePaletteButton());
   };
   changeTo(1);  // A
   changeTo(2);  // B
-  Click(w.SaveButton);
+  Click(w.SaveButton());
   ASSERT_TRUE(host.Errors().empty());
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
 
   w.UndoStep();  // at A: not what the file holds
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath + "*");
   w.RedoStep();  // back at the saved B
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
 
   // A new command after undoing drops the way back to B: the saved content is out of reach.
   w.UndoStep();
   changeTo(4);
-  EXPECT_FALSE(w.History.CanRedo());
+  EXPECT_FALSE(w.History().CanRedo());
   w.UndoStep();
-  EXPECT_TRUE(w.Changed) << "at A";
+  EXPECT_TRUE(w.Changed()) << "at A";
   w.RedoStep();
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 
   // Loading starts the history afresh at the loaded content.
   host.AnswerQuestion(Answer::No);
   host.AnswerDialog(stylePath);
-  Click(w.LoadButton);
-  EXPECT_FALSE(w.History.CanUndo());
-  EXPECT_FALSE(w.Changed);
+  Click(w.LoadButton());
+  EXPECT_FALSE(w.History().CanUndo());
+  EXPECT_FALSE(w.Changed());
   const Content loaded = Take();
   changeTo(6);
   w.UndoStep();
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   EXPECT_TRUE(Take() == loaded);
   w.UndoStep();
   EXPECT_TRUE(Take() == loaded) << "nothing from before the load";
@@ -309,9 +309,9 @@ TEST_P(UnchangingCommandTest, LeavesTheFlagUnset) {
   GetParam().run(w, host, dir);
   EXPECT_EQ(host.messages.size(), GetParam().boxes);
   EXPECT_TRUE(Take() == before);
-  EXPECT_FALSE(w.Changed);
+  EXPECT_FALSE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
-  EXPECT_FALSE(w.History.CanUndo());
+  EXPECT_FALSE(w.History().CanUndo());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,24 +319,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnchangingCommand{"SamePalette",
                                         [](MainWindow& w, RecordingHost&, TempDir&) {
                                           // Selecting the tile selects the palette it has.
-                                          w.AutoPaletteCheck->setChecked(true);
-                                          Click(w.TileSlots[2]);
-                                          ASSERT_EQ(w.SelectedPalette, PalIndexOf(3) + 1);
-                                          Click(w.ChangePaletteButton);
+                                          w.AutoPaletteCheck()->setChecked(true);
+                                          Click(w.TileSlots()[2]);
+                                          ASSERT_EQ(w.SelectedPalette(), PalIndexOf(3) + 1);
+                                          Click(w.ChangePaletteButton());
                                         },
                                         0},
                       UnchangingCommand{"PaletteOfWrongFormat",
                                         [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                           WriteFileBytes(dir.File("falsch.pal"), {'G', 'I', 'F', '\r', '\n'});
                                           host.AnswerDialog(dir.File("falsch.pal"));
-                                          Click(w.ImportPaletteButton);
+                                          Click(w.ImportPaletteButton());
                                         },
                                         1},
                       UnchangingCommand{"PictureTooSmallForTheChosenPalette",
                                         [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                           BmpBuilder(32, 32, 24).WriteTo(dir.File("klein.bmp"));
                                           host.AnswerDialog(dir.File("klein.bmp"));
-                                          Click(w.ImportOntoChosenPaletteButton);
+                                          Click(w.ImportOntoChosenPaletteButton());
                                         },
                                         1},
                       UnchangingCommand{
@@ -346,21 +346,21 @@ INSTANTIATE_TEST_SUITE_P(
                             WriteFileBytes(dir.File("kaputt.bmp"), {'B', 'M'});
                             host.AnswerDialog(FileDialogResult{{dir.File("bild.bmp"), dir.File("kaputt.bmp")}, 1});
                             WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-                            Click(w.BatchImportButton);
+                            Click(w.BatchImportButton());
                           },
                           1}),
     [](const ::testing::TestParamInfo<UnchangingCommand>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
   MainWindow& w = OpenClean();
-  Click(w.ChangePaletteButton);
+  Click(w.ChangePaletteButton());
   ASSERT_TRUE(DeleteFile(stylePath));
-  Click(w.SaveButton);
+  Click(w.SaveButton());
   ASSERT_EQ(host.Errors().size(), 1u);
   w.UndoStep();
-  EXPECT_TRUE(w.Changed) << "the file now holds neither state";
+  EXPECT_TRUE(w.Changed()) << "the file now holds neither state";
   w.RedoStep();
-  EXPECT_TRUE(w.Changed);
+  EXPECT_TRUE(w.Changed());
 }
 
 }  // namespace

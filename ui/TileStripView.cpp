@@ -1,0 +1,33 @@
+#include "ui/TileStripView.h"
+
+#include "imaging/TileRendering.h"
+#include "store/StyleStore.h"
+
+namespace tilewerk {
+
+TileStripView::TileStripView(QWidget* window) {
+  // The frame comes first, so that the slots lie on top of it.
+  frame_ = new ShapeControl(window);
+  frame_->setGeometry(0, 0, 68, 68);
+  CreateSlots(window, "TileSlot", QRect(2, 2, 64, 64), QPoint(68, 0));
+  CreateScrollBar(window, Qt::Horizontal, QRect(1, 72, 543, 16), MaxTiles - SlotCount + 1);
+}
+
+void TileStripView::RedrawSelected() {
+  ImageControl* image = SlotImage(slot_);
+  DrawSlot(image->Surface(), Selected());
+  image->update();
+}
+
+void TileStripView::DocumentChanged(const DocumentChange& change) {
+  bool touched = change.everything;
+  for (int32_t tile = first_; !touched && tile < first_ + SlotCount; ++tile)
+    touched = change.Tile(tile) || change.Palette(int32_t{PalIndexOf(tile)} + 1);
+  if (touched) Redraw();
+}
+
+void TileStripView::DrawSlot(Image& surface, int32_t tile) { RenderTile(surface, tile); }
+
+void TileStripView::PlaceFrame() { frame_->move((slot_ - 1) * 68, 0); }
+
+}  // namespace tilewerk

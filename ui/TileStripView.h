@@ -1,0 +1,29 @@
+#pragma once
+// The strip of eight tiles under the window's top edge, its highlight frame and its scroll bar. It
+// owns which tiles it shows and which one is selected, and knows what it has drawn.
+
+#include <cstdint>
+
+#include "ui/StripView.h"
+
+class QWidget;
+
+namespace tilewerk {
+
+class TileStripView final : public StripView<8> {
+ public:
+  // The controls are made on the window, at their places in it.
+  explicit TileStripView(QWidget* window);
+
+  // Draws the selected tile's slot again and nothing else.
+  void RedrawSelected();
+
+  // A change that touched a tile on the strip, or the palette of one, draws the strip again.
+  void DocumentChanged(const DocumentChange& change) override;
+
+ private:
+  void DrawSlot(Image& surface, int32_t tile) override;
+  void PlaceFrame() override;
+};
+
+}  // namespace tilewerk
