@@ -97,9 +97,8 @@ void PrintMessages(const Outcome& outcome);
 // stderr when another program holds it, and waiting) and loads STYLE for reading and writing;
 // false when the load reported an error box.
 bool LoadStyleForCommand(const std::string& path);
-// For a command that never changes STYLE: loads it for reading only and takes no lock. With
-// keepOpen, the open file is handed over, so that more of it can be read from the same file.
-bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
+// For a command that never changes STYLE: loads it for reading only and takes no lock.
+bool LoadStyleToRead(const std::string& path);
 // Prints the outcome's messages; the exit status of a command that changes no file: 0 when its
 // operation was done.
 int ExitStatus(const Outcome& outcome);

@@ -9,7 +9,6 @@
 #include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/SaveLock.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -172,9 +171,7 @@ bool LoadStyleForCommand(const std::string& path) {
   return ExitStatus(LoadStyle(path)) == 0;
 }
 
-bool LoadStyleToRead(const std::string& path, std::optional<BinaryFile>* keepOpen) {
-  return ExitStatus(LoadStyleForReading(path, keepOpen)) == 0;
-}
+bool LoadStyleToRead(const std::string& path) { return ExitStatus(LoadStyleForReading(path)) == 0; }
 
 void PrintMessages(const Outcome& outcome) {
   for (const Message& m : outcome.messages) {

@@ -1,12 +1,12 @@
 // `info STYLE`: what the editor would show of a style file, as one JSON object on stdout.
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "cli/Cli.h"
-#include "files/StyleChunks.h"
-#include "store/StyleStore.h"
+#include "ops/Operations.h"
 
 namespace tilewerk {
 
@@ -76,29 +76,31 @@ std::string JsonChunkType(const StyleChunk& chunk) {
   return out + "\"";
 }
 
-// Printed as it is walked: a file of millions of chunks needs no list of them in memory. The chunks
-// come from the file the load read, still open: a save replacing the file in between must not
-// mix the chunks of one file with the palettes of another.
+// Printed as it is walked: a file of millions of chunks needs no list of them in memory.
 int Info(const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
   const std::string& path = args[0];
-  std::optional<BinaryFile> file;
-  if (!LoadStyleToRead(path, &file)) return 1;
-
-  PrintOut("{\n  \"file\": " + JsonString(path) + ",\n");
-  PrintOut("  \"paletteCount\": " + std::to_string(Store.PaletteCount) + ",\n");
-  PrintOut("  \"chunks\": [");
+  std::array<int, MaxTiles> tilePalettes{};
   int64_t listed = 0;
-  VisitStyleChunks(*file, [&](const StyleChunk& c) {
-    PrintOut((listed++ ? ",\n    " : "\n    ") + std::string("{\"type\": ") + JsonChunkType(c) +
-             ", \"offset\": " + std::to_string(c.offset) + ", \"size\": " + std::to_string(c.size) + "}");
-  });
+  const Outcome outcome = DescribeStyleFile(
+      path,
+      [&](const StyleFileFacts& facts) {
+        PrintOut("{\n  \"file\": " + JsonString(path) + ",\n");
+        PrintOut("  \"paletteCount\": " + std::to_string(facts.paletteCount) + ",\n");
+        PrintOut("  \"chunks\": [");
+        tilePalettes = facts.tilePalettes;
+      },
+      [&](const StyleChunk& c) {
+        PrintOut((listed++ ? ",\n    " : "\n    ") + std::string("{\"type\": ") + JsonChunkType(c) +
+                 ", \"offset\": " + std::to_string(c.offset) + ", \"size\": " + std::to_string(c.size) + "}");
+      });
+  if (ExitStatus(outcome) != 0) return 1;
   PrintOut(listed == 0 ? "],\n" : "\n  ],\n");
   std::string palettes = "  \"tilePalettes\": [";
   for (int tile = 1; tile <= MaxTiles; ++tile) {
     if (tile > 1) palettes += tile % 20 == 1 ? ",\n    " : ", ";
     if (tile == 1) palettes += "\n    ";
-    palettes += std::to_string(PalIndexOf(tile) + 1);
+    palettes += std::to_string(tilePalettes[static_cast<size_t>(tile - 1)]);
   }
   PrintOut(palettes + "\n  ]\n}\n");
   return 0;

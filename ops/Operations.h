@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "files/SheetRecord.h"
+#include "files/StyleChunks.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/TileSheet.h"
 #include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
+#include "store/StyleStore.h"
 #include "store/UndoHistory.h"
 
 namespace tilewerk {
@@ -193,5 +195,24 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
 // cell is changed only where the record still holds what the import found, so a record exported
 // anew meanwhile keeps its own. A failure is a warning in the outcome; the style file has changed.
 Outcome UpdateSheetRecord(const SheetRecordUpdate& update);
+
+// Looking into a style file, and a demo one ------------------------------------------------------
+
+// What a look into a style file finds besides its chunks.
+struct StyleFileFacts {
+  int paletteCount = 0;
+  // The palette of tile 1..991 in entry 0..990, numbered from 1 as the editor shows them.
+  std::array<int, MaxTiles> tilePalettes{};
+};
+// Loads the style file for reading only, tells facts what the load read, and then hands each of
+// its chunks to chunk as it is walked. The chunks come from the file the load read, still open: a
+// save replacing the file in between must not mix the chunks of one file with the palettes of
+// another; and a file of millions of chunks needs no list of them.
+Outcome DescribeStyleFile(const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
+                          const std::function<void(const StyleChunk&)>& chunk);
+
+// Writes the demo style file under a name where nothing exists yet, not even a link: it never
+// replaces a file ("Die Datei PATH existiert bereits.").
+Outcome WriteSampleStyleFile(const std::string& path);
 
 }  // namespace tilewerk

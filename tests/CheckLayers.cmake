@@ -12,7 +12,8 @@ set(below_files store platform)
 set(below_imaging store platform)
 set(below_ops files imaging store platform)
 set(below_ui ops files imaging store platform)
-set(below_cli ops files imaging store platform)
+# The command-line tool reaches the formats and the store through the operations only.
+set(below_cli ops platform)
 set(below_app ui ops files imaging store platform)
 
 set(faults "")

@@ -1,0 +1,49 @@
+// Looking into a style file (`info`) and writing the demo one (`sample`).
+
+#include <cerrno>
+
+#include "files/SampleStyle.h"
+#include "ops/Operations.h"
+#include "ops/OpsSupport.h"
+#include "platform/Errors.h"
+#include "platform/FileAccess.h"
+#include "store/StyleStore.h"
+
+namespace tilewerk {
+
+Outcome DescribeStyleFile(const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
+                          const std::function<void(const StyleChunk&)>& chunk) {
+  std::optional<BinaryFile> file;
+  const Outcome loaded = LoadStyleForReading(path, &file);
+  if (!loaded.Done()) return loaded;
+  return RunOperation([&](Outcome&) {
+    StyleFileFacts found;
+    found.paletteCount = Store.PaletteCount;
+    for (int tile = 1; tile <= MaxTiles; ++tile)
+      found.tilePalettes[static_cast<size_t>(tile - 1)] = PalIndexOf(tile) + 1;
+    facts(found);
+    VisitStyleChunks(*file, chunk);
+  });
+}
+
+Outcome WriteSampleStyleFile(const std::string& path) {
+  return RunOperation([&](Outcome&) {
+    const std::vector<uint8_t> bytes = SampleStyleBytes();
+    try {
+      // Put in place by a rename that refuses an existing name, so that no file is ever replaced
+      // or written through a link.
+      WriteFileSafely(
+          path,
+          [&](BinaryFile& file) {
+            if (file.Write(bytes.data(), static_cast<int>(bytes.size())) < static_cast<int>(bytes.size()))
+              throw Failure("Fehler beim Schreiben!");
+          },
+          Placement::CreateNew);
+    } catch (const FileError& e) {
+      if (e.ErrorNumber() == EEXIST) throw Failure("Die Datei " + path + " existiert bereits.");
+      throw;
+    }
+  });
+}
+
+}  // namespace tilewerk
