@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #if defined(__SSE2__)
@@ -37,11 +38,22 @@ namespace {
 
 constexpr int kSignatureBytes = 8;
 
-// What the jumping steps hand back to the C++ side.
+// Reading feeds libpng's progressive reader block by block and stops as soon as the last row is
+// complete: whatever follows (more compressed data, the end chunk) is never read, so a small
+// picture with a long compressed tail costs no more than the picture itself.
+constexpr int kHeadBlock = 1024;        // until the header is taken: a refused size reads little
+constexpr int kRowBlock = 64 * 1024;
+
+// What the jumping steps and libpng's call-backs hand back to the C++ side.
 struct PngContext {
   BinaryFile* file = nullptr;
-  std::exception_ptr failure;  // a read failure of our own, raised after the jump
-  bool cut = false;            // the file ended before libpng had what it needed
+  const SizeWanted* wanted = nullptr;
+  std::exception_ptr failure;  // a failure of our own, raised after the jump
+  bool cut = false;            // the file ended before the rows were complete
+  bool unwanted = false;       // wanted said no to the size
+  bool ended = false;          // libpng reached the end chunk
+  bool interlaced = false;
+  std::optional<Image> image;  // made once the header is taken
   char message[160] = {};      // libpng's first complaint
 };
 
@@ -58,34 +70,59 @@ void OnError(png_structp png, png_const_charp message) {
 // Ancillary oddities (an unusual colour profile, a bad text chunk) do not stop a picture loading.
 void OnWarning(png_structp, png_const_charp) {}
 
-void OnRead(png_structp png, png_bytep data, size_t length) {
-  PngContext& context = ContextOf(png);
-  bool complete = false;
+// Runs a step of our own inside a call-back; what it throws waits in the context. Nothing with a
+// destructor is alive once it has returned, so the caller may jump.
+template <class Step>
+bool Caught(PngContext& context, Step step) {
   try {
-    complete = length <= INT_MAX && context.file->Read(data, static_cast<int>(length)) == static_cast<int>(length);
+    return step();
   } catch (...) {
     context.failure = std::current_exception();
-  }
-  // Nothing with a destructor is alive from here on: the jump may leave this frame.
-  if (context.failure) png_error(png, "read failed");
-  if (!complete) {
-    context.cut = true;
-    png_error(png, "file cut short");
+    return false;
   }
 }
 
-// The jumping steps. Each returns false when libpng gave up; the reason is in the context.
-
-bool ReadHeader(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
+// The header's size, before any memory is taken for the rows.
+bool TakeSize(png_structp png, png_infop info, PngContext& context) {
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colourType = 0, interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+  context.interlaced = interlace != PNG_INTERLACE_NONE;
+  // libpng refuses a width or height beyond 2^31 - 1 while it reads the header.
+  if (*context.wanted && !(*context.wanted)(static_cast<int>(width), static_cast<int>(height))) {
+    context.unwanted = true;
+    return false;
+  }
+  if (int64_t{width} * height > kMaxImagePixels)
+    Refuse("das Bild ist mit " + std::to_string(width) + " x " + std::to_string(height) +
+           " Pixeln zu groß (höchstens 64 Millionen Pixel)");
   return true;
 }
 
-// Sets up the conversion to the image's pixel layout: palette rows stay as stored (their packing
-// matches ours), everything else becomes 8-bit blue-green-red.
-bool PrepareRows(png_structp png, png_infop info, bool palette, int* passes) {
-  if (setjmp(png_jmpbuf(png))) return false;
+bool MakeImage(png_structp png, png_infop info, PngContext& context, bool palette) {
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  Image& image = context.image.emplace(width, height, palette ? png_get_bit_depth(png, info) : 24);
+  // Whatever the file holds, libpng must now deliver exactly our rows.
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(image.RowBytes()))
+    Refuse("die PNG-Pixel lassen sich nicht umwandeln");
+  if (palette) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &entries, &count);
+    std::vector<Rgb> table;
+    for (int i = 0; i < count; ++i) table.push_back({entries[i].blue, entries[i].green, entries[i].red});
+    image.SetColourTable(std::move(table));
+  }
+  return true;
+}
+
+// The header is complete. Sets up the conversion to the image's pixel layout: palette rows stay
+// as stored (their packing matches ours), everything else becomes 8-bit blue-green-red.
+void OnInfo(png_structp png, png_infop info) {
+  PngContext& context = ContextOf(png);
+  if (!Caught(context, [&] { return TakeSize(png, info, context); })) png_error(png, "refused");
+  const bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   if (!palette) {
     png_set_strip_16(png);
     png_set_expand_gray_1_2_4_to_8(png);
@@ -93,18 +130,54 @@ bool PrepareRows(png_structp png, png_infop info, bool palette, int* passes) {
     png_set_strip_alpha(png);
     png_set_bgr(png);
   }
-  *passes = png_set_interlace_handling(png);
+  png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  return true;
+  if (!Caught(context, [&] { return MakeImage(png, info, context, palette); })) png_error(png, "refused");
 }
 
-// Row by row, so that a tall picture needs no table of row pointers; an interlaced file passes
-// over the rows several times and libpng merges each pass into what the row already holds.
-bool ReadRows(png_structp png, Image* image, int passes) {
+// An interlaced file passes over the rows several times, and libpng merges each pass into what
+// the row already holds.
+void OnRow(png_structp png, png_bytep row, png_uint_32 y, int) {
+  PngContext& context = ContextOf(png);
+  if (row && context.image && y < static_cast<png_uint_32>(context.image->Height()))
+    png_progressive_combine_row(png, context.image->Row(static_cast<int>(y)), row);
+}
+
+void OnEnd(png_structp png, png_infop) { ContextOf(png).ended = true; }
+
+// After the last row libpng has moved past the last pass (interlaced) or the last row.
+bool RowsComplete(png_structp png, const PngContext& context) {
+  if (!context.image) return false;
+  if (context.interlaced) return png_get_current_pass_number(png) >= 7;
+  return png_get_current_row_number(png) >= static_cast<png_uint_32>(context.image->Height());
+}
+
+int ReadBlock(PngContext& context, uint8_t* block, int size) {
+  int got = -1;
+  Caught(context, [&] {
+    got = context.file->Read(block, size);
+    return true;
+  });
+  return got;
+}
+
+// The jumping step: false when libpng or the file gave up; the reason is in the context.
+bool FeedRows(png_structp png, png_infop info, PngContext& context, uint8_t* block) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < image->Height(); ++y) png_read_row(png, image->Row(y), nullptr);
-  png_read_end(png, nullptr);
+  while (!RowsComplete(png, context)) {
+    if (context.ended) {
+      // The end chunk came before the last row: the zlib stream ended early.
+      std::snprintf(context.message, sizeof context.message, "%s", "Not enough image data");
+      return false;
+    }
+    const int got = ReadBlock(context, block, context.image ? kRowBlock : kHeadBlock);
+    if (got < 0) return false;
+    if (got == 0) {
+      context.cut = true;
+      return false;
+    }
+    png_process_data(png, info, block, static_cast<size_t>(got));
+  }
   return true;
 }
 
@@ -120,7 +193,7 @@ class PngReader {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
     if (png_) info_ = png_create_info_struct(png_);
     if (!png_ || !info_) throw std::bad_alloc();
-    png_set_read_fn(png_, &context, OnRead);
+    png_set_progressive_read_fn(png_, &context, OnInfo, OnRow, OnEnd);
     // Our own limit on the pixel count decides, with its own message; libpng's default would
     // refuse wide strips that BMP files may hold.
     png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
@@ -444,39 +517,15 @@ bool HasPngSignature(const uint8_t* head, int64_t size) {
 std::optional<Image> ReadPng(BinaryFile& file, const SizeWanted& wanted) {
   PngContext context;
   context.file = &file;
+  context.wanted = &wanted;
   file.Seek(0);
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(kRowBlock);
   PngReader reader(context);
-  png_structp png = reader.png();
-  png_infop info = reader.info();
-  if (!ReadHeader(png, info)) Fail(context);
-
-  png_uint_32 width = 0, height = 0;
-  int depth = 0, colourType = 0;
-  png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-  // libpng refuses a width or height beyond 2^31 - 1 while it reads the header.
-  if (wanted && !wanted(static_cast<int>(width), static_cast<int>(height))) return std::nullopt;
-  // Checked before libpng or the image take memory for the rows.
-  if (int64_t{width} * height > kMaxImagePixels)
-    Refuse("das Bild ist mit " + std::to_string(width) + " x " + std::to_string(height) +
-           " Pixeln zu groß (höchstens 64 Millionen Pixel)");
-  bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
-  int passes = 1;
-  if (!PrepareRows(png, info, palette, &passes)) Fail(context);
-
-  Image image(static_cast<int>(width), static_cast<int>(height), palette ? depth : 24);
-  // Whatever the file holds, libpng must now deliver exactly our rows.
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(image.RowBytes()))
-    Refuse("die PNG-Pixel lassen sich nicht umwandeln");
-  if (palette) {
-    png_colorp entries = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &entries, &count);
-    std::vector<Rgb> table;
-    for (int i = 0; i < count; ++i) table.push_back({entries[i].blue, entries[i].green, entries[i].red});
-    image.SetColourTable(std::move(table));
+  if (!FeedRows(reader.png(), reader.info(), context, block.get())) {
+    if (context.unwanted) return std::nullopt;
+    Fail(context);
   }
-  if (!ReadRows(png, &image, passes)) Fail(context);
-  return image;
+  return std::move(context.image);
 }
 
 void WritePng(BinaryFile& file, const Image& image) {

@@ -72,7 +72,13 @@ BinaryFile::~BinaryFile() {
 }
 
 int BinaryFile::Read(void* buffer, int n) {
-  auto* out = static_cast<uint8_t*>(buffer);
+  const int got = ReadBuffered(static_cast<uint8_t*>(buffer), n);
+  if (FileFaults* f = ActiveFileFaults) [[unlikely]]
+    f->bytesRead += got;
+  return got;
+}
+
+int BinaryFile::ReadBuffered(uint8_t* out, int n) {
   if (memory_) [[unlikely]] {
     if (n <= 0) return 0;
     int64_t size = static_cast<int64_t>(memory_->size());

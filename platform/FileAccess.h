@@ -65,6 +65,7 @@ class BinaryFile {
 
  private:
   explicit BinaryFile(int fd);
+  int ReadBuffered(uint8_t* out, int n);
   void DropReadAhead();
   int WriteAll(const uint8_t* in, int n);
   // The system's part, one twin per system (BinaryFilePosix.cpp, BinaryFileWindows.cpp): one

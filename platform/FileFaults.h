@@ -78,6 +78,7 @@ struct FileFaults {
   int links = 0;
   int renames = 0;
   int locks = 0;
+  int64_t bytesRead = 0;  // what the binary files' reads returned
 };
 
 // The installed plan, or null.

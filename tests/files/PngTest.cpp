@@ -134,6 +134,30 @@ TEST(PngReader, TheContentDecidesTheFormatNotTheName) {
   EXPECT_EQ(fromPngName.ColourTable(), Table(4));
 }
 
+// A decompression bomb: a 64x64 header, then a compressed tail that would inflate to 64 MB. The
+// reader stops at the last row, so what it reads (and could inflate) is bounded by the picture's
+// stated size, however long the tail.
+TEST(PngReader, StopsReadingWhenTheRowsAreComplete) {
+  PngSpec spec{64, 64, PNG_COLOR_TYPE_RGB, 8};
+  spec.sample = [](int x, int y, int c) { return Sample(x, y, c, 8); };
+  const Bytes plain = MakePng(spec);
+  const Bytes bomb = WithExtraImageData(plain, size_t{64} << 20);
+  ASSERT_GT(bomb.size(), size_t{256} << 10);
+  TempDir dir;
+  FileFaults counting;
+  Image image;
+  {
+    ScopedFileFaults scope(counting);
+    image = LoadImageBytes(dir, bomb);
+  }
+  // The reader takes the file in blocks of 64 KB: at most two of them beyond the plain picture.
+  EXPECT_LE(counting.bytesRead, static_cast<int64_t>(plain.size() + (128 << 10)));
+  ASSERT_EQ(image.Width(), 64);
+  ASSERT_EQ(image.Height(), 64);
+  for (int y : {0, 31, 63})
+    for (int x : {0, 40, 63}) EXPECT_EQ(image.PixelColour(x, y).red, Sample(x, y, 0, 8)) << x << "," << y;
+}
+
 TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   TempDir dir;
   const Bytes good = MakePng(SmallRgb());
@@ -145,11 +169,13 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   ASSERT_GT(iend, idat);
 
   const std::string cut = "Ungültige Bitmap: Datei zu kurz, die PNG-Daten sind unvollständig";
-  // Cut in the signature's wake, in the header, in the pixel data and before the end chunk.
-  for (long length : {8L, 20L, idat + 30, iend}) {
+  // Cut in the signature's wake, in the header and in the pixel data.
+  for (long length : {8L, 20L, idat + 30}) {
     SCOPED_TRACE(length);
     EXPECT_EQ(ImageRefusalOf(dir, Bytes(good.begin(), good.begin() + length)), cut);
   }
+  // Cut before the end chunk, every row there: nothing behind the rows is read.
+  EXPECT_EQ(ImageRefusalOf(dir, Bytes(good.begin(), good.begin() + iend)), "(loaded 40x30)");
 
   const std::string damaged = "Ungültige Bitmap: die PNG-Datei ist beschädigt (libpng: ";
   Bytes flipped = good;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,73 @@ void FixPngChunkCrc(Bytes& file, long offset) {
   uint32_t length = static_cast<uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
   uLong crc = crc32(0, file.data() + at + 4, 4 + length);
   for (int i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+namespace {
+
+uint32_t BigEndian32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 | static_cast<uint32_t>(at[2]) << 8 | at[3];
+}
+
+void AppendChunk(Bytes& out, const char* type, const uint8_t* data, size_t length) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(length >> (24 - 8 * i)));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + length);
+  uLong crc = crc32(0, out.data() + start, static_cast<uInt>(4 + length));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+}
+
+}  // namespace
+
+Bytes WithExtraImageData(const Bytes& png, size_t extraBytes) {
+  // The filtered rows, as the file's IDAT chunks hold them.
+  Bytes compressed;
+  size_t first = 0, end = 0;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = BigEndian32(png.data() + at);
+    if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0) {
+      if (first == 0) first = at;
+      end = at + 12 + length;
+      compressed.insert(compressed.end(), png.begin() + static_cast<long>(at + 8),
+                        png.begin() + static_cast<long>(at + 8 + length));
+    }
+    at += 12 + length;
+  }
+  Bytes rows(1 << 20);
+  uLongf rowBytes = rows.size();
+  if (uncompress(rows.data(), &rowBytes, compressed.data(), compressed.size()) != Z_OK) std::abort();
+  rows.resize(rowBytes);
+
+  // One stream: the rows, then the zeros, deflated a block at a time.
+  z_stream stream{};
+  if (deflateInit(&stream, 1) != Z_OK) std::abort();
+  Bytes data, out(1 << 16);
+  const Bytes zeros(1 << 16, 0);
+  auto deflateSome = [&](const uint8_t* in, size_t n, int flush) {
+    stream.next_in = const_cast<uint8_t*>(in);
+    stream.avail_in = static_cast<uInt>(n);
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream, flush);
+      data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  };
+  deflateSome(rows.data(), rows.size(), Z_NO_FLUSH);
+  for (size_t left = extraBytes; left > 0;) {
+    const size_t n = std::min(left, zeros.size());
+    deflateSome(zeros.data(), n, Z_NO_FLUSH);
+    left -= n;
+  }
+  deflateSome(nullptr, 0, Z_FINISH);
+  deflateEnd(&stream);
+
+  Bytes result(png.begin(), png.begin() + static_cast<long>(first));
+  for (size_t at = 0; at < data.size(); at += 1 << 16)
+    AppendChunk(result, "IDAT", data.data() + at, std::min<size_t>(1 << 16, data.size() - at));
+  result.insert(result.end(), png.begin() + static_cast<long>(end), png.end());
+  return result;
 }
 
 }  // namespace tilewerk

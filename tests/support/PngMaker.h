@@ -45,4 +45,9 @@ long FindPngChunk(const Bytes& file, const char* type);
 // Recomputes the CRC of the chunk starting at offset, after a test changed its data.
 void FixPngChunkCrc(Bytes& file, long offset);
 
+// The same PNG (not interlaced) with extraBytes zero bytes more in its compressed image data, behind
+// the rows and within the same zlib stream, in IDAT chunks of 64 KB: the shape of a decompression
+// bomb, whose tail inflates to far more than the header's size.
+Bytes WithExtraImageData(const Bytes& png, size_t extraBytes);
+
 }  // namespace tilewerk
