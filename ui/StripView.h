@@ -56,14 +56,17 @@ class StripView : public DocumentObserver {
 
   // Draws the slots when they show another range than they were drawn with.
   void Refresh() {
-    if (drawnFirst_ != first_) {
+    if (!whole_ || drawnFirst_ != first_) {
       ++draws_;
+      // A failure part-way leaves slots of two ranges: the next refresh draws again, wherever the
+      // strip stands then, its old place included.
+      whole_ = false;
       for (int k = 1; k <= SlotCount; ++k) {
         DrawSlot(SlotImage(k)->Surface(), first_ + k - 1);
         SlotImage(k)->update();
       }
-      // Only a strip drawn whole counts: after a failure part-way the next refresh draws it again.
       drawnFirst_ = first_;
+      whole_ = true;
     }
     Refreshed();
   }
@@ -114,6 +117,8 @@ class StripView : public DocumentObserver {
 
  private:
   int32_t drawnFirst_ = 0;
+  // The slots show the range from drawnFirst_ whole, and nothing of another.
+  bool whole_ = false;
   int draws_ = 0;
 };
 

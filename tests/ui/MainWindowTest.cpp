@@ -497,6 +497,20 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   ExpectStripsShow(8, 1);
 }
 
+// The slots drawn before the failure show tiles of the new range: going back to the range drawn
+// last must draw it again too.
+TEST_F(BrowsingTest, StripHalfDrawnByAFailureIsDrawnAgainAtItsOldPlace) {
+  MainWindow& w = Open();
+  Store.PalIndex[12] = 640;
+  w.TileScrollBar()->setValue(8);
+  ASSERT_EQ(host.messages.size(), 1u) << "the strip failed part-way";
+  Store.PalIndex[12] = 12;
+  const int draws = w.TileStripDraws();
+  w.TileScrollBar()->setValue(1);
+  EXPECT_EQ(w.TileStripDraws(), draws + 1);
+  ExpectStripsShow(1, w.FirstPalette());
+}
+
 TEST_F(BrowsingTest, DamagedPaletteIndexShowsNoPaletteFrame) {
   MainWindow& w = Open();
   // Drawn already, so the follow step meets the entry beyond the last palette.
