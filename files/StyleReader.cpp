@@ -121,6 +121,9 @@ class StyleReader {
         scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
   void ReadChunks() {
+    // Every position in a style file is counted in 32 bits: a larger file is refused by its size,
+    // before gigabytes are read only to overflow at their end.
+    if (file_.Size() > INT32_MAX) throw Failure("Die Texturdatei ist zu groß.");
     uint8_t header[StyleHeaderBytes];
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;

@@ -12,6 +12,7 @@
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 #include "ops/FileOperations.h"
+#include "platform/FileFaults.h"
 #include "store/StyleStore.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -450,9 +451,9 @@ TEST_F(LoadStyleFileTest, PalBaseChunkOfAnotherSizeKeepsTheReaderInStep) {
   EXPECT_TRUE(host.messages.empty());
 }
 
-// The position is counted in 32 bits: in a file larger than 2 GiB (sparse, so it costs nothing)
-// the row that takes the position past 2,147,483,647 is read and then reported as an overflow.
-TEST_F(LoadStyleFileTest, PositionBeyond2GiBIsAnOverflow) {
+// A file larger than 2 GiB (sparse, so it costs nothing) is refused by its size before anything
+// of it is read, even where its chunks would run past the 32-bit position only at its end.
+TEST_F(LoadStyleFileTest, FileBeyond2GiBIsRefusedBeforeItIsRead) {
   int32_t skip = INT32_MAX - 14 - 8 - 100;  // TILE data start 100 bytes below the limit
   Bytes head = StyleBuilder().ChunkWithSize("SPRG", skip, {}).Data();
   WriteFileBytes(path, head);
@@ -460,11 +461,21 @@ TEST_F(LoadStyleFileTest, PositionBeyond2GiBIsAnOverflow) {
   int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, tileHeader.data(), tileHeader.size(), 14 + static_cast<off_t>(skip)), 8);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(INT32_MAX) + 4096), 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(INT32_MAX) + 1), 0);
   ::close(fd);
-  EXPECT_FALSE(LoadStyleFile(path).Done());
-  EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Integerüberlauf"});
+  FileFaults counting;
+  {
+    ScopedFileFaults scope(counting);
+    EXPECT_FALSE(LoadStyleFile(path).Done());
+  }
+  EXPECT_EQ(counting.bytesRead, 0);
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Die Texturdatei ist zu groß."});
   ExpectStore(kNothingRead);
+
+  // One byte less is read as before, up to the chunk that runs out of the file.
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(INT32_MAX)), 0);
+  EXPECT_FALSE(LoadStyleFile(path).Done());
+  EXPECT_EQ(host.Errors().back(), kPrefix + "Lesefehler/Lesen hinter Dateiende in TILE-Sektion!");
 }
 
 }  // namespace
