@@ -6,19 +6,20 @@
 //   opening the old file or creating the temporary file fails     nothing changed
 //   reading, writing or flushing the temporary file fails         style file and backup unchanged,
 //                                                                 the temporary file removed
-//   making the backup fails                                       style file unchanged, the old
-//                                                                 backup gone, the temporary file
-//                                                                 removed
-//   the rename over the style file fails                          style file unchanged, backup
-//                                                                 holds the same bytes, the
-//                                                                 temporary file removed
+//   making the new backup fails                                   style file and backup unchanged,
+//                                                                 the temporary file removed
+//   the rename over the style file fails                          style file and backup unchanged,
+//                                                                 the temporary files removed
+//   the backup's rename fails (the style file in place)           new style file, the older
+//                                                                 backup kept: the save is done
 //   flushing the folder fails                                     new style file, backup of the
 //                                                                 old one: the save is done, for
 //                                                                 the file is in its place
 //
 // The temporary file is removed after a failure because it holds nothing that the store does not
 // still hold: saving again rebuilds it, and a stale half-written ".ST$" only invites a user to
-// take it for a good copy.
+// take it for a good copy. The new backup waits under a temporary name of the same kind, so that a
+// killed save's one is cleared away too.
 //
 // Two programs saving at once take turns on the folder's save lock (platform/SaveLock.h), so the
 // backup and the rename of one save never mix with another's. Each temporary file has a name of its
@@ -46,10 +47,20 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked,
   // The temporary file has a name of its own, created exclusively: no other save ever writes into
   // it or deletes it, and no link of that name can lead the writes into another file.
   SafeWriteSteps steps{.temporaryBeside = WithExtension(target, ""), .temporarySuffix = TemporarySuffix};
-  steps.beforeRename = [&] {
-    const std::string backupName = BackupName(target);
-    DeleteFile(backupName);
-    LinkOrCopyFile(target, backupName);
+  // The new backup is made under a temporary name and takes the backup's name only once the new
+  // file is in place: a rename that fails leaves both the style file and the old backup as they
+  // were. Until then it is removed with the save's failure.
+  std::string newBackup;
+  struct RemoveUnplaced {
+    std::string& path;
+    ~RemoveUnplaced() {
+      if (!path.empty()) DeleteFile(path);
+    }
+  } removeNewBackup{newBackup};
+  steps.beforeRename = [&] { LinkOrCopyToUniqueName(target, TemporaryPrefix(target), TemporarySuffix, newBackup); };
+  steps.afterRename = [&] {
+    RenameFileReplace(newBackup, BackupName(target));
+    newBackup.clear();
   };
   WriteFileSafely(
       target,

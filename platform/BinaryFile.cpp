@@ -22,15 +22,19 @@ BinaryFile::BinaryFile(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite
     AttachMemoryContent();
 }
 
-BinaryFile BinaryFile::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path) {
+std::string RandomName(const std::string& prefix, const std::string& suffix) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   // Drawn afresh for every name: processes forked from one parent must not share a sequence.
   std::random_device random;
+  uint64_t bits = static_cast<uint64_t>(random()) << 32 | random();
+  std::string name = prefix;
+  for (int i = 0; i < 6; ++i, bits /= sizeof letters - 1) name += letters[bits % (sizeof letters - 1)];
+  return name + suffix;
+}
+
+BinaryFile BinaryFile::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& path) {
   for (int attempt = 0;; ++attempt) {
-    uint64_t bits = static_cast<uint64_t>(random()) << 32 | random();
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i, bits /= sizeof letters - 1) name += letters[bits % (sizeof letters - 1)];
-    name += suffix;
+    std::string name = RandomName(prefix, suffix);
     try {
       BinaryFile file = CreateNew(name);
       path = std::move(name);

@@ -14,7 +14,8 @@ namespace {
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
   CountCall(&FileFaults::opens, &FileFaults::failOpen);
-  HANDLE h = CreateFileW(WidePath(path).c_str(), access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(WidePath(path).c_str(), access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError();
   return h;
 }
@@ -53,19 +54,19 @@ int64_t Nanoseconds(LARGE_INTEGER time) { return time.QuadPart * 100; }
 std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO basic;
-  if (!GetFileInformationByHandle(h, &info) ||
-      !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+  if (!GetFileInformationByHandle(h, &info) || !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
     return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+  return FileIdentity{info.dwVolumeSerialNumber, static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
                       static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow),
                       Nanoseconds(basic.LastWriteTime), Nanoseconds(basic.ChangeTime)};
 }
 
 }  // namespace
 
+// With the right to delete, which a rename over the file needs: a file that another program holds
+// open without letting it be replaced is refused here, before a save has written anything.
 BinaryFile BinaryFile::OpenExisting(const std::string& path) {
-  return BinaryFile(OpenInput(path, GENERIC_READ | GENERIC_WRITE));
+  return BinaryFile(OpenInput(path, GENERIC_READ | GENERIC_WRITE | DELETE));
 }
 
 BinaryFile BinaryFile::OpenForReading(const std::string& path) { return BinaryFile(OpenInput(path, GENERIC_READ)); }

@@ -20,8 +20,9 @@ struct FileIdentity {
 };
 class BinaryFile {
  public:
-  // Opens an existing file for reading and writing. Only a regular file opens: a folder, device or
-  // pipe raises NotRegularFileError at once, without blocking.
+  // Opens an existing file for reading and writing (on Windows also for being replaced, which fails
+  // while another program holds it open without allowing that). Only a regular file opens: a
+  // folder, device or pipe raises NotRegularFileError at once, without blocking.
   static BinaryFile OpenExisting(const std::string& path);
   // Opens an existing file for reading only (a write-protected picture loads as well); only a
   // regular file, as OpenExisting.
@@ -116,6 +117,12 @@ void CreateHardLink(const std::string& from, const std::string& to);
 void CopyFileContent(const std::string& from, const std::string& to);
 // A hard link where the file system allows one, else a copy.
 void LinkOrCopyFile(const std::string& from, const std::string& to);
+// The same under a new name prefix + six random letters and digits + suffix, one nobody else uses,
+// told in path.
+void LinkOrCopyToUniqueName(const std::string& from, const std::string& prefix, const std::string& suffix,
+                            std::string& path);
+// prefix + six random letters and digits + suffix; whether the name is free is the caller's to find.
+std::string RandomName(const std::string& prefix, const std::string& suffix);
 // path with its file name cut (never inside a UTF-8 sequence) so that added more bytes still make a
 // name its folder's file system takes: the work files of a name near the longest fit beside it.
 std::string CutToLeaveRoom(const std::string& path, size_t added);
@@ -143,13 +150,16 @@ void WriteFileSafely(const std::string& path, const std::function<void(BinaryFil
                      Placement placement = Placement::Replace);
 
 // What a write may change in that sequence: the temporary file's name (TemporaryNamePrefix of
-// temporaryBeside, the target when empty, and temporarySuffix) and a step between the flush and
-// the rename (the style file's backup), whose failure also leaves the target as it was.
+// temporaryBeside, the target when empty, and temporarySuffix), a step between the flush and the
+// rename (the style file's new backup), whose failure also leaves the target as it was, and a step
+// after the rename (the backup taking its name), whose failure is no failure of the write: the new
+// file is in place.
 struct SafeWriteSteps {
   Placement placement = Placement::Replace;
   std::string temporaryBeside;
   std::string temporarySuffix = ".tw$";
   std::function<void()> beforeRename;
+  std::function<void()> afterRename;
 };
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,
                      const SafeWriteSteps& steps);

@@ -70,4 +70,18 @@ void LinkOrCopyFile(const std::string& from, const std::string& to) {
   }
 }
 
+void LinkOrCopyToUniqueName(const std::string& from, const std::string& prefix, const std::string& suffix,
+                            std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    std::string name = RandomName(prefix, suffix);
+    try {
+      LinkOrCopyFile(from, name);
+      path = std::move(name);
+      return;
+    } catch (const FileError& e) {
+      if (e.ErrorNumber() != EEXIST || attempt == 99) throw;
+    }
+  }
+}
+
 }  // namespace tilewerk

@@ -56,6 +56,10 @@ void WriteFileSafely(const std::string& path, const std::function<void(BinaryFil
     throw;
   }
   try {
+    if (steps.afterRename) steps.afterRename();
+  } catch (const Failure&) {
+  }
+  try {
     SyncFolder(FolderPart(target));
   } catch (const Failure&) {
   }

@@ -1,16 +1,27 @@
 #pragma once
-// The lock that lets only one save at a time work beside a style file.
+// The lock that lets only one save at a time work beside a style file, the same for the Linux and
+// the Windows build, so that they take turns with each other too (a Linux and a Wine process, two
+// machines on a shared folder):
 //
-// On Linux it is an exclusive flock on the folder that holds the style file (links resolved). A
-// folder's inode never changes while anyone waits on it, and it is the same object for the style
-// file and for every other file whose temporary or backup name could meet its own (x.sty and x.STY
-// share x.$$$). The kernel drops the lock of a process that dies, so a killed save never blocks
-// the next. Where the file system gives no locks (some network file systems), or the folder cannot
-// be opened for reading (mode 0300), saves go on without one. On Windows it is a hidden file
-// "tilewerk.lock" in that folder, opened by one save at a time and deleted when it closes, or when
-// the process dies (SaveLockWindows.cpp). Only saves take it: a reader opens the file once and
-// reads it whole, and a save replaces the file in one rename, so the reader sees the old or the new
-// file and never waits.
+// - The lock is an exclusive byte-range lock on the first byte of the file "tilewerk.lock" in the
+//   folder that holds the style file (links resolved): fcntl on Linux, LockFileEx on Windows. Wine
+//   takes a LockFileEx lock as a fcntl lock of the host, and network file systems hand both kinds
+//   to the server, so each build sees the other's. A byte-range lock goes with the handle: the
+//   system drops it when a save ends or dies, so a killed save never blocks the next.
+// - A save opens the file, or creates it where there is none, and waits for the lock. Holding it,
+//   it checks that the file it locked still has that name; if not (the previous save removed it
+//   meanwhile), it takes the file that has the name now, and waits there.
+// - A save that created the file removes it when it is done, while still holding the lock (on
+//   Windows by renaming it away first, for Windows keeps the name of a removed file while others
+//   have it open). A lock file that was there before stays, and one that another program made is
+//   never removed: no lock file is left where none was, and none is taken from another program.
+// - A lock file that cannot be opened for writing, or a file system without locks, gives no lock:
+//   the save goes on without one.
+//
+// The lock file holds nothing. The folder is the unit because every file of it whose temporary or
+// backup name could meet another's (x.sty and x.STY share x.$$$) then shares one lock. Only saves
+// take it: a reader opens the file once and reads it whole, and a save replaces the file in one
+// rename, so the reader sees the old or the new file and never waits.
 
 #include <chrono>
 #include <functional>
@@ -19,8 +30,9 @@
 
 namespace tilewerk {
 
-// How saves take turns on this system, as the command line's help tells its users (German, whole
-// lines); each twin describes its own lock.
+inline constexpr const char* LockFileName = "tilewerk.lock";
+
+// How saves take turns, as the command line's help tells its users (German, whole lines).
 extern const char* const SaveLockHelp;
 
 class SaveLock {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "cli/CliSpawn.h"
 #include "ops/FileOperations.h"
@@ -78,8 +79,10 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
     if (!LoadStyleFile(style).Done()) _exit(2);
     PalIndexOf(5) = 20;
     FileFaults faults;
+    // The first rename is the one over the style file; the backup's follows.
+    bool stopped = false;
     faults.hook = [&](FilePoint point, const std::string&) {
-      if (point == FilePoint::BeforeRename) gate.ArriveAndWait();
+      if (point == FilePoint::BeforeRename && !std::exchange(stopped, true)) gate.ArriveAndWait();
     };
     ScopedFileFaults plan(faults);
     _exit(SaveStyleFile(style).Done() ? 0 : 1);

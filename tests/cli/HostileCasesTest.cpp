@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -318,13 +317,12 @@ TEST_F(HostileCases, AStyleFileOnAReadOnlyMountCanBeViewedAndExported) {
   EXPECT_TRUE(fs::is_regular_file(dir.File("t.png")));
 }
 
-// Another program's save holds the folder's lock (here: the test, with flock on the folder).
+// Another program's save holds the folder's lock (here: the test, with a classic fcntl lock).
 // Reading commands answer at once; a changing command says in one line that it waits, waits, and
 // then saves; with the lock free it says nothing. Before, every command waited without a word.
 TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
-  int lock = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int lock = LockLikeAnotherProgram(dir.Path());
   ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   const Bytes old = ReadFileBytes(style);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"tilewerk-cli", "info", style},

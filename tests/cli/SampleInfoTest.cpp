@@ -189,20 +189,15 @@ TEST(SampleAndInfo, HelpNamesWhatIsWrongWithItsArguments) {
   }
 }
 
-// The help describes the lock this system's saves take, not the other system's.
-TEST(SampleAndInfo, HelpDescribesTheSaveLockOfThisSystem) {
+// The help describes the one lock that the Linux and the Windows build both take.
+TEST(SampleAndInfo, HelpDescribesTheSaveLock) {
   TempDir dir;
-#ifdef _WIN32
-  const std::string ours = "die versteckte\nDatei tilewerk.lock im Ordner der Texturdatei", theirs = "flock";
-#else
-  const std::string ours = "eine exklusive\nflock-Sperre auf dem Ordner", theirs = "tilewerk.lock";
-#endif
   CliResult help = RunCli({"help"}, dir);
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("\nSperre: ein Befehl, der STYLE ändert, hält vom Laden bis zum Ende des Speicherns " + ours),
+  EXPECT_NE(help.out.find("\nSperre: ein Befehl, der STYLE ändert, hält vom Laden bis zum Ende des Speicherns eine "
+                          "exklusive\nSperre auf dem ersten Byte der Datei tilewerk.lock im Ordner der Texturdatei"),
             std::string::npos)
       << help.out;
-  EXPECT_EQ(help.out.find(theirs), std::string::npos) << help.out;
 }
 
 TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {

@@ -1,13 +1,15 @@
 // Saves that meet: two processes saving beside each other take turns on the folder's lock, a save
-// shares the lock its caller holds, and file systems without locks save as before.
+// shares the lock its caller holds, the lock file comes and goes with its maker, and file systems
+// without locks save as before.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
@@ -33,8 +35,10 @@ pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* ga
   if (!LoadStyleFile(path).Done()) _exit(2);
   PalIndexOf(tile) = palette0;
   FileFaults faults;
+  // The first rename is the one over the style file; the backup's follows.
+  bool stopped = false;
   faults.hook = [&](FilePoint point, const std::string&) {
-    if (point == FilePoint::BeforeRename && gate) gate->ArriveAndWait();
+    if (point == FilePoint::BeforeRename && gate && !std::exchange(stopped, true)) gate->ArriveAndWait();
   };
   ScopedFileFaults plan(faults);
   _exit(SaveStyleFile(path).Done() ? 0 : 1);
@@ -54,6 +58,20 @@ Loaded LoadBack(const std::string& path) {
 }
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Whether some save holds the lock of folder, as another program would see it on the lock file
+// that has the name now.
+bool LockIsHeld(const std::string& folder) {
+  int fd = open((folder + "/tilewerk.lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_len = 1;
+  bool held = fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  close(fd);
+  return held;
+}
 
 // x.sty and x.STY share the backup name x.$$$ (and before each save had a name of its own, the
 // temporary name too): the second save must wait until the first has replaced its file.
@@ -95,23 +113,82 @@ TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
   ResetStore();
   CreateStoreTables();
   ASSERT_TRUE(LoadStyleFile(style).Done());
-
-  // Another open description of the folder, as another process would have.
-  int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
   {
     std::optional<SaveLock> lock = SaveLock::Take(style);
     ASSERT_TRUE(lock && lock->Held());
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(LockIsHeld(dir.Path()));
     EXPECT_FALSE(SaveLock::Take(dir.File("next.sty"), std::chrono::milliseconds(0)) == std::nullopt);
     PalIndexOf(5) = 9;
     EXPECT_TRUE(SaveStyleFile(style).Done());  // would wait for ever for a lock of its own
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the save let go of its caller's lock";
+    EXPECT_TRUE(LockIsHeld(dir.Path())) << "the save let go of its caller's lock";
   }
-  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(fs::exists(dir.File("tilewerk.lock"))) << "the lock file outlived its maker";
+  int other = LockLikeAnotherProgram(dir.Path());
+  ASSERT_GE(other, 0);
   EXPECT_FALSE(SaveLock::Take(style, std::chrono::milliseconds(50)));  // now the other one holds it
   close(other);
   EXPECT_EQ(LoadBack(style).index5, 9);
+}
+
+// A lock file that was there before the save, another program's or a killed save's, is used and
+// left in place; the one a save made goes with it.
+TEST(SaveLock, ALockFileFoundIsKeptAndOneMadeIsRemoved) {
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  const std::string lockFile = dir.File("tilewerk.lock");
+  WriteFileBytes(lockFile, Bytes{7});
+  {
+    std::optional<SaveLock> lock = SaveLock::Take(style);
+    ASSERT_TRUE(lock && lock->Held());
+    EXPECT_TRUE(LockIsHeld(dir.Path()));
+  }
+  EXPECT_EQ(ReadFileBytes(lockFile), Bytes{7});
+  EXPECT_FALSE(LockIsHeld(dir.Path()));
+  fs::remove(lockFile);
+  {
+    std::optional<SaveLock> lock = SaveLock::Take(style);
+    ASSERT_TRUE(lock && lock->Held());
+    EXPECT_TRUE(fs::exists(lockFile));
+  }
+  EXPECT_FALSE(fs::exists(lockFile));
+  // A lock file that is no regular file is not written to: the save goes on without the lock.
+  ASSERT_EQ(mkfifo(lockFile.c_str(), 0644), 0);
+  std::optional<SaveLock> lock = SaveLock::Take(style, std::chrono::milliseconds(0));
+  ASSERT_TRUE(lock);
+  EXPECT_FALSE(lock->Held());
+}
+
+// The save before removed the lock file while this one waited on it: the lock of a file without a
+// name would be shared with nobody, so the waiter takes the file that has the name now.
+TEST(SaveLock, AWaiterWhoseLockFileWasRemovedTakesTheNewOne) {
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  int other = LockLikeAnotherProgram(dir.Path());
+  ASSERT_GE(other, 0);
+  Gate gate;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      std::optional<SaveLock> lock = SaveLock::Take(style);
+      if (!lock || !lock->Held()) _exit(2);
+      gate.ArriveAndWait();
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_TRUE(BlocksOnLockOrEnds(child, status));
+  // The other program ends as a save that made the file does: removed while still locked.
+  ASSERT_EQ(unlink(dir.File("tilewerk.lock").c_str()), 0);
+  close(other);
+  ASSERT_TRUE(gate.AwaitArrival());
+  EXPECT_TRUE(LockIsHeld(dir.Path())) << "the waiter holds a lock nobody else can see";
+  gate.Open();
+  waitpid(child, &status, 0);
+  EXPECT_EQ(ExitCode(status), 0);
+  EXPECT_FALSE(fs::exists(dir.File("tilewerk.lock")));
 }
 
 TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
@@ -173,8 +250,8 @@ TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
   CreateStoreTables();
   ASSERT_TRUE(LoadStyleFile(style).Done());
   PalIndexOf(5) = 9;
-  int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  int other = LockLikeAnotherProgram(dir.Path());
+  ASSERT_GE(other, 0);
   EXPECT_FALSE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
                                                     "gespeichert. Bitte später noch einmal versuchen."});

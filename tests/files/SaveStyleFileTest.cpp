@@ -443,12 +443,13 @@ TEST_F(SaveStyleFileTest, FullDiskStopsInTheSectionItFillsUp) {
   ExpectUntouched(old, "disk full");
 }
 
-// Opens, flushes, the backup link and the rename failing, and what the disk holds after each. Once
-// the new file is in its place the save is done: a folder that cannot be flushed afterwards must
-// not make the user believe the file unchanged.
+// Opens, flushes, the backup link and the renames failing, and what the disk holds after each. A
+// failed save leaves the style file and its backup as they were. Once the new file is in its place
+// the save is done: a backup or a folder that cannot be put in order afterwards must not make the
+// user believe the file unchanged.
 TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
-  // What the backup name holds afterwards: the earlier backup, nothing, or the old style file.
-  enum class Backup { Earlier, Gone, Old };
+  // What the backup name holds afterwards: the earlier backup, or the old style file.
+  enum class Backup { Earlier, Old };
   const struct {
     const char* name;
     int FileFaults::*call;
@@ -462,8 +463,9 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
       {"creating the temporary file", &FileFaults::failOpen, 2, EMFILE, "Zu viele geöffnete Dateien", false,
        Backup::Earlier},
       {"flushing the temporary file", &FileFaults::failSync, 1, EIO, "E/A-Fehler 5", false, Backup::Earlier},
-      {"making the backup", &FileFaults::failLink, 1, ENOSPC, "Zu wenig Speicherplatz", false, Backup::Gone},
-      {"the rename", &FileFaults::failRename, 1, EACCES, "Dateizugriff verweigert", false, Backup::Old},
+      {"making the backup", &FileFaults::failLink, 1, ENOSPC, "Zu wenig Speicherplatz", false, Backup::Earlier},
+      {"the rename", &FileFaults::failRename, 1, EACCES, "Dateizugriff verweigert", false, Backup::Earlier},
+      {"the backup's rename", &FileFaults::failRename, 2, EACCES, "", true, Backup::Earlier},
       {"flushing the folder", &FileFaults::failSync, 2, EIO, "", true, Backup::Old},
   };
   Bytes old = FullStyle();
@@ -491,9 +493,6 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
     switch (c.backup) {
       case Backup::Earlier:
         EXPECT_EQ(ReadFileBytes(backup), earlier) << c.name;
-        break;
-      case Backup::Gone:
-        EXPECT_FALSE(fs::exists(backup)) << c.name;
         break;
       case Backup::Old:
         EXPECT_EQ(ReadFileBytes(backup), old) << c.name;

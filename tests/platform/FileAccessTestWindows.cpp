@@ -78,7 +78,9 @@ TEST(WindowsFiles, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(ReadText(dir.File("out.pal")), "old");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pal"});
   // A new file never replaces one.
-  EXPECT_THROW(WriteFileSafely(dir.File("out.pal"), [](BinaryFile&) {}, Placement::CreateNew), FileError);
+  EXPECT_THROW(WriteFileSafely(
+                   dir.File("out.pal"), [](BinaryFile&) {}, Placement::CreateNew),
+               FileError);
   EXPECT_EQ(ReadText(dir.File("out.pal")), "old");
 }
 
@@ -110,35 +112,48 @@ TEST(WindowsFiles, ErrorCodesGiveTheGermanTexts) {
     DWORD code;
     const char* text;
   } cases[] = {
-      {ERROR_PATH_NOT_FOUND, "Datei nicht gefunden"},    {ERROR_ACCESS_DENIED, "Dateizugriff verweigert"},
-      {ERROR_SHARING_VIOLATION, "Dateizugriff verweigert"}, {ERROR_DISK_FULL, "Zu wenig Speicherplatz"},
-      {ERROR_INVALID_NAME, "Ungültiger Dateiname"},       {ERROR_CRC, "E/A-Fehler 23"},
+      {ERROR_PATH_NOT_FOUND, "Datei nicht gefunden"},
+      {ERROR_ACCESS_DENIED, "Dateizugriff verweigert"},
+      {ERROR_SHARING_VIOLATION, "Dateizugriff verweigert"},
+      {ERROR_DISK_FULL, "Zu wenig Speicherplatz"},
+      {ERROR_INVALID_NAME, "Ungültiger Dateiname"},
+      {ERROR_CRC, "E/A-Fehler 23"},
       {ERROR_FILE_EXISTS, "E/A-Fehler 80"},
   };
   for (const auto& c : cases) EXPECT_STREQ(WindowsFileError(c.code).what(), c.text) << c.code;
 }
 
-TEST(WindowsFiles, TheSaveLockIsAFileThatGoesWithItsHolder) {
+// The lock is the first byte of tilewerk.lock, locked through a handle that every taker opens
+// shared; the file goes with the save that made it and one found stays.
+TEST(WindowsFiles, TheSaveLockIsAByteOfALockFileThatGoesWithItsMaker) {
   TempDir dir;
   WriteText(dir.File("a.sty"), "style");
+  const std::string lockFile = dir.File("tilewerk.lock");
   {
     std::optional<SaveLock> lock = SaveLock::Take(dir.File("a.sty"));
     ASSERT_TRUE(lock && lock->Held());
-    EXPECT_TRUE(FileExists(dir.File("tilewerk.lock")));
-    // Another open, as another process's save would try it, is kept out.
-    HANDLE other = CreateFileW(WidePath(dir.File("tilewerk.lock")).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(FileExists(lockFile));
+    EXPECT_TRUE(GetFileAttributesW(WidePath(lockFile).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    // Another save, as another process would try it, opens the file but cannot lock the byte.
+    HANDLE other = CreateFileW(WidePath(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED first{};
+    EXPECT_FALSE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first));
+    CloseHandle(other);
     // This process's second taker shares it instead of waiting for itself.
     std::optional<SaveLock> again = SaveLock::Take(dir.File("a.sty"), std::chrono::milliseconds(0));
     EXPECT_TRUE(again && again->Held());
   }
-  EXPECT_FALSE(FileExists(dir.File("tilewerk.lock")));
+  EXPECT_EQ(FileNamesIn(dir.Path()), std::vector<std::string>{"a.sty"});
+
+  WriteText(lockFile, "theirs");
+  {
+    std::optional<SaveLock> lock = SaveLock::Take(dir.File("a.sty"));
+    ASSERT_TRUE(lock && lock->Held());
+  }
+  EXPECT_EQ(ReadText(lockFile), "theirs");
 }
-
-}  // namespace tilewerk
-
-namespace tilewerk {
 
 TEST(WindowsFiles, BackslashesAndDriveColonsSeparateFolders) {
   struct Case {
@@ -147,8 +162,10 @@ TEST(WindowsFiles, BackslashesAndDriveColonsSeparateFolders) {
     const char* name;
     const char* ext;
   } cases[] = {
-      {"c:\\b.d\\x", "c:\\b.d", "x", ""},     {"C:\\x.sty", "C:\\", "x.sty", ".sty"},
-      {"C:x.sty", "C:", "x.sty", ".sty"},     {"a/b\\c.bmp", "a/b", "c.bmp", ".bmp"},
+      {"c:\\b.d\\x", "c:\\b.d", "x", ""},
+      {"C:\\x.sty", "C:\\", "x.sty", ".sty"},
+      {"C:x.sty", "C:", "x.sty", ".sty"},
+      {"a/b\\c.bmp", "a/b", "c.bmp", ".bmp"},
       {"\\\\server\\share\\s.sty", "\\\\server\\share", "s.sty", ".sty"},
   };
   for (const auto& c : cases) {

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -20,6 +19,7 @@
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
+#include "support/ProcessSync.h"
 
 namespace tilewerk {
 
@@ -451,10 +451,8 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   MainWindow& w = OpenClean();
   Select(1, 9);
   Click(w.ChangePaletteButton());
-  // The other program's lock: another open description of the folder, as another process has.
-  int other = open(FolderPart(stylePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int other = LockLikeAnotherProgram(FolderPart(stylePath));
   ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
   host.onProgress = [&](const std::string& line) {
     if (line.starts_with("Reset Warte") && other >= 0) {
       close(other);  // the other save is done
