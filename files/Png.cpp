@@ -41,7 +41,7 @@ constexpr int kSignatureBytes = 8;
 // Reading feeds libpng's progressive reader block by block and stops as soon as the last row is
 // complete: whatever follows (more compressed data, the end chunk) is never read, so a small
 // picture with a long compressed tail costs no more than the picture itself.
-constexpr int kHeadBlock = 1024;        // until the header is taken: a refused size reads little
+constexpr int kHeadBlock = 1024;  // until the header is taken: a refused size reads little
 constexpr int kRowBlock = 64 * 1024;
 
 // What the jumping steps and libpng's call-backs hand back to the C++ side.
@@ -58,6 +58,8 @@ struct PngContext {
 };
 
 [[noreturn]] void Refuse(const std::string& what) { throw ImageError("Ungültige Bitmap: " + what); }
+// A damaged PNG is named as one: "Bitmap" would send the user looking for a BMP file.
+[[noreturn]] void RefuseDamaged(const std::string& what) { throw ImageError("Ungültige PNG-Datei: " + what); }
 
 PngContext& ContextOf(png_structp png) { return *static_cast<PngContext*>(png_get_error_ptr(png)); }
 
@@ -183,8 +185,8 @@ bool FeedRows(png_structp png, png_infop info, PngContext& context, uint8_t* blo
 
 [[noreturn]] void Fail(const PngContext& context) {
   if (context.failure) std::rethrow_exception(context.failure);
-  if (context.cut) Refuse("Datei zu kurz, die PNG-Daten sind unvollständig");
-  Refuse(std::string("die PNG-Datei ist beschädigt (libpng: ") + context.message + ")");
+  if (context.cut) RefuseDamaged("Datei zu kurz, die PNG-Daten sind unvollständig");
+  RefuseDamaged(std::string("die Datei ist beschädigt (libpng: ") + context.message + ")");
 }
 
 class PngReader {

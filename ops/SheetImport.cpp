@@ -57,8 +57,10 @@ SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bo
       import.refusal = SheetSizeProblem(sheet.Width(), sheet.Height());
       return import;
     case SheetStatus::PaletteLimit:
-      import.refusal = "Für diesen Texturbogen werden " + Number(plan.palettesNeeded) +
-                       " neue Paletten gebraucht, frei sind nur noch " + Number(MaxPalettes - Store.PaletteCount) +
+      import.refusal = "Für diesen Texturbogen " +
+                       (plan.palettesNeeded == 1 ? std::string("wird 1 neue Palette")
+                                                 : "werden " + Number(plan.palettesNeeded) + " neue Paletten") +
+                       " gebraucht, frei sind nur noch " + Number(MaxPalettes - Store.PaletteCount) +
                        ". Es wurde nichts geändert.";
       return import;
     case SheetStatus::NoChanges:

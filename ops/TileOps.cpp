@@ -97,6 +97,9 @@ Outcome ExportTile(int32_t tile, const std::string& path) {
 
 Outcome ExportAll(const std::string& folder) {
   return RunOperation([&](Outcome& outcome) {
+    // A file of that name would otherwise be told as a missing file, by the system's answer.
+    if (FileExists(folder))
+      throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: das ist eine Datei und kein Ordner");
     if (int error = CreateFolders(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.

@@ -37,8 +37,11 @@ bool StandardErrorIsTerminal() {
 void EndOnClosedOutput() { std::_Exit(1); }
 
 bool IsClosedOutputError(int errorNumber) {
-  // The C runtime reports a pipe whose reader left as EPIPE or, from ERROR_NO_DATA, as EINVAL.
-  return errorNumber == EPIPE || (errorNumber == EINVAL && GetLastError() == ERROR_NO_DATA);
+  // The C runtime reports a pipe whose reader left as EPIPE or, from ERROR_NO_DATA, as EINVAL; the
+  // last error is long gone when the output is checked (Wine), but a write to a pipe has no name
+  // that could be invalid.
+  return errorNumber == EPIPE ||
+         (errorNumber == EINVAL && GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE);
 }
 
 }  // namespace tilewerk

@@ -24,6 +24,16 @@ std::string FileErrorText(int errorNumber) {
     case ENAMETOOLONG:
     case EINVAL:
       return "Ungültiger Dateiname";
+    case EEXIST:
+      return "Datei existiert bereits";
+    case EBADF:
+      return "Datei nicht geöffnet";
+    case ENXIO:
+      return "Gerät oder Adresse nicht vorhanden";
+    case EXDEV:
+      return "Umbenennen über Laufwerke hinweg nicht möglich";
+    case EPIPE:
+      return "Die Pipe wurde geschlossen";
     default:
       return "E/A-Fehler " + std::to_string(errorNumber);
   }

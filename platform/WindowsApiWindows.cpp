@@ -1,8 +1,7 @@
-#include "platform/WindowsApi.h"
-
 #include <cerrno>
 
 #include "platform/FileAccess.h"
+#include "platform/WindowsApi.h"
 
 namespace tilewerk {
 
@@ -67,6 +66,11 @@ int ErrnoFor(DWORD code) {
       return EEXIST;
     case ERROR_NOT_SAME_DEVICE:
       return EXDEV;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:
       return EOPNOTSUPP;

@@ -184,7 +184,9 @@ TEST_F(ExportCommandsTest, ExportAllRefusesAFolderThatIsAFile) {
   WriteFileBytes(dir.File("taken"), Bytes{1});
   CliResult r = Run({"export-all", style, dir.File("taken")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("Fehler: Der Ordner " + dir.File("taken") + " kann nicht angelegt werden: ")) << r.err;
+  EXPECT_EQ(r.err, "Fehler: Der Ordner " + dir.File("taken") +
+                       " kann nicht angelegt werden: das ist eine Datei und kein "
+                       "Ordner.\n");
   EXPECT_EQ(ReadFileBytes(dir.File("taken")), Bytes{1});
 }
 

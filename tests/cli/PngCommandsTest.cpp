@@ -176,7 +176,8 @@ TEST_F(PngCommandsTest, ConvertReadsAndWritesPng) {
   WriteFileBytes(dir.File("cut.png"), cut);
   CliResult r = Run({"convert", dir.File("cut.png"), dir.File("cut.bmp")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Fehler: Ungültige Bitmap: Datei zu kurz, die PNG-Daten sind unvollständig"), std::string::npos)
+  EXPECT_NE(r.err.find("Fehler: Ungültige PNG-Datei: Datei zu kurz, die PNG-Daten sind unvollständig"),
+            std::string::npos)
       << r.err;
   EXPECT_FALSE(FileExists(dir.File("cut.bmp")));
 }
@@ -194,7 +195,7 @@ TEST_F(PngCommandsTest, ADamagedPngLeavesTheStyleFileAlone) {
                                                {"multi-import", style, "9", pair.bmp, pair.png}}) {
     CliResult r = Run(args);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_NE(r.err.find("Ungültige Bitmap: die PNG-Datei ist beschädigt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Ungültige PNG-Datei: die Datei ist beschädigt"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(style), original) << args[0];
   }
 }

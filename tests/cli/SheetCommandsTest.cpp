@@ -158,7 +158,7 @@ TEST_F(SheetCommandsTest, RefusalsLeaveTheStyleFileAlone) {
        "erwartet, gefunden 64 x 64.\n"},
       {{"import-sheet", dir.File("full.sty"), dir.File("full.bmp"), "--mode", "mixed"},
        1,
-       "Information: Für diesen Texturbogen werden 1 neue Paletten gebraucht, frei sind nur noch 0. Es wurde nichts "
+       "Information: Für diesen Texturbogen wird 1 neue Palette gebraucht, frei sind nur noch 0. Es wurde nichts "
        "geändert.\n",
        ""},
       {{"import-sheet", style, dir.File("missing.png")}, 1, "", "Fehler: Datei nicht gefunden.\n"},

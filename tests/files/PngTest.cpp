@@ -168,7 +168,7 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   ASSERT_GT(idat, 0);
   ASSERT_GT(iend, idat);
 
-  const std::string cut = "Ungültige Bitmap: Datei zu kurz, die PNG-Daten sind unvollständig";
+  const std::string cut = "Ungültige PNG-Datei: Datei zu kurz, die PNG-Daten sind unvollständig";
   // Cut in the signature's wake, in the header and in the pixel data.
   for (long length : {8L, 20L, idat + 30}) {
     SCOPED_TRACE(length);
@@ -177,7 +177,7 @@ TEST(PngReader, RefusesDamagedFilesAndKeepsTheImage) {
   // Cut before the end chunk, every row there: nothing behind the rows is read.
   EXPECT_EQ(ImageRefusalOf(dir, Bytes(good.begin(), good.begin() + iend)), "(loaded 40x30)");
 
-  const std::string damaged = "Ungültige Bitmap: die PNG-Datei ist beschädigt (libpng: ";
+  const std::string damaged = "Ungültige PNG-Datei: die Datei ist beschädigt (libpng: ";
   Bytes flipped = good;
   flipped[static_cast<size_t>(idat) + 20] ^= 0x55;  // the stored checksum no longer fits
   EXPECT_EQ(ImageRefusalOf(dir, flipped).rfind(damaged, 0), 0u) << ImageRefusalOf(dir, flipped);

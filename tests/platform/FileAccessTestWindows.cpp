@@ -118,7 +118,12 @@ TEST(WindowsFiles, ErrorCodesGiveTheGermanTexts) {
       {ERROR_DISK_FULL, "Zu wenig Speicherplatz"},
       {ERROR_INVALID_NAME, "Ungültiger Dateiname"},
       {ERROR_CRC, "E/A-Fehler 23"},
-      {ERROR_FILE_EXISTS, "E/A-Fehler 80"},
+      {ERROR_FILE_EXISTS, "Datei existiert bereits"},
+      {ERROR_ALREADY_EXISTS, "Datei existiert bereits"},
+      {ERROR_INVALID_HANDLE, "Datei nicht geöffnet"},
+      {ERROR_NOT_SAME_DEVICE, "Umbenennen über Laufwerke hinweg nicht möglich"},
+      {ERROR_BROKEN_PIPE, "Die Pipe wurde geschlossen"},
+      {ERROR_NO_DATA, "Die Pipe wurde geschlossen"},
   };
   for (const auto& c : cases) EXPECT_STREQ(WindowsFileError(c.code).what(), c.text) << c.code;
 }

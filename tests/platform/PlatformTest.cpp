@@ -26,6 +26,11 @@ TEST(FileErrorText, MapsSystemErrorsToGermanTexts) {
       {ENAMETOOLONG, "Ungültiger Dateiname"},
       {EINVAL, "Ungültiger Dateiname"},
       {EIO, "E/A-Fehler 5"},
+      {EEXIST, "Datei existiert bereits"},
+      {EBADF, "Datei nicht geöffnet"},
+      {ENXIO, "Gerät oder Adresse nicht vorhanden"},
+      {EXDEV, "Umbenennen über Laufwerke hinweg nicht möglich"},
+      {EPIPE, "Die Pipe wurde geschlossen"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text) << c.error;
 }
