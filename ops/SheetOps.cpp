@@ -103,6 +103,9 @@ Outcome ExportSheet(const std::string& path, int columns) {
       RefuseStyleFileAsOutput(output);
       RefuseNonRegularOutput(output);
     }
+    if (FileNamePart(recordPath).size() > LongestFileName(FolderPart(recordPath)))
+      throw Failure("Der Name ist zu lang für die Exportdaten (" + FileNamePart(recordPath) +
+                    "): bitte einen kürzeren Namen für den Texturbogen wählen");
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
     ReportSkipped(skipped, outcome);

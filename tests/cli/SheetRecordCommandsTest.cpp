@@ -315,13 +315,17 @@ TEST_F(SheetRecordCommandsTest, ATileThatCannotBeDrawnIsAWarningOnlyWhenItsCellW
   EXPECT_EQ(TilesThatDiffer(StyleFileView(original), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17}));
 }
 
-TEST_F(SheetRecordCommandsTest, ARecordThatCannotBeWrittenFailsTheExport) {
-  // The picture's name fits the folder, its record's name is too long.
-  const std::string picture = dir.File(std::string(248, 'b') + ".png");
+// The picture's name fits the folder, its record's name is too long: refused before the picture's
+// old content is touched, naming the record's file.
+TEST_F(SheetRecordCommandsTest, ARecordNameWithoutRoomRefusesTheExportBeforeAnythingIsWritten) {
+  const std::string name = std::string(248, 'b') + ".png";
+  const std::string picture = dir.File(name);
+  WriteFileBytes(picture, Bytes{1, 2, 3});
   CliResult run = Run({"export-sheet", style, picture});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("Fehler: ", 0), 0u) << run.err;
-  EXPECT_TRUE(std::filesystem::exists(picture));
+  EXPECT_EQ(run.err, "Fehler: Der Name ist zu lang für die Exportdaten (" + name +
+                         ".tilewerk): bitte einen kürzeren Namen für den Texturbogen wählen.\n");
+  EXPECT_EQ(ReadFileBytes(picture), (Bytes{1, 2, 3}));
   EXPECT_EQ(ReadFileBytes(style), StandardStyle(1, kPalettesInUse));
 }
 
