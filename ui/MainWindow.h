@@ -88,6 +88,8 @@ class MainWindow : public QWidget {
   void SheetImportClick();
   // The import of a chosen sheet in the given mode, run inside a command of the history.
   void ImportChosenSheet(SheetMode mode);
+  // The context menu of the palette strip: repeated and unused palettes removed after a question.
+  void TidyPalettesClick();
 
   // What two commands do once their dialog has named the files; drops onto the window call them too.
   void OpenStyleFile(const std::string& path);
@@ -147,6 +149,8 @@ class MainWindow : public QWidget {
   QAction* ExportSheetAction() const { return exportSheetAction_; }
   QAction* ImportSheetAction() const { return importSheetAction_; }
   QAction* ImportMixedSheetAction() const { return importMixedSheetAction_; }
+  QMenu* PaletteMenu() const { return paletteMenu_; }
+  QAction* TidyPalettesAction() const { return tidyPalettesAction_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -191,6 +195,7 @@ class MainWindow : public QWidget {
   // The three tile imports that choose one picture and change the selected tile only.
   void ImportChosenTile(TileImportMode mode);
   void CreateTileMenu();
+  void CreatePaletteMenu();
   // Saves the store into its file after the questions that protect it; true when it was saved
   // and the save reported no failure. A question answered "Nein" saves nothing and changes nothing.
   bool SaveWithQuestions();
@@ -225,6 +230,8 @@ class MainWindow : public QWidget {
   QAction* exportSheetAction_ = nullptr;
   QAction* importSheetAction_ = nullptr;
   QAction* importMixedSheetAction_ = nullptr;
+  QMenu* paletteMenu_ = nullptr;
+  QAction* tidyPalettesAction_ = nullptr;
 
   bool quitOnShow_ = false;
   bool changed_ = false;

@@ -125,6 +125,7 @@ void MainWindow::ConnectCommands() {
     connect(image, &ImageControl::doubleClicked, this,
             [this](int slot) { Guarded([&] { RunStoreCommand([&] { PaletteSlotDoubleClicked(slot); }); }); });
   CreateTileMenu();
+  CreatePaletteMenu();
 }
 
 void MainWindow::CreateTileMenu() {
@@ -146,6 +147,19 @@ void MainWindow::CreateTileMenu() {
     image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(image, &QWidget::customContextMenuRequested, this,
             [this, image](const QPoint& at) { tileMenu_->popup(image->mapToGlobal(at)); });
+  }
+}
+
+void MainWindow::CreatePaletteMenu() {
+  paletteMenu_ = new QMenu(this);
+  paletteMenu_->setObjectName(QStringLiteral("PaletteMenu"));
+  tidyPalettesAction_ = paletteMenu_->addAction(QStringLiteral("Paletten aufräumen..."));
+  connect(tidyPalettesAction_, &QAction::triggered, this,
+          [this] { Guarded([&] { RunStoreCommand([&] { TidyPalettesClick(); }); }); });
+  for (ImageControl* image : PaletteSlots()) {
+    image->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(image, &QWidget::customContextMenuRequested, this,
+            [this, image](const QPoint& at) { paletteMenu_->popup(image->mapToGlobal(at)); });
   }
 }
 
@@ -292,6 +306,12 @@ void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
     dialog.exec();
   }
   RefreshAfter(ImportBatch(paths, Targets), StripRefresh::PalettesThenTiles);
+}
+
+void MainWindow::TidyPalettesClick() {
+  // Every index entry may name another palette now: the tiles are drawn again, and the palette
+  // strip follows the selected tile's palette as after an import.
+  RefreshAfter(TidyPalettes(TidyRun::AskFirst), StripRefresh::PalettesThenTiles);
 }
 
 void MainWindow::SheetExportClick() {
