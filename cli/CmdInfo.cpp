@@ -76,11 +76,24 @@ std::string JsonChunkType(const StyleChunk& chunk) {
   return out + "\"";
 }
 
+// One line per palette: "palette", "users", and "duplicateOf" only where it repeats one.
+std::string PaletteUse(const std::vector<StyleFileFacts::PaletteUse>& palettes) {
+  std::string out = "  \"palettes\": [";
+  for (size_t p = 0; p < palettes.size(); ++p) {
+    out += (p ? ",\n    " : "\n    ") + std::string("{\"palette\": ") + std::to_string(p + 1) +
+           ", \"users\": " + std::to_string(palettes[p].users);
+    if (palettes[p].duplicateOf != 0) out += ", \"duplicateOf\": " + std::to_string(palettes[p].duplicateOf);
+    out += "}";
+  }
+  return out + (palettes.empty() ? "]" : "\n  ]");
+}
+
 // Printed as it is walked: a file of millions of chunks needs no list of them in memory.
 int Info(const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
   const std::string& path = args[0];
   std::array<int, MaxTiles> tilePalettes{};
+  std::vector<StyleFileFacts::PaletteUse> paletteUse;
   int64_t listed = 0;
   const Outcome outcome = DescribeStyleFile(
       path,
@@ -89,6 +102,7 @@ int Info(const std::vector<std::string>& args) {
         PrintOut("  \"paletteCount\": " + std::to_string(facts.paletteCount) + ",\n");
         PrintOut("  \"chunks\": [");
         tilePalettes = facts.tilePalettes;
+        paletteUse = facts.palettes;
       },
       [&](const StyleChunk& c) {
         PrintOut((listed++ ? ",\n    " : "\n    ") + std::string("{\"type\": ") + JsonChunkType(c) +
@@ -102,12 +116,16 @@ int Info(const std::vector<std::string>& args) {
     if (tile == 1) palettes += "\n    ";
     palettes += std::to_string(tilePalettes[static_cast<size_t>(tile - 1)]);
   }
-  PrintOut(palettes + "\n  ]\n}\n");
+  PrintOut(palettes + "\n  ],\n");
+  PrintOut(PaletteUse(paletteUse) + "\n}\n");
   return 0;
 }
 
 const CommandRegistrar registrar({"info", 20, "info STYLE",
-                                  "lädt STYLE und gibt Paletten, Abschnitte und Texturpaletten als JSON aus", Info});
+                                  "lädt STYLE und gibt Paletten, Abschnitte und Texturpaletten als JSON aus; je Palette "
+                                  "(\"palettes\") die Zahl der Indexeinträge, die sie nennen (\"users\"), und die "
+                                  "frühere Palette, der sie gleicht (\"duplicateOf\")",
+                                  Info});
 
 }  // namespace
 

@@ -203,6 +203,14 @@ struct StyleFileFacts {
   int paletteCount = 0;
   // The palette of tile 1..991 in entry 0..990, numbered from 1 as the editor shows them.
   std::array<int, MaxTiles> tilePalettes{};
+  // Palettes 1..paletteCount as the palette clean-up sees them: how many of the 16,384 index
+  // entries name each (the tiles' and the file's other pictures' alike), and the earlier palette
+  // it repeats byte for byte (numbered from 1), 0 for none.
+  struct PaletteUse {
+    int users = 0;
+    int duplicateOf = 0;
+  };
+  std::vector<PaletteUse> palettes;
 };
 // Loads the style file for reading only, tells facts what the load read, and then hands each of
 // its chunks to chunk as it is walked. The chunks come from the file the load read, still open: a

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "files/SampleStyle.h"
+#include "imaging/PaletteTidy.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "platform/Errors.h"
@@ -21,6 +22,10 @@ Outcome DescribeStyleFile(const std::string& path, const std::function<void(cons
     found.paletteCount = Store.PaletteCount;
     for (int tile = 1; tile <= MaxTiles; ++tile)
       found.tilePalettes[static_cast<size_t>(tile - 1)] = PalIndexOf(tile) + 1;
+    const std::vector<int32_t> users = PaletteUsers(Store.PalIndex);
+    const PaletteTidyPlan plan = PlanPaletteTidy(*Store.Palettes, Store.PalIndex, Store.PaletteCount);
+    for (int32_t p = 0; p < plan.oldCount; ++p)
+      found.palettes.push_back({users[static_cast<size_t>(p)], plan.duplicateOf[static_cast<size_t>(p)] + 1});
     facts(found);
     VisitStyleChunks(*file, chunk);
   });

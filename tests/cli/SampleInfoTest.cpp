@@ -131,6 +131,49 @@ TEST(SampleAndInfo, DemoTilesDifferIndexEntriesNamePalettesAndSavingKeepsEveryBy
   ResetStore();
 }
 
+// Ten palettes, the seventh a copy of the third and the ninth named by no entry; the entries
+// beyond the tiles name the tenth, and the last one a palette that cannot be drawn.
+TEST(SampleAndInfo, PalettesCountTheirEntriesAndNameTheEarlierPaletteTheyRepeat) {
+  TempDir dir;
+  const std::string style = dir.File("untidy.sty");
+  auto palette = [](int p, int e, int b) -> uint8_t {
+    if (p >= 10) return 0;
+    return PatternPaletteByte(p == 6 ? 2 : p, e, b);
+  };
+  auto entry = [](int t) -> uint16_t {
+    if (t == PalIndexEntries - 1) return 700;
+    return static_cast<uint16_t>(t <= MaxTiles ? t % 8 : 9);
+  };
+  WriteFileBytes(style, StyleBuilder()
+                            .Chunk("TILE", TileData(CompleteTilePages, PatternPixel))
+                            .Chunk("PPAL", PaletteData(1, palette))
+                            .Chunk("PALB", Bytes(PalBaseBytes, 0))
+                            .Chunk("PALX", PalIndexData(entry))
+                            .Data());
+  CliResult run = RunCli({"info", style}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  Info info = ParseInfo(run.out, style);
+  EXPECT_EQ(info.paletteCount, 10);
+  ASSERT_EQ(info.tilePalettes.size(), 991u) << "the earlier keys keep their shape";
+  EXPECT_EQ(info.tilePalettes[7], 1);
+  EXPECT_EQ(info.tilePalettes[990], 8);
+  // The entries of file tiles 0..991 over eight palettes: 124 each.
+  const std::string palettes =
+      "  \"palettes\": [\n"
+      "    {\"palette\": 1, \"users\": 124},\n"
+      "    {\"palette\": 2, \"users\": 124},\n"
+      "    {\"palette\": 3, \"users\": 124},\n"
+      "    {\"palette\": 4, \"users\": 124},\n"
+      "    {\"palette\": 5, \"users\": 124},\n"
+      "    {\"palette\": 6, \"users\": 124},\n"
+      "    {\"palette\": 7, \"users\": 124, \"duplicateOf\": 3},\n"
+      "    {\"palette\": 8, \"users\": 124},\n"
+      "    {\"palette\": 9, \"users\": 0},\n"
+      "    {\"palette\": 10, \"users\": 15391}\n"
+      "  ]\n}\n";
+  EXPECT_TRUE(run.out.ends_with("\n  ],\n" + palettes)) << run.out.substr(run.out.size() - std::min<size_t>(600, run.out.size()));
+}
+
 TEST(SampleAndInfo, LoadErrorEndsWithStatus1AndWritesNothing) {
   TempDir dir;
   struct Case {
