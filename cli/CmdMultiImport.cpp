@@ -24,6 +24,13 @@ std::vector<int32_t> ParseTargetList(const std::string& list) {
   }
 }
 
+// The second image would only overwrite the first.
+void RefuseTileTwice(const std::vector<int32_t>& tiles) {
+  for (size_t i = 0; i < tiles.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (tiles[i] == tiles[j]) throw UsageError{"--targets nennt Textur " + std::to_string(tiles[i]) + " zweimal"};
+}
+
 int RunMultiImport(const std::vector<std::string>& args) {
   const CommandArgs parsed = SplitOptions(args, {{"--targets", "Liste"}});
   const std::vector<std::string>& positional = parsed.positional;
@@ -37,9 +44,22 @@ int RunMultiImport(const std::vector<std::string>& args) {
     throw UsageError{"--targets nennt " + std::to_string(targetList->size()) + " Kacheln für " +
                      std::to_string(paths.size()) + " Bilder"};
 
+  if (targetList) RefuseTileTwice(*targetList);
+
   if (!LoadStyleForCommand(style)) return 1;
   const TargetTiles targets = targetList ? ListedTargets(*targetList) : ProposedTargets(firstTile, paths.size());
-  return SaveAfterCommand(style, ImportBatch(paths, targets));
+  Outcome outcome = ImportBatch(paths, targets);
+  // The editor's dialog shows where the images go; a script hears it when they do not start at the
+  // tile it named.
+  if (!targetList && targets[1] != firstTile && outcome.Done()) {
+    const int32_t last = targets[1] + static_cast<int32_t>(paths.size()) - 1;
+    outcome.messages.insert(
+        outcome.messages.begin(),
+        Message{MessageKind::Warning, "Ab Textur " + std::to_string(firstTile) + " ist kein Platz für " +
+                                          std::to_string(paths.size()) + " Bilder: sie gehen auf die Texturen " +
+                                          std::to_string(targets[1]) + " bis " + std::to_string(last) + "."});
+  }
+  return SaveAfterCommand(style, outcome);
 }
 
 const CommandRegistrar registrar({"multi-import", 100, "multi-import STYLE FIRST_TILE IN... [--targets T1,T2,...]",

@@ -43,13 +43,14 @@ class MultiImportCommand : public ::testing::Test {
 
 TEST_F(MultiImportCommand, RefusesBadArgumentsAsUsageErrors) {
   const std::vector<std::string> cases[] = {
-      {style, "5"},                                    // no image
-      {style, "0", one},                               // no tile number
-      {style, "5x", one},                              // no whole number
-      {style, "5", one, two, "--targets", "7"},        // one target for two images
-      {style, "5", one, "--targets", "992"},           // target out of range
-      {style, "5", one, "--targets"},                  // list missing
-      {style, "5", one, "--farbe", "rot"},             // unknown option
+      {style, "5"},                                // no image
+      {style, "0", one},                           // no tile number
+      {style, "5x", one},                          // no whole number
+      {style, "5", one, two, "--targets", "7"},    // one target for two images
+      {style, "5", one, "--targets", "992"},       // target out of range
+      {style, "5", one, "--targets"},              // list missing
+      {style, "5", one, "--farbe", "rot"},         // unknown option
+      {style, "5", one, two, "--targets", "7,7"},  // a tile twice: the second image would overwrite the first
   };
   for (const auto& args : cases) {
     CliResult run = MultiImport(dir, args);
@@ -93,10 +94,14 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
   struct Case {
     std::vector<std::string> args;
     std::vector<int> tiles;  // where one.bmp and two.bmp land
+    std::string err;
   } cases[] = {
-      {{"5", one, two}, {5, 6}},
-      {{"991", one, two}, {990, 991}},                          // moved down so that the last is 991
-      {{"--targets", "300,12", "990", one, two}, {300, 12}},  // the option before the arguments
+      {{"5", one, two}, {5, 6}, ""},
+      // Moved down so that the last is 991, and said so.
+      {{"991", one, two},
+       {990, 991},
+       "Warnung: Ab Textur 991 ist kein Platz für 2 Bilder: sie gehen auf die Texturen 990 bis 991.\n"},
+      {{"--targets", "300,12", "990", one, two}, {300, 12}, ""},  // the option before the arguments
   };
   for (const auto& c : cases) {
     SetUp();
@@ -105,6 +110,7 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
     const std::string shown = testing::PrintToString(c.args);
     CliResult run = MultiImport(dir, args);
     ASSERT_EQ(run.status, 0) << shown << run.err;
+    EXPECT_EQ(run.err, c.err) << shown;
     RecordingHost host;
     CreateStoreTables();
     ASSERT_TRUE(LoadStyleFile(dir.File("a.sty")).Done());
