@@ -151,11 +151,18 @@ void MainWindow::LoadedStyleFile(const std::string& path) {
   changed_ = false;
   UpdateCaption();
   UpdatePalettesUsed();
+  DocumentChange newFile;
+  newFile.everything = true;
+  TellOverview(newFile);
 }
 
 void MainWindow::UpdateCaption() {
   setWindowTitle(QString::fromUtf8(MainCaption) + QStringLiteral(" - ") + QString::fromStdString(Store.StyleFileName) +
                  (changed_ ? QStringLiteral("*") : QString()));
+  // The caption follows every change of the saved state: so do the overview's marks.
+  DocumentChange state;
+  state.savedState = true;
+  TellOverview(state);
 }
 
 void MainWindow::UpdatePalettesUsed() {
@@ -207,16 +214,20 @@ void MainWindow::BeforeClose() { ReleaseStoreTables(); }
 void MainWindow::RefreshTileStrip() {
   tiles_->Refresh();
   ShowSelectedTile();
-  if (!autoPaletteCheck_->isChecked()) return;
-
-  palettes_->Follow(int32_t{PalIndexOf(SelectedTile())} + 1);
-  ScrollPalettesTo(palettes_->First());
-  palettes_->Refresh();
+  if (autoPaletteCheck_->isChecked()) {
+    palettes_->Follow(int32_t{PalIndexOf(SelectedTile())} + 1);
+    ScrollPalettesTo(palettes_->First());
+    palettes_->Refresh();
+  }
+  OverviewFollowsSelection();
 }
 
 void MainWindow::ShowSelectedTile() { enlarged_->Show(SelectedTile(), tiles_->SlotImage(tiles_->Slot())->Surface()); }
 
-void MainWindow::RefreshPaletteStrip() { palettes_->Refresh(); }
+void MainWindow::RefreshPaletteStrip() {
+  palettes_->Refresh();
+  OverviewFollowsSelection();
+}
 
 void MainWindow::TileSlotClicked(int slot) {
   tiles_->ChooseSlot(slot);
@@ -225,7 +236,7 @@ void MainWindow::TileSlotClicked(int slot) {
 
 void MainWindow::PaletteSlotClicked(int slot) {
   palettes_->ChooseSlot(slot);
-  palettes_->Refresh();
+  RefreshPaletteStrip();
 }
 
 void MainWindow::TileScrollChanged() {
@@ -235,7 +246,7 @@ void MainWindow::TileScrollChanged() {
 
 void MainWindow::PaletteScrollChanged() {
   palettes_->FollowScrollBar();
-  palettes_->Refresh();
+  RefreshPaletteStrip();
 }
 
 void MainWindow::ScrollTilesTo(int first) {

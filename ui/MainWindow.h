@@ -29,6 +29,8 @@ class QScrollBar;
 
 namespace tilewerk {
 
+class OverviewWindow;
+
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
 // The open dialog of style files, at start-up and for "Texturdatei laden...".
@@ -66,6 +68,12 @@ class MainWindow : public QWidget {
   void SelectPalette(int32_t palette);
   // Ctrl+G, "Gehe zu Textur": asks for a tile number and selects that tile.
   void GoToTileClicked();
+  // Ctrl+U and the tile strip's menu: the overview of every tile, made at its first opening.
+  void OverviewClicked();
+  OverviewWindow* Overview() const { return overview_; }
+  // Pictures dropped on a tile of another window: as a drop on that tile in the strip, once the
+  // drag has ended.
+  void TakeDropOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl);
   // The tooltips of the strips: "Textur 503 – Palette 12", "Palette 58 – benutzt von 14 Texturen".
   static QString TileToolTip(int32_t tile);
   static QString PaletteToolTip(int32_t palette);
@@ -149,6 +157,7 @@ class MainWindow : public QWidget {
   QAction* ExportSheetAction() const { return exportSheetAction_; }
   QAction* ImportSheetAction() const { return importSheetAction_; }
   QAction* ImportMixedSheetAction() const { return importMixedSheetAction_; }
+  QAction* OverviewAction() const { return overviewAction_; }
   QMenu* PaletteMenu() const { return paletteMenu_; }
   QAction* TidyPalettesAction() const { return tidyPalettesAction_; }
 
@@ -196,6 +205,12 @@ class MainWindow : public QWidget {
   void ImportChosenTile(TileImportMode mode);
   void CreateTileMenu();
   void CreatePaletteMenu();
+  void DropPicturesOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl);
+  // Until the document tells its views itself, the window tells the overview at the points where
+  // the strips are drawn again, and the selection.
+  void TellOverview(const DocumentChange& change);
+  void TellOverviewAllTiles();
+  void OverviewFollowsSelection();
   // Saves the store into its file after the questions that protect it; true when it was saved
   // and the save reported no failure. A question answered "Nein" saves nothing and changes nothing.
   bool SaveWithQuestions();
@@ -232,6 +247,8 @@ class MainWindow : public QWidget {
   QAction* importMixedSheetAction_ = nullptr;
   QMenu* paletteMenu_ = nullptr;
   QAction* tidyPalettesAction_ = nullptr;
+  QAction* overviewAction_ = nullptr;
+  OverviewWindow* overview_ = nullptr;
 
   bool quitOnShow_ = false;
   bool changed_ = false;

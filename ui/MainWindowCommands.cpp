@@ -135,6 +135,9 @@ void MainWindow::CreateTileMenu() {
   exportSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen exportieren..."));
   importSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen importieren..."));
   importMixedSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
+  overviewAction_ = tileMenu_->addAction(QStringLiteral("Übersicht aller Texturen..."));
+  overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  connect(overviewAction_, &QAction::triggered, this, [this] { Guarded([&] { OverviewClicked(); }); });
   connect(exportSheetAction_, &QAction::triggered, this,
           [this] { Guarded([&] { RunStoreCommand([&] { SheetExportClick(); }); }); });
   connect(importSheetAction_, &QAction::triggered, this,
@@ -195,7 +198,10 @@ bool MainWindow::SaveWithQuestions() {
 }
 
 void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
-  if (outcome.changed) UpdatePalettesUsed();
+  if (outcome.changed) {
+    UpdatePalettesUsed();
+    TellOverviewAllTiles();
+  }
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
   if (outcome.WentToEnd()) {
@@ -242,6 +248,9 @@ void MainWindow::ChangePaletteClicked() {
   const Outcome given = GivePalette(SelectedTile(), SelectedPalette());
   ShowOutcome(given);
   if (!given.WentToEnd()) return;
+  DocumentChange one;
+  one.tiles.set(static_cast<size_t>(SelectedTile()));
+  TellOverview(one);
   tiles_->RedrawSelected();
   enlarged_->ShowAgain(tiles_->SlotImage(tiles_->Slot())->Surface());
 }

@@ -14,6 +14,7 @@
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "ui/QtHost.h"
+#include "ui/Drops.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 
@@ -28,21 +29,6 @@ struct Drop {
   int slot = 0;  // the tile slot 1..8, or 0 for the enlarged tile; the palette slot 1..10
   std::vector<std::string> paths;
 };
-
-// The files of a drag, in its order; empty when anything in it is no local file or is a folder.
-std::vector<std::string> LocalFiles(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  std::vector<std::string> paths;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
-    const QString file = url.toLocalFile();
-    if (QFileInfo(file).isDir()) return {};
-    paths.push_back(file.toStdString());
-  }
-  return paths;
-}
-
-bool IsStyleFile(const std::string& path) { return AsciiUpper(FileExtension(path)) == ".STY"; }
 
 // What a drop of data at pos (in the window) would do.
 Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data) {
@@ -120,30 +106,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
             case DropTarget::Window:
               if (MayDropChanges()) OpenStyleFile(drop.paths[0]);
               break;
-            case DropTarget::Tile: {
-              const int32_t firstPalette = FirstPalette(), selectedPaletteSlot = SelectedPaletteSlot();
-              if (drop.slot != 0) TileSlotClicked(drop.slot);
-              if (drop.paths.size() > 1) {
-                RunStoreCommand([&] {
-                  if (Checked(CheckPaletteRoom())) RunBatchImport(drop.paths);
-                });
-              } else if (ctrl) {
-                // Selecting the tile moved the palette selection to its palette; Ctrl means the one
-                // chosen before.
-                ScrollPalettesTo(firstPalette);
-                PaletteSlotClicked(selectedPaletteSlot);
-                RunStoreCommand([&] {
-                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile(), TileImportMode::Remap, SelectedPalette()),
-                               StripRefresh::Tiles);
-                });
-              } else {
-                RunStoreCommand([&] {
-                  RefreshAfter(ImportTile(drop.paths[0], SelectedTile(), TileImportMode::Best, SelectedPalette()),
-                               StripRefresh::Tiles);
-                });
-              }
+            case DropTarget::Tile:
+              DropPicturesOnTile(drop.slot == 0 ? SelectedTile() : FirstTile() + drop.slot - 1, drop.paths, ctrl);
               break;
-            }
             case DropTarget::Palette: {
               PaletteSlotClicked(drop.slot);
               const int32_t palette = SelectedPalette();
@@ -157,6 +122,40 @@ void MainWindow::dropEvent(QDropEvent* event) {
             case DropTarget::None:
               break;
           }
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+void MainWindow::DropPicturesOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl) {
+  const int32_t firstPalette = FirstPalette(), selectedPaletteSlot = SelectedPaletteSlot();
+  if (tile != SelectedTile()) SelectTile(tile);
+  if (paths.size() > 1) {
+    RunStoreCommand([&] {
+      if (Checked(CheckPaletteRoom())) RunBatchImport(paths);
+    });
+  } else if (ctrl) {
+    // Selecting the tile moved the palette selection to its palette; Ctrl means the one chosen
+    // before.
+    ScrollPalettesTo(firstPalette);
+    PaletteSlotClicked(selectedPaletteSlot);
+    RunStoreCommand([&] {
+      RefreshAfter(ImportTile(paths[0], SelectedTile(), TileImportMode::Remap, SelectedPalette()), StripRefresh::Tiles);
+    });
+  } else {
+    RunStoreCommand([&] {
+      RefreshAfter(ImportTile(paths[0], SelectedTile(), TileImportMode::Best, SelectedPalette()), StripRefresh::Tiles);
+    });
+  }
+}
+
+void MainWindow::TakeDropOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl) {
+  // As a drop on the strip: after the drag has ended, and only while no command holds the store.
+  QMetaObject::invokeMethod(
+      this,
+      [this, tile, paths, ctrl] {
+        Guarded([&] {
+          if (Idle()) DropPicturesOnTile(tile, paths, ctrl);
         });
       },
       Qt::QueuedConnection);

@@ -22,6 +22,8 @@ namespace {
 
 // The dash between the two halves of a tooltip: U+2013, as German typesetting has it.
 const QString kDash = QStringLiteral(" \u2013 ");
+// The strip's tooltips tell the key of the overview, the place to find a tile without its number.
+const QString kOverviewKeyHint = QStringLiteral("\nÜbersicht aller Texturen: Strg+U");
 
 }  // namespace
 
@@ -40,10 +42,10 @@ QString MainWindow::PaletteToolTip(int32_t palette) {
 void MainWindow::ConnectKeysAndStrips() {
   for (ImageControl* tile : TileSlots()) {
     tile->SetWheelTarget(TileScrollBar());
-    tile->SetToolTipSource([this, tile] { return TileToolTip(FirstTile() + tile->Slot() - 1); });
+    tile->SetToolTipSource([this, tile] { return TileToolTip(FirstTile() + tile->Slot() - 1) + kOverviewKeyHint; });
   }
   EnlargedTile()->SetWheelTarget(TileScrollBar());
-  EnlargedTile()->SetToolTipSource([this] { return TileToolTip(SelectedTile()); });
+  EnlargedTile()->SetToolTipSource([this] { return TileToolTip(SelectedTile()) + kOverviewKeyHint; });
   for (ImageControl* palette : PaletteSlots()) {
     palette->SetWheelTarget(PaletteScrollBar());
     palette->SetToolTipSource([this, palette] { return PaletteToolTip(FirstPalette() + palette->Slot() - 1); });
@@ -63,6 +65,7 @@ void MainWindow::ConnectKeysAndStrips() {
   addKey(QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::LoadClicked);
   addKey(QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::SaveClicked);
   addKey(QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::GoToTileClicked);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_U), &MainWindow::OverviewClicked);
   buttons_.load->setToolTip(QStringLiteral("Texturdatei laden: Strg+O"));
   buttons_.save->setToolTip(QStringLiteral("Texturdatei abspeichern: Strg+S"));
 

@@ -76,6 +76,7 @@ void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
   changed_ = history_.State() != savedState_;
   UpdateCaption();
   UpdatePalettesUsed();
+  TellOverviewAllTiles();
   // Any tile, palette or index entry may have changed; the palette strip then follows the
   // selected tile as it does after an import.
   tiles_->MarkOutOfDate();

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +14,8 @@
 #include "support/StyleBuilder.h"
 #include "ui/QtHost.h"
 #include "ui/MainWindow.h"
+#include "ui/OverviewWindow.h"
+#include "ui/TileOverview.h"
 
 namespace tilewerk {
 
@@ -81,6 +85,52 @@ BENCHMARK(BM_ScrollTileStripOneStep)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollTileStripOneStepAndPaint(benchmark::State& state) { ScrollTileStrip(state, true); }
 BENCHMARK(BM_ScrollTileStripOneStepAndPaint)->Unit(benchmark::kMicrosecond);
+
+// The overview of every tile, on the demo file: opened with all 991 tiles drawn and painted at its
+// own size (target 100 ms), and one changed tile drawn again (target 2 ms). The counter
+// picture_bytes is the memory of the tile pictures it keeps (target 20 MB).
+void BM_OpenOverviewWithEveryTileDrawn(benchmark::State& state) {
+  EnsureApplication();
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")).clear();
+  QtHost host;
+  MainWindow window({DemoFile()});
+  window.show();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto overview = std::make_unique<OverviewWindow>(&window, OverviewLinks{});
+    overview->Open();
+    overview->repaint();
+    bytes = overview->Tiles()->PictureBytes();
+    state.PauseTiming();
+    overview.reset();
+    state.ResumeTiming();
+  }
+  state.counters["picture_bytes"] = static_cast<double>(bytes);
+  window.close();
+}
+BENCHMARK(BM_OpenOverviewWithEveryTileDrawn)->Unit(benchmark::kMillisecond);
+
+void BM_OverviewRedrawsOneChangedTile(benchmark::State& state) {
+  EnsureApplication();
+  QtHost host;
+  MainWindow window({DemoFile()});
+  window.show();
+  OverviewWindow overview(&window, OverviewLinks{});
+  overview.Open();
+  overview.repaint();
+  int32_t tile = 1;
+  for (auto _ : state) {
+    DocumentChange change;
+    change.tiles.set(static_cast<size_t>(tile));
+    overview.DocumentChanged(change);
+    // Only the changed cell is painted; the whole window is not.
+    overview.Tiles()->viewport()->repaint(overview.Tiles()->CellRect(tile));
+    tile = tile % 40 + 1;
+  }
+  window.close();
+}
+BENCHMARK(BM_OverviewRedrawsOneChangedTile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

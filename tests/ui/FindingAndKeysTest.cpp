@@ -124,15 +124,15 @@ TEST_F(FindingTest, TooltipsNameTheTileItsPaletteAndHowManyTilesUseAPalette) {
   Store.PalIndex[992] = 44;
   Click(w.TileSlots()[2]);
 
-  EXPECT_EQ(ToolTipOver(w.TileSlots()[0]), "Textur 1 \u2013 Palette 2");
-  EXPECT_EQ(ToolTipOver(w.TileSlots()[6]), "Textur 7 \u2013 Palette 45");
-  EXPECT_EQ(ToolTipOver(w.EnlargedTile()), "Textur 3 \u2013 Palette 4");
+  EXPECT_EQ(ToolTipOver(w.TileSlots()[0]), "Textur 1 \u2013 Palette 2\nÜbersicht aller Texturen: Strg+U");
+  EXPECT_EQ(ToolTipOver(w.TileSlots()[6]), "Textur 7 \u2013 Palette 45\nÜbersicht aller Texturen: Strg+U");
+  EXPECT_EQ(ToolTipOver(w.EnlargedTile()), "Textur 3 \u2013 Palette 4\nÜbersicht aller Texturen: Strg+U");
   EXPECT_EQ(ToolTipOver(w.PaletteSlots()[0]), "Palette 1 \u2013 benutzt von 24 Texturen");  // 40, 80, .., 960
   EXPECT_EQ(ToolTipOver(w.PaletteSlots()[7]), "Palette 8 \u2013 benutzt von 24 Texturen") << "tile 7 went away";
 
   w.TileScrollBar()->setValue(500);
-  EXPECT_EQ(ToolTipOver(w.TileSlots()[3]), "Textur 503 \u2013 Palette 24");
-  EXPECT_EQ(ToolTipOver(w.EnlargedTile()), "Textur 502 \u2013 Palette 23");
+  EXPECT_EQ(ToolTipOver(w.TileSlots()[3]), "Textur 503 \u2013 Palette 24\nÜbersicht aller Texturen: Strg+U");
+  EXPECT_EQ(ToolTipOver(w.EnlargedTile()), "Textur 502 \u2013 Palette 23\nÜbersicht aller Texturen: Strg+U");
   w.PaletteScrollBar()->setValue(41);
   EXPECT_EQ(ToolTipOver(w.PaletteSlots()[0]), "Palette 41 \u2013 benutzt von 0 Texturen");
   EXPECT_EQ(ToolTipOver(w.PaletteSlots()[4]), "Palette 45 \u2013 benutzt von 1 Textur");

@@ -65,7 +65,8 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
     QStringList texts;
     for (QAction* action : w.TileMenu()->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren...",
-                                  "Texturbogen importieren (neue Mischpaletten)..."}));
+                                  "Texturbogen importieren (neue Mischpaletten)...",
+                                  "Übersicht aller Texturen..."}));
     w.TileMenu()->hide();
   }
   // No other control gets the menu, and the window keeps its layout.

@@ -1,0 +1,70 @@
+#pragma once
+// "Übersicht aller Texturen": the whole tileset at a glance beside the main window, and the
+// palettes in use. It is a view of the document: it draws again only what a change touched.
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/StyleDocument.h"
+
+class QLabel;
+class QTabWidget;
+
+namespace tilewerk {
+
+class PaletteOverview;
+class TileOverview;
+
+inline constexpr const char* OverviewCaption = "Übersicht aller Texturen";
+
+// What the overview asks of the window it belongs to.
+struct OverviewLinks {
+  std::function<void(int32_t tile)> selectTile;
+  std::function<void(int32_t palette)> selectPalette;
+  std::function<void(int32_t tile, const std::vector<std::string>& paths, bool ctrl)> dropOnTile;
+  // The strip's tooltip of a tile.
+  std::function<QString(int32_t tile)> tileToolTip;
+  // Whether the document is in the state its file holds.
+  std::function<bool()> saved;
+};
+
+class OverviewWindow : public QWidget, public DocumentObserver {
+  Q_OBJECT
+ public:
+  OverviewWindow(QWidget* owner, OverviewLinks links);
+  ~OverviewWindow() override;
+
+  void DocumentChanged(const DocumentChange& change) override;
+  // The main window's selection: the frame, and the marks of the tiles in the selected palette.
+  void SelectionChanged(int32_t tile, int32_t palette);
+  // Shows the window, the selected tile in view.
+  void Open();
+
+  TileOverview* Tiles() const { return tiles_; }
+  PaletteOverview* Palettes() const { return palettes_; }
+  QTabWidget* Views() const { return views_; }
+  QLabel* MarkLine() const { return markLine_; }
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void UpdateMarkLine();
+  void Remember() const;
+
+  OverviewLinks links_;
+  QTabWidget* views_;
+  TileOverview* tiles_;
+  PaletteOverview* palettes_;
+  QLabel* markLine_;
+  int32_t selectedTile_ = 0;
+  int32_t selectedPalette_ = 0;
+};
+
+}  // namespace tilewerk
