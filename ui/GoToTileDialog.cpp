@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,27 @@
 
 namespace tilewerk {
 
+TileNumberBox::TileNumberBox(QWidget* owner) : QSpinBox(owner) {
+  connect(lineEdit(), &QLineEdit::textChanged, this, &TileNumberBox::Typed);
+}
+
+QValidator::State TileNumberBox::validate(QString& text, int& pos) const {
+  QValidator::State state = QSpinBox::validate(text, pos);
+  bool digits = !text.isEmpty() && text.size() <= 9;
+  for (QChar c : text) digits = digits && c.isDigit();
+  return state == QValidator::Invalid && digits ? QValidator::Intermediate : state;
+}
+
+void TileNumberBox::keyPressEvent(QKeyEvent* event) {
+  // The spin box would put its last number in range back; the dialog's hint says why nothing
+  // happens instead.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !hasAcceptableInput()) {
+    event->accept();
+    return;
+  }
+  QSpinBox::keyPressEvent(event);
+}
+
 GoToTileDialog::GoToTileDialog(QWidget* owner, int32_t current)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("GoToTileDialog"));
@@ -20,11 +42,14 @@ GoToTileDialog::GoToTileDialog(QWidget* owner, int32_t current)
   setFont(DesignFont());
 
   auto* label = new QLabel(QStringLiteral("Textur:"), this);
-  NumberField = new QSpinBox(this);
+  auto* numberBox = new TileNumberBox(this);
+  NumberField = numberBox;
   NumberField->setRange(1, MaxTiles);
   NumberField->setValue(current);
   NumberField->selectAll();
   label->setBuddy(NumberField);
+  RangeHint = new QLabel(this);
+  RangeHint->hide();
 
   // Captions of our own: the dialog speaks German also where Qt's translations are missing.
   auto* buttons = new QDialogButtonBox(this);
@@ -33,15 +58,30 @@ GoToTileDialog::GoToTileDialog(QWidget* owner, int32_t current)
   OkButton->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(numberBox, &TileNumberBox::Typed, this, &GoToTileDialog::ShowRange);
 
   auto* field = new QHBoxLayout;
   field->addWidget(label);
   field->addWidget(NumberField, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(field);
+  layout->addWidget(RangeHint);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   NumberField->setFocus();
+}
+
+void GoToTileDialog::ShowRange() {
+  const bool inRange = NumberField->hasAcceptableInput();
+  RangeHint->setText(
+      QStringLiteral("Keine Textur: %1 liegt nicht zwischen 1 und %2.").arg(NumberField->cleanText()).arg(MaxTiles));
+  RangeHint->setVisible(!inRange && !NumberField->cleanText().isEmpty());
+  OkButton->setEnabled(inRange);
+}
+
+void GoToTileDialog::accept() {
+  if (!NumberField->hasAcceptableInput()) return;
+  QDialog::accept();
 }
 
 std::optional<int32_t> AskTileNumber(QWidget* owner, int32_t current) {

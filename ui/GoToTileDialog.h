@@ -3,13 +3,31 @@
 // step away instead of a long scroll.
 
 #include <QDialog>
+#include <QSpinBox>
 #include <cstdint>
 #include <optional>
 
+class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace tilewerk {
+
+// A tile number field that keeps a number out of range as typed, instead of dropping the digit
+// that put it out of range (992 would become 99), so that the dialog can say what is wrong.
+class TileNumberBox : public QSpinBox {
+  Q_OBJECT
+ public:
+  explicit TileNumberBox(QWidget* owner);
+
+ signals:
+  // Every change of the field's text, also to a number out of range (textChanged tells only
+  // numbers in range).
+  void Typed();
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
 
 class GoToTileDialog : public QDialog {
   Q_OBJECT
@@ -18,8 +36,15 @@ class GoToTileDialog : public QDialog {
   GoToTileDialog(QWidget* owner, int32_t current);
 
   QSpinBox* NumberField;
+  QLabel* RangeHint;  // shown while the field holds a number out of range
   QPushButton* OkButton;
   QPushButton* CancelButton;
+
+  // Only a number in range closes the dialog.
+  void accept() override;
+
+ private:
+  void ShowRange();
 };
 
 // Runs the dialog; the tile 1..991 chosen, nothing when the user cancelled.

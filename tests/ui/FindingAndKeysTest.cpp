@@ -184,6 +184,26 @@ TEST_F(FindingTest, CtrlGSelectsTheTileAsAClickWouldAndBringsItIntoView) {
   ExpectSelectedInView(991);
   GoTo([](GoToTileDialog* d) { d->reject(); });  // Escape or the close box
   ExpectSelectedInView(991);
+
+  // A number out of range stays as typed, is named as out of range, and is not taken.
+  GoTo([](GoToTileDialog* d) {
+    d->NumberField->selectAll();
+    QTest::keyClicks(d->NumberField, "992");
+    EXPECT_EQ(d->NumberField->text().toStdString(), "992");
+    EXPECT_TRUE(d->RangeHint->isVisible());
+    EXPECT_EQ(d->RangeHint->text().toStdString(), "Keine Textur: 992 liegt nicht zwischen 1 und 991.");
+    EXPECT_FALSE(d->OkButton->isEnabled());
+    QTest::keyClick(d->NumberField, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible()) << "the number out of range was taken";
+    EXPECT_EQ(d->NumberField->text().toStdString(), "992");
+    d->accept();
+    EXPECT_TRUE(d->isVisible());
+    QTest::keyClick(d->NumberField, Qt::Key_Backspace);
+    EXPECT_FALSE(d->RangeHint->isVisible());
+    EXPECT_TRUE(d->OkButton->isEnabled());
+    d->reject();
+  });
+  ExpectSelectedInView(991);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(w.Changed());
 }
