@@ -13,6 +13,7 @@
 #include "imaging/TileRendering.h"
 #include "ops/Host.h"
 #include "store/StyleStore.h"
+#include "ui/OverviewWindow.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtHost.h"
 
@@ -209,7 +210,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::BeforeClose() { ReleaseStoreTables(); }
+void MainWindow::BeforeClose() {
+  // The overview draws from the store's tables: it goes with the window that holds them.
+  if (overview_) overview_->close();
+  ReleaseStoreTables();
+}
 
 void MainWindow::RefreshTileStrip() {
   tiles_->Refresh();

@@ -92,6 +92,10 @@ TEST_F(OverviewTest, CtrlUOpensAWindowOfItsOwnWithEveryTileAtItsOwnSize) {
   // The tile strip's menu opens the same window again.
   window->OverviewAction()->trigger();
   EXPECT_EQ(window->Overview(), &o);
+
+  // It draws from the tables the main window holds: it closes with it.
+  window->close();
+  EXPECT_FALSE(o.isVisible());
 }
 
 TEST_F(OverviewTest, AClickSelectsAsGoToDoesAndTheMarksFollowThePalette) {
