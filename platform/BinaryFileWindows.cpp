@@ -13,6 +13,7 @@ namespace tilewerk {
 namespace {
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
+  RefuseTrimmedName(path);
   CountCall(&FileFaults::opens, &FileFaults::failOpen);
   HANDLE h =
       CreateFileW(WidePath(path).c_str(), access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -12,6 +12,7 @@ namespace tilewerk {
 namespace {
 
 void Move(const std::string& from, const std::string& to, DWORD flags) {
+  RefuseTrimmedName(to);
   if (!MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH)) ThrowLastError();
 }
 
@@ -24,6 +25,7 @@ void MoveNoReplace(const std::string& from, const std::string& to) { Move(from, 
 void MoveReplace(const std::string& from, const std::string& to) { Move(from, to, MOVEFILE_REPLACE_EXISTING); }
 
 void MakeHardLink(const std::string& from, const std::string& to) {
+  RefuseTrimmedName(to);
   if (!CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) ThrowLastError();
 }
 
@@ -56,6 +58,7 @@ size_t LongestFileName(const std::string&) {
 }
 
 void RefuseNonRegularOutput(const std::string& path) {
+  RefuseTrimmedName(path);
   if (IsDeviceName(path)) throw NotRegularFileError();
   // Opened for its attributes alone: a pipe or a device then answers by its type without being
   // read from or written to.
@@ -67,6 +70,12 @@ void RefuseNonRegularOutput(const std::string& path) {
 }
 
 std::string ResolveSymlinks(const std::string& path) {
+  // Not resolved to the name without its last dot or blank: that name is refused where it is used.
+  try {
+    RefuseTrimmedName(path);
+  } catch (const FileError&) {
+    return path;
+  }
   HANDLE h = OpenForAttributes(path);
   if (h == INVALID_HANDLE_VALUE) return path;
   std::wstring final(32768, L'\0');

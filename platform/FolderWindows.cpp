@@ -26,6 +26,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 int CreateFolders(const std::string& folder) {
+  try {
+    RefuseTrimmedName(folder);
+  } catch (const FileError& e) {
+    return e.ErrorNumber();
+  }
   std::wstring wide = WidePath(folder);
   if (CreateDirectoryW(wide.c_str(), nullptr)) return 0;
   DWORD error = GetLastError();

@@ -48,6 +48,9 @@ inline HANDLE ToHandle(int slot) { return reinterpret_cast<HANDLE>(static_cast<i
 // CON, NUL, COM1, LPT1 ... name devices in every folder and with any extension ("nul.txt"); some
 // cannot even be opened without a console, so the name alone refuses them.
 bool IsDeviceName(const std::string& path);
+// Windows drops a dot or a blank at the end of a name ("x.png." and "x.png " open x.png): such a
+// name is refused as invalid ("Ungültiger Dateiname") before it can reach another file.
+void RefuseTrimmedName(const std::string& path);
 // A disk file, not a folder, a device (NUL, CON, COM1) or a pipe.
 bool IsRegular(HANDLE h);
 // A handle for asking about what a path names (a folder too), without reading or writing it;

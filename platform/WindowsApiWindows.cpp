@@ -111,6 +111,18 @@ bool IsDeviceName(const std::string& path) {
   return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
 }
 
+void RefuseTrimmedName(const std::string& path) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find_first_of("/\\", start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!part.empty() && part != "." && part != ".." && (part.back() == '.' || part.back() == ' '))
+      throw WindowsFileError(ERROR_INVALID_NAME);
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
 bool IsRegular(HANDLE h) {
   if (GetFileType(h) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION info;

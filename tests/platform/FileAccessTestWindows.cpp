@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
@@ -158,6 +159,31 @@ TEST(WindowsFiles, TheSaveLockIsAByteOfALockFileThatGoesWithItsMaker) {
     ASSERT_TRUE(lock && lock->Held());
   }
   EXPECT_EQ(ReadText(lockFile), "theirs");
+}
+
+// Windows would drop the dot or blank at the end and write x.png; the name is refused instead, as
+// an input and as an output, and nothing of the name without it is touched.
+TEST(WindowsFiles, NamesEndingInADotOrABlankAreInvalid) {
+  TempDir dir;
+  WriteText(dir.File("x.png"), "picture");
+  for (const std::string& name : {dir.File("x.png."), dir.File("x.png "), dir.File("d.") + "\\x.png"}) {
+    SCOPED_TRACE(name);
+    auto expectInvalid = [](const std::function<void()>& call) {
+      try {
+        call();
+        ADD_FAILURE() << "taken";
+      } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "Ungültiger Dateiname");
+      }
+    };
+    expectInvalid([&] { BinaryFile::OpenForReading(name); });
+    expectInvalid([&] { BinaryFile::Create(name); });
+    expectInvalid([&] { WriteText(name, "other"); });
+    EXPECT_NE(CreateFolders(name), 0);
+  }
+  EXPECT_EQ(ReadText(dir.File("x.png")), "picture");
+  std::vector<std::string> names = FileNamesIn(dir.Path());
+  EXPECT_EQ(names, std::vector<std::string>{"x.png"});
 }
 
 TEST(WindowsFiles, BackslashesAndDriveColonsSeparateFolders) {
