@@ -17,6 +17,9 @@ namespace tilewerk {
 
 namespace {
 
+// The benchmarks' own store.
+StyleStore store;
+
 NullHost quiet;
 
 Rgb RandomColour(std::mt19937& rng) {
@@ -56,10 +59,10 @@ Palette RandomPalette(std::mt19937& rng) {
 
 void PrepareStore(std::mt19937& rng, int paletteCount) {
   InstallHost(&quiet);
-  if (!Store.Palettes) CreateStoreTables();
-  for (auto& p : *Store.Palettes) p = RandomPalette(rng);
-  for (auto& t : *Store.Tiles) t.fill(0);
-  Store.PaletteCount = paletteCount;
+  if (!store.Palettes) store.CreateTables();
+  for (auto& p : *store.Palettes) p = RandomPalette(rng);
+  for (auto& t : *store.Tiles) t.fill(0);
+  store.PaletteCount = paletteCount;
 }
 
 // RemapToPalette: 64x64 pixels of 256 distinct colours onto a random palette.
@@ -79,12 +82,12 @@ BENCHMARK_TEMPLATE(RemapBench, PlainRemapToPalette)->Name("Remap/plain")->Arg(25
 BENCHMARK_TEMPLATE(RemapBench, RemapToPalette)->Name("Remap/fast")->Arg(256)->Arg(4096);
 
 // ImportBestPalette: 255 image colours besides black against 640 palettes in use.
-template <std::string (*Import)(Image&, int32_t)>
+template <std::string (*Import)(StyleStore&, Image&, int32_t)>
 void BestBench(benchmark::State& state) {
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
-  for (auto _ : state) Import(image, 17);
+  for (auto _ : state) Import(store, image, 17);
   state.counters["palettes"] = MaxPalettes;
 }
 // The fastest path the processor has, named in the label.
@@ -100,7 +103,7 @@ void ScoreAllPlain(benchmark::State& state) {
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
-  for (auto _ : state) benchmark::DoNotOptimize(PlainPaletteCosts(image));
+  for (auto _ : state) benchmark::DoNotOptimize(PlainPaletteCosts(store, image));
 }
 void ScoreAllFast(benchmark::State& state) {
   // The argument chooses the path (0 SSE2, 1 AVX2, 2 AVX-512), as far as the processor has it.
@@ -112,7 +115,7 @@ void ScoreAllFast(benchmark::State& state) {
   for (auto _ : state) {
     GatheredImage gathered = GatherImageColours(image);
     int64_t total = 0;
-    for (int p = 1; p <= MaxPalettes; ++p) total += PaletteCost(gathered, PaletteOf(p));
+    for (int p = 1; p <= MaxPalettes; ++p) total += PaletteCost(gathered, store.PaletteOf(p));
     benchmark::DoNotOptimize(total);
   }
   SetSearchPath(previous);
@@ -154,8 +157,8 @@ void MixedPlain(benchmark::State& state) {
   PrepareStore(rng, 1);
   const auto images = Batch();
   for (auto _ : state) {
-    Store.PaletteCount = 1;
-    PlainImportMixedImages(images, BatchTargets());
+    store.PaletteCount = 1;
+    PlainImportMixedImages(store, images, BatchTargets());
   }
 }
 void MixedFast(benchmark::State& state) {
@@ -163,8 +166,8 @@ void MixedFast(benchmark::State& state) {
   PrepareStore(rng, 1);
   const auto images = Batch();
   for (auto _ : state) {
-    Store.PaletteCount = 1;
-    ImportMixedImages(
+    store.PaletteCount = 1;
+    ImportMixedImages(store, 
         images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
   }
   // Mixing searches nearest entries only, which have no path beyond AVX2.

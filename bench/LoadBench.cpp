@@ -22,13 +22,16 @@ namespace tilewerk {
 
 namespace {
 
+// The benchmarks' own store.
+StyleStore store;
+
 // 62 TILE pages, 10 PPAL pages, PALB and PALX: everything the reader can be asked to keep.
 class FullSizeStyle {
  public:
   FullSizeStyle() : path_(dir_.File("full.sty")) {
     WriteFileBytes(path_, StandardStyle(10, 600));
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     PlainRead(path_);  // into the page cache
   }
   const std::string& Path() const { return path_; }
@@ -57,7 +60,7 @@ const FullSizeStyle& Style() {
 }
 
 void LoadOrFail(benchmark::State& state) {
-  if (!LoadStyleFile(Style().Path()).Done()) state.SkipWithError("the load reported a failure");
+  if (!LoadStyleFile(store, Style().Path()).Done()) state.SkipWithError("the load reported a failure");
 }
 
 void BM_PlainRead(benchmark::State& state) {

@@ -11,29 +11,32 @@ namespace tilewerk {
 
 namespace {
 
+// The benchmarks' own store.
+StyleStore store;
+
 struct StripSurfaces {
   StripSurfaces() {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     for (int p = 0; p < MaxPalettes; ++p)
-      for (int i = 0; i < 1024; ++i) (*Store.Palettes)[p][i] = static_cast<uint8_t>(p * 13 + i * 7);
+      for (int i = 0; i < 1024; ++i) (*store.Palettes)[p][i] = static_cast<uint8_t>(p * 13 + i * 7);
     for (int t = 0; t < MaxTiles; ++t)
-      for (int i = 0; i < 4096; ++i) (*Store.Tiles)[t][i] = static_cast<uint8_t>(t * 5 + i * 3 + i / 64);
-    for (int t = 0; t <= MaxTiles; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 40);
-    Store.PaletteCount = 40;
+      for (int i = 0; i < 4096; ++i) (*store.Tiles)[t][i] = static_cast<uint8_t>(t * 5 + i * 3 + i / 64);
+    for (int t = 0; t <= MaxTiles; ++t) store.PalIndex[t] = static_cast<uint16_t>(t % 40);
+    store.PaletteCount = 40;
   }
-  ~StripSurfaces() { ResetStore(); }
+  ~StripSurfaces() { store.Reset(); }
 
   std::vector<Image> tiles = std::vector<Image>(8, Image(64, 64, 24));
   std::vector<Image> palettes = std::vector<Image>(10, Image(256, 20, 24));
 };
 
 void DrawTileStrip(StripSurfaces& s, int first) {
-  for (int i = 0; i < 8; ++i) RenderTile(s.tiles[i], first + i);
+  for (int i = 0; i < 8; ++i) RenderTile(store, s.tiles[i], first + i);
 }
 
 void DrawPaletteStrip(StripSurfaces& s, int first) {
-  for (int i = 0; i < 10; ++i) RenderPalette(s.palettes[i], first + i);
+  for (int i = 0; i < 10; ++i) RenderPalette(store, s.palettes[i], first + i);
 }
 
 // Each pass draws a different part of the store, as scrolling does.

@@ -12,6 +12,9 @@ namespace tilewerk {
 
 namespace {
 
+// The benchmarks' own store.
+StyleStore store;
+
 // TILE of 62 pages, all ten PPAL pages, PALB, PALX and a megabyte of sprites, as the game's own
 // files carry.
 Bytes FullSizeStyle() {
@@ -27,13 +30,13 @@ Bytes FullSizeStyle() {
 }
 
 void FillStore() {
-  ResetStore();
-  CreateStoreTables();
+  store.Reset();
+  store.CreateTables();
   for (int t = 1; t <= MaxTiles; ++t)
-    for (int i = 0; i < 4096; ++i) TileOf(t)[i] = static_cast<uint8_t>(t + i);
+    for (int i = 0; i < 4096; ++i) store.TileOf(t)[i] = static_cast<uint8_t>(t + i);
   for (int p = 1; p <= MaxPalettes; ++p)
-    for (int i = 0; i < 1024; ++i) PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i);
-  Store.PaletteCount = MaxPalettes;
+    for (int i = 0; i < 1024; ++i) store.PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i);
+  store.PaletteCount = MaxPalettes;
 }
 
 void BM_SaveStyleFile(benchmark::State& state) {
@@ -43,7 +46,7 @@ void BM_SaveStyleFile(benchmark::State& state) {
   WriteFileBytes(path, file);
   FillStore();
   for (auto _ : state)
-    if (!SaveStyleFile(path).Done()) state.SkipWithError("save failed");
+    if (!SaveStyleFile(store, path).Done()) state.SkipWithError("save failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(BM_SaveStyleFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,20 +27,24 @@ namespace tilewerk {
 
 namespace {
 
+// The benchmarks' own document.
+StyleDocument document;
+StyleStore& store = document.Store();
+
 // A store with every palette in use and tiles of many colours each.
 struct SheetStore {
   SheetStore() {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     std::mt19937 rng(3);
-    for (auto& palette : *Store.Palettes)
+    for (auto& palette : *store.Palettes)
       for (auto& byte : palette) byte = static_cast<uint8_t>(rng());
-    for (auto& tile : *Store.Tiles)
+    for (auto& tile : *store.Tiles)
       for (auto& index : tile) index = static_cast<uint8_t>(rng());
-    for (int t = 0; t <= MaxTiles; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % MaxPalettes);
-    Store.PaletteCount = MaxPalettes;
+    for (int t = 0; t <= MaxTiles; ++t) store.PalIndex[t] = static_cast<uint16_t>(t % MaxPalettes);
+    store.PaletteCount = MaxPalettes;
   }
-  ~SheetStore() { ResetStore(); }
+  ~SheetStore() { store.Reset(); }
   NullHost host;
 };
 
@@ -62,7 +66,7 @@ std::string SheetFile(const char* ending) {
   Shared();
   const std::string path = Folder().File(std::string("sheet") + ending);
   Image sheet;
-  DrawTileSheet(sheet, DefaultSheetColumns);
+  DrawTileSheet(store, sheet, DefaultSheetColumns);
   SavePicture(sheet, path);
   return path;
 }
@@ -71,7 +75,7 @@ std::string SheetFile(const char* ending) {
 void SheetEncode(benchmark::State& state, const char* ending) {
   Shared();
   Image sheet;
-  DrawTileSheet(sheet, DefaultSheetColumns);
+  DrawTileSheet(store, sheet, DefaultSheetColumns);
   const std::string path = Folder().File(std::string("encoded") + ending);
   for (auto _ : state) SavePicture(sheet, path);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
@@ -84,7 +88,7 @@ void BM_SheetExport(benchmark::State& state) {
   const std::string path = Folder().File(std::string("exported") + Ending(state));
   for (auto _ : state) {
     Image sheet;
-    DrawTileSheet(sheet, DefaultSheetColumns);
+    DrawTileSheet(store, sheet, DefaultSheetColumns);
     SavePicture(sheet, path);
   }
 }
@@ -105,7 +109,7 @@ void BM_SheetImportUnchanged(benchmark::State& state) {
   for (auto _ : state) {
     Image sheet;
     sheet = LoadPicture(path);
-    if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+    if (ImportTileSheet(store, sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
   }
 }
 BENCHMARK(BM_SheetImportUnchanged)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
@@ -116,10 +120,10 @@ void BM_SheetImportCommand(benchmark::State& state) {
   Shared();
   const bool png = state.range(0) != 0, recorded = state.range(1) != 0;
   const std::string path = Folder().File(std::string(recorded ? "recorded" : "plain") + (png ? ".png" : ".bmp"));
-  if (!ExportSheet(path, DefaultSheetColumns).Done()) state.SkipWithError("export failed");
+  if (!ExportSheet(document, path, DefaultSheetColumns).Done()) state.SkipWithError("export failed");
   if (!recorded) DeleteFile(SheetRecordPath(path));
   for (auto _ : state) {
-    const Outcome outcome = ImportSheet(path, SheetMode::Best, WithoutRecord::Compare);
+    const Outcome outcome = ImportSheet(document, path, SheetMode::Best, WithoutRecord::Compare);
     if (!outcome.Done() || outcome.changed || outcome.Warnings().size() != (recorded ? 0u : 1u))
       state.SkipWithError("not an unchanged sheet");
   }
@@ -132,10 +136,9 @@ BENCHMARK(BM_SheetImportCommand)
 // 50 tiles spread over the sheet, each repainted in noise of new colours: the most a best-palette
 // search can have to do per tile (255 colours against 640 palettes).
 void BM_SheetImport50ChangedBest(benchmark::State& state) {
-  SheetStore& store = Shared();
-  (void)store;
+  Shared();
   Image drawn;
-  DrawTileSheet(drawn, DefaultSheetColumns);
+  DrawTileSheet(store, drawn, DefaultSheetColumns);
   std::mt19937 rng(11);
   for (int k = 0; k < 50; ++k) {
     const int tile = 1 + k * 19;
@@ -146,16 +149,16 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
   }
   const std::string path = Folder().File(std::string("changed") + Ending(state));
   SavePicture(drawn, path);
-  const std::vector<Tile> tiles(Store.Tiles->begin(), Store.Tiles->end());
-  const auto palIndex = Store.PalIndex;
+  const std::vector<Tile> tiles(store.Tiles->begin(), store.Tiles->end());
+  const auto palIndex = store.PalIndex;
   for (auto _ : state) {
     Image sheet;
     sheet = LoadPicture(path);
-    const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
+    const SheetImport import = ImportTileSheet(store, sheet, SheetMode::Best);
     if (import.changed.size() != 50) state.SkipWithError("not 50 changes");
     state.PauseTiming();
-    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
-    Store.PalIndex = palIndex;
+    std::copy(tiles.begin(), tiles.end(), store.Tiles->begin());
+    store.PalIndex = palIndex;
     state.ResumeTiming();
   }
 }
@@ -165,10 +168,10 @@ BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(ben
 void BM_SheetCompareInMemory(benchmark::State& state) {
   Shared();
   Image sheet;
-  DrawTileSheet(sheet, DefaultSheetColumns);
+  DrawTileSheet(store, sheet, DefaultSheetColumns);
   const bool previous = SetSheetVectorCompare(state.range(0) != 0);
   for (auto _ : state)
-    if (ImportTileSheet(sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+    if (ImportTileSheet(store, sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
   SetSheetVectorCompare(previous);
 }
 BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("avx512")->Unit(benchmark::kMillisecond);

@@ -15,15 +15,18 @@ namespace tilewerk {
 
 namespace {
 
+// The benchmarks' own store.
+StyleStore store;
+
 void FillStore() {
-  ResetStore();
-  CreateStoreTables();
+  store.Reset();
+  store.CreateTables();
   for (int t = 1; t <= MaxTiles; ++t)
-    for (int i = 0; i < 4096; ++i) TileOf(t)[i] = static_cast<uint8_t>(t + i);
+    for (int i = 0; i < 4096; ++i) store.TileOf(t)[i] = static_cast<uint8_t>(t + i);
   for (int p = 1; p <= MaxPalettes; ++p)
-    for (int i = 0; i < 1024; ++i) PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i);
-  for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 640);
-  Store.PaletteCount = MaxPalettes;
+    for (int i = 0; i < 1024; ++i) store.PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i);
+  for (int t = 0; t < PalIndexEntries; ++t) store.PalIndex[t] = static_cast<uint16_t>(t % 640);
+  store.PaletteCount = MaxPalettes;
 }
 
 void SetContentBytes(benchmark::State& state) {
@@ -44,13 +47,13 @@ BENCHMARK(BM_CopyContent)->Unit(benchmark::kMicrosecond);
 // Begin alone, with the End that follows it comparing nothing changed.
 void BM_UndoNothingChanged(benchmark::State& state) {
   FillStore();
-  UndoHistory history;
+  UndoHistory history(store);
   for (auto _ : state) {
     history.Begin();
     if (history.End()) state.SkipWithError("a step without a change");
   }
   SetContentBytes(state);
-  ResetStore();
+  store.Reset();
 }
 BENCHMARK(BM_UndoNothingChanged)->Unit(benchmark::kMicrosecond);
 
@@ -58,15 +61,15 @@ BENCHMARK(BM_UndoNothingChanged)->Unit(benchmark::kMicrosecond);
 // from growing.
 void BM_UndoOneTileStep(benchmark::State& state) {
   FillStore();
-  UndoHistory history;
+  UndoHistory history(store);
   for (auto _ : state) {
     history.Begin();
-    for (uint8_t& b : TileOf(500)) b ^= 0x5A;
+    for (uint8_t& b : store.TileOf(500)) b ^= 0x5A;
     if (!history.End()) state.SkipWithError("no step");
     history.Undo();
   }
   SetContentBytes(state);
-  ResetStore();
+  store.Reset();
 }
 BENCHMARK(BM_UndoOneTileStep)->Unit(benchmark::kMicrosecond);
 

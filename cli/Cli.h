@@ -10,6 +10,7 @@
 
 #include "ops/Host.h"
 #include "ops/Outcome.h"
+#include "ops/StyleDocument.h"
 #include "platform/FileAccess.h"
 
 namespace tilewerk {
@@ -24,7 +25,8 @@ struct CliCommand {
   int order;                                         // place in the help listing
   std::string synopsis;                              // "export-tile STYLE TILE OUT"
   std::string summary;                               // one German line for the listing
-  int (*run)(const std::vector<std::string>& args);  // the arguments after the command name
+  // The document the tool holds, and the arguments after the command name.
+  int (*run)(StyleDocument& document, const std::vector<std::string>& args);
 };
 
 // Adds a command to the table; each command file holds one static registrar per command.
@@ -96,9 +98,9 @@ void PrintMessages(const Outcome& outcome);
 // For a command that changes STYLE: takes the style file's save lock (saying so in one line on
 // stderr when another program holds it, and waiting) and loads STYLE for reading and writing;
 // false when the load reported an error box.
-bool LoadStyleForCommand(const std::string& path);
+bool LoadStyleForCommand(StyleDocument& document, const std::string& path);
 // For a command that never changes STYLE: loads it for reading only and takes no lock.
-bool LoadStyleToRead(const std::string& path);
+bool LoadStyleToRead(StyleDocument& document, const std::string& path);
 // Prints the outcome's messages; the exit status of a command that changes no file: 0 when its
 // operation was done.
 int ExitStatus(const Outcome& outcome);
@@ -108,6 +110,7 @@ int ExitStatus(const Outcome& outcome);
 // no style file was changed. afterSave, when given, runs once the style file is saved (the tile
 // sheet's record follows it); its warnings are printed and leave the exit status as it is. The
 // exit status of the command.
-int SaveAfterCommand(const std::string& path, const Outcome& outcome, const std::function<Outcome()>& afterSave = {});
+int SaveAfterCommand(StyleDocument& document, const std::string& path, const Outcome& outcome,
+                     const std::function<Outcome()>& afterSave = {});
 
 }  // namespace tilewerk

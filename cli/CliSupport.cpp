@@ -161,17 +161,19 @@ int ParseTile(const std::string& text) { return ParseWholeNumber(text, 1, MaxTil
 
 int ParsePalette(const std::string& text) { return ParseWholeNumber(text, 1, MaxPalettes, "PALETTE"); }
 
-bool LoadStyleForCommand(const std::string& path) {
+bool LoadStyleForCommand(StyleDocument& document, const std::string& path) {
   // Held from before the load to the end of the process, so that the save writes what this very
   // load read: two scripted commands on one file take turns and both changes land.
   static std::optional<SaveLock> commandLock;
   commandLock = SaveLock::Take(path, SaveLock::Forever, [] {
     std::fputs("Warte auf ein anderes Programm, das gerade in diesem Ordner speichert...\n", stderr);
   });
-  return ExitStatus(LoadStyle(path)) == 0;
+  return ExitStatus(LoadStyle(document, path)) == 0;
 }
 
-bool LoadStyleToRead(const std::string& path) { return ExitStatus(LoadStyleForReading(path)) == 0; }
+bool LoadStyleToRead(StyleDocument& document, const std::string& path) {
+  return ExitStatus(LoadStyleForReading(document, path)) == 0;
+}
 
 void PrintMessages(const Outcome& outcome) {
   for (const Message& m : outcome.messages) {
@@ -198,12 +200,13 @@ int ExitStatus(const Outcome& outcome) {
   return outcome.Done() ? 0 : 1;
 }
 
-int SaveAfterCommand(const std::string& path, const Outcome& outcome, const std::function<Outcome()>& afterSave) {
+int SaveAfterCommand(StyleDocument& document, const std::string& path, const Outcome& outcome,
+                     const std::function<Outcome()>& afterSave) {
   if (!outcome.KeepsChanges()) return ExitStatus(outcome);
   PrintMessages(outcome);
   // What the command printed must have arrived before its change is written.
   if (!CheckOutput()) return 1;
-  if (ExitStatus(SaveStyle(path)) != 0) return 1;
+  if (ExitStatus(SaveStyle(document, path)) != 0) return 1;
   if (afterSave) PrintMessages(afterSave());
   return outcome.Done() ? 0 : 1;
 }

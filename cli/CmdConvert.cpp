@@ -9,9 +9,9 @@ namespace tilewerk {
 
 namespace {
 
-int RunConvert(const std::vector<std::string>& args) {
+int RunConvert(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 2, 2);
-  return ExitStatus(ConvertPicture(args[0], args[1]));
+  return ExitStatus(ConvertPicture(document, args[0], args[1]));
 }
 
 const CommandRegistrar registrar(

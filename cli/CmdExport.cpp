@@ -8,24 +8,24 @@ namespace tilewerk {
 
 namespace {
 
-int ExportTileCommand(const std::vector<std::string>& args) {
+int ExportTileCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int tile = ParseTile(args[1]);
-  if (!LoadStyleToRead(args[0])) return 1;
-  return ExitStatus(ExportTile(tile, args[2]));
+  if (!LoadStyleToRead(document, args[0])) return 1;
+  return ExitStatus(ExportTile(document, tile, args[2]));
 }
 
-int ExportPaletteCommand(const std::vector<std::string>& args) {
+int ExportPaletteCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int palette = ParsePalette(args[1]);
-  if (!LoadStyleToRead(args[0])) return 1;
-  return ExitStatus(ExportPalette(args[2], palette));
+  if (!LoadStyleToRead(document, args[0])) return 1;
+  return ExitStatus(ExportPalette(document, args[2], palette));
 }
 
-int ExportAllCommand(const std::vector<std::string>& args) {
+int ExportAllCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 2, 2);
-  if (!LoadStyleToRead(args[0])) return 1;
-  return ExitStatus(ExportAll(args[1]));
+  if (!LoadStyleToRead(document, args[0])) return 1;
+  return ExitStatus(ExportAll(document, args[1]));
 }
 
 const CommandRegistrar exportTile({"export-tile", 30, "export-tile STYLE TILE OUT",

@@ -8,11 +8,11 @@ namespace tilewerk {
 
 namespace {
 
-int ImportPaletteCommand(const std::vector<std::string>& args) {
+int ImportPaletteCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int palette = ParsePalette(args[1]);
-  if (!LoadStyleForCommand(args[0])) return 1;
-  return SaveAfterCommand(args[0], ImportPalette(args[2], palette));
+  if (!LoadStyleForCommand(document, args[0])) return 1;
+  return SaveAfterCommand(document, args[0], ImportPalette(document, args[2], palette));
 }
 
 TileImportMode ParseMode(const std::string& text) {
@@ -23,7 +23,7 @@ TileImportMode ParseMode(const std::string& text) {
   throw UsageError{"MODE muss new, existing, best oder remap sein: " + text};
 }
 
-int ImportTileCommand(const std::vector<std::string>& args) {
+int ImportTileCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 4, 5);
   int tile = ParseTile(args[1]);
   TileImportMode mode = ParseMode(args[3]);
@@ -31,8 +31,8 @@ int ImportTileCommand(const std::vector<std::string>& args) {
   if (needsPalette && args.size() < 5) throw UsageError{"MODE " + args[3] + " braucht eine PALETTE"};
   if (!needsPalette && args.size() > 4) throw UsageError{"zu viele Argumente"};
   int palette = needsPalette ? ParsePalette(args[4]) : 0;
-  if (!LoadStyleForCommand(args[0])) return 1;
-  return SaveAfterCommand(args[0], ImportTile(args[2], tile, mode, palette));
+  if (!LoadStyleForCommand(document, args[0])) return 1;
+  return SaveAfterCommand(document, args[0], ImportTile(document, args[2], tile, mode, palette));
 }
 
 const CommandRegistrar importPalette({"import-palette", 70, "import-palette STYLE PALETTE IN",

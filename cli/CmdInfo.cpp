@@ -89,13 +89,13 @@ std::string PaletteUse(const std::vector<StyleFileFacts::PaletteUse>& palettes) 
 }
 
 // Printed as it is walked: a file of millions of chunks needs no list of them in memory.
-int Info(const std::vector<std::string>& args) {
+int Info(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
   const std::string& path = args[0];
   std::array<int, MaxTiles> tilePalettes{};
   std::vector<StyleFileFacts::PaletteUse> paletteUse;
   int64_t listed = 0;
-  const Outcome outcome = DescribeStyleFile(
+  const Outcome outcome = DescribeStyleFile(document, 
       path,
       [&](const StyleFileFacts& facts) {
         PrintOut("{\n  \"file\": " + JsonString(path) + ",\n");

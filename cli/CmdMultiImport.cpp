@@ -31,7 +31,7 @@ void RefuseTileTwice(const std::vector<int32_t>& tiles) {
       if (tiles[i] == tiles[j]) throw UsageError{"--targets nennt Textur " + std::to_string(tiles[i]) + " zweimal"};
 }
 
-int RunMultiImport(const std::vector<std::string>& args) {
+int RunMultiImport(StyleDocument& document, const std::vector<std::string>& args) {
   const CommandArgs parsed = SplitOptions(args, {{"--targets", "Liste"}});
   const std::vector<std::string>& positional = parsed.positional;
   std::optional<std::vector<int32_t>> targetList;
@@ -46,9 +46,9 @@ int RunMultiImport(const std::vector<std::string>& args) {
 
   if (targetList) RefuseTileTwice(*targetList);
 
-  if (!LoadStyleForCommand(style)) return 1;
+  if (!LoadStyleForCommand(document, style)) return 1;
   const TargetTiles targets = targetList ? ListedTargets(*targetList) : ProposedTargets(firstTile, paths.size());
-  Outcome outcome = ImportBatch(paths, targets);
+  Outcome outcome = ImportBatch(document, paths, targets);
   // The editor's dialog shows where the images go; a script hears it when they do not start at the
   // tile it named.
   if (!targetList && targets[1] != firstTile && outcome.Done()) {
@@ -59,7 +59,7 @@ int RunMultiImport(const std::vector<std::string>& args) {
                                           std::to_string(paths.size()) + " Bilder: sie gehen auf die Texturen " +
                                           std::to_string(targets[1]) + " bis " + std::to_string(last) + "."});
   }
-  return SaveAfterCommand(style, outcome);
+  return SaveAfterCommand(document, style, outcome);
 }
 
 const CommandRegistrar registrar({"multi-import", 100, "multi-import STYLE FIRST_TILE IN... [--targets T1,T2,...]",

@@ -8,9 +8,9 @@ namespace tilewerk {
 
 namespace {
 
-int Sample(const std::vector<std::string>& args) {
+int Sample(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
-  return ExitStatus(WriteSampleStyleFile(args[0]));
+  return ExitStatus(WriteSampleStyleFile(document, args[0]));
 }
 
 const CommandRegistrar registrar({"sample", 10, "sample STYLE",

@@ -7,12 +7,12 @@ namespace tilewerk {
 
 namespace {
 
-int RunSetPalette(const std::vector<std::string>& args) {
+int RunSetPalette(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int tile = ParseTile(args[1]);
   int palette = ParsePalette(args[2]);
-  if (!LoadStyleForCommand(args[0])) return 1;
-  return SaveAfterCommand(args[0], GivePalette(tile, palette));
+  if (!LoadStyleForCommand(document, args[0])) return 1;
+  return SaveAfterCommand(document, args[0], GivePalette(document, tile, palette));
 }
 
 const CommandRegistrar registrar({"set-palette", 60, "set-palette STYLE TILE PALETTE",

@@ -12,13 +12,13 @@ namespace tilewerk {
 
 namespace {
 
-int ExportSheetCommand(const std::vector<std::string>& args) {
+int ExportSheetCommand(StyleDocument& document, const std::vector<std::string>& args) {
   const CommandArgs parsed = SplitOptions(args, {{"--columns", "Wert"}});
   ExpectArgs(parsed.positional, 2, 2);
   const std::optional<std::string> given = parsed.Value("--columns");
   const int columns = given ? ParseWholeNumber(*given, 1, MaxTiles, "--columns") : DefaultSheetColumns;
-  if (!LoadStyleToRead(parsed.positional[0])) return 1;
-  return ExitStatus(ExportSheet(parsed.positional[1], columns));
+  if (!LoadStyleToRead(document, parsed.positional[0])) return 1;
+  return ExitStatus(ExportSheet(document, parsed.positional[1], columns));
 }
 
 SheetMode ParseSheetMode(const std::string& text) {
@@ -27,7 +27,7 @@ SheetMode ParseSheetMode(const std::string& text) {
   throw UsageError{"--mode muss best oder mixed sein: " + text};
 }
 
-int ImportSheetCommand(const std::vector<std::string>& args) {
+int ImportSheetCommand(StyleDocument& document, const std::vector<std::string>& args) {
   const CommandArgs parsed = SplitOptions(args, {{"--mode", "Wert"}}, {"--dry-run", "--without-record"});
   ExpectArgs(parsed.positional, 2, 2);
   const std::optional<std::string> given = parsed.Value("--mode");
@@ -35,12 +35,10 @@ int ImportSheetCommand(const std::vector<std::string>& args) {
   // A script is never asked: without a fitting record it takes the sheet only when told to.
   const WithoutRecord withoutRecord = parsed.Flag("--without-record") ? WithoutRecord::Compare : WithoutRecord::Refuse;
   const std::string& style = parsed.positional[0];
-  if (!LoadStyleForCommand(style)) return 1;
-  if (parsed.Flag("--dry-run")) return ExitStatus(ImportSheet(parsed.positional[1], mode, withoutRecord));
-  SheetRecordUpdate recordUpdate;
-  const Outcome outcome = ImportSheet(parsed.positional[1], mode, withoutRecord, &recordUpdate);
-  // The record follows the style file: only now do the taken cells count as exported.
-  return SaveAfterCommand(style, outcome, [&] { return UpdateSheetRecord(recordUpdate); });
+  if (!LoadStyleForCommand(document, style)) return 1;
+  if (parsed.Flag("--dry-run")) return ExitStatus(ImportSheet(document, parsed.positional[1], mode, withoutRecord));
+  // The record follows the style file with the save: only then do the taken cells count as exported.
+  return SaveAfterCommand(document, style, ImportSheet(document, parsed.positional[1], mode, withoutRecord));
 }
 
 const CommandRegistrar exportSheet({"export-sheet", 55, "export-sheet STYLE OUT [--columns C]",

@@ -7,16 +7,16 @@ namespace tilewerk {
 
 namespace {
 
-int RunTidyPalettes(const std::vector<std::string>& args) {
+int RunTidyPalettes(StyleDocument& document, const std::vector<std::string>& args) {
   const CommandArgs parsed = SplitOptions(args, {}, {"--dry-run"});
   ExpectArgs(parsed.positional, 1, 1);
   const std::string& style = parsed.positional[0];
   if (parsed.Flag("--dry-run")) {
-    if (!LoadStyleToRead(style)) return 1;
-    return ExitStatus(TidyPalettes(TidyRun::FindOnly));
+    if (!LoadStyleToRead(document, style)) return 1;
+    return ExitStatus(TidyPalettes(document, TidyRun::FindOnly));
   }
-  if (!LoadStyleForCommand(style)) return 1;
-  return SaveAfterCommand(style, TidyPalettes(TidyRun::Tell));
+  if (!LoadStyleForCommand(document, style)) return 1;
+  return SaveAfterCommand(document, style, TidyPalettes(document, TidyRun::Tell));
 }
 
 const CommandRegistrar registrar({"tidy-palettes", 65, "tidy-palettes STYLE [--dry-run]",

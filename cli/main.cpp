@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     } else {
       const CliCommand* command = FindCommand(name);
       if (!command) throw UsageError{"Unbekannter Befehl: " + name};
-      status = command->run(args);
+      StyleDocument document;
+      status = command->run(document, args);
     }
     return CheckOutput() ? status : 1;
   } catch (const UsageError& e) {

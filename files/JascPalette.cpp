@@ -165,21 +165,29 @@ void WriteJascPalette(const std::string& fileName, const Palette& palette) {
   });
 }
 
-void ReadJascPalette(const std::string& fileName, Palette& palette) {
+void ReadJascPalette(const std::string& fileName, JascColours& colours) {
+  colours.components = 0;
   BinaryFile file = BinaryFile::OpenForReading(fileName);
   TextLines lines(file);
   if (!Is(lines.ReadLine(), "JASC-PAL")) throw Failure(WrongFormat);
   lines.SkipLine();
   if (!Is(lines.ReadLine(), "256")) throw Failure(WrongFormat);
-  // Each component goes into the palette as soon as it is read: a failure keeps what came before.
+  // Each component counts as soon as it is read: a failure keeps what came before.
+  auto take = [&](uint8_t value) { colours.rgb[static_cast<size_t>(colours.components++)] = value; };
   for (int i = 0; i < 256; ++i) {
     if (lines.AtEnd()) throw Failure(EndTooSoon);
     Line line = lines.ReadLine();
-    palette[4 * i + 2] = TakeComponent(line);
-    palette[4 * i + 1] = TakeComponent(line);
-    palette[4 * i] = LastComponent(line);
+    take(TakeComponent(line));
+    take(TakeComponent(line));
+    take(LastComponent(line));
   }
   file.Close();
+}
+
+void TakeJascColours(const JascColours& colours, Palette& palette) {
+  // Red, green, blue in the file; blue, green, red, reserved in a palette.
+  for (int c = 0; c < colours.components; ++c)
+    palette[static_cast<size_t>(4 * (c / 3) + 2 - c % 3)] = colours.rgb[static_cast<size_t>(c)];
 }
 
 }  // namespace tilewerk

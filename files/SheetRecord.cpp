@@ -161,7 +161,8 @@ Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile) {
   return RowsFingerprint(sheet, (tile - 1) % columns * kSide, (tile - 1) / columns * kSide);
 }
 
-SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath) {
+SheetRecord RecordOfDrawnSheet(const StyleStore& store, const Image& sheet, int columns,
+                               const std::string& styleFilePath) {
   SheetRecord record;
   record.styleFile = RecordStyleName(styleFilePath);
   record.columns = columns;
@@ -170,7 +171,7 @@ SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::strin
   for (int32_t t = 1; t <= MaxTiles; ++t) {
     SheetRecordCell& cell = record.cells[t];
     cell.picture = CellFingerprint(sheet, columns, t);
-    if (PalIndexOf(t) < MaxPalettes) cell.style = cell.picture;
+    if (store.PalIndexOf(t) < MaxPalettes) cell.style = cell.picture;
   }
   return record;
 }

@@ -64,7 +64,9 @@ Fingerprint CellFingerprint(const Image& sheet, int columns, int32_t tile);
 
 // The record of a sheet just drawn by DrawTileSheet from the store: the picture side of every cell,
 // the same value for the style file side of every tile that could be drawn.
-SheetRecord RecordOfDrawnSheet(const Image& sheet, int columns, const std::string& styleFilePath);
+// styleFilePath names the style file the store was read from.
+SheetRecord RecordOfDrawnSheet(const StyleStore& store, const Image& sheet, int columns,
+                               const std::string& styleFilePath);
 
 std::string FormatSheetRecord(const SheetRecord& record);
 // None when the text is not a record of this version as FormatSheetRecord writes it, give or take

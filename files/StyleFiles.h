@@ -3,7 +3,9 @@
 // that carry the user's text; they report their progress through the Progress they are handed.
 // The operations (ops/FileOperations.h) decide what the user sees of it.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,15 +29,38 @@ inline constexpr int LoadTileSteps = 64;
 // user, mode 0444, a read-only mount).
 enum class StyleAccess { ReadWrite, ReadOnly };
 
-// Reads the style file into the store in those two stages; StyleFileName becomes path, also after
-// a failure. A failure of the reading is handed to readingFailed, with the file closed, before the
-// second stage begins: the tiles are made from what was read all the same. False when it failed.
-// With keepOpen, a load that succeeded hands over its open file instead of closing it, so that
-// whatever else the caller reads of the file comes from the very file the store was read from,
-// even if a save has put another in its place since.
-bool ReadStyleFile(const std::string& path, Progress& progress,
-                   const std::function<void(const Failure&)>& readingFailed,
-                   StyleAccess access = StyleAccess::ReadWrite, std::optional<BinaryFile>* keepOpen = nullptr);
+// What a load read, for the caller to take into its store. The tiles and palettes are read into
+// the tables the caller hands over: every palette is zero but what the PPAL pages read filled,
+// every tile is cut from the pages read (zero where the load did not reach). Of the palette index
+// and PalBase the reader returns the bytes read, from the first on: only the first palIndexBytes
+// and palBaseBytes bytes come from the file, and a failure may have cut them short.
+struct StyleRead {
+  PalIndexTable palIndex{};
+  size_t palIndexBytes = 0;
+  std::array<uint8_t, 16> palBase{};
+  size_t palBaseBytes = 0;
+  // From a PPAL chunk read to its end; before the trimming of palettes that are all zero.
+  std::optional<int32_t> paletteCount;
+  // The file read, once its header was read.
+  std::optional<FileIdentity> identity;
+  // Every chunk the load needs was read.
+  bool complete = false;
+};
+
+// The tables a load reads into.
+struct StyleTables {
+  TileTable& tiles;
+  PaletteTable& palettes;
+};
+
+// Reads the style file in those two stages. A failure of the reading is handed to readingFailed,
+// with the file closed, before the second stage begins: the tiles are made from what was read all
+// the same, and the read is returned incomplete. With keepOpen, a load that succeeded hands over
+// its open file instead of closing it, so that whatever else the caller reads of the file comes
+// from the very file the tables were read from, even if a save has put another in its place since.
+StyleRead ReadStyleFile(const std::string& path, StyleTables into, Progress& progress,
+                        const std::function<void(const Failure&)>& readingFailed,
+                        StyleAccess access = StyleAccess::ReadWrite, std::optional<BinaryFile>* keepOpen = nullptr);
 
 // How a save waits for another program's save (then SaveBusyError and nothing is written), and
 // whether it may write over a file that another program has changed or replaced since it was
@@ -60,17 +85,33 @@ class SaveBusyError : public Failure {
 inline constexpr int SavePackSteps = 64;
 inline constexpr int SaveWriteSteps = 3;
 
+// What a save wrote: nothing when mayOverwriteChanged said no, else the new file.
+struct StyleWrite {
+  bool written = false;
+  std::optional<FileIdentity> identity;
+};
 // Writes the store back into the style file, keeping the previous file as the backup, in those two
-// stages. False when mayOverwriteChanged said no; a failure is thrown, SaveBusyError among them.
-bool WriteStyleFile(const std::string& path, Progress& progress, const EditorSaveRules& rules = {});
+// stages; the store's identity is the file it was loaded from or last saved to. A failure is
+// thrown, SaveBusyError among them.
+StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, Progress& progress,
+                          const EditorSaveRules& rules = {});
 // Whether path is the style file itself, its backup or a temporary file of its save: by name (links
 // in the folders resolved) or as another name of the same file (a symbolic or hard link).
 bool IsStyleFileOrWorkFile(const std::string& style, const std::string& path);
 
 // Writes one palette as a JASC text palette file; a file that fails part-way keeps its old content.
 void WriteJascPalette(const std::string& fileName, const Palette& palette);
-// Reads a JASC text palette file into one palette, entry by entry; on a failure the entries read
-// before it stay.
-void ReadJascPalette(const std::string& fileName, Palette& palette);
+// The colours of a JASC palette as far as they were read, in the order of the file: entry e's red,
+// green and blue are values 3e, 3e + 1 and 3e + 2, and components counts the values read (768 for
+// a whole palette).
+struct JascColours {
+  std::array<uint8_t, 768> rgb{};
+  int components = 0;
+};
+// Reads a JASC text palette file entry by entry; a failure is thrown with the values read before
+// it left in colours.
+void ReadJascPalette(const std::string& fileName, JascColours& colours);
+// The values read into a palette, in their places; the other bytes, reserved ones included, stay.
+void TakeJascColours(const JascColours& colours, Palette& palette);
 
 }  // namespace tilewerk

@@ -67,9 +67,9 @@ class PageBuffer {
     Changed(start, static_cast<size_t>(count));
   }
   // Cuts the tiles of the strips lying wholly in rows first..first+count-1.
-  void CutStrips(int first, int count) {
+  void CutStrips(int first, int count, TileTable& tiles) {
     for (int s = (first + kStripRows - 1) / kStripRows; (s + 1) * kStripRows <= first + count; ++s) {
-      CutStrip(s);
+      CutStrip(s, tiles);
       cut_[s] = true;
     }
   }
@@ -84,17 +84,17 @@ class PageBuffer {
     return pages;
   }
   // File tiles 16p + 4r .. 16p + 4r + 3 of strip s = 4p + r; file tile 0 has no place in the store.
-  void CutStrip(int s) const {
+  void CutStrip(int s, TileTable& tiles) const {
     const int page = s / 4;
     for (int q = 4 * (s % 4); q < 4 * (s % 4) + 4; ++q) {
       const int t = 16 * page + q;
       if (t == 0) continue;
       if (t > MaxTiles) return;
       if (t < MaxTiles) {
-        const uint8_t* next = TileOf(t + 1).data();
+        const uint8_t* next = tiles[static_cast<size_t>(t)].data();
         for (size_t b = 0; b < sizeof(Tile); b += 64) __builtin_prefetch(next + b, 1);
       }
-      TransposeTileFromPage(Page(page), q, TileOf(t));
+      TransposeTileFromPage(Page(page), q, tiles[static_cast<size_t>(t - 1)]);
     }
   }
 
@@ -110,13 +110,16 @@ class PageBuffer {
   std::array<bool, kStrips> cut_{};
 };
 
-// One load's reading state. The file is read in large blocks wherever that leaves the store, the
+// One load's reading state. The file is read in large blocks wherever that leaves the tables, the
 // page buffer and every message exactly as reading row by row would.
 class StyleReader {
  public:
-  StyleReader(const std::string& path, StyleAccess access, PageBuffer& pageBuffer, Progress& progress)
+  StyleReader(const std::string& path, StyleAccess access, PageBuffer& pageBuffer, StyleTables into, StyleRead& read,
+              Progress& progress)
       : file_(access == StyleAccess::ReadOnly ? BinaryFile::OpenForReading(path) : BinaryFile::OpenExisting(path)),
         pages_(pageBuffer),
+        into_(into),
+        read_(read),
         progress_(progress),
         scratch_(std::make_unique_for_overwrite<uint8_t[]>(StylePageBytes)) {}
 
@@ -127,7 +130,7 @@ class StyleReader {
     uint8_t header[StyleHeaderBytes];
     if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
-    Store.StyleFileIdentity = file_.Identity();
+    read_.identity = file_.Identity();
     StyleChunkWalker chunks(file_);
     while (!(haveTiles_ && havePalettes_ && havePalIndex_ && havePalBase_)) ReadChunk(chunks);
   }
@@ -179,7 +182,7 @@ class StyleReader {
       int got = file_.Read(into, bytes);
       if (into != scratch_.get()) {
         pages_.NoteWritten(into, got);
-        pages_.CutStrips(row, got / kRowBytes);
+        pages_.CutStrips(row, got / kRowBytes, into_.tiles);
       }
       if (got < bytes) throw ReadFailure("TILE");
       position_ = CheckedAdd(position_, bytes);
@@ -212,7 +215,7 @@ class StyleReader {
       }
       base += PalettesPerPage;
     } while (position_ != chunkEnd_);
-    Store.PaletteCount = base;
+    read_.paletteCount = base;
     progress_.Step();
     havePalettes_ = true;
   }
@@ -220,11 +223,11 @@ class StyleReader {
   // Rows 0..rows-1 of a PPAL page into the palettes base..base+63. A row holds one entry of every
   // palette; blocks of four entries of four palettes are turned around in registers, so that the
   // writes run along four palettes at a time instead of jumping a kilobyte at every entry.
-  static void StorePaletteRows(const uint8_t* page, int base, int rows) {
+  void StorePaletteRows(const uint8_t* page, int base, int rows) {
     if (rows == 0) return;
     for (int c = 0; c < PalettesPerPage; c += 4) {
       std::array<uint8_t*, 4> palette;
-      for (int k = 0; k < 4; ++k) palette[k] = CheckedAt(*Store.Palettes, base + c + k).data();
+      for (int k = 0; k < 4; ++k) palette[k] = CheckedAt(into_.palettes, base + c + k).data();
       int e = 0;
 #if defined(__SSE2__)
       auto load = [&](int entry) {
@@ -254,8 +257,11 @@ class StyleReader {
   // reading goes on at its end, so the reader stays in step with the chunks.
   void ReadPalBase(int32_t size) {
     int take = std::min(size, PalBaseBytes);
-    if (file_.Read(Store.PalBase.data(), take) < take) throw ReadFailure("PALB");
-    std::fill(Store.PalBase.begin() + take, Store.PalBase.end(), 0);
+    const int got = file_.Read(read_.palBase.data(), take);
+    read_.palBaseBytes = std::max(read_.palBaseBytes, static_cast<size_t>(std::max(got, 0)));
+    if (got < take) throw ReadFailure("PALB");
+    std::fill(read_.palBase.begin() + take, read_.palBase.end(), 0);
+    read_.palBaseBytes = read_.palBase.size();
     position_ = CheckedAdd(position_, take);
     if (position_ != chunkEnd_) SkipToChunkEnd();
     havePalBase_ = true;
@@ -264,9 +270,11 @@ class StyleReader {
   // Always 32,768 bytes, block by block, whatever the chunk's size; then on at the chunk end,
   // which for a short chunk lies before the bytes just taken.
   void ReadPalIndex() {
-    auto* bytes = reinterpret_cast<uint8_t*>(Store.PalIndex.data());
+    auto* bytes = reinterpret_cast<uint8_t*>(read_.palIndex.data());
     for (int block = 0; block < PalIndexBytes / kPalIndexBlock; ++block) {
       int got = file_.Read(bytes + block * kPalIndexBlock, kPalIndexBlock);
+      read_.palIndexBytes =
+          std::max(read_.palIndexBytes, static_cast<size_t>(block) * kPalIndexBlock + static_cast<size_t>(std::max(got, 0)));
       if constexpr (std::endian::native == std::endian::big) SwapPalIndexBytes(bytes + block * kPalIndexBlock, got);
       if (got < kPalIndexBlock) throw ReadFailure("PALX");
       position_ = CheckedAdd(position_, kPalIndexBlock);
@@ -287,6 +295,8 @@ class StyleReader {
 
   BinaryFile file_;
   PageBuffer& pages_;
+  StyleTables into_;
+  StyleRead& read_;
   Progress& progress_;
   std::unique_ptr<uint8_t[]> scratch_;  // palette pages and dropped tile rows
   int32_t position_ = 0;
@@ -296,7 +306,7 @@ class StyleReader {
 
 // Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the
 // store. Tiles of pages the load did not reach are zero.
-void MakeTiles(PageBuffer& pages, Progress& progress) {
+void MakeTiles(PageBuffer& pages, TileTable& tiles, Progress& progress) {
   progress.Stage(kBufferPages);
   const int written = pages.PagesWritten();
   for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
@@ -304,54 +314,42 @@ void MakeTiles(PageBuffer& pages, Progress& progress) {
       // Every tile from the first of this page on (file tile 16p, store record 16p - 1) is zero;
       // the records lie one behind the other, so one memset clears them all.
       size_t first = static_cast<size_t>(std::max(16 * p - 1, 0));
-      std::memset(Store.Tiles->data() + first, 0, (MaxTiles - first) * sizeof(Tile));
+      std::memset(tiles.data() + first, 0, (MaxTiles - first) * sizeof(Tile));
     }
     for (int s = 4 * p; s < 4 * p + 4 && p < written; ++s)
-      if (!pages.IsCut(s)) pages.CutStrip(s);
+      if (!pages.IsCut(s)) pages.CutStrip(s, tiles);
     progress.Step();
   }
 }
 
-bool IsZeroPalette(const Palette& palette) {
-  return std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b == 0; });
-}
-
-void TrimPaletteCount() {
-  while (Store.PaletteCount >= 1 && IsZeroPalette(PaletteOf(Store.PaletteCount))) --Store.PaletteCount;
-}
-
 }  // namespace
 
-bool ReadStyleFile(const std::string& path, Progress& progress,
-                   const std::function<void(const Failure&)>& readingFailed, StyleAccess access,
-                   std::optional<BinaryFile>* keepOpen) {
-  assert(Store.Palettes && Store.Tiles);
+StyleRead ReadStyleFile(const std::string& path, StyleTables into, Progress& progress,
+                        const std::function<void(const Failure&)>& readingFailed, StyleAccess access,
+                        std::optional<BinaryFile>* keepOpen) {
   // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
-  // its four megabytes every time.
+  // its four megabytes every time. Every load takes it whole before it returns.
   static PageBuffer pages;
   pages.Restart();
-  Store.StyleFileIdentity.reset();
+  StyleRead read;
   progress.Stage(LoadChunkSteps);
-  std::memset(Store.Palettes->data(), 0, sizeof(*Store.Palettes));
+  std::memset(into.palettes.data(), 0, sizeof(PaletteTable));
 
-  bool loaded = true;
   try {
-    StyleReader reader(path, access, pages, progress);
+    StyleReader reader(path, access, pages, into, read, progress);
     reader.ReadChunks();
     if (keepOpen)
       *keepOpen = std::move(reader.File());
     else
       reader.File().Close();
+    read.complete = true;
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the failure is told.
     readingFailed(failure);
-    loaded = false;
   }
 
-  MakeTiles(pages, progress);
-  TrimPaletteCount();
-  Store.StyleFileName = path;
-  return loaded;
+  MakeTiles(pages, into.tiles, progress);
+  return read;
 }
 
 }  // namespace tilewerk

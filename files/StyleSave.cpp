@@ -41,7 +41,8 @@ namespace tilewerk {
 
 namespace {
 
-void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked, Progress& progress) {
+void WriteAndReplace(const StyleStore& store, const std::string& target, uint8_t* tilePages, bool locked,
+                     Progress& progress) {
   progress.Stage(SaveWriteSteps);
   if (locked) RemoveLeftoverTemporaries(target);
   // The temporary file has a name of its own, created exclusively: no other save ever writes into
@@ -66,7 +67,7 @@ void WriteAndReplace(const std::string& target, uint8_t* tilePages, bool locked,
       target,
       [&](BinaryFile& temp) {
         BinaryFile old = BinaryFile::OpenExisting(target);
-        WriteStyleChunks(old, temp, tilePages, progress);
+        WriteStyleChunks(store, old, temp, tilePages, progress);
         old.Close();
       },
       steps);
@@ -80,7 +81,8 @@ class WorkNameError : public Failure {
 
 }  // namespace
 
-bool WriteStyleFile(const std::string& path, Progress& progress, const EditorSaveRules& rules) {
+StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, Progress& progress,
+                          const EditorSaveRules& rules) {
   // Saved at a link's target, so that the link stays a link and the work files lie beside the
   // file they belong to.
   const std::string target = ResolveSymlinks(path);
@@ -88,7 +90,7 @@ bool WriteStyleFile(const std::string& path, Progress& progress, const EditorSav
   // Lives once, like the load's page buffer; PackTiles sets every byte the writer takes from it.
   static const auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
   progress.Stage(SavePackSteps);
-  PackTiles(tilePages.get(), progress);
+  PackTiles(store, tilePages.get(), progress);
   // Shares the lock when the caller already holds it for the folder (the command-line tool holds
   // it from its load on).
   std::optional<SaveLock> lock = SaveLock::Take(target, rules.lockWait, rules.beforeWaiting);
@@ -96,12 +98,11 @@ bool WriteStyleFile(const std::string& path, Progress& progress, const EditorSav
   // Under the lock, so that no other save can come between the look and the write. A missing
   // file is left to the save to report.
   std::optional<FileIdentity> now = IdentityOf(target);
-  if (rules.mayOverwriteChanged && now && Store.StyleFileIdentity && *now != *Store.StyleFileIdentity &&
+  if (rules.mayOverwriteChanged && now && store.StyleFileIdentity && *now != *store.StyleFileIdentity &&
       !rules.mayOverwriteChanged())
-    return false;
-  WriteAndReplace(target, tilePages.get(), lock->Held(), progress);
-  Store.StyleFileIdentity = IdentityOf(target);
-  return true;
+    return {};
+  WriteAndReplace(store, target, tilePages.get(), lock->Held(), progress);
+  return {true, IdentityOf(target)};
 }
 
 }  // namespace tilewerk

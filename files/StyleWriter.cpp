@@ -34,8 +34,9 @@ constexpr int CopyBlockBytes = 64 * 1024;
 // Walks the old file chunk by chunk and writes the new one.
 class StyleWriter {
  public:
-  StyleWriter(BinaryFile& old, BinaryFile& out, uint8_t* tilePages, Progress& progress)
-      : old_(old),
+  StyleWriter(const StyleStore& store, BinaryFile& old, BinaryFile& out, uint8_t* tilePages, Progress& progress)
+      : store_(store),
+        old_(old),
         out_(out),
         pages_(tilePages),
         progress_(progress),
@@ -84,13 +85,13 @@ class StyleWriter {
   void WritePalettes(const StyleChunk& chunk, int32_t end) {
     // One page more than the palettes in use need, as the file has always had, but never more
     // than the table holds: 640 palettes make 10 pages.
-    int pages = std::min(Store.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
+    int pages = std::min(store_.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
     // Every byte of every page is set below: no zeroing first.
     const size_t bytes = static_cast<size_t>(pages) * StylePageBytes;
     auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
     for (int k = 0; k < pages; ++k)
       for (int c = 0; c < PalettesPerPage; ++c) {
-        const Palette& palette = CheckedAt(*Store.Palettes, PalettesPerPage * k + c);
+        const Palette& palette = CheckedAt(*store_.Palettes, PalettesPerPage * k + c);
         uint8_t* page = data.get() + static_cast<size_t>(k) * StylePageBytes;
         for (int e = 0; e < 256; ++e) std::memcpy(page + PaletteByteOffset(c, e, 0), palette.data() + 4 * e, 4);
       }
@@ -104,7 +105,7 @@ class StyleWriter {
     int32_t dataStart = position_;
     int64_t extra = ExtraBytes(dataStart, end, PalIndexBytes);
     std::array<uint8_t, PalIndexBytes> data{};
-    for (int t = 0; t < PalIndexEntries; ++t) PutLittle16(&data[2 * t], Store.PalIndex[t]);
+    for (int t = 0; t < PalIndexEntries; ++t) PutLittle16(&data[2 * t], store_.PalIndex[t]);
     Put(ChunkHeader(chunk.type, PalIndexBytes + extra).data(), ChunkHeaderBytes, PalIndexWriteFailed);
     Put(data.data(), PalIndexBytes, PalIndexWriteFailed);
     CopyExtra(dataStart + static_cast<int64_t>(PalIndexBytes), extra, PalIndexWriteFailed);
@@ -160,6 +161,7 @@ class StyleWriter {
     if (out_.Write(data, n) < n) throw Failure(writeFailed);
   }
 
+  const StyleStore& store_;
   BinaryFile& old_;
   BinaryFile& out_;
   uint8_t* pages_;
@@ -172,21 +174,22 @@ class StyleWriter {
 }  // namespace
 
 // The store's tiles in the file's page layout; the place of file tile 0 is filled per TILE chunk.
-void PackTiles(uint8_t* pages, Progress& progress) {
+void PackTiles(const StyleStore& store, uint8_t* pages, Progress& progress) {
   for (int p = 0; p < SavePackSteps; ++p) {
     uint8_t* page = pages + static_cast<size_t>(p) * StylePageBytes;
     for (int q = 0; q < 16; ++q) {
       int t = 16 * p + q;
       if (t == 0) continue;
       if (t == MaxTiles + 1) return;
-      TransposeTileToPage((*Store.Tiles)[static_cast<size_t>(t - 1)], q, page);
+      TransposeTileToPage((*store.Tiles)[static_cast<size_t>(t - 1)], q, page);
     }
     progress.Step();
   }
 }
 
-void WriteStyleChunks(BinaryFile& old, BinaryFile& out, uint8_t* tilePages, Progress& progress) {
-  StyleWriter(old, out, tilePages, progress).Run();
+void WriteStyleChunks(const StyleStore& store, BinaryFile& old, BinaryFile& out, uint8_t* tilePages,
+                      Progress& progress) {
+  StyleWriter(store, old, out, tilePages, progress).Run();
 }
 
 }  // namespace tilewerk

@@ -13,14 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);
   if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
-  StoreAsBeforeALoad();
+  static StyleStore store;
+  StoreAsBeforeALoad(store);
   KeepFilesInMemory();
   // The operations below read palettes 1 and 2, set from the input here, and no tile; they write
   // tiles 1, 2, 3 and 991 and set palette 3 whole. The rest of the tables may keep whatever an
   // earlier run left there: clearing five megabytes every run cost more than the run itself.
-  std::memcpy(PaletteOf(1).data(), data, 1024);
-  for (int i = 0; i < 1024; ++i) PaletteOf(2)[i] = static_cast<uint8_t>(data[i] ^ 0x55);
-  Store.PaletteCount = 2;
+  std::memcpy(store.PaletteOf(1).data(), data, 1024);
+  for (int i = 0; i < 1024; ++i) store.PaletteOf(2)[i] = static_cast<uint8_t>(data[i] ^ 0x55);
+  store.PaletteCount = 2;
   std::string path = WriteScratch("input.bmp", data + 1024, size - 1024);
   Image image;
   try {
@@ -34,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // copy per operation: a picture of a quarter million pixels cost more to convert and copy than
   // to match. The batch takes it from memory, not from the file twice per pass.
   try {
-    RemapToPalette(image, PaletteOf(1), TileOf(1));
+    RemapToPalette(image, store.PaletteOf(1), store.TileOf(1));
   } catch (const Failure&) {
   }
   // Where the remapping failed before it converted.
   image.ConvertTo24();
   try {
-    ImportBestPalette(image, 2);
+    ImportBestPalette(store, image, 2);
   } catch (const Failure&) {
   }
   try {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     targets[1] = 3;
     targets[2] = 991;
     ImportMixedImages(
-        2, [&](size_t, Image& into) { into = image; }, targets);
+        store, 2, [&](size_t, Image& into) { into = image; }, targets);
   } catch (const Failure&) {
   }
   return 0;

@@ -19,18 +19,18 @@ struct StoreCopy {
   int32_t paletteCount = 0;
 
   // Whether the store holds what the copy holds.
-  bool MatchesStore() const {
-    return *palettes == *Store.Palettes && *tiles == *Store.Tiles && palIndex == Store.PalIndex &&
-           paletteCount == Store.PaletteCount;
+  bool Matches(const StyleStore& store) const {
+    return *palettes == *store.Palettes && *tiles == *store.Tiles && palIndex == store.PalIndex &&
+           paletteCount == store.PaletteCount;
   }
 };
 
 // Into copies kept for the whole process: fresh ones every run would cost their page faults.
-void Snapshot(StoreCopy& copy) {
-  *copy.palettes = *Store.Palettes;
-  *copy.tiles = *Store.Tiles;
-  copy.palIndex = Store.PalIndex;
-  copy.paletteCount = Store.PaletteCount;
+void Snapshot(const StyleStore& store, StoreCopy& copy) {
+  *copy.palettes = *store.Palettes;
+  *copy.tiles = *store.Tiles;
+  copy.palIndex = store.PalIndex;
+  copy.paletteCount = store.PaletteCount;
 }
 
 bool EachEditedChunkOnce(const std::string& path) {
@@ -54,17 +54,19 @@ using namespace tilewerk;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
   InstallHost(&host);
-  StoreAsBeforeALoad();
+  // Kept for the whole process, as its tables are: fresh ones every run would cost their page faults.
+  static StyleStore store;
+  StoreAsBeforeALoad(store);
   KeepFilesInMemory();
   std::string path = WriteScratch("input.sty", data, size);
-  bool loaded = LoadStyleFile(path).Done();
+  bool loaded = LoadStyleFile(store, path).Done();
   if (!loaded) return 0;
   // The second load is compared with the store itself: a second copy cost five megabytes a run.
   static StoreCopy first;
-  Snapshot(first);
+  Snapshot(store, first);
   bool comparable = EachEditedChunkOnce(path);
-  if (!SaveStyleFile(path).Done() || !comparable) return 0;
-  if (!LoadStyleFile(path).Done()) std::abort();
-  if (!first.MatchesStore()) std::abort();
+  if (!SaveStyleFile(store, path).Done() || !comparable) return 0;
+  if (!LoadStyleFile(store, path).Done()) std::abort();
+  if (!first.Matches(store)) std::abort();
   return 0;
 }

@@ -45,12 +45,12 @@ inline bool DeclaresHugeBmp(const uint8_t* data, size_t size) {
 // run can read, not of four megabytes: the tables are taken once per process (the content of
 // fresh tables is undefined anyway, and every load sets each tile and palette), and only the parts
 // a failed load leaves as they were are cleared.
-inline void StoreAsBeforeALoad() {
-  if (!Store.Tiles) CreateStoreTables();
-  Store.PalIndex.fill(0);
-  Store.PalBase.fill(0);
-  Store.StyleFileName.clear();
-  Store.PaletteCount = 0;
+inline void StoreAsBeforeALoad(StyleStore& store) {
+  if (!store.HasTables()) store.CreateTables();
+  store.PalIndex.fill(0);
+  store.PalBase.fill(0);
+  store.StyleFileName.clear();
+  store.PaletteCount = 0;
 }
 
 // From here on, what the run writes and reads of its files stays in memory (platform/FileFaults.h):

@@ -10,11 +10,11 @@ namespace tilewerk {
 
 void RemapToPalette(Image& image, Palette palette, Tile& tile) { TileRemapper(palette).Remap(image, tile); }
 
-BestPaletteFit FitBestPalette(Image& image, Progress& progress) {
-  CheckRange(Store.PaletteCount, 0, MaxPalettes);
-  progress.Stage(Store.PaletteCount);
+BestPaletteFit FitBestPalette(const StyleStore& store, Image& image, Progress& progress) {
+  CheckRange(store.PaletteCount, 0, MaxPalettes);
+  progress.Stage(store.PaletteCount);
   const GatheredImage gathered = GatherImageColours(image);
-  const BestPalette best = ChooseBestPalette(gathered, Store.Palettes->data(), Store.PaletteCount, progress);
+  const BestPalette best = ChooseBestPalette(gathered, store.Palettes->data(), store.PaletteCount, progress);
   // Without a palette in use there is nothing to point the tile at.
   CheckRange(best.palette, 1, MaxPalettes);
   BestPaletteFit fit;

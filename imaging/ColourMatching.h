@@ -27,9 +27,9 @@ struct BestPaletteFit {
   int32_t cost = 0;
   Tile tile{};
 };
-// Finds the fit without touching the store, in one progress stage of a step per palette in use.
+// Finds the fit among the store's palettes in use, in one progress stage of a step per palette.
 // Fails with the range error when no palette is in use.
-BestPaletteFit FitBestPalette(Image& image, Progress& progress);
+BestPaletteFit FitBestPalette(const StyleStore& store, Image& image, Progress& progress);
 
 // The change figure of a cost in percent: 100 would mean every image colour moved as far as a
 // colour can (255 colours, each 765 away).

@@ -12,7 +12,6 @@
 
 namespace tilewerk {
 
-using PaletteTable = std::array<Palette, MaxPalettes>;
 using PaletteIndex = std::array<uint16_t, PalIndexEntries>;
 
 struct PaletteTidyPlan {

@@ -170,7 +170,7 @@ TILEWERK_AVX512 bool RowsDifferAvx512(const uint8_t* const rows[8], const Tile& 
 // The cells of up to 32 tiles side by side are compared eight rows at a time: each tile stays in
 // the first-level cache for its eight rows, and the picture is read in a few steady streams rather
 // than jumping to another row every 192 bytes.
-void FindChangedCells(const Image& sheet, int columns, const std::vector<const Palette*>& palettes,
+void FindChangedCells(const StyleStore& store, const Image& sheet, int columns, const std::vector<const Palette*>& palettes,
                       std::vector<char>& changed) {
   constexpr int kRun = 32;
   constexpr int kRows = 8;
@@ -196,7 +196,7 @@ void FindChangedCells(const Image& sheet, int columns, const std::vector<const P
         for (int r = 0; r < kRows; ++r) sheetRows[r] = sheet.Row(band * kSide + y0 + r);
         for (int32_t t = runFirst; t < runEnd; ++t) {
           if (!palettes[t] || changed[t]) continue;
-          const Tile& tile = TileOf(t);
+          const Tile& tile = store.TileOf(t);
           const size_t left = static_cast<size_t>(3 * (t - bandFirst) * kSide);
           if (vector) {
             const uint8_t* cellRows[kRows];

@@ -11,11 +11,11 @@
 
 namespace tilewerk {
 
-// Marks changed[t] for every tile whose cell in the 24-bit sheet of the given columns differs from
-// the tile as drawn now; palettes[t] is the palette tile t is drawn in, null for a tile that
-// cannot be drawn (never marked).
-void FindChangedCells(const Image& sheet, int columns, const std::vector<const Palette*>& palettes,
-                      std::vector<char>& changed);
+// Marks changed[t] for every tile of the store whose cell in the 24-bit sheet of the given columns
+// differs from the tile as drawn now; palettes[t] is the palette tile t is drawn in, null for a
+// tile that cannot be drawn (never marked).
+void FindChangedCells(const StyleStore& store, const Image& sheet, int columns,
+                      const std::vector<const Palette*>& palettes, std::vector<char>& changed);
 
 // Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
 // the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.

@@ -29,16 +29,16 @@ void CheckSwatchSize(const Image& image) {
 
 }  // namespace
 
-void RenderTile(Image& target, int32_t n) {
+void RenderTile(const StyleStore& store, Image& target, int32_t n) {
   if (n < 1 || n > MaxTiles) {
     target.Fill(kBlack);
     return;
   }
-  const Tile& tile = TileOf(n);
-  int palette = PalIndexOf(n);
+  const Tile& tile = store.TileOf(n);
+  int palette = store.PalIndexOf(n);
   // The whole picture is built before anything reaches the target, so a bad palette index
   // leaves the target as it was.
-  const Palette& colours = PaletteOf(int64_t{palette} + 1);
+  const Palette& colours = store.PaletteOf(int64_t{palette} + 1);
   Image work(kTileSide, kTileSide, 24);
   for (int y = 0; y < kTileSide; ++y) {
     uint8_t* row = work.Row(y);
@@ -52,12 +52,12 @@ void RenderTile(Image& target, int32_t n) {
   target.Draw(work, 0, 0);
 }
 
-void RenderPalette(Image& target, int32_t n) {
+void RenderPalette(const StyleStore& store, Image& target, int32_t n) {
   if (n < 1 || n > MaxPalettes) {
     target.Fill(kFuchsia);
     return;
   }
-  const Palette& colours = PaletteOf(n);
+  const Palette& colours = store.PaletteOf(n);
   Image work(256, 20, 24);
   uint8_t* first = work.Row(0);
   for (int c = 0; c < 256; ++c) {

@@ -10,12 +10,12 @@
 
 namespace tilewerk {
 
-// Draws tile n (1..991) in the palette its PalIndex entry names onto target's top-left corner;
-// fills target black for n outside 1..991. Raises the range error, drawing nothing, when the
-// entry is 640 or more.
-void RenderTile(Image& target, int32_t n);
+// Draws tile n (1..991) of the store in the palette its PalIndex entry names onto target's top-left
+// corner; fills target black for n outside 1..991. Raises the range error, drawing nothing, when
+// the entry is 640 or more.
+void RenderTile(const StyleStore& store, Image& target, int32_t n);
 // Draws palette n (1..640) as 256 colour columns, 20 rows high; fills target fuchsia outside.
-void RenderPalette(Image& target, int32_t n);
+void RenderPalette(const StyleStore& store, Image& target, int32_t n);
 
 // Refuses an image that cannot give a whole tile as it is: fewer than 64 rows raise
 // RowIndexError, rows of fewer than 64 bytes a failure that says the image is too narrow.

@@ -22,9 +22,9 @@ CellPlace PlaceOf(int32_t tile, int columns) { return {(tile - 1) % columns * kS
 
 // The palette a tile is drawn in, or nothing when its index entry lies beyond the 640 and the
 // tile cannot be drawn (the range error RenderTile raises for it).
-const Palette* DrawingPalette(int32_t tile) {
-  const int entry = PalIndexOf(tile);
-  return entry < MaxPalettes ? &PaletteOf(entry + 1) : nullptr;
+const Palette* DrawingPalette(const StyleStore& store, int32_t tile) {
+  const int entry = store.PalIndexOf(tile);
+  return entry < MaxPalettes ? &store.PaletteOf(entry + 1) : nullptr;
 }
 
 bool KeepIndicesAt(const Image& image, CellPlace at, const Palette& palette, const Tile& old, Tile& out) {
@@ -64,14 +64,14 @@ int SheetRows(int columns) {
   return (MaxTiles + columns - 1) / columns;
 }
 
-std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns) {
+std::vector<SkippedTile> DrawTileSheet(const StyleStore& store, Image& sheet, int columns) {
   const int rows = SheetRows(columns);
   Image picture(columns * kSide, rows * kSide, 24);  // black where no tile is drawn
   Image slot(kSide, kSide, 24);
   std::vector<SkippedTile> skipped;
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
     try {
-      RenderTile(slot, tile);
+      RenderTile(store, slot, tile);
     } catch (const RangeError& e) {
       skipped.push_back({tile, e.what()});
       continue;
@@ -91,14 +91,14 @@ SheetSizeFault SheetSizeFaultOf(int width, int height) {
   return height == SheetRows(columns) * kSide ? SheetSizeFault::None : SheetSizeFault::Height;
 }
 
-SheetPlan PlanSheetImport(Image& sheet, SheetMode mode, Progress& progress,
+SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode, Progress& progress,
                           const std::function<bool(int32_t tile)>& take) {
   SheetPlan import;
   if (SheetSizeFaultOf(sheet.Width(), sheet.Height()) != SheetSizeFault::None) {
     import.status = SheetStatus::WrongSize;
     return import;
   }
-  CheckRange(Store.PaletteCount, 0, MaxPalettes);
+  CheckRange(store.PaletteCount, 0, MaxPalettes);
   sheet.ConvertTo24();
   const int columns = sheet.Width() / kSide;
   progress.Stage(MaxTiles);
@@ -107,25 +107,25 @@ SheetPlan PlanSheetImport(Image& sheet, SheetMode mode, Progress& progress,
   // since that costs no more than finding out that they can.
   std::vector<const Palette*> palettes(MaxTiles + 1, nullptr);
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
-    palettes[tile] = DrawingPalette(tile);
+    palettes[tile] = DrawingPalette(store, tile);
     if (!palettes[tile]) import.skipped.push_back({tile, RangeError().what()});
   }
   std::vector<char> changed(MaxTiles + 1, 0);
-  FindChangedCells(sheet, columns, palettes, changed);
+  FindChangedCells(store, sheet, columns, palettes, changed);
 
   std::vector<PlannedSheetTile>& planned = import.tiles;
   std::vector<int32_t> others;  // changed cells with colours their palette lacks, in tile order
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
     if (!changed[tile] || (take && !take(tile))) continue;
-    PlannedSheetTile keep{{tile, SheetChange::KeptPalette, PalIndexOf(tile) + 1, 0}, {}};
-    if (KeepIndicesAt(sheet, PlaceOf(tile, columns), *palettes[tile], TileOf(tile), keep.tile))
+    PlannedSheetTile keep{{tile, SheetChange::KeptPalette, store.PalIndexOf(tile) + 1, 0}, {}};
+    if (KeepIndicesAt(sheet, PlaceOf(tile, columns), *palettes[tile], store.TileOf(tile), keep.tile))
       planned.push_back(keep);
     else
       others.push_back(tile);
   }
 
   const int32_t groups = static_cast<int32_t>((others.size() + MaxBatchImages - 1) / MaxBatchImages);
-  if (mode == SheetMode::Mixed && groups > MaxPalettes - Store.PaletteCount) {
+  if (mode == SheetMode::Mixed && groups > MaxPalettes - store.PaletteCount) {
     import.status = SheetStatus::PaletteLimit;
     import.palettesNeeded = groups;
     import.tiles.clear();
@@ -141,7 +141,7 @@ SheetPlan PlanSheetImport(Image& sheet, SheetMode mode, Progress& progress,
         Image cell = CellImage(sheet, PlaceOf(tile, columns));
         // The sheet's own window counts the tiles; the search within one cell is not shown.
         NoProgress unshown;
-        const BestPaletteFit fit = FitBestPalette(cell, unshown);
+        const BestPaletteFit fit = FitBestPalette(store, cell, unshown);
         planned.push_back({{tile, SheetChange::Remapped, fit.palette, fit.cost}, fit.tile});
       } else if (next % MaxBatchImages == 0) {
         // A group's palette is mixed from all its cells before any of them is remapped onto it,
@@ -153,7 +153,7 @@ SheetPlan PlanSheetImport(Image& sheet, SheetMode mode, Progress& progress,
           mixer.Gather(cell);
         }
         newPalettes.push_back(mixer.MixedPalette());
-        const int32_t palette = Store.PaletteCount + static_cast<int32_t>(newPalettes.size());
+        const int32_t palette = store.PaletteCount + static_cast<int32_t>(newPalettes.size());
         TileRemapper remapper(newPalettes.back());
         for (size_t i = next; i < end; ++i) {
           Image cell = CellImage(sheet, PlaceOf(others[i], columns));

@@ -30,7 +30,7 @@ struct SkippedTile {
 // Makes sheet a 24-bit picture of columns (1..991) x SheetRows cells with every tile drawn as the
 // tile strip draws it; cells after tile 991 and of tiles that cannot be drawn stay black. Returns
 // the tiles that could not be drawn, in order.
-std::vector<SkippedTile> DrawTileSheet(Image& sheet, int columns);
+std::vector<SkippedTile> DrawTileSheet(const StyleStore& store, Image& sheet, int columns);
 
 // Whether a picture of this size can be a sheet (a width of C·64 for C in 1..991 and a height of
 // ceil(991/C)·64), and otherwise its first fault: a width that is no multiple of 64, too many
@@ -85,7 +85,7 @@ struct SheetPlan {
 // counts one stage of one step per tile. take, when given, is asked in tile order about every cell
 // that differs from its tile as drawn now, and a cell it declines is left as it is. The store is
 // not touched.
-SheetPlan PlanSheetImport(Image& sheet, SheetMode mode, Progress& progress,
+SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode, Progress& progress,
                           const std::function<bool(int32_t tile)>& take = {});
 
 // The indices of a cell that keeps its tile's palette: each pixel keeps the old index where that

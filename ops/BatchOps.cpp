@@ -8,12 +8,11 @@
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
-Outcome CheckPaletteRoom() {
-  if (Store.PaletteCount < MaxPalettes) return Outcome{};
+Outcome CheckPaletteRoom(const StyleDocument& document) {
+  if (document.Store().PaletteCount < MaxPalettes) return Outcome{};
   return Stopped(Result::Refused, MessageKind::Information, PaletteLimitText);
 }
 
@@ -38,11 +37,11 @@ TargetTiles ListedTargets(const std::vector<int32_t>& tiles) {
   return targets;
 }
 
-Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& targets) {
-  Outcome limit = CheckPaletteRoom();
+Outcome ImportBatch(StyleDocument& document, const std::vector<std::string>& paths, const TargetTiles& targets) {
+  Outcome limit = CheckPaletteRoom(document);
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;
-  return RunOperation([&](Outcome&) { ImportMixedPalette(paths, targets); });
+  return RunOperation(document, [&](Outcome&) { ImportMixedPalette(document.Store(), paths, targets); });
 }
 
 }  // namespace tilewerk

@@ -1,5 +1,7 @@
 #include "ops/FileOperations.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -39,19 +41,38 @@ Outcome ReportedOnFailure(const std::string& prefix, const std::function<void()>
 
 }  // namespace
 
-Outcome LoadStyleFile(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
+Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access,
+                      std::optional<BinaryFile>* keepOpen) {
   StagedProgress progress({"Lade Texturdatei...", "Erzeuge Texturen..."});
-  const bool read = ReadStyleFile(
-      path, progress, [](const Failure& failure) { ShowNow(StyleLoadPrefix + failure.what()); }, access, keepOpen);
-  return {read ? Result::Done : Result::CarriedOn, false, {}};
+  const StyleRead read = ReadStyleFile(
+      path, {*store.Tiles, *store.Palettes}, progress,
+      [](const Failure& failure) { ShowNow(StyleLoadPrefix + failure.what()); }, access, keepOpen);
+  TakeStyleRead(store, read, path);
+  return {read.complete ? Result::Done : Result::CarriedOn, false, {}};
 }
 
-Outcome SaveStyleFile(const std::string& path, const EditorSaveRules& rules) {
+void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& path) {
+  std::memcpy(store.PalIndex.data(), read.palIndex.data(), read.palIndexBytes);
+  std::memcpy(store.PalBase.data(), read.palBase.data(), read.palBaseBytes);
+  if (read.paletteCount) store.PaletteCount = *read.paletteCount;
+  // Trimmed whether the count is new or from before: the palettes are this load's in either case.
+  auto allZero = [](const Palette& palette) {
+    return std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b == 0; });
+  };
+  while (store.PaletteCount >= 1 && allZero(store.PaletteOf(store.PaletteCount))) --store.PaletteCount;
+  store.StyleFileName = path;
+  store.StyleFileIdentity = read.identity;
+}
+
+Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSaveRules& rules) {
   StagedProgress progress({"Konvertiere Texturen...", "Speichere Texturdatei..."});
   EditorSaveRules told = rules;
   told.beforeWaiting = [] { ResetProgress("Warte auf ein anderes Programm...", 0); };
   try {
-    return {WriteStyleFile(path, progress, told) ? Result::Done : Result::Declined, false, {}};
+    const StyleWrite written = WriteStyleFile(store, path, progress, told);
+    if (!written.written) return {Result::Declined, false, {}};
+    store.StyleFileIdentity = written.identity;
+    return {};
   } catch (const SaveBusyError& busy) {
     ShowNow(busy.what());
   } catch (const Failure& failure) {
@@ -65,7 +86,12 @@ Outcome SaveJascPalette(const std::string& fileName, const Palette& palette) {
 }
 
 Outcome LoadJascPalette(const std::string& fileName, Palette& palette) {
-  return ReportedOnFailure(PaletteLoadPrefix, [&] { ReadJascPalette(fileName, palette); });
+  // Whatever was read counts, also before a failure: the entries before it, and the components of
+  // its entry read so far. They are in the palette before the box tells of the failure.
+  JascColours read;
+  const Outcome outcome = ReportedOnFailure(PaletteLoadPrefix, [&] { ReadJascPalette(fileName, read); });
+  TakeJascColours(read, palette);
+  return outcome;
 }
 
 Outcome ReadBitmapPalette(Image& image, Palette& palette) {

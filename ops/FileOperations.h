@@ -16,16 +16,23 @@ namespace tilewerk {
 
 // Reads the style file into the store ("Lade Texturdatei...", then "Erzeuge Texturen..."); a failure
 // of the reading is shown between the two, at that moment, while the progress window is on the
-// screen, and the outcome is carried on without a message of its own. The access and keepOpen as
-// ReadStyleFile takes them.
-Outcome LoadStyleFile(const std::string& path, StyleAccess access = StyleAccess::ReadWrite,
+// screen, and the outcome is carried on without a message of its own. The store's tables must exist.
+// What the reading returned is taken into the store here (TakeStyleRead), also after a failure. The
+// access and keepOpen as ReadStyleFile takes them.
+Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access = StyleAccess::ReadWrite,
                       std::optional<BinaryFile>* keepOpen = nullptr);
+// What a load leaves in the store besides the tables it read into: the palette index and PalBase
+// bytes it read (the rest keep what the store held), the palette count of a PPAL chunk read to its
+// end (else the count from before), trimmed of the palettes at its end that are all zero, the
+// file's name and identity.
+void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& path);
 
 // Writes the store into the style file ("Konvertiere Texturen...", then "Speichere
 // Texturdatei..."), keeping the previous file as the backup. A failure is shown at that moment,
 // while the progress window is up, and the outcome is carried on. Declined, with nothing written
-// and nothing to show, when the rules' question said no.
-Outcome SaveStyleFile(const std::string& path, const EditorSaveRules& rules = {});
+// and nothing to show, when the rules' question said no. After a save the store knows the file's
+// new identity.
+Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSaveRules& rules = {});
 
 // One palette as a JASC text palette file, and back.
 Outcome SaveJascPalette(const std::string& fileName, const Palette& palette);

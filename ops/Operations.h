@@ -22,6 +22,7 @@
 #include "imaging/TileSheet.h"
 #include "ops/Host.h"
 #include "ops/Outcome.h"
+#include "ops/StyleDocument.h"
 #include "platform/FileAccess.h"
 #include "platform/Image.h"
 #include "store/StyleStore.h"
@@ -35,20 +36,15 @@ Message FailureReport(const std::exception& failure);
 // Shows it at once, for a failure that no operation caught (an event handler's, a command's own).
 void ReportFailure(const std::exception& failure);
 
-// The editor's undo history: each operation is then one step of it, and the step tells whether the
-// store changed. Without one (the command-line tool, the tests) a copy of the store's editable
-// content tells the same. Either way the change is measured once, around the whole operation, by
-// the history's one table of the store's editable parts. nullptr when the editor goes.
-void RecordOperationsIn(UndoHistory* history);
-
 // Loading and saving -------------------------------------------------------------------------------
 
-// Reads the style file into the store, taking the store's tables first when there are none.
-// Changed in any case: even a failed load leaves the store mixed with what it read.
-Outcome LoadStyle(const std::string& path);
+// Reads the style file into the document's store, taking the store's tables first when there are
+// none. Changed in any case: even a failed load leaves the store mixed with what it read.
+Outcome LoadStyle(StyleDocument& document, const std::string& path);
 // The same for a command that never changes the file: it needs only read access. With keepOpen,
 // the open file is handed over (see LoadStyleFile).
-Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* keepOpen = nullptr);
+Outcome LoadStyleForReading(StyleDocument& document, const std::string& path,
+                            std::optional<BinaryFile>* keepOpen = nullptr);
 // Who saves decides how long the save waits for another program's save and whether it asks.
 enum class Saver {
   // A script's command: it waits as long as the other save takes, and the file it loaded moments
@@ -61,12 +57,14 @@ enum class Saver {
 };
 // Writes the store into the style file, keeping the previous one as the backup. Declined when the
 // editor's question was answered "Nein".
-Outcome SaveStyle(const std::string& path, Saver saver = Saver::Script);
+// Then the export records of the document's sheet imports follow the file saved; a record that
+// cannot is a warning, the style file is saved.
+Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver = Saver::Script);
 
 // Giving a tile a palette --------------------------------------------------------------------------
 
 // Tile 1..991 gets palette 1..640 in its palette index entry.
-Outcome GivePalette(int32_t tile, int32_t palette);
+Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette);
 
 // Palette files ------------------------------------------------------------------------------------
 
@@ -82,9 +80,9 @@ std::string WithFilterExtension(const std::string& path, const std::vector<Filte
 
 // Palette 1..640 from a JASC palette, a 16x16 swatch or a picture's own colour table. A reader
 // whose failure has its own error box leaves the operation carried on (Result::CarriedOn).
-Outcome ImportPalette(const std::string& path, int32_t palette);
+Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t palette);
 // Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
-Outcome ExportPalette(const std::string& path, int32_t palette);
+Outcome ExportPalette(StyleDocument& document, const std::string& path, int32_t palette);
 
 // Palette clean-up ---------------------------------------------------------------------------------
 
@@ -99,7 +97,7 @@ enum class TidyRun {
 // names the same colours as before. Nothing found: an information box says so. Tell and FindOnly
 // give one line per palette that goes or moves before their information box; "Nein" to the
 // editor's question declines.
-Outcome TidyPalettes(TidyRun run);
+Outcome TidyPalettes(StyleDocument& document, TidyRun run);
 
 // Tiles --------------------------------------------------------------------------------------------
 
@@ -111,19 +109,20 @@ enum class TileImportMode {
 };
 
 // The picture at path as tile 1..991; palette 1..640 for Existing and Remap, unused otherwise.
-Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, int32_t palette = 0);
+Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode,
+                   int32_t palette = 0);
 
 // Tile 1..991 drawn in its palette, as the editor's strip draws it, in a 64x64 true-colour picture
 // (PNG for a path ending in .png).
-Outcome ExportTile(int32_t tile, const std::string& path);
+Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path);
 
 // Every tile as DIR/tile-NNN.bmp and palettes 1..PaletteCount as DIR/palette-NNN.pal. A tile that
 // cannot be drawn is reported and skipped; the rest are still written, and the outcome is partly
 // done.
-Outcome ExportAll(const std::string& folder);
+Outcome ExportAll(StyleDocument& document, const std::string& folder);
 
 // Any picture the program reads, written as a plain 24-bit picture.
-Outcome ConvertPicture(const std::string& from, const std::string& to);
+Outcome ConvertPicture(StyleDocument& document, const std::string& from, const std::string& to);
 
 // The batch import ---------------------------------------------------------------------------------
 
@@ -131,7 +130,7 @@ Outcome ConvertPicture(const std::string& from, const std::string& to);
 using TargetTiles = std::array<int32_t, MaxBatchImages + 1>;
 
 // Refused with the limit box while 640 palettes are in use. The editor asks before its dialogs.
-Outcome CheckPaletteRoom();
+Outcome CheckPaletteRoom(const StyleDocument& document);
 // Refused with the limit box for more than 30 images.
 Outcome CheckBatchSize(size_t count);
 
@@ -142,7 +141,7 @@ TargetTiles ListedTargets(const std::vector<int32_t>& tiles);
 
 // The images into their target tiles with one new palette mixed for all of them. The limits are
 // checked first; a failure in the second pass leaves the tiles written so far.
-Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& targets);
+Outcome ImportBatch(StyleDocument& document, const std::vector<std::string>& paths, const TargetTiles& targets);
 
 // Tile sheets --------------------------------------------------------------------------------------
 
@@ -151,20 +150,7 @@ Outcome ImportBatch(const std::vector<std::string>& paths, const TargetTiles& ta
 // ExportAll reports it and its cell stays black; the picture is still written, and the outcome is
 // partly done. When the record cannot be written, an older record of that name is removed and the
 // outcome is failed.
-Outcome ExportSheet(const std::string& path, int columns);
-
-// One cell of an export record brought up to date after an import took it.
-struct SheetRecordCellChange {
-  int32_t tile = 0;
-  SheetRecordCell before;  // as the import found it
-  SheetRecordCell after;   // the cell as imported, the tile as the import left it
-};
-// What an import changes in the sheet's export record once its cells are in the style file.
-struct SheetRecordUpdate {
-  std::string path;
-  SheetRecord record;  // as the import read it
-  std::vector<SheetRecordCellChange> cells;
-};
+Outcome ExportSheet(StyleDocument& document, const std::string& path, int columns);
 
 // What a sheet import does when the picture has no fitting export record, so that the cells
 // cannot be told from work done in the style file since the export: taking every cell that differs
@@ -185,11 +171,9 @@ enum class WithoutRecord {
 // warning. Without such a record, withoutRecord decides (a question answered "Nein" declines). A
 // tile that cannot be drawn is left as it is with a warning. The messages: the warnings as they
 // arise (the no-record warning first), then one line per taken tile, then the summary's
-// information box. recordUpdate, when given, receives what the import changes in the record once
-// its cells reach the style file; unsaved are the updates of earlier imports still done in the
-// store but not saved yet, oldest first: the record is seen as they will leave it.
-Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord withoutRecord,
-                    SheetRecordUpdate* recordUpdate = nullptr, const std::vector<SheetRecordUpdate>& unsaved = {});
+// information box. The document keeps what the import changes in the record, for the saves that
+// follow; the record is seen as the next save will leave it.
+Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, WithoutRecord withoutRecord);
 
 // Brings the record up to date after the style file was saved with the import's cells in it: a
 // cell is changed only where the record still holds what the import found, so a record exported
@@ -216,11 +200,11 @@ struct StyleFileFacts {
 // its chunks to chunk as it is walked. The chunks come from the file the load read, still open: a
 // save replacing the file in between must not mix the chunks of one file with the palettes of
 // another; and a file of millions of chunks needs no list of them.
-Outcome DescribeStyleFile(const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
+Outcome DescribeStyleFile(StyleDocument& document, const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
                           const std::function<void(const StyleChunk&)>& chunk);
 
 // Writes the demo style file under a name where nothing exists yet, not even a link: it never
 // replaces a file ("Die Datei PATH existiert bereits.").
-Outcome WriteSampleStyleFile(const std::string& path);
+Outcome WriteSampleStyleFile(StyleDocument& document, const std::string& path);
 
 }  // namespace tilewerk

@@ -7,49 +7,20 @@
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/Errors.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
-namespace {
-
-UndoHistory* recordingHistory = nullptr;
-
-// Brackets an operation. Without the store's tables there is nothing to compare, and nothing an
-// operation could have changed.
-class ChangeMeasure {
- public:
-  ChangeMeasure() : tables_(Store.Tiles && Store.Palettes) {
-    if (!tables_) return;
-    if (recordingHistory)
-      recordingHistory->Begin();
-    else
-      copy_.Take();
-  }
-  bool End() {
-    if (!tables_) return false;
-    return recordingHistory ? recordingHistory->End() : copy_.Differs();
-  }
-
- private:
-  bool tables_;
-  EditableContentCopy copy_;
-};
-
-}  // namespace
-
-void RecordOperationsIn(UndoHistory* history) { recordingHistory = history; }
-
-Outcome RunOperation(const std::function<void(Outcome&)>& work) {
-  ChangeMeasure measure;
+Outcome RunOperation(StyleDocument& document, const std::function<void(Outcome&)>& work) {
   Outcome outcome;
-  try {
-    work(outcome);
-  } catch (const std::exception& failure) {
-    outcome.result = Result::Failed;
-    outcome.messages.push_back(FailureReport(failure));
-  }
-  outcome.changed = measure.End();
+  const bool changed = document.Change([&] {
+    try {
+      work(outcome);
+    } catch (const std::exception& failure) {
+      outcome.result = Result::Failed;
+      outcome.messages.push_back(FailureReport(failure));
+    }
+  });
+  outcome.changed = changed;
   return outcome;
 }
 
@@ -79,8 +50,8 @@ void StagedProgress::Close() {
   CloseProgress();
 }
 
-void RefuseStyleFileAsOutput(const std::string& path) {
-  if (!Store.StyleFileName.empty() && IsStyleFileOrWorkFile(Store.StyleFileName, path))
+void RefuseStyleFileAsOutput(const StyleStore& store, const std::string& path) {
+  if (!store.StyleFileName.empty() && IsStyleFileOrWorkFile(store.StyleFileName, path))
     throw Failure("Die Datei " + path + " ist die geöffnete Texturdatei und wird nicht überschrieben.");
 }
 

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "ops/Outcome.h"
+#include "ops/StyleDocument.h"
 #include "platform/Progress.h"
 
 namespace tilewerk {
 
-// Runs the work of an operation, which tells its messages and its result into the outcome (done
-// unless it says otherwise). A failure that leaves it becomes the default error report after
+// Runs the work of an operation as one change of the document; the work tells its messages and its
+// result into the outcome (done unless it says otherwise). A failure that leaves it becomes the default error report after
 // what the work told so far, and makes the outcome failed; changed is measured around the work in
 // either case.
-Outcome RunOperation(const std::function<void(Outcome&)>& work);
+Outcome RunOperation(StyleDocument& document, const std::function<void(Outcome&)>& work);
 
 // Stopped before its work, with the message that says why.
 Outcome Stopped(Result result, MessageKind kind, const std::string& text);
@@ -44,7 +45,7 @@ class StagedProgress : public Progress {
 
 // Refuses, with a failure, an output path that is the open style file or its backup or temporary
 // file, by name or through any link: an export must never take the place of the user's work.
-void RefuseStyleFileAsOutput(const std::string& path);
+void RefuseStyleFileAsOutput(const StyleStore& store, const std::string& path);
 
 // The palette index entry for palette 1..640. Only a damaged palette index lets the editor's
 // selection go beyond the last palette, and such a number must not be written into the index.

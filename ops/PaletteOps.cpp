@@ -8,7 +8,6 @@
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -29,17 +28,18 @@ std::string WithFilterExtension(const std::string& path, const std::vector<Filte
   return path + pattern.substr(1);
 }
 
-Outcome ImportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&](Outcome& outcome) {
+Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t palette) {
+  StyleStore& store = document.Store();
+  return RunOperation(document, [&](Outcome& outcome) {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
-        Palette& target = PaletteOf(palette);
+        Palette& target = store.PaletteOf(palette);
         outcome = LoadJascPalette(path, target);
         return;
       }
       case PaletteFileKind::Picture: {
         Image image = LoadPicture(path);
-        Palette& target = PaletteOf(palette);
+        Palette& target = store.PaletteOf(palette);
         outcome = TakePaletteFromPicture(image, target);
         return;
       }
@@ -50,10 +50,11 @@ Outcome ImportPalette(const std::string& path, int32_t palette) {
   });
 }
 
-Outcome ExportPalette(const std::string& path, int32_t palette) {
-  return RunOperation([&](Outcome& outcome) {
-    RefuseStyleFileAsOutput(path);
-    const Palette& colours = PaletteOf(palette);
+Outcome ExportPalette(StyleDocument& document, const std::string& path, int32_t palette) {
+  StyleStore& store = document.Store();
+  return RunOperation(document, [&](Outcome& outcome) {
+    RefuseStyleFileAsOutput(store, path);
+    const Palette& colours = store.PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc:
         outcome = SaveJascPalette(path, colours);

@@ -8,7 +8,6 @@
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
 #include "ops/Host.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -40,9 +39,10 @@ std::vector<std::string> PaletteTidyLines(const PaletteTidyPlan& plan) {
 
 }  // namespace
 
-Outcome TidyPalettes(TidyRun run) {
-  return RunOperation([&](Outcome& outcome) {
-    const PaletteTidyPlan plan = PlanPaletteTidy(*Store.Palettes, Store.PalIndex, Store.PaletteCount);
+Outcome TidyPalettes(StyleDocument& document, TidyRun run) {
+  StyleStore& store = document.Store();
+  return RunOperation(document, [&](Outcome& outcome) {
+    const PaletteTidyPlan plan = PlanPaletteTidy(*store.Palettes, store.PalIndex, store.PaletteCount);
     if (!plan.Finds()) {
       outcome.Tell(MessageKind::Information, NothingToTidyText);
       return;
@@ -58,7 +58,7 @@ Outcome TidyPalettes(TidyRun run) {
       outcome.Tell(MessageKind::Information, Findings(plan) + " " + Afterwards(plan));
       if (run == TidyRun::FindOnly) return;
     }
-    Store.PaletteCount = ApplyPaletteTidy(plan, *Store.Palettes, Store.PalIndex);
+    store.PaletteCount = ApplyPaletteTidy(plan, *store.Palettes, store.PalIndex);
   });
 }
 

@@ -43,12 +43,13 @@ std::string SheetSizeProblem(int width, int height) {
   return {};
 }
 
-SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take) {
+SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
+                            const std::function<bool(int32_t tile)>& take) {
   SheetImport import;
   SheetPlan plan;
   {
     StagedProgress progress({"Importiere Texturbogen..."});
-    plan = PlanSheetImport(sheet, mode, progress, take);
+    plan = PlanSheetImport(store, sheet, mode, progress, take);
   }
   import.status = plan.status;
   import.skipped = std::move(plan.skipped);
@@ -60,7 +61,7 @@ SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bo
       import.refusal = "Für diesen Texturbogen " +
                        (plan.palettesNeeded == 1 ? std::string("wird 1 neue Palette")
                                                  : "werden " + Number(plan.palettesNeeded) + " neue Paletten") +
-                       " gebraucht, frei sind nur noch " + Number(MaxPalettes - Store.PaletteCount) +
+                       " gebraucht, frei sind nur noch " + Number(MaxPalettes - store.PaletteCount) +
                        ". Es wurde nichts geändert.";
       return import;
     case SheetStatus::NoChanges:
@@ -70,11 +71,11 @@ SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bo
   }
   // Nothing can fail from here on: every number was checked while planning.
   for (size_t g = 0; g < plan.newPalettes.size(); ++g)
-    PaletteOf(Store.PaletteCount + static_cast<int64_t>(g) + 1) = plan.newPalettes[g];
-  Store.PaletteCount += static_cast<int32_t>(plan.newPalettes.size());
+    store.PaletteOf(store.PaletteCount + static_cast<int64_t>(g) + 1) = plan.newPalettes[g];
+  store.PaletteCount += static_cast<int32_t>(plan.newPalettes.size());
   for (const PlannedSheetTile& p : plan.tiles) {
-    TileOf(p.result.tile) = p.tile;
-    PalIndexOf(p.result.tile) = static_cast<uint16_t>(p.result.palette - 1);
+    store.TileOf(p.result.tile) = p.tile;
+    store.PalIndexOf(p.result.tile) = static_cast<uint16_t>(p.result.palette - 1);
     import.changed.push_back(p.result);
   }
   return import;
@@ -110,11 +111,11 @@ std::string SheetSummary(const SheetImport& import) {
          Number(remapped) + " umgerechnet, " + Number(fresh) + " mit neuer Palette" + declined + ".";
 }
 
-std::optional<Fingerprint> TileFingerprint(int32_t tile) {
+std::optional<Fingerprint> TileFingerprint(const StyleStore& store, int32_t tile) {
   CheckRange(tile, 1, MaxTiles);
-  if (PalIndexOf(tile) >= MaxPalettes) return std::nullopt;
+  if (store.PalIndexOf(tile) >= MaxPalettes) return std::nullopt;
   Image drawn(SheetCellSide, SheetCellSide, 24);
-  RenderTile(drawn, tile);
+  RenderTile(store, drawn, tile);
   return CellFingerprint(drawn, 1, 1);
 }
 

@@ -35,7 +35,8 @@ struct SheetImport {
 // Takes a sheet back as PlanSheetImport plans it, with the progress window "Importiere
 // Texturbogen..." and one step per tile. The store changes only after every cell was planned and
 // every check passed; a refusal or a failure leaves it as it was.
-SheetImport ImportTileSheet(Image& sheet, SheetMode mode, const std::function<bool(int32_t tile)>& take = {});
+SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
+                            const std::function<bool(int32_t tile)>& take = {});
 
 // "Textur 17: Palette 62 behalten", "Textur 18: auf Palette 12 umgerechnet, Bild um 3,2%
 // verändert", "Textur 19: neue Palette 151", the figure with the given decimal separator.
@@ -46,6 +47,6 @@ std::string SheetSummary(const SheetImport& import);
 
 // The fingerprint of tile 1..991 as the tile strip draws it now, the same function of the same
 // pixels as CellFingerprint; none when the tile cannot be drawn.
-std::optional<Fingerprint> TileFingerprint(int32_t tile);
+std::optional<Fingerprint> TileFingerprint(const StyleStore& store, int32_t tile);
 
 }  // namespace tilewerk

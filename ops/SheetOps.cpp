@@ -14,7 +14,6 @@
 #include "ops/SheetImport.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -41,9 +40,9 @@ bool RegularFileAt(const std::string& path) {
 }
 
 // The record describes this very picture, exported from the open style file.
-bool RecordFits(const SheetRecord& record, const Image& picture) {
+bool RecordFits(const SheetRecord& record, const Image& picture, const std::string& styleFileName) {
   return record.width == picture.Width() && record.height == picture.Height() &&
-         record.columns * SheetCellSide == picture.Width() && RecordIsOfStyleFile(record, Store.StyleFileName);
+         record.columns * SheetCellSide == picture.Width() && RecordIsOfStyleFile(record, styleFileName);
 }
 
 std::string NoRecordText(const std::string& recordPath) {
@@ -95,23 +94,24 @@ bool ApplyRecordUpdate(SheetRecord& record, const SheetRecordUpdate& update) {
 
 }  // namespace
 
-Outcome ExportSheet(const std::string& path, int columns) {
-  return RunOperation([&](Outcome& outcome) {
+Outcome ExportSheet(StyleDocument& document, const std::string& path, int columns) {
+  StyleStore& store = document.Store();
+  return RunOperation(document, [&](Outcome& outcome) {
     const std::string recordPath = SheetRecordPath(path);
     // Both names first: a record that could not be written must not cost the picture's old content.
     for (const std::string& output : {path, recordPath}) {
-      RefuseStyleFileAsOutput(output);
+      RefuseStyleFileAsOutput(store, output);
       RefuseNonRegularOutput(output);
     }
     if (FileNamePart(recordPath).size() > LongestFileName(FolderPart(recordPath)))
       throw Failure("Der Name ist zu lang für die Exportdaten (" + FileNamePart(recordPath) +
                     "): bitte einen kürzeren Namen für den Texturbogen wählen");
     Image sheet;
-    const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
+    const std::vector<SkippedTile> skipped = DrawTileSheet(store, sheet, columns);
     ReportSkipped(skipped, outcome);
     SavePicture(sheet, path);
     try {
-      SaveSheetRecord(recordPath, RecordOfDrawnSheet(sheet, columns, Store.StyleFileName));
+      SaveSheetRecord(recordPath, RecordOfDrawnSheet(store, sheet, columns, store.StyleFileName));
     } catch (...) {
       // An older record beside the new picture would describe another sheet.
       if (RegularFileAt(recordPath)) DeleteFile(recordPath);
@@ -121,10 +121,13 @@ Outcome ExportSheet(const std::string& path, int columns) {
   });
 }
 
-Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord withoutRecord,
-                    SheetRecordUpdate* recordUpdate, const std::vector<SheetRecordUpdate>& unsaved) {
-  if (recordUpdate) *recordUpdate = {};
-  return RunOperation([&](Outcome& outcome) {
+Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, WithoutRecord withoutRecord) {
+  StyleStore& store = document.Store();
+  // The record is seen as the next save will leave it, so that importing the same sheet again
+  // before a save takes nothing twice, and after an undo takes again what was undone.
+  const std::vector<SheetRecordUpdate> unsaved = document.PendingSheetRecordChanges();
+  SheetRecordUpdate recordUpdate;
+  Outcome imported = RunOperation(document, [&](Outcome& outcome) {
     auto warn = [&](const std::string& text) { outcome.Tell(MessageKind::Warning, text); };
     std::string refusal;
     // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
@@ -140,7 +143,7 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
     const int columns = picture.Width() / SheetCellSide;
     const std::string recordPath = SheetRecordPath(path);
     std::optional<SheetRecord> record = LoadSheetRecord(recordPath);
-    if (record && !RecordFits(*record, picture)) record.reset();
+    if (record && !RecordFits(*record, picture, store.StyleFileName)) record.reset();
     if (record)
       for (const SheetRecordUpdate& u : unsaved)
         if (u.path == recordPath) ApplyRecordUpdate(*record, u);
@@ -165,11 +168,11 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
       if (!record) return true;
       const SheetRecordCell& exported = record->cells[tile];
       if (CellFingerprint(picture, columns, tile) == exported.picture) return false;
-      if (TileFingerprint(tile) == exported.style) return true;
+      if (TileFingerprint(store, tile) == exported.style) return true;
       conflicts.push_back(tile);
       return false;
     };
-    SheetImport import = ImportTileSheet(picture, mode, take);
+    SheetImport import = ImportTileSheet(store, picture, mode, take);
     if (import.status == SheetStatus::WrongSize) {
       outcome = Stopped(Result::Failed, MessageKind::Error, import.refusal);
       return;
@@ -188,17 +191,20 @@ Outcome ImportSheet(const std::string& path, SheetMode mode, WithoutRecord witho
     for (const auto& [tile, text] : notTaken) warn(text);
     import.conflicts = conflicts;
 
-    if (record && recordUpdate && !import.changed.empty()) {
-      recordUpdate->path = recordPath;
-      recordUpdate->record = *record;
+    if (record && !import.changed.empty()) {
+      recordUpdate.path = recordPath;
+      recordUpdate.record = *record;
       for (const SheetTileResult& r : import.changed)
-        recordUpdate->cells.push_back(
-            {r.tile, record->cells[r.tile], {CellFingerprint(picture, columns, r.tile), TileFingerprint(r.tile)}});
+        recordUpdate.cells.push_back({r.tile,
+                                      record->cells[r.tile],
+                                      {CellFingerprint(picture, columns, r.tile), TileFingerprint(store, r.tile)}});
     }
     for (const SheetTileResult& r : import.changed)
       outcome.Tell(MessageKind::Line, SheetTileLine(r, DecimalSeparator()));
     outcome.Tell(MessageKind::Information, SheetSummary(import));
   });
+  if (imported.changed) document.KeepSheetRecordUpdate(std::move(recordUpdate));
+  return imported;
 }
 
 Outcome UpdateSheetRecord(const SheetRecordUpdate& update) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ops/Operations.h"
+
 namespace tilewerk {
 
 namespace {

@@ -8,10 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "ops/Operations.h"
+#include "files/SheetRecord.h"
+#include "ops/Outcome.h"
 #include "store/UndoHistory.h"
 
 namespace tilewerk {
+
+// One cell of an export record brought up to date after an import took it.
+struct SheetRecordCellChange {
+  int32_t tile = 0;
+  SheetRecordCell before;  // as the import found it
+  SheetRecordCell after;   // the cell as imported, the tile as the import left it
+};
+// What an import changes in the sheet's export record once its cells are in the style file.
+struct SheetRecordUpdate {
+  std::string path;
+  SheetRecord record;  // as the import read it
+  std::vector<SheetRecordCellChange> cells;
+};
 
 class SheetRecordLedger {
  public:

@@ -1,12 +1,99 @@
 #include "ops/StyleDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tilewerk {
 
-const StyleStore& StyleDocument::Store() const { return tilewerk::Store; }
+StyleDocument::StyleDocument() : history_(store_), savedState_(history_.State()) {}
 
-StyleStore& StyleDocument::Store() { return tilewerk::Store; }
+bool StyleDocument::Change(const std::function<void()>& work) {
+  if (!store_.HasTables()) {
+    work();
+    return false;
+  }
+  const int32_t countBefore = store_.PaletteCount;
+  const bool unsavedBefore = Unsaved();
+  // Undone imports a new step drops, as the history drops their steps.
+  const std::vector<uint64_t> undone = sheetRecords_.UndoneStates(history_);
+  const uint64_t before = history_.State();
+  auto end = [&] {
+    const bool changed = history_.End();
+    if (history_.State() != before) sheetRecords_.Drop(undone);
+    if (changed) TellStep(countBefore, unsavedBefore);
+    return changed;
+  };
+  history_.Begin();
+  try {
+    work();
+  } catch (...) {
+    end();
+    throw;
+  }
+  return end();
+}
+
+bool StyleDocument::Undo() { return MoveInHistory(&UndoHistory::Undo); }
+
+bool StyleDocument::Redo() { return MoveInHistory(&UndoHistory::Redo); }
+
+bool StyleDocument::MoveInHistory(bool (UndoHistory::*move)()) {
+  if (!store_.HasTables() || Busy()) return false;
+  const int32_t countBefore = store_.PaletteCount;
+  const bool unsavedBefore = Unsaved();
+  if (!(history_.*move)()) return false;
+  TellStep(countBefore, unsavedBefore);
+  return true;
+}
+
+void StyleDocument::TellStep(int32_t paletteCountBefore, bool unsavedBefore) {
+  DocumentChange change;
+  const StepItems& items = history_.LastItems();
+  change.tiles = items.tiles;
+  change.palettes = items.palettes;
+  // Palettes that came into use or went out of it are drawn differently, even with equal colours.
+  const int32_t low = std::clamp(std::min(paletteCountBefore, store_.PaletteCount), 0, MaxPalettes);
+  const int32_t high = std::clamp(std::max(paletteCountBefore, store_.PaletteCount), 0, MaxPalettes);
+  for (int32_t p = low + 1; p <= high; ++p) change.palettes.set(static_cast<size_t>(p));
+  change.savedState = Unsaved() != unsavedBefore;
+  Tell(change);
+}
+
+void StyleDocument::Loaded() {
+  const bool unsavedBefore = Unsaved();
+  // Undoing across a load would mix two files.
+  history_.Clear();
+  savedState_ = history_.State();
+  sheetRecords_.Clear();
+  DocumentChange change;
+  change.everything = true;
+  change.savedState = unsavedBefore;
+  Tell(change);
+}
+
+void StyleDocument::Saved(bool written) {
+  const bool unsavedBefore = Unsaved();
+  savedState_ = written ? history_.State() : 0;
+  DocumentChange change;
+  change.savedState = Unsaved() != unsavedBefore;
+  Tell(change);
+}
+
+void StyleDocument::Release() {
+  store_.ReleaseTables();
+  history_.Clear();
+  sheetRecords_.Clear();
+}
+
+void StyleDocument::KeepSheetRecordUpdate(SheetRecordUpdate update) {
+  sheetRecords_.Add(history_.State(), std::move(update));
+}
+
+std::vector<SheetRecordUpdate> StyleDocument::PendingSheetRecordChanges() const {
+  return sheetRecords_.PendingChanges(history_);
+}
+
+Outcome StyleDocument::WriteSheetRecordsAfterSave() { return sheetRecords_.WriteAfterSave(history_); }
 
 void StyleDocument::AddObserver(DocumentObserver& observer) {
   if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end())

@@ -1,12 +1,19 @@
 #pragma once
-// The open style file as one object: its store, and the observers that redraw what changed in it.
-// Each front end holds one; only ops/ changes it.
+// The open style file as one object: its store, its undo history, the file it came from, whether
+// it holds changes not saved yet, and the sheet imports whose export records wait for a save. Each
+// front end holds one, tests and benchmarks make their own; only ops/ changes it, and views learn
+// what changed through DocumentObserver.
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "ops/Outcome.h"
+#include "ops/SheetRecordLedger.h"
 #include "store/StyleStore.h"
+#include "store/UndoHistory.h"
 
 namespace tilewerk {
 
@@ -42,21 +49,69 @@ class DocumentObserver {
 
 class StyleDocument {
  public:
-  StyleDocument() = default;
+  // No tables and no file yet: the first load takes the tables.
+  StyleDocument();
   StyleDocument(const StyleDocument&) = delete;
   StyleDocument& operator=(const StyleDocument&) = delete;
 
-  const StyleStore& Store() const;
-  StyleStore& Store();
+  const StyleStore& Store() const { return store_; }
+  // For ops/, and for tests and benchmarks that set a store up: what is changed through it
+  // directly is neither a step of the history nor told to the observers.
+  StyleStore& Store() { return store_; }
+  const UndoHistory& History() const { return history_; }
+  const std::string& FileName() const { return store_.StyleFileName; }
+
+  // The store differs from what its file holds, as far as the document knows: changed since the
+  // load or the last save, or a save failed and the file may hold anything.
+  bool Unsaved() const { return history_.State() != savedState_; }
+  // An operation is running: the store is its own until it ends.
+  bool Busy() const { return history_.Recording(); }
+
+  // A step back or forth through the history; false when there is none or the document is busy.
+  // The observers are told what the step changed.
+  bool Undo();
+  bool Redo();
+
+  // For ops/ ---------------------------------------------------------------------------------------
+
+  // Runs work as one step of the history and tells the observers what it changed; true when it
+  // changed the store. A step drops the steps undone before it, and their sheet imports with them.
+  // A failure of work goes on to the caller, after what it changed so far became the step. Without
+  // the store's tables the work runs unmeasured: there is nothing it could have changed.
+  bool Change(const std::function<void()>& work);
+  // The store holds a new load (complete or not): no step leads back, the store counts as its
+  // file, nothing waits for a save, and every observer hears that everything changed.
+  void Loaded();
+  // After a save that wrote the file: the store is as its file now. After one that failed, the file
+  // may hold neither the old content nor the new one: no state of the store is saved.
+  void Saved(bool written);
+  // Gives the tables back (the editor's window closes): nothing can be changed any more.
+  void Release();
+
+  // The sheet import of the step just kept: its record follows the style file at each save.
+  void KeepSheetRecordUpdate(SheetRecordUpdate update);
+  // What the next save changes in the export records (SheetRecordLedger::PendingChanges): an
+  // import sees a record as these leave it.
+  std::vector<SheetRecordUpdate> PendingSheetRecordChanges() const;
+  // After a save that wrote the file: the records follow it; each that cannot is a warning.
+  Outcome WriteSheetRecordsAfterSave();
 
   // An observer registered twice is told once; one that is not registered is not removed.
   void AddObserver(DocumentObserver& observer);
   void RemoveObserver(DocumentObserver& observer);
-
   // Tells the observers, in the order they registered; nothing when the change touched nothing.
+  // The document tells each change it makes itself; views' tests tell their own.
   void Tell(const DocumentChange& change);
 
  private:
+  // The change of the step the history kept or moved through last, from what was there before.
+  void TellStep(int32_t paletteCountBefore, bool unsavedBefore);
+  bool MoveInHistory(bool (UndoHistory::*move)());
+
+  StyleStore store_;
+  UndoHistory history_;
+  uint64_t savedState_;
+  SheetRecordLedger sheetRecords_;
   std::vector<DocumentObserver*> observers_;
 };
 

@@ -8,22 +8,22 @@
 #include "ops/OpsSupport.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
-Outcome DescribeStyleFile(const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
+Outcome DescribeStyleFile(StyleDocument& document, const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
                           const std::function<void(const StyleChunk&)>& chunk) {
   std::optional<BinaryFile> file;
-  const Outcome loaded = LoadStyleForReading(path, &file);
+  const Outcome loaded = LoadStyleForReading(document, path, &file);
   if (!loaded.Done()) return loaded;
-  return RunOperation([&](Outcome&) {
+  return RunOperation(document, [&](Outcome&) {
+    const StyleStore& store = document.Store();
     StyleFileFacts found;
-    found.paletteCount = Store.PaletteCount;
+    found.paletteCount = store.PaletteCount;
     for (int tile = 1; tile <= MaxTiles; ++tile)
-      found.tilePalettes[static_cast<size_t>(tile - 1)] = PalIndexOf(tile) + 1;
-    const std::vector<int32_t> users = PaletteUsers(Store.PalIndex);
-    const PaletteTidyPlan plan = PlanPaletteTidy(*Store.Palettes, Store.PalIndex, Store.PaletteCount);
+      found.tilePalettes[static_cast<size_t>(tile - 1)] = store.PalIndexOf(tile) + 1;
+    const std::vector<int32_t> users = PaletteUsers(store.PalIndex);
+    const PaletteTidyPlan plan = PlanPaletteTidy(*store.Palettes, store.PalIndex, store.PaletteCount);
     for (int32_t p = 0; p < plan.oldCount; ++p)
       found.palettes.push_back({users[static_cast<size_t>(p)], plan.duplicateOf[static_cast<size_t>(p)] + 1});
     facts(found);
@@ -31,8 +31,8 @@ Outcome DescribeStyleFile(const std::string& path, const std::function<void(cons
   });
 }
 
-Outcome WriteSampleStyleFile(const std::string& path) {
-  return RunOperation([&](Outcome&) {
+Outcome WriteSampleStyleFile(StyleDocument& document, const std::string& path) {
+  return RunOperation(document, [&](Outcome&) {
     const std::vector<uint8_t> bytes = SampleStyleBytes();
     try {
       // Put in place by a rename that refuses an existing name, so that no file is ever replaced

@@ -5,29 +5,23 @@
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 namespace {
 
-Outcome Load(const std::string& path, StyleAccess access, std::optional<BinaryFile>* keepOpen) {
-  if (!Store.Tiles || !Store.Palettes) CreateStoreTables();
-  Outcome outcome = LoadStyleFile(path, access, keepOpen);
+Outcome Load(StyleDocument& document, const std::string& path, StyleAccess access,
+             std::optional<BinaryFile>* keepOpen) {
+  StyleStore& store = document.Store();
+  if (!store.HasTables()) store.CreateTables();
+  Outcome outcome = LoadStyleFile(store, path, access, keepOpen);
+  document.Loaded();
   outcome.changed = true;
   return outcome;
 }
 
-}  // namespace
-
-Outcome LoadStyle(const std::string& path) { return Load(path, StyleAccess::ReadWrite, nullptr); }
-
-Outcome LoadStyleForReading(const std::string& path, std::optional<BinaryFile>* keepOpen) {
-  return Load(path, StyleAccess::ReadOnly, keepOpen);
-}
-
-Outcome SaveStyle(const std::string& path, Saver saver) {
-  if (saver == Saver::Script) return SaveStyleFile(path);
+Outcome Save(StyleDocument& document, const std::string& path, Saver saver) {
+  if (saver == Saver::Script) return SaveStyleFile(document.Store(), path);
   EditorSaveRules rules;
   rules.lockWait = std::chrono::seconds(10);
   rules.mayOverwriteChanged = [] {
@@ -36,13 +30,35 @@ Outcome SaveStyle(const std::string& path, Saver saver) {
                "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?",
                {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
   };
-  return SaveStyleFile(path, rules);
+  return SaveStyleFile(document.Store(), path, rules);
 }
 
-Outcome GivePalette(int32_t tile, int32_t palette) {
-  return RunOperation([&](Outcome&) {
+}  // namespace
+
+Outcome LoadStyle(StyleDocument& document, const std::string& path) {
+  return Load(document, path, StyleAccess::ReadWrite, nullptr);
+}
+
+Outcome LoadStyleForReading(StyleDocument& document, const std::string& path, std::optional<BinaryFile>* keepOpen) {
+  return Load(document, path, StyleAccess::ReadOnly, keepOpen);
+}
+
+Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver) {
+  Outcome outcome = Save(document, path, saver);
+  // Declined, the file is as it was: so is what the document knows of it.
+  if (outcome.result == Result::Declined) return outcome;
+  document.Saved(outcome.Done());
+  if (!outcome.Done()) return outcome;
+  // The records follow the style file: only now do the taken cells count as exported. One that
+  // cannot is a warning; the style file is saved.
+  outcome.TellAll(document.WriteSheetRecordsAfterSave());
+  return outcome;
+}
+
+Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette) {
+  return RunOperation(document, [&](Outcome&) {
     const uint16_t entry = PalIndexEntryOf(palette);
-    uint16_t& index = PalIndexOf(tile);
+    uint16_t& index = document.Store().PalIndexOf(tile);
     index = entry;
   });
 }

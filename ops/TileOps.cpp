@@ -13,27 +13,26 @@
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "platform/Folder.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
 namespace {
 
-void ImportWithNewPalette(Image& image, int32_t tile, Outcome& outcome) {
-  Tile& pixels = TileOf(tile);
-  uint16_t& index = PalIndexOf(tile);
+void ImportWithNewPalette(StyleStore& store, Image& image, int32_t tile, Outcome& outcome) {
+  Tile& pixels = store.TileOf(tile);
+  uint16_t& index = store.PalIndexOf(tile);
   // Refused before the count goes up, so an image that cannot become a tile adds no palette.
   CheckTileSourceAfterPaletteRead(image);
-  Store.PaletteCount = CheckedAdd(Store.PaletteCount, 1);
+  store.PaletteCount = CheckedAdd(store.PaletteCount, 1);
   // A palette that cannot be read is reported, and the tile still comes in.
-  outcome = ReadBitmapPalette(image, PaletteOf(Store.PaletteCount));
-  index = static_cast<uint16_t>(Store.PaletteCount - 1);
+  outcome = ReadBitmapPalette(image, store.PaletteOf(store.PaletteCount));
+  index = static_cast<uint16_t>(store.PaletteCount - 1);
   CopyTileIndices(image, pixels);
 }
 
-void ImportIntoPalette(const Image& image, int32_t tile, int32_t palette) {
-  Tile& pixels = TileOf(tile);
-  uint16_t& index = PalIndexOf(tile);
+void ImportIntoPalette(StyleStore& store, const Image& image, int32_t tile, int32_t palette) {
+  Tile& pixels = store.TileOf(tile);
+  uint16_t& index = store.PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   // Refused before the palette index changes, so a refused image leaves the tile as it was.
   CheckTileSource(image);
@@ -41,19 +40,19 @@ void ImportIntoPalette(const Image& image, int32_t tile, int32_t palette) {
   CopyTileIndices(image, pixels);
 }
 
-void ImportOntoPalette(Image& image, int32_t tile, int32_t palette) {
-  Tile& pixels = TileOf(tile);
-  uint16_t& index = PalIndexOf(tile);
+void ImportOntoPalette(StyleStore& store, Image& image, int32_t tile, int32_t palette) {
+  Tile& pixels = store.TileOf(tile);
+  uint16_t& index = store.PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   // The remap refuses a picture too small before the tile changes; the index follows it.
-  RemapToPalette(image, PaletteOf(palette), pixels);
+  RemapToPalette(image, store.PaletteOf(palette), pixels);
   index = entry;
 }
 
 // Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
-void WriteTile(int32_t tile, const std::string& path) {
+void WriteTile(const StyleStore& store, int32_t tile, const std::string& path) {
   Image picture(64, 64, 24);
-  RenderTile(picture, tile);
+  RenderTile(store, picture, tile);
   SavePicture(picture, path);
 }
 
@@ -67,54 +66,58 @@ std::string Numbered(const std::string& folder, const char* stem, int n, const c
 
 }  // namespace
 
-Outcome ImportTile(const std::string& path, int32_t tile, TileImportMode mode, int32_t palette) {
+Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode,
+                   int32_t palette) {
+  StyleStore& store = document.Store();
   if (mode == TileImportMode::New) {
-    Outcome room = CheckPaletteRoom();
+    Outcome room = CheckPaletteRoom(document);
     if (!room.Done()) return room;
   }
-  return RunOperation([&](Outcome& outcome) {
+  return RunOperation(document, [&](Outcome& outcome) {
     Image image = LoadPicture(path);
     switch (mode) {
       case TileImportMode::New:
-        return ImportWithNewPalette(image, tile, outcome);
+        return ImportWithNewPalette(store, image, tile, outcome);
       case TileImportMode::Existing:
-        return ImportIntoPalette(image, tile, palette);
+        return ImportIntoPalette(store, image, tile, palette);
       case TileImportMode::Best:
-        return outcome.Tell(MessageKind::Information, ImportBestPalette(image, tile));
+        return outcome.Tell(MessageKind::Information, ImportBestPalette(store, image, tile));
       case TileImportMode::Remap:
-        return ImportOntoPalette(image, tile, palette);
+        return ImportOntoPalette(store, image, tile, palette);
     }
     throw RangeError();
   });
 }
 
-Outcome ExportTile(int32_t tile, const std::string& path) {
-  return RunOperation([&](Outcome&) {
-    RefuseStyleFileAsOutput(path);
-    WriteTile(tile, path);
+Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path) {
+  StyleStore& store = document.Store();
+  return RunOperation(document, [&](Outcome&) {
+    RefuseStyleFileAsOutput(store, path);
+    WriteTile(store, tile, path);
   });
 }
 
-Outcome ExportAll(const std::string& folder) {
-  return RunOperation([&](Outcome& outcome) {
+Outcome ExportAll(StyleDocument& document, const std::string& folder) {
+  StyleStore& store = document.Store();
+  return RunOperation(document, [&](Outcome& outcome) {
     // A file of that name would otherwise be told as a missing file, by the system's answer.
     if (FileExists(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: das ist eine Datei und kein Ordner");
     if (int error = CreateFolders(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
     // Every name first: a refused one must stop the export before anything is written.
-    auto refuse = [](const std::string& path) {
-      RefuseStyleFileAsOutput(path);
+    auto refuse = [&](const std::string& path) {
+      RefuseStyleFileAsOutput(store, path);
       RefuseNonRegularOutput(path);
     };
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) refuse(Numbered(folder, "tile", tile, ".bmp"));
-    for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette)
+    for (int32_t palette = 1; palette <= store.PaletteCount; ++palette)
       refuse(Numbered(folder, "palette", palette, ".pal"));
     bool skipped = false;
     bool palettesWritten = true;
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
       try {
-        WriteTile(tile, Numbered(folder, "tile", tile, ".bmp"));
+        WriteTile(store, tile, Numbered(folder, "tile", tile, ".bmp"));
       } catch (const RangeError& e) {
         // A tile whose palette lies beyond the 640 cannot be drawn; the others still deserve export.
         outcome.Tell(MessageKind::Stop,
@@ -122,8 +125,8 @@ Outcome ExportAll(const std::string& folder) {
         skipped = true;
       }
     }
-    for (int32_t palette = 1; palette <= Store.PaletteCount; ++palette) {
-      const Outcome written = SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), PaletteOf(palette));
+    for (int32_t palette = 1; palette <= store.PaletteCount; ++palette) {
+      const Outcome written = SaveJascPalette(Numbered(folder, "palette", palette, ".pal"), store.PaletteOf(palette));
       outcome.TellAll(written);
       palettesWritten = written.Done() && palettesWritten;
     }
@@ -131,8 +134,8 @@ Outcome ExportAll(const std::string& folder) {
   });
 }
 
-Outcome ConvertPicture(const std::string& from, const std::string& to) {
-  return RunOperation([&](Outcome&) {
+Outcome ConvertPicture(StyleDocument& document, const std::string& from, const std::string& to) {
+  return RunOperation(document, [&](Outcome&) {
     Image image = LoadPicture(from);
     image.ConvertTo24();
     SavePicture(image, to);

@@ -4,37 +4,47 @@
 
 namespace tilewerk {
 
-StyleStore Store;
-
-void CreateStoreTables() {
-  Store.Palettes = std::make_unique_for_overwrite<std::array<Palette, MaxPalettes>>();
-  Store.Tiles = std::make_unique_for_overwrite<std::array<Tile, MaxTiles>>();
+void StyleStore::CreateTables() {
+  Palettes = std::make_unique_for_overwrite<PaletteTable>();
+  Tiles = std::make_unique_for_overwrite<TileTable>();
 }
 
-void ReleaseStoreTables() {
-  Store.Palettes.reset();
-  Store.Tiles.reset();
+void StyleStore::ReleaseTables() {
+  Palettes.reset();
+  Tiles.reset();
 }
 
-void ResetStore() {
-  ReleaseStoreTables();
-  Store.PalIndex.fill(0);
-  Store.PalBase.fill(0);
-  Store.StyleFileName.clear();
-  Store.PaletteCount = 0;
-  Store.StyleFileIdentity.reset();
+void StyleStore::Reset() {
+  ReleaseTables();
+  PalIndex.fill(0);
+  PalBase.fill(0);
+  StyleFileName.clear();
+  PaletteCount = 0;
+  StyleFileIdentity.reset();
 }
 
-Tile& TileOf(int64_t n) {
+Tile& StyleStore::TileOf(int64_t n) {
   CheckRange(n, 1, MaxTiles);
-  return (*Store.Tiles)[static_cast<size_t>(n - 1)];
+  return (*Tiles)[static_cast<size_t>(n - 1)];
 }
 
-Palette& PaletteOf(int64_t p) {
+const Tile& StyleStore::TileOf(int64_t n) const {
+  CheckRange(n, 1, MaxTiles);
+  return (*Tiles)[static_cast<size_t>(n - 1)];
+}
+
+Palette& StyleStore::PaletteOf(int64_t p) {
   CheckRange(p, 1, MaxPalettes);
-  return (*Store.Palettes)[static_cast<size_t>(p - 1)];
+  return (*Palettes)[static_cast<size_t>(p - 1)];
 }
 
-uint16_t& PalIndexOf(int64_t n) { return CheckedAt(Store.PalIndex, n); }
+const Palette& StyleStore::PaletteOf(int64_t p) const {
+  CheckRange(p, 1, MaxPalettes);
+  return (*Palettes)[static_cast<size_t>(p - 1)];
+}
+
+uint16_t& StyleStore::PalIndexOf(int64_t n) { return CheckedAt(PalIndex, n); }
+
+uint16_t StyleStore::PalIndexOf(int64_t n) const { return CheckedAt(PalIndex, n); }
 
 }  // namespace tilewerk

@@ -1,5 +1,6 @@
 #pragma once
-// The style store: the one in-memory copy of the editable content of the open style file.
+// The style store: the in-memory copy of the editable content of one open style file. It is a
+// value: the document (ops/StyleDocument.h) holds one, tests and benchmarks make their own.
 
 #include <array>
 #include <cstdint>
@@ -20,33 +21,38 @@ using Tile = std::array<uint8_t, 4096>;
 // 256 entries of blue, green, red, reserved: entry e's byte b is byte 4e + b.
 using Palette = std::array<uint8_t, 1024>;
 
+using TileTable = std::array<Tile, MaxTiles>;           // tile n is record n - 1
+using PaletteTable = std::array<Palette, MaxPalettes>;  // palette p is record p - 1
+using PalIndexTable = std::array<uint16_t, PalIndexEntries>;
+
 struct StyleStore {
-  std::unique_ptr<std::array<Palette, MaxPalettes>> Palettes;  // palette p is record p - 1
-  std::array<uint16_t, PalIndexEntries> PalIndex{};            // 0-based palette of file tile n
-  std::unique_ptr<std::array<Tile, MaxTiles>> Tiles;           // tile n is record n - 1
+  std::unique_ptr<PaletteTable> Palettes;
+  PalIndexTable PalIndex{};  // 0-based palette of file tile n
+  std::unique_ptr<TileTable> Tiles;
   std::array<uint8_t, 16> PalBase{};
   std::string StyleFileName;
   int32_t PaletteCount = 0;
   // The style file as the last load read it (from its open handle) or the last save wrote it;
   // nothing when unknown. The editor's save compares it with the file before it writes.
   std::optional<FileIdentity> StyleFileIdentity;
+
+  // Takes the two tables (palettes first), with undefined content as the program has always had.
+  void CreateTables();
+  // Gives the two tables back (palettes first).
+  void ReleaseTables();
+  bool HasTables() const { return Tiles && Palettes; }
+  // Back to the state of a new store: no tables, PalIndex and PalBase zero, no file and no
+  // identity of one.
+  void Reset();
+
+  // Tile n (1..991) and palette p (1..640), raising the range error for numbers outside.
+  Tile& TileOf(int64_t n);
+  const Tile& TileOf(int64_t n) const;
+  Palette& PaletteOf(int64_t p);
+  const Palette& PaletteOf(int64_t p) const;
+  // The PalIndex entry of file tile n (0..16383), raising the range error outside.
+  uint16_t& PalIndexOf(int64_t n);
+  uint16_t PalIndexOf(int64_t n) const;
 };
-
-// The process-wide instance.
-extern StyleStore Store;
-
-// Takes the two tables (palettes first), with undefined content as the program has always had.
-void CreateStoreTables();
-// Gives the two tables back (palettes first).
-void ReleaseStoreTables();
-// Back to the state at program start: no tables, PalIndex and PalBase zero, no file and no
-// identity of one.
-void ResetStore();
-
-// Tile n (1..991) and palette p (1..640), raising the range error for numbers outside.
-Tile& TileOf(int64_t n);
-Palette& PaletteOf(int64_t p);
-// The PalIndex entry of file tile n (0..16383), raising the range error outside.
-uint16_t& PalIndexOf(int64_t n);
 
 }  // namespace tilewerk

@@ -43,11 +43,11 @@ struct Region {
 
 using Regions = std::array<Region, EditableStoreParts.size()>;
 
-Regions StoreRegions() {
-  assert(Store.Tiles && Store.Palettes);
+Regions StoreRegions(StyleStore& store) {
+  assert(store.HasTables());
   Regions regions{};
   for (size_t i = 0; i < regions.size(); ++i)
-    regions[i] = {EditableStoreParts[i].Bytes(Store), EditableStoreParts[i].Size};
+    regions[i] = {EditableStoreParts[i].Bytes(store), EditableStoreParts[i].Size};
   return regions;
 }
 
@@ -75,34 +75,49 @@ std::vector<ByteRange> DifferingRanges(const uint8_t* snapshot, const Regions& r
 
 }  // namespace
 
-StepPlace PlaceOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs) {
+StepItems ItemsOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs) {
   constexpr size_t tilesEnd = EditableStoreParts[0].Size;
   constexpr size_t palettesEnd = tilesEnd + EditableStoreParts[1].Size;
   constexpr size_t palIndexEnd = palettesEnd + EditableStoreParts[2].Size;
   constexpr size_t entryBytes = sizeof(uint16_t);
-  StepPlace place;
-  int32_t indexTile = 0;
+  StepItems items;
   for (const ByteRange& range : ranges) {
     const size_t first = range.Offset;
-    // A range begins on a differing byte, and the ranges come in order: the first one in a part
-    // names the lowest tile or palette there.
+    const size_t end = first + range.Length;
+    // A range starts and ends on a differing byte and bridges fewer equal bytes than a tile or a
+    // palette holds: every tile and palette it reaches into has a byte that differs.
     if (first < tilesEnd) {
-      if (place.tile == 0) place.tile = static_cast<int32_t>(first / sizeof(Tile)) + 1;
+      for (size_t t = first / sizeof(Tile); t <= (end - 1) / sizeof(Tile); ++t) items.tiles.set(t + 1);
     } else if (first < palettesEnd) {
-      if (place.palette == 0) place.palette = static_cast<int32_t>((first - tilesEnd) / sizeof(Palette)) + 1;
-    } else if (first < palIndexEnd && indexTile == 0) {
-      // The index also holds entries of tiles the editor does not show, and a range may bridge
-      // equal entries: each entry is looked at for itself.
-      for (size_t at = first; at < size_t{first} + range.Length; ++at) {
+      for (size_t p = (first - tilesEnd) / sizeof(Palette); p <= (end - 1 - tilesEnd) / sizeof(Palette); ++p)
+        items.palettes.set(p + 1);
+    } else if (first < palIndexEnd) {
+      // Palette index entries are two bytes: a range may bridge equal ones.
+      for (size_t at = first; at < end; ++at) {
         const size_t entry = (at - palettesEnd) / entryBytes;
-        if (entry < 1 || entry > static_cast<size_t>(MaxTiles) || !differs(at)) continue;
-        indexTile = static_cast<int32_t>(entry);
-        break;
+        if (entry >= 1 && entry <= static_cast<size_t>(MaxTiles) && differs(at)) items.tiles.set(entry);
       }
     }
   }
-  if (indexTile != 0 && (place.tile == 0 || indexTile < place.tile)) place.tile = indexTile;
+  return items;
+}
+
+namespace {
+
+// The lowest tile and palette among the items: what the editor brings into view.
+StepPlace PlaceOfItems(const StepItems& items) {
+  StepPlace place;
+  for (size_t t = 1; t <= static_cast<size_t>(MaxTiles) && place.tile == 0; ++t)
+    if (items.tiles.test(t)) place.tile = static_cast<int32_t>(t);
+  for (size_t p = 1; p <= static_cast<size_t>(MaxPalettes) && place.palette == 0; ++p)
+    if (items.palettes.test(p)) place.palette = static_cast<int32_t>(p);
   return place;
+}
+
+}  // namespace
+
+StepPlace PlaceOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs) {
+  return PlaceOfItems(ItemsOfRanges(ranges, differs));
 }
 
 void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n, uint32_t base,
@@ -120,25 +135,25 @@ void AppendDifferingRanges(const uint8_t* before, const uint8_t* after, size_t n
   }
 }
 
-UndoHistory::UndoHistory() = default;
+UndoHistory::UndoHistory(StyleStore& store) : store_(store) {}
 UndoHistory::~UndoHistory() = default;
 
 size_t UndoHistory::Step::Bytes() const {
   return sizeof(Step) + ranges.size() * sizeof(ByteRange) + oldBytes.size() + newBytes.size();
 }
 
-void EditableContentCopy::Take() {
+void EditableContentCopy::Take(StyleStore& store) {
   if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(Bytes);
   uint8_t* to = bytes_.get();
-  for (const Region& r : StoreRegions()) {
+  for (const Region& r : StoreRegions(store)) {
     std::memcpy(to, r.data, r.size);
     to += r.size;
   }
 }
 
-bool EditableContentCopy::Differs() const {
+bool EditableContentCopy::Differs(StyleStore& store) const {
   const uint8_t* from = bytes_.get();
-  for (const Region& r : StoreRegions()) {
+  for (const Region& r : StoreRegions(store)) {
     if (std::memcmp(from, r.data, r.size) != 0) return true;
     from += r.size;
   }
@@ -147,7 +162,7 @@ bool EditableContentCopy::Differs() const {
 
 void UndoHistory::Begin() {
   assert(!recording_);
-  snapshot_.Take();
+  snapshot_.Take(store_);
   recording_ = true;
 }
 
@@ -155,15 +170,17 @@ bool UndoHistory::End() {
   if (!recording_) return false;
   recording_ = false;
   try {
-    const Regions regions = StoreRegions();
+    const Regions regions = StoreRegions(store_);
     Step step;
     step.ranges = DifferingRanges(snapshot_.Data(), regions);
     if (step.ranges.empty()) {
       lastPlace_ = {};
+      lastItems_ = {};
       return false;
     }
-    step.place =
-        PlaceOfRanges(step.ranges, [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
+    auto differs = [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); };
+    step.items = ItemsOfRanges(step.ranges, differs);
+    step.place = PlaceOfItems(step.items);
     step.ranges.shrink_to_fit();
 
     size_t total = 0;
@@ -188,6 +205,7 @@ bool UndoHistory::End() {
     ++applied_;
     state_ = steps_.back().stateAfter;
     lastPlace_ = steps_.back().place;
+    lastItems_ = steps_.back().items;
     DropSteps();
     return true;
   } catch (...) {
@@ -200,7 +218,7 @@ bool UndoHistory::End() {
 
 StepPlace UndoHistory::PendingPlace() const {
   if (!recording_) return {};
-  const Regions regions = StoreRegions();
+  const Regions regions = StoreRegions(store_);
   return PlaceOfRanges(DifferingRanges(snapshot_.Data(), regions),
                        [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
 }
@@ -225,7 +243,7 @@ void UndoHistory::DropSteps() {
 }
 
 void UndoHistory::Apply(const Step& step, bool undo) {
-  const Regions regions = StoreRegions();
+  const Regions regions = StoreRegions(store_);
   const uint8_t* from = (undo ? step.oldBytes : step.newBytes).data();
   for (const ByteRange& range : step.ranges) {
     std::memcpy(StoreByteAt(regions, range.Offset), from, range.Length);
@@ -240,6 +258,7 @@ bool UndoHistory::Undo() {
   --applied_;
   state_ = step.stateBefore;
   lastPlace_ = step.place;
+  lastItems_ = step.items;
   return true;
 }
 
@@ -250,6 +269,7 @@ bool UndoHistory::Redo() {
   ++applied_;
   state_ = step.stateAfter;
   lastPlace_ = step.place;
+  lastItems_ = step.items;
   return true;
 }
 
@@ -259,6 +279,7 @@ void UndoHistory::Clear() {
   applied_ = 0;
   bytesHeld_ = 0;
   lastPlace_ = {};
+  lastItems_ = {};
   state_ = nextState_++;
 }
 

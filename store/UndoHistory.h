@@ -4,6 +4,7 @@
 // Undo writes a step's old bytes back, Redo its new ones.
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -80,9 +81,9 @@ class EditableContentCopy {
  public:
   static constexpr size_t Bytes = EditableStoreBytes();
   // Copies the store's editable content; the store's tables must exist.
-  void Take();
+  void Take(StyleStore& store);
   // Whether the store's editable content differs from the copy Take made.
-  bool Differs() const;
+  bool Differs(StyleStore& store) const;
   const uint8_t* Data() const { return bytes_.get(); }
 
  private:
@@ -102,6 +103,16 @@ struct StepPlace {
 // at that offset differs, for the stretches inside a range that the merging left equal.
 StepPlace PlaceOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs);
 
+// Every tile (1..991) whose pixels or palette index entry a change touched, and every palette
+// (1..640) whose colours it touched: what a view of the store has to draw again. The palette count
+// is not among them; whoever needs it compares the count itself.
+struct StepItems {
+  std::bitset<MaxTiles + 1> tiles;
+  std::bitset<MaxPalettes + 1> palettes;
+  bool operator==(const StepItems&) const = default;
+};
+StepItems ItemsOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs);
+
 class UndoHistory {
  public:
   static constexpr size_t MaxSteps = 200;
@@ -110,7 +121,8 @@ class UndoHistory {
   static constexpr size_t ContentBytes = EditableContentCopy::Bytes;
   static_assert(ContentBytes <= UINT32_MAX, "a range's offset into the content is 32 bits");
 
-  UndoHistory();
+  // The history of this store, which must outlive it.
+  explicit UndoHistory(StyleStore& store);
   ~UndoHistory();
   UndoHistory(const UndoHistory&) = delete;
   UndoHistory& operator=(const UndoHistory&) = delete;
@@ -135,6 +147,8 @@ class UndoHistory {
 
   // Where the step last kept, undone or redone lies; nothing after Clear or a step not kept.
   StepPlace LastPlace() const { return lastPlace_; }
+  // What that step touched; nothing after Clear or a step not kept.
+  const StepItems& LastItems() const { return lastItems_; }
   // Where the store differs from the copy Begin took: what the running command changed so far.
   StepPlace PendingPlace() const;
 
@@ -165,17 +179,20 @@ class UndoHistory {
     std::vector<uint8_t> oldBytes, newBytes;  // the bytes of the ranges, one after the other
     uint64_t stateBefore = 0, stateAfter = 0;
     StepPlace place;
+    StepItems items;
     size_t Bytes() const;
   };
   void Apply(const Step& step, bool undo);
   void DropSteps();
 
+  StyleStore& store_;
   EditableContentCopy snapshot_;
   bool recording_ = false;
   std::deque<Step> steps_;
   size_t applied_ = 0;
   size_t bytesHeld_ = 0;
   StepPlace lastPlace_;
+  StepItems lastItems_;
   uint64_t state_ = 1;
   uint64_t nextState_ = 2;
 };

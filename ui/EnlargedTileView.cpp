@@ -4,11 +4,10 @@
 #include <QLabel>
 
 #include "imaging/TileRendering.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
-EnlargedTileView::EnlargedTileView(QWidget* window) {
+EnlargedTileView::EnlargedTileView(QWidget* window, const StyleDocument& document) : document_(document) {
   label_ = new QLabel(QStringLiteral("Textur 1"), window);
   label_->move(8, 96);
   label_->adjustSize();
@@ -35,9 +34,9 @@ void EnlargedTileView::ShowAgain(const Image& slot) {
 }
 
 void EnlargedTileView::DocumentChanged(const DocumentChange& change) {
-  if (tile_ == 0 || !(change.Tile(tile_) || change.Palette(int32_t{PalIndexOf(tile_)} + 1))) return;
+  if (tile_ == 0 || !(change.Tile(tile_) || change.Palette(int32_t{document_.Store().PalIndexOf(tile_)} + 1))) return;
   Image drawn(64, 64, 24);
-  RenderTile(drawn, tile_);
+  RenderTile(document_.Store(), drawn, tile_);
   ShowAgain(drawn);
 }
 

@@ -15,7 +15,8 @@ namespace tilewerk {
 
 class EnlargedTileView final : public DocumentObserver {
  public:
-  explicit EnlargedTileView(QWidget* window);
+  // Shows the document, which outlives the view.
+  EnlargedTileView(QWidget* window, const StyleDocument& document);
 
   ImageControl* Picture() const { return picture_; }
   QFrame* Frame() const { return frame_; }
@@ -36,6 +37,7 @@ class EnlargedTileView final : public DocumentObserver {
   ImageControl* picture_ = nullptr;
   QLabel* label_ = nullptr;
   int32_t tile_ = 0;
+  const StyleDocument& document_;
 };
 
 }  // namespace tilewerk

@@ -12,7 +12,6 @@
 
 #include "imaging/TileRendering.h"
 #include "ops/Host.h"
-#include "store/StyleStore.h"
 #include "ui/OverviewWindow.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtHost.h"
@@ -44,9 +43,10 @@ MainWindow::MainWindow(const std::vector<std::string>& arguments)
   setFixedSize(544, 409);
   move(198, 110);
   SetProgressOwner(this);
-  RecordOperationsIn(&history_);
+  document_.AddObserver(*this);
   setAcceptDrops(true);
   CreateControls();
+  const DrawsItself drawing(*this);
   OpenFirstStyleFile(arguments);
 }
 
@@ -56,23 +56,20 @@ MainWindow::~MainWindow() {
     CloseProgressWindow();
     SetProgressOwner(nullptr);
   }
-  RecordOperationsIn(nullptr);
-  ReleaseStoreTables();
+  document_.RemoveObserver(*this);
+  document_.Release();
 }
 
 void MainWindow::CreateControls() {
-  tiles_ = std::make_unique<TileStripView>(this);
-  palettes_ = std::make_unique<PaletteStripView>(this);
-  enlarged_ = std::make_unique<EnlargedTileView>(this);
+  tiles_ = std::make_unique<TileStripView>(this, document_);
+  palettes_ = std::make_unique<PaletteStripView>(this, document_);
+  enlarged_ = std::make_unique<EnlargedTileView>(this, document_);
   for (ImageControl* image : tiles_->Slots())
     connect(image, &ImageControl::clicked, this, [this](int slot) { Guarded([&] { TileSlotClicked(slot); }); });
   for (ImageControl* image : palettes_->Slots())
     connect(image, &ImageControl::clicked, this, [this](int slot) { Guarded([&] { PaletteSlotClicked(slot); }); });
   connect(TileScrollBar(), &QScrollBar::valueChanged, this, [this] { Guarded([&] { TileScrollChanged(); }); });
   connect(PaletteScrollBar(), &QScrollBar::valueChanged, this, [this] { Guarded([&] { PaletteScrollChanged(); }); });
-  for (DocumentObserver* view :
-       std::initializer_list<DocumentObserver*>{tiles_.get(), enlarged_.get(), palettes_.get()})
-    document_.AddObserver(*view);
 
   palettesUsedLabel_ = MakeLabel(this, "Benutzte Paletten: 0", 352, 96);
   creditLabel_ = new QLabel(QStringLiteral("Tilewerk: Texturen und Paletten für GTA2"), this);
@@ -123,7 +120,7 @@ ImageControl* MainWindow::SlotImage(int k) const { return CheckedAt(slotImages_,
 void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
   setWindowTitle(QString::fromUtf8(MainCaption));
   quitOnShow_ = false;
-  CreateStoreTables();
+  document_.Store().CreateTables();
   tiles_->Reset();
   palettes_->Reset();
   for (int k = 0; k < 8; ++k) slotImages_[k] = TileSlots()[k];
@@ -142,14 +139,10 @@ void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
 }
 
 void MainWindow::LoadedStyleFile(const std::string& path) {
-  const Outcome loaded = LoadStyle(path);
+  const DrawsItself drawing(*this);
+  const Outcome loaded = LoadStyle(document_, path);
   ShowOutcome(loaded);
   loadIncomplete_ = !loaded.Done();
-  // Undoing across a load would mix two files.
-  history_.Clear();
-  sheetRecords_.Clear();
-  savedState_ = history_.State();
-  changed_ = false;
   UpdateCaption();
   UpdatePalettesUsed();
   DocumentChange newFile;
@@ -158,16 +151,25 @@ void MainWindow::LoadedStyleFile(const std::string& path) {
 }
 
 void MainWindow::UpdateCaption() {
-  setWindowTitle(QString::fromUtf8(MainCaption) + QStringLiteral(" - ") + QString::fromStdString(Store.StyleFileName) +
-                 (changed_ ? QStringLiteral("*") : QString()));
+  setWindowTitle(QString::fromUtf8(MainCaption) + QStringLiteral(" - ") + QString::fromStdString(document_.FileName()) +
+                 (document_.Unsaved() ? QStringLiteral("*") : QString()));
   // The caption follows every change of the saved state: so do the overview's marks.
   DocumentChange state;
   state.savedState = true;
   TellOverview(state);
 }
 
+void MainWindow::DocumentChanged(const DocumentChange& change) {
+  if (change.savedState) UpdateCaption();
+  // The window's own commands draw what they changed afterwards, in the order the window has always
+  // drawn it; a change told from elsewhere the views draw at once.
+  if (drawsItself_ > 0) return;
+  for (DocumentObserver* view : std::initializer_list<DocumentObserver*>{tiles_.get(), enlarged_.get(), palettes_.get()})
+    view->DocumentChanged(change);
+}
+
 void MainWindow::UpdatePalettesUsed() {
-  palettesUsedLabel_->setText(QStringLiteral("Benutzte Paletten: %1").arg(Store.PaletteCount));
+  palettesUsedLabel_->setText(QStringLiteral("Benutzte Paletten: %1").arg(document_.Store().PaletteCount));
   palettesUsedLabel_->adjustSize();
 }
 
@@ -213,14 +215,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BeforeClose() {
   // The overview draws from the store's tables: it goes with the window that holds them.
   if (overview_) overview_->close();
-  ReleaseStoreTables();
+  document_.Release();
 }
 
 void MainWindow::RefreshTileStrip() {
   tiles_->Refresh();
   ShowSelectedTile();
   if (autoPaletteCheck_->isChecked()) {
-    palettes_->Follow(int32_t{PalIndexOf(SelectedTile())} + 1);
+    palettes_->Follow(int32_t{document_.Store().PalIndexOf(SelectedTile())} + 1);
     ScrollPalettesTo(palettes_->First());
     palettes_->Refresh();
   }

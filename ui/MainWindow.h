@@ -12,7 +12,6 @@
 
 #include "ops/Host.h"
 #include "ops/Operations.h"
-#include "ops/SheetRecordLedger.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
 #include "ui/EnlargedTileView.h"
@@ -36,7 +35,7 @@ inline constexpr const char* MainCaption = "Tilewerk 1.2";
 // The open dialog of style files, at start-up and for "Texturdatei laden...".
 FileDialogSpec StyleFileOpenDialog();
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private DocumentObserver {
   Q_OBJECT
  public:
   // Creating the window takes the style store's tables and loads the style file named by the first
@@ -75,8 +74,8 @@ class MainWindow : public QWidget {
   // drag has ended.
   void TakeDropOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl);
   // The tooltips of the strips: "Textur 503 – Palette 12", "Palette 58 – benutzt von 14 Texturen".
-  static QString TileToolTip(int32_t tile);
-  static QString PaletteToolTip(int32_t palette);
+  QString TileToolTip(int32_t tile) const;
+  QString PaletteToolTip(int32_t palette) const;
 
   // The commands.
   void LoadClicked();
@@ -123,8 +122,8 @@ class MainWindow : public QWidget {
   int32_t DrawnPalette() const { return palettes_->DrawnFirst(); }
   int PaletteStripDraws() const { return palettes_->Draws(); }
   // The store holds changes that are not saved yet; the caption shows a "*" then.
-  bool Changed() const { return changed_; }
-  const UndoHistory& History() const { return history_; }
+  bool Changed() const { return document_.Unsaved(); }
+  const UndoHistory& History() const { return document_.History(); }
   // The last load reported a failure: the store mixes the damaged file with what was there before.
   bool LoadIncomplete() const { return loadIncomplete_; }
   bool QuitOnShow() const { return quitOnShow_; }
@@ -191,9 +190,8 @@ class MainWindow : public QWidget {
   bool Idle() const;
   // Runs a command that may change the store as one step of the history.
   void RunStoreCommand(const std::function<void()>& command);
-  void MoveInHistory(bool (UndoHistory::*move)());
-  // After a save: brings the sheets' records in line with the state saved.
-  void WriteSheetRecords();
+  void MoveInHistory(bool (StyleDocument::*move)());
+  void DocumentChanged(const DocumentChange& change) override;
   void UpdateCaption();
   void UpdatePalettesUsed();
   // The refresh after a command that may have changed the store: the label of palettes in use when
@@ -251,16 +249,16 @@ class MainWindow : public QWidget {
   OverviewWindow* overview_ = nullptr;
 
   bool quitOnShow_ = false;
-  bool changed_ = false;
-  // Every command that changes the store is a step here; savedState_ names the content that the
-  // style file holds (none after a save that failed), so that changed_ follows undo and redo.
-  UndoHistory history_;
-  uint64_t savedState_ = 0;
   bool loadIncomplete_ = false;
-  // The sheet imports of the history: their export records follow the style file at each save.
-  SheetRecordLedger sheetRecords_;
-  // What the sheet import of the command running now will change in its record.
-  SheetRecordUpdate sheetRecordOfCommand_;
+  // While the window runs a command of its own, it draws the change itself when the command ends.
+  int drawsItself_ = 0;
+  struct DrawsItself {
+    explicit DrawsItself(MainWindow& window) : window_(window) { ++window_.drawsItself_; }
+    ~DrawsItself() { --window_.drawsItself_; }
+    DrawsItself(const DrawsItself&) = delete;
+    DrawsItself& operator=(const DrawsItself&) = delete;
+    MainWindow& window_;
+  };
 };
 
 }  // namespace tilewerk

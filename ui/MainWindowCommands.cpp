@@ -10,7 +10,6 @@
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
-#include "store/StyleStore.h"
 #include "ui/BatchTargetsDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QtHost.h"
@@ -167,7 +166,7 @@ void MainWindow::CreatePaletteMenu() {
 }
 
 bool MainWindow::MayDropChanges() {
-  if (!changed_) return true;
+  if (!document_.Unsaved()) return true;
   Answer answer = CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
                                     {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
   if (answer == Answer::Yes) return SaveWithQuestions();
@@ -179,21 +178,13 @@ bool MainWindow::SaveWithQuestions() {
       CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
-  const Outcome saved = SaveStyle(Store.StyleFileName, Saver::Editor);
+  // The document follows the save (a declined one leaves it as it was) and the export records
+  // follow the file; their warnings come with the save's own messages.
+  const Outcome saved = SaveStyle(document_, document_.FileName(), Saver::Editor);
   ShowOutcome(saved);
-  // The user kept the other program's file: it is as it was, and so is what the window knows of it.
-  if (saved.result == Result::Declined) return false;
-  if (!saved.Done()) {
-    // The file may hold neither the old content nor the new one: no step leads back to it.
-    savedState_ = 0;
-    return false;
-  }
+  if (!saved.Done()) return false;
   // What is in the file now is what the user has seen, damaged parts and all.
   loadIncomplete_ = false;
-  savedState_ = history_.State();
-  changed_ = false;
-  UpdateCaption();
-  WriteSheetRecords();
   return true;
 }
 
@@ -241,11 +232,11 @@ void MainWindow::SaveClicked() { SaveWithQuestions(); }
 void MainWindow::ExportTileClicked() {
   std::optional<std::string> path = ChooseFile(TileSaveDialog(SelectedTile()));
   if (!path) return;
-  ShowOutcome(ExportTile(SelectedTile(), *path));
+  ShowOutcome(ExportTile(document_, SelectedTile(), *path));
 }
 
 void MainWindow::ChangePaletteClicked() {
-  const Outcome given = GivePalette(SelectedTile(), SelectedPalette());
+  const Outcome given = GivePalette(document_, SelectedTile(), SelectedPalette());
   ShowOutcome(given);
   if (!given.WentToEnd()) return;
   DocumentChange one;
@@ -268,22 +259,22 @@ void MainWindow::ExportPaletteClicked() {
       CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
                         {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return;
-  ShowOutcome(ExportPalette(path, SelectedPalette()));
+  ShowOutcome(ExportPalette(document_, path, SelectedPalette()));
 }
 
 void MainWindow::ImportPaletteClicked() {
   int filterIndex = 1;
   std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
-  RefreshAfter(ImportPalette(WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelectedPalette()),
+  RefreshAfter(ImportPalette(document_, WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex), SelectedPalette()),
                StripRefresh::TilesThenPalettes);
 }
 
 void MainWindow::ImportNewPaletteClicked() {
-  if (!Checked(CheckPaletteRoom())) return;
+  if (!Checked(CheckPaletteRoom(document_))) return;
   std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
-  RefreshAfter(ImportTile(*path, SelectedTile(), TileImportMode::New), StripRefresh::PalettesThenTiles);
+  RefreshAfter(ImportTile(document_, *path, SelectedTile(), TileImportMode::New), StripRefresh::PalettesThenTiles);
 }
 
 void MainWindow::ImportExistingPaletteClicked() { ImportChosenTile(TileImportMode::Existing); }
@@ -295,11 +286,11 @@ void MainWindow::ImportOntoChosenPaletteClicked() { ImportChosenTile(TileImportM
 void MainWindow::ImportChosenTile(TileImportMode mode) {
   std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
   if (!path) return;
-  RefreshAfter(ImportTile(*path, SelectedTile(), mode, SelectedPalette()), StripRefresh::Tiles);
+  RefreshAfter(ImportTile(document_, *path, SelectedTile(), mode, SelectedPalette()), StripRefresh::Tiles);
 }
 
 void MainWindow::BatchImportClicked() {
-  if (!Checked(CheckPaletteRoom())) return;
+  if (!Checked(CheckPaletteRoom(document_))) return;
   // Several files only here; every other use of the dialog chooses one.
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TileOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
@@ -314,19 +305,19 @@ void MainWindow::RunBatchImport(const std::vector<std::string>& paths) {
     BatchTargetsDialog dialog(this, paths, Targets);
     dialog.exec();
   }
-  RefreshAfter(ImportBatch(paths, Targets), StripRefresh::PalettesThenTiles);
+  RefreshAfter(ImportBatch(document_, paths, Targets), StripRefresh::PalettesThenTiles);
 }
 
 void MainWindow::TidyPalettesClick() {
   // Every index entry may name another palette now: the tiles are drawn again, and the palette
   // strip follows the selected tile's palette as after an import.
-  RefreshAfter(TidyPalettes(TidyRun::AskFirst), StripRefresh::PalettesThenTiles);
+  RefreshAfter(TidyPalettes(document_, TidyRun::AskFirst), StripRefresh::PalettesThenTiles);
 }
 
 void MainWindow::SheetExportClick() {
   std::optional<std::string> path = ChooseFile(SheetSaveDialog());
   if (!path) return;
-  ShowOutcome(ExportSheet(*path, DefaultSheetColumns));
+  ShowOutcome(ExportSheet(document_, *path, DefaultSheetColumns));
 }
 
 void MainWindow::SheetImportClick() { ImportChosenSheet(SheetMode::Best); }
@@ -337,10 +328,10 @@ void MainWindow::ImportChosenSheet(SheetMode mode) {
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
   const Outcome outcome =
-      ImportSheet(*path, mode, WithoutRecord::Ask, &sheetRecordOfCommand_, sheetRecords_.PendingChanges(history_));
+      ImportSheet(document_, *path, mode, WithoutRecord::Ask);
   RefreshAfter(outcome, StripRefresh::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.
-  const StepPlace place = history_.PendingPlace();
+  const StepPlace place = document_.History().PendingPlace();
   if (outcome.WentToEnd() && place.tile != 0) SelectTile(place.tile);
 }
 

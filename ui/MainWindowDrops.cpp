@@ -12,7 +12,6 @@
 
 #include "ops/Operations.h"
 #include "platform/FileAccess.h"
-#include "store/StyleStore.h"
 #include "ui/QtHost.h"
 #include "ui/Drops.h"
 #include "ui/MainWindow.h"
@@ -71,8 +70,8 @@ Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data
 bool MainWindow::Idle() const {
   // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
   // until it ends; a drop then is refused as a click would be.
-  return !CurrentProgress() && !history_.Recording() && !QApplication::activeModalWidget() && Store.Tiles &&
-         Store.Palettes;
+  return !CurrentProgress() && !document_.Busy() && !QApplication::activeModalWidget() && document_.Store().Tiles &&
+         document_.Store().Palettes;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -113,7 +112,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
               PaletteSlotClicked(drop.slot);
               const int32_t palette = SelectedPalette();
               RunStoreCommand(
-                  [&] { RefreshAfter(ImportPalette(drop.paths[0], palette), StripRefresh::TilesThenPalettes); });
+                  [&] { RefreshAfter(ImportPalette(document_, drop.paths[0], palette), StripRefresh::TilesThenPalettes); });
               // The palette strip followed the selected tile in the refresh; the row the file went
               // onto is the one the user is looking at.
               SelectPalette(palette);
@@ -132,7 +131,7 @@ void MainWindow::DropPicturesOnTile(int32_t tile, const std::vector<std::string>
   if (tile != SelectedTile()) SelectTile(tile);
   if (paths.size() > 1) {
     RunStoreCommand([&] {
-      if (Checked(CheckPaletteRoom())) RunBatchImport(paths);
+      if (Checked(CheckPaletteRoom(document_))) RunBatchImport(paths);
     });
   } else if (ctrl) {
     // Selecting the tile moved the palette selection to its palette; Ctrl means the one chosen
@@ -140,11 +139,11 @@ void MainWindow::DropPicturesOnTile(int32_t tile, const std::vector<std::string>
     ScrollPalettesTo(firstPalette);
     PaletteSlotClicked(selectedPaletteSlot);
     RunStoreCommand([&] {
-      RefreshAfter(ImportTile(paths[0], SelectedTile(), TileImportMode::Remap, SelectedPalette()), StripRefresh::Tiles);
+      RefreshAfter(ImportTile(document_, paths[0], SelectedTile(), TileImportMode::Remap, SelectedPalette()), StripRefresh::Tiles);
     });
   } else {
     RunStoreCommand([&] {
-      RefreshAfter(ImportTile(paths[0], SelectedTile(), TileImportMode::Best, SelectedPalette()), StripRefresh::Tiles);
+      RefreshAfter(ImportTile(document_, paths[0], SelectedTile(), TileImportMode::Best, SelectedPalette()), StripRefresh::Tiles);
     });
   }
 }

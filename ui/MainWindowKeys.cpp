@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "platform/Errors.h"
-#include "store/StyleStore.h"
 #include "ui/GoToTileDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QtHost.h"
@@ -27,14 +26,14 @@ const QString kOverviewKeyHint = QStringLiteral("\nÜbersicht aller Texturen: St
 
 }  // namespace
 
-QString MainWindow::TileToolTip(int32_t tile) {
-  return QStringLiteral("Textur %1").arg(tile) + kDash + QStringLiteral("Palette %1").arg(PalIndexOf(tile) + 1);
+QString MainWindow::TileToolTip(int32_t tile) const {
+  return QStringLiteral("Textur %1").arg(tile) + kDash + QStringLiteral("Palette %1").arg(document_.Store().PalIndexOf(tile) + 1);
 }
 
-QString MainWindow::PaletteToolTip(int32_t palette) {
+QString MainWindow::PaletteToolTip(int32_t palette) const {
   // The index entries of the editor's tiles only: the entries beyond them belong to no tile shown.
   const auto users =
-      std::count(Store.PalIndex.begin() + 1, Store.PalIndex.begin() + 1 + MaxTiles, static_cast<uint16_t>(palette - 1));
+      std::count(document_.Store().PalIndex.begin() + 1, document_.Store().PalIndex.begin() + 1 + MaxTiles, static_cast<uint16_t>(palette - 1));
   return QStringLiteral("Palette %1").arg(palette) + kDash +
          (users == 1 ? QStringLiteral("benutzt von 1 Textur") : QStringLiteral("benutzt von %1 Texturen").arg(users));
 }
@@ -125,7 +124,7 @@ bool MainWindow::Checked(const Outcome& check) {
 }
 
 void MainWindow::ShowLastChange() {
-  const StepPlace place = history_.LastPlace();
+  const StepPlace place = document_.History().LastPlace();
   if (place.tile == 0 && place.palette == 0) return;
   tiles_->MarkOutOfDate();
   if (place.palette != 0) palettes_->MarkOutOfDate();

@@ -17,9 +17,9 @@ void MainWindow::OverviewClicked() {
     links.dropOnTile = [this](int32_t tile, const std::vector<std::string>& paths, bool ctrl) {
       TakeDropOnTile(tile, paths, ctrl);
     };
-    links.tileToolTip = [](int32_t tile) { return TileToolTip(tile); };
-    links.saved = [this] { return !changed_; };
-    overview_ = new OverviewWindow(this, std::move(links));
+    links.tileToolTip = [this](int32_t tile) { return TileToolTip(tile); };
+    links.saved = [this] { return !document_.Unsaved(); };
+    overview_ = new OverviewWindow(this, document_, std::move(links));
     overview_->SelectionChanged(SelectedTile(), SelectedPalette());
   }
   overview_->Open();

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "store/StyleStore.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtHost.h"
@@ -37,44 +36,21 @@ void MainWindow::ConnectUndoKeys() {
 }
 
 void MainWindow::RunStoreCommand(const std::function<void()>& command) {
-  // Every operation the command runs is a step of the history by itself (RecordOperationsIn); the
-  // window only follows the flag. Only a step that is not empty touches it: a command that changed
-  // nothing, failed or not, leaves it and the caption as they were.
-  const uint64_t before = history_.State();
-  // A new step drops the steps undone before it, and with them their sheet imports.
-  const std::vector<uint64_t> undoneImports = sheetRecords_.UndoneStates(history_);
-  sheetRecordOfCommand_ = {};
-  auto followFlag = [&] {
-    SheetRecordUpdate record = std::move(sheetRecordOfCommand_);
-    sheetRecordOfCommand_ = {};
-    if (history_.State() == before) return;
-    sheetRecords_.Drop(undoneImports);
-    sheetRecords_.Add(history_.State(), std::move(record));
-    changed_ = history_.State() != savedState_;
-    UpdateCaption();
-  };
-  try {
-    command();
-  } catch (...) {
-    followFlag();
-    throw;
-  }
-  followFlag();
+  // Every operation the command runs is a step of the document's history by itself, and the
+  // document tells the caption when the saved state changed.
+  const DrawsItself drawing(*this);
+  command();
 }
 
-void MainWindow::WriteSheetRecords() { ShowOutcome(sheetRecords_.WriteAfterSave(history_)); }
+void MainWindow::UndoStep() { MoveInHistory(&StyleDocument::Undo); }
 
-void MainWindow::UndoStep() { MoveInHistory(&UndoHistory::Undo); }
+void MainWindow::RedoStep() { MoveInHistory(&StyleDocument::Redo); }
 
-void MainWindow::RedoStep() { MoveInHistory(&UndoHistory::Redo); }
-
-void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
+void MainWindow::MoveInHistory(bool (StyleDocument::*move)()) {
   // The progress window's input block does not reach shortcuts, and a command that runs its own
   // event loop (a dialog, a progress window) holds the store until it ends.
-  if (CurrentProgress() || history_.Recording() || !Store.Tiles || !Store.Palettes) return;
-  if (!(history_.*move)()) return;
-  changed_ = history_.State() != savedState_;
-  UpdateCaption();
+  const DrawsItself drawing(*this);
+  if (CurrentProgress() || !(document_.*move)()) return;
   UpdatePalettesUsed();
   TellOverviewAllTiles();
   // Any tile, palette or index entry may have changed; the palette strip then follows the
@@ -85,7 +61,7 @@ void MainWindow::MoveInHistory(bool (UndoHistory::*move)()) {
   RefreshPaletteStrip();
   // The step's own tile and palette are brought into view, so that the user sees what went back
   // or forth; a step over many tiles shows its first.
-  const StepPlace place = history_.LastPlace();
+  const StepPlace place = document_.History().LastPlace();
   if (place.tile != 0) SelectTile(place.tile);
   if (place.palette != 0) SelectPalette(place.palette);
 }

@@ -7,7 +7,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "store/StyleStore.h"
 #include "ui/PaletteOverview.h"
 #include "ui/ProgressWindow.h"
 #include "ui/TileOverview.h"
@@ -20,16 +19,16 @@ QSettings Settings() { return QSettings(QStringLiteral("Tilewerk"), QStringLiter
 
 }  // namespace
 
-OverviewWindow::OverviewWindow(QWidget* owner, OverviewLinks links)
-    : QWidget(owner, Qt::Window), links_(std::move(links)) {
+OverviewWindow::OverviewWindow(QWidget* owner, const StyleDocument& document, OverviewLinks links)
+    : QWidget(owner, Qt::Window), links_(std::move(links)), document_(document) {
   setObjectName(QStringLiteral("OverviewWindow"));
   setWindowTitle(QString::fromUtf8(OverviewCaption));
   setFont(DesignFont());
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   views_ = new QTabWidget(this);
-  tiles_ = new TileOverview(views_);
-  palettes_ = new PaletteOverview(views_);
+  tiles_ = new TileOverview(views_, document_);
+  palettes_ = new PaletteOverview(views_, document_);
   views_->addTab(tiles_, QStringLiteral("Texturen"));
   views_->addTab(palettes_, QStringLiteral("Paletten"));
   markLine_ = new QLabel(this);
@@ -116,7 +115,7 @@ void OverviewWindow::DocumentChanged(const DocumentChange& change) {
     tiles_->TakeAsSaved();
   } else if (change.Content()) {
     for (int32_t tile = 1; tile <= MaxTiles; ++tile)
-      if (change.Tile(tile) || change.Palette(int32_t{PalIndexOf(tile)} + 1)) tiles_->Redraw(tile);
+      if (change.Tile(tile) || change.Palette(int32_t{document_.Store().PalIndexOf(tile)} + 1)) tiles_->Redraw(tile);
   }
   if (change.savedState && links_.saved && links_.saved()) tiles_->TakeAsSaved();
   if (change.Content()) {

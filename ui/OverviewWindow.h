@@ -35,7 +35,7 @@ struct OverviewLinks {
 class OverviewWindow : public QWidget, public DocumentObserver {
   Q_OBJECT
  public:
-  OverviewWindow(QWidget* owner, OverviewLinks links);
+  OverviewWindow(QWidget* owner, const StyleDocument& document, OverviewLinks links);
   ~OverviewWindow() override;
 
   void DocumentChanged(const DocumentChange& change) override;
@@ -65,6 +65,7 @@ class OverviewWindow : public QWidget, public DocumentObserver {
   QLabel* markLine_;
   int32_t selectedTile_ = 0;
   int32_t selectedPalette_ = 0;
+  const StyleDocument& document_;
 };
 
 }  // namespace tilewerk

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 
 #include "imaging/PaletteTidy.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -23,21 +22,22 @@ QString Count(int32_t n, const char* one, const char* many) {
 
 }  // namespace
 
-PaletteOverview::PaletteOverview(QWidget* parent) : QAbstractScrollArea(parent) {
+PaletteOverview::PaletteOverview(QWidget* parent, const StyleDocument& document)
+    : QAbstractScrollArea(parent), document_(document) {
   setObjectName(QStringLiteral("PaletteOverview"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void PaletteOverview::Refresh() {
-  const int32_t count = std::clamp(Store.PaletteCount, 0, MaxPalettes);
-  const std::vector<int32_t> users = PaletteUsers(Store.PalIndex);
+  const int32_t count = std::clamp(document_.Store().PaletteCount, 0, MaxPalettes);
+  const std::vector<int32_t> users = PaletteUsers(document_.Store().PalIndex);
   tileUsers_.assign(static_cast<size_t>(count), 0);
   for (int32_t tile = 1; tile <= MaxTiles; ++tile)
-    if (PalIndexOf(tile) < count) ++tileUsers_[PalIndexOf(tile)];
+    if (document_.Store().PalIndexOf(tile) < count) ++tileUsers_[document_.Store().PalIndexOf(tile)];
   otherUsers_.resize(tileUsers_.size());
   for (int32_t p = 0; p < count; ++p) otherUsers_[p] = users[p] - tileUsers_[p];
-  const PaletteTidyPlan plan = PlanPaletteTidy(*Store.Palettes, Store.PalIndex, count);
+  const PaletteTidyPlan plan = PlanPaletteTidy(*document_.Store().Palettes, document_.Store().PalIndex, count);
   duplicateOf_.assign(tileUsers_.size(), 0);
   for (int32_t p = 0; p < count; ++p) duplicateOf_[p] = plan.duplicateOf[p] + 1;
   UpdateScrollRange();
@@ -93,7 +93,7 @@ void PaletteOverview::paintEvent(QPaintEvent* event) {
   QImage colours(256, 1, QImage::Format_RGB32);
   for (int32_t palette = first; palette <= last; ++palette) {
     const QRect row = RowRect(palette);
-    const Palette& bytes = PaletteOf(palette);
+    const Palette& bytes = document_.Store().PaletteOf(palette);
     // Stored blue, green, red, reserved.
     for (int e = 0; e < 256; ++e) colours.setPixel(e, 0, qRgb(bytes[4 * e + 2], bytes[4 * e + 1], bytes[4 * e]));
     painter.drawImage(QRect(kStripLeft, row.top() + 4, 256, kRowHeight - 8), colours);

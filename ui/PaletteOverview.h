@@ -9,12 +9,14 @@
 #include <functional>
 #include <vector>
 
+#include "ops/StyleDocument.h"
+
 namespace tilewerk {
 
 class PaletteOverview : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  explicit PaletteOverview(QWidget* parent);
+  PaletteOverview(QWidget* parent, const StyleDocument& document);
 
   // Counts and compares the palettes again, as the store holds them now.
   void Refresh();
@@ -41,6 +43,7 @@ class PaletteOverview : public QAbstractScrollArea {
   std::vector<int32_t> duplicateOf_;  // 1-based earlier palette, or 0
   int32_t selected_ = 0;
   int32_t pressed_ = 0;
+  const StyleDocument& document_;
 };
 
 }  // namespace tilewerk

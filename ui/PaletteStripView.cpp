@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "imaging/TileRendering.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
@@ -15,7 +14,7 @@ constexpr int32_t LastFirst = MaxPalettes - PaletteStripView::SlotCount + 1;
 
 }  // namespace
 
-PaletteStripView::PaletteStripView(QWidget* window) {
+PaletteStripView::PaletteStripView(QWidget* window, const StyleDocument& document) : document_(document) {
   frame_ = new ShapeControl(window);
   frame_->setGeometry(282, 112, 260, 24);
   CreateSlots(window, "PaletteSlot", QRect(284, 114, 256, 20), QPoint(0, 24));
@@ -43,7 +42,7 @@ void PaletteStripView::DocumentChanged(const DocumentChange& change) {
   if (touched) Redraw();
 }
 
-void PaletteStripView::DrawSlot(Image& surface, int32_t palette) { RenderPalette(surface, palette); }
+void PaletteStripView::DrawSlot(Image& surface, int32_t palette) { RenderPalette(document_.Store(), surface, palette); }
 
 void PaletteStripView::PlaceFrame() {
   // A palette beyond the last one would have its frame outside the strip: none is shown for it.

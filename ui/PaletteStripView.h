@@ -15,7 +15,8 @@ namespace tilewerk {
 
 class PaletteStripView final : public StripView<10> {
  public:
-  explicit PaletteStripView(QWidget* window);
+  // Shows the document, which outlives the view.
+  PaletteStripView(QWidget* window, const StyleDocument& document);
 
   QLabel* Label() const { return label_; }
 
@@ -35,6 +36,7 @@ class PaletteStripView final : public StripView<10> {
   void Refreshed() override;
 
   QLabel* label_ = nullptr;
+  const StyleDocument& document_;
 };
 
 }  // namespace tilewerk

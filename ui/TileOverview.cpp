@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "imaging/TileRendering.h"
-#include "store/StyleStore.h"
 #include "ui/Drops.h"
 
 namespace tilewerk {
@@ -31,22 +30,23 @@ uint64_t Fnv(uint64_t hash, const uint8_t* bytes, size_t size) {
 }
 
 // What a tile is drawn from: its pixels, its palette index entry and that palette's colours.
-uint64_t DrawnFrom(int32_t tile) {
-  const uint16_t entry = PalIndexOf(tile);
-  uint64_t hash = Fnv(14695981039346656037ull, TileOf(tile).data(), sizeof(Tile));
+uint64_t DrawnFrom(const StyleStore& store, int32_t tile) {
+  const uint16_t entry = store.PalIndexOf(tile);
+  uint64_t hash = Fnv(14695981039346656037ull, store.TileOf(tile).data(), sizeof(Tile));
   hash = Fnv(hash, reinterpret_cast<const uint8_t*>(&entry), sizeof entry);
-  if (entry < MaxPalettes) hash = Fnv(hash, PaletteOf(entry + 1).data(), sizeof(Palette));
+  if (entry < MaxPalettes) hash = Fnv(hash, store.PaletteOf(entry + 1).data(), sizeof(Palette));
   return hash;
 }
 
 }  // namespace
 
-TileOverview::TileOverview(QWidget* parent)
+TileOverview::TileOverview(QWidget* parent, const StyleDocument& document)
     : QAbstractScrollArea(parent),
       pictures_(MaxTiles, Image(64, 64, 24)),
       crossed_(MaxTiles, 0),
       drawnPrint_(MaxTiles, 0),
-      savedPrint_(MaxTiles, 0) {
+      savedPrint_(MaxTiles, 0),
+      document_(document) {
   setObjectName(QStringLiteral("TileOverview"));
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
@@ -59,10 +59,10 @@ TileOverview::TileOverview(QWidget* parent)
 void TileOverview::Redraw(int32_t tile) {
   const size_t i = static_cast<size_t>(tile - 1);
   ++tileDraws_;
-  drawnPrint_.at(i) = DrawnFrom(tile);
+  drawnPrint_.at(i) = DrawnFrom(document_.Store(), tile);
   // An entry of 640 or more names no palette there is: the cell says so instead of drawing.
-  crossed_[i] = PalIndexOf(tile) >= MaxPalettes;
-  if (!crossed_[i]) RenderTile(pictures_[i], tile);
+  crossed_[i] = document_.Store().PalIndexOf(tile) >= MaxPalettes;
+  if (!crossed_[i]) RenderTile(document_.Store(), pictures_[i], tile);
   viewport()->update(CellRect(tile));
 }
 
@@ -73,7 +73,7 @@ void TileOverview::RedrawAll() {
 
 void TileOverview::TakeAsSaved() {
   // From the store, not from the pictures: the file's state may be told before the tiles are.
-  for (int32_t tile = 1; tile <= MaxTiles; ++tile) savedPrint_[static_cast<size_t>(tile - 1)] = DrawnFrom(tile);
+  for (int32_t tile = 1; tile <= MaxTiles; ++tile) savedPrint_[static_cast<size_t>(tile - 1)] = DrawnFrom(document_.Store(), tile);
   viewport()->update();
 }
 
@@ -95,7 +95,7 @@ void TileOverview::SetMarkedPalette(int32_t palette) {
   markedPalette_ = palette;
   markedCount_ = 0;
   for (int32_t tile = 1; tile <= MaxTiles; ++tile)
-    if (PalIndexOf(tile) + 1 == palette) ++markedCount_;
+    if (document_.Store().PalIndexOf(tile) + 1 == palette) ++markedCount_;
   viewport()->update();
 }
 
@@ -169,7 +169,7 @@ void TileOverview::PaintCell(QPainter& painter, int32_t tile, const QRect& cell)
     painter.drawImage(inner, view);
   }
   // A bar along the bottom edge: the tile uses the selected palette.
-  if (markedPalette_ >= 1 && PalIndexOf(tile) + 1 == markedPalette_)
+  if (markedPalette_ >= 1 && document_.Store().PalIndexOf(tile) + 1 == markedPalette_)
     painter.fillRect(QRect(inner.left(), inner.bottom() + 1, inner.width(), kMargin - 1), QColor(0, 120, 215));
   // A corner at the top right: changed since the file was loaded or saved.
   if (drawnPrint_[tile - 1] != savedPrint_[tile - 1]) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/StyleDocument.h"
 #include "platform/Image.h"
 
 namespace tilewerk {
@@ -19,7 +20,7 @@ inline constexpr int OverviewZooms[] = {25, 50, 100, 200};
 class TileOverview : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  explicit TileOverview(QWidget* parent);
+  TileOverview(QWidget* parent, const StyleDocument& document);
 
   // Draws every tile again, and the one given (1..991); a tile whose palette index entry names no
   // palette that can be drawn becomes a crossed cell.
@@ -86,6 +87,7 @@ class TileOverview : public QAbstractScrollArea {
   int zoom_ = 100;
   int32_t pressedTile_ = 0;
   int64_t tileDraws_ = 0;
+  const StyleDocument& document_;
 };
 
 }  // namespace tilewerk

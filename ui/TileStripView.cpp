@@ -1,11 +1,10 @@
 #include "ui/TileStripView.h"
 
 #include "imaging/TileRendering.h"
-#include "store/StyleStore.h"
 
 namespace tilewerk {
 
-TileStripView::TileStripView(QWidget* window) {
+TileStripView::TileStripView(QWidget* window, const StyleDocument& document) : document_(document) {
   // The frame comes first, so that the slots lie on top of it.
   frame_ = new ShapeControl(window);
   frame_->setGeometry(0, 0, 68, 68);
@@ -22,11 +21,11 @@ void TileStripView::RedrawSelected() {
 void TileStripView::DocumentChanged(const DocumentChange& change) {
   bool touched = change.everything;
   for (int32_t tile = first_; !touched && tile < first_ + SlotCount; ++tile)
-    touched = change.Tile(tile) || change.Palette(int32_t{PalIndexOf(tile)} + 1);
+    touched = change.Tile(tile) || change.Palette(int32_t{document_.Store().PalIndexOf(tile)} + 1);
   if (touched) Redraw();
 }
 
-void TileStripView::DrawSlot(Image& surface, int32_t tile) { RenderTile(surface, tile); }
+void TileStripView::DrawSlot(Image& surface, int32_t tile) { RenderTile(document_.Store(), surface, tile); }
 
 void TileStripView::PlaceFrame() { frame_->move((slot_ - 1) * 68, 0); }
 

@@ -13,7 +13,8 @@ namespace tilewerk {
 class TileStripView final : public StripView<8> {
  public:
   // The controls are made on the window, at their places in it.
-  explicit TileStripView(QWidget* window);
+  // Shows the document, which outlives the view.
+  TileStripView(QWidget* window, const StyleDocument& document);
 
   // Draws the selected tile's slot again and nothing else.
   void RedrawSelected();
@@ -24,6 +25,7 @@ class TileStripView final : public StripView<8> {
  private:
   void DrawSlot(Image& surface, int32_t tile) override;
   void PlaceFrame() override;
+  const StyleDocument& document_;
 };
 
 }  // namespace tilewerk

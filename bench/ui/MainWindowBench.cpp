@@ -98,7 +98,7 @@ void BM_OpenOverviewWithEveryTileDrawn(benchmark::State& state) {
   window.show();
   size_t bytes = 0;
   for (auto _ : state) {
-    auto overview = std::make_unique<OverviewWindow>(&window, OverviewLinks{});
+    auto overview = std::make_unique<OverviewWindow>(&window, window.Document(), OverviewLinks{});
     overview->Open();
     overview->repaint();
     bytes = overview->Tiles()->PictureBytes();
@@ -116,7 +116,7 @@ void BM_OverviewRedrawsOneChangedTile(benchmark::State& state) {
   QtHost host;
   MainWindow window({DemoFile()});
   window.show();
-  OverviewWindow overview(&window, OverviewLinks{});
+  OverviewWindow overview(&window, window.Document(), OverviewLinks{});
   overview.Open();
   overview.repaint();
   int32_t tile = 1;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "ops/StyleDocument.h"
 #include "cli/CliSpawn.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
@@ -24,6 +25,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 // Where the PALX data start.
 size_t PalIndexOffset(const Bytes& file) {
@@ -75,9 +80,9 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
   ASSERT_GE(editor, 0);
   if (editor == 0) {
     RecordingHost host;
-    CreateStoreTables();
-    if (!LoadStyleFile(style).Done()) _exit(2);
-    PalIndexOf(5) = 20;
+    store.CreateTables();
+    if (!LoadStyleFile(store, style).Done()) _exit(2);
+    store.PalIndexOf(5) = 20;
     FileFaults faults;
     // The first rename is the one over the style file; the backup's follows.
     bool stopped = false;
@@ -85,7 +90,7 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
       if (point == FilePoint::BeforeRename && !std::exchange(stopped, true)) gate.ArriveAndWait();
     };
     ScopedFileFaults plan(faults);
-    _exit(SaveStyleFile(style).Done() ? 0 : 1);
+    _exit(SaveStyleFile(store, style).Done() ? 0 : 1);
   }
   ASSERT_TRUE(gate.AwaitArrival());
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CliProcess.h"
+#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "platform/Folder.h"
 #include "platform/WindowsApi.h"
@@ -15,6 +16,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 // Open for reading and writing by others, but not for deleting or renaming over it, as an editor
 // or a virus scanner may hold a file.
@@ -65,13 +70,13 @@ TEST_F(HeldOpenSave, ACommandIsRefusedAtTheLoad) {
 // The editor's file is taken by another program after the load: the save fails at its start.
 TEST_F(HeldOpenSave, TheEditorsSaveFailsAndKeepsTheBackup) {
   RecordingHost host;
-  ResetStore();
-  CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style).Done());
-  PalIndexOf(5) = 9;
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  store.PalIndexOf(5) = 9;
   HANDLE holder = HoldOpen(style);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(SaveStyleFile(style).Done());
+  EXPECT_FALSE(SaveStyleFile(store, style).Done());
   CloseHandle(holder);
   EXPECT_EQ(host.Errors(),
             std::vector<std::string>{"Fehler beim Speichern der Texturdatei: \rDateizugriff verweigert"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
+#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
@@ -12,6 +13,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 CliResult MultiImport(const TempDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), "multi-import");
@@ -112,17 +117,17 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
     ASSERT_EQ(run.status, 0) << shown << run.err;
     EXPECT_EQ(run.err, c.err) << shown;
     RecordingHost host;
-    CreateStoreTables();
-    ASSERT_TRUE(LoadStyleFile(dir.File("a.sty")).Done());
-    EXPECT_EQ(Store.PaletteCount, 41);
-    const Palette& mixed = PaletteOf(41);
+    store.CreateTables();
+    ASSERT_TRUE(LoadStyleFile(store, dir.File("a.sty")).Done());
+    EXPECT_EQ(store.PaletteCount, 41);
+    const Palette& mixed = store.PaletteOf(41);
     EXPECT_EQ(mixed[4], 0x30);  // entry 1: one.bmp's colour, blue first
     EXPECT_EQ(mixed[4 * 2 + 2], 0xC0);
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(Store.PalIndex[c.tiles[i]], 40) << shown;
-      EXPECT_EQ(TileOf(c.tiles[i])[0], i + 1) << shown;
+      EXPECT_EQ(store.PalIndex[c.tiles[i]], 40) << shown;
+      EXPECT_EQ(store.TileOf(c.tiles[i])[0], i + 1) << shown;
     }
-    ResetStore();
+    store.Reset();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "ops/FileOperations.h"
 #include "store/StyleStore.h"
@@ -17,6 +18,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 struct InfoChunk {
   std::string type;
@@ -116,19 +121,19 @@ TEST(SampleAndInfo, DemoTilesDifferIndexEntriesNamePalettesAndSavingKeepsEveryBy
   std::string style = dir.File("demo.sty");
   ASSERT_EQ(RunCli({"sample", style}, dir).status, 0);
   RecordingHost host;
-  ResetStore();
-  CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style).Done());
-  std::set<Tile> tiles(Store.Tiles->begin(), Store.Tiles->end());
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  std::set<Tile> tiles(store.Tiles->begin(), store.Tiles->end());
   EXPECT_EQ(tiles.size(), static_cast<size_t>(MaxTiles));
-  for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(Store.PalIndex[n], Store.PaletteCount) << "entry " << n;
+  for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(store.PalIndex[n], store.PaletteCount) << "entry " << n;
 
   // Saved unchanged, it keeps every byte: tile 0, the PPAL page count, the chunks around the four.
   Bytes before = ReadFileBytes(style);
-  ASSERT_TRUE(SaveStyleFile(style).Done());
+  ASSERT_TRUE(SaveStyleFile(store, style).Done());
   EXPECT_TRUE(ReadFileBytes(style) == before);
   EXPECT_TRUE(host.messages.empty());
-  ResetStore();
+  store.Reset();
 }
 
 // Ten palettes, the seventh a copy of the third and the ninth named by no entry; the entries

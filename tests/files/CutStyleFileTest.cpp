@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -15,6 +16,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 const std::set<std::string> LoadMessages = {
     "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende!",
@@ -41,23 +46,23 @@ TEST(CutStyleFile, EveryLengthLoadsWithItsMessageAndSavesOrKeepsTheFile) {
   for (size_t n = whole.size() - 64; n < whole.size(); ++n) lengths.push_back(n);
 
   RecordingHost host;
-  ResetStore();
-  CreateStoreTables();
+  store.Reset();
+  store.CreateTables();
   const std::string cut = dir.File("cut.sty");
   for (size_t n : lengths) {
     const Bytes bytes(whole.begin(), whole.begin() + static_cast<long>(n));
     WriteFileBytes(cut, bytes);
     host.messages.clear();
-    bool loaded = LoadStyleFile(cut).Done();
+    bool loaded = LoadStyleFile(store, cut).Done();
     ASSERT_EQ(loaded, host.Errors().empty()) << n;
     if (!loaded) {
       ASSERT_EQ(host.Errors().size(), 1u) << n;
       EXPECT_TRUE(LoadMessages.count(host.Errors()[0])) << n << ": " << host.Errors()[0];
     }
-    EXPECT_EQ(Store.StyleFileName, cut);
+    EXPECT_EQ(store.StyleFileName, cut);
 
     host.messages.clear();
-    if (SaveStyleFile(cut).Done()) continue;
+    if (SaveStyleFile(store, cut).Done()) continue;
     ASSERT_EQ(host.Errors().size(), 1u) << n;
     EXPECT_TRUE(SaveMessages.count(host.Errors()[0])) << n << ": " << host.Errors()[0];
     ASSERT_EQ(ReadFileBytes(cut), bytes) << n;

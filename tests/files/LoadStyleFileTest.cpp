@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 #include "ops/FileOperations.h"
@@ -20,6 +21,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 constexpr int kRows = 256;  // rows of 256 bytes on a page
 const std::string kPrefix = "Fehler beim Laden der Texturdatei: \r";
@@ -71,7 +76,7 @@ void ExpectTiles(int tileRows) {
       for (int y = 0; y < 64; ++y) {
         int row = page * kRows + 64 * (q / 4) + y;
         uint8_t expected = row < tileRows ? PatternPixel(n, x, y) : 0;
-        uint8_t actual = TileOf(n)[x * 64 + y];
+        uint8_t actual = store.TileOf(n)[x * 64 + y];
         if (actual != expected && wrong++ == 0)
           first = "tile " + std::to_string(n) + " (" + std::to_string(x) + "," + std::to_string(y) +
                   "): " + std::to_string(actual) + " != " + std::to_string(expected);
@@ -88,7 +93,7 @@ void ExpectPalettes(int paletteRows) {
       for (int b = 0; b < 4; ++b) {
         bool stored = (p / PalettesPerPage) * kRows + e < paletteRows;
         uint8_t expected = stored ? PatternPaletteByte(p, e, b) : 0;
-        uint8_t actual = PaletteOf(p + 1)[4 * e + b];
+        uint8_t actual = store.PaletteOf(p + 1)[4 * e + b];
         if (actual != expected && wrong++ == 0)
           first = "palette " + std::to_string(p + 1) + " entry " + std::to_string(e);
       }
@@ -98,33 +103,33 @@ void ExpectPalettes(int paletteRows) {
 void ExpectStore(const StoreState& s) {
   ExpectTiles(s.tileRows);
   ExpectPalettes(s.paletteRows);
-  EXPECT_EQ(Store.PaletteCount, s.paletteCount);
-  const auto* index = reinterpret_cast<const uint8_t*>(Store.PalIndex.data());
+  EXPECT_EQ(store.PaletteCount, s.paletteCount);
+  const auto* index = reinterpret_cast<const uint8_t*>(store.PalIndex.data());
   for (int i = 0; i < PalIndexBytes; ++i) {
     uint8_t old = static_cast<uint8_t>(i % 2 == 0 ? kOldPalIndexEntry & 0xFF : kOldPalIndexEntry >> 8);
     ASSERT_EQ(index[i], i < s.palIndexBytes ? PalX()[i] : old) << "PalIndex byte " << i;
   }
   for (int i = 0; i < PalBaseBytes; ++i)
-    EXPECT_EQ(Store.PalBase[i], i < s.palBaseBytes ? PalB()[i] : kOldPalBaseByte) << "PalBase byte " << i;
+    EXPECT_EQ(store.PalBase[i], i < s.palBaseBytes ? PalB()[i] : kOldPalBaseByte) << "PalBase byte " << i;
 }
 
 class LoadStyleFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
-    for (auto& palette : *Store.Palettes) palette.fill(kOldPaletteByte);
-    for (auto& tile : *Store.Tiles) tile.fill(kOldTileByte);
-    Store.PalIndex.fill(kOldPalIndexEntry);
-    Store.PalBase.fill(kOldPalBaseByte);
-    Store.PaletteCount = kOldPaletteCount;
-    Store.StyleFileName = "old.sty";
+    store.Reset();
+    store.CreateTables();
+    for (auto& palette : *store.Palettes) palette.fill(kOldPaletteByte);
+    for (auto& tile : *store.Tiles) tile.fill(kOldTileByte);
+    store.PalIndex.fill(kOldPalIndexEntry);
+    store.PalBase.fill(kOldPalBaseByte);
+    store.PaletteCount = kOldPaletteCount;
+    store.StyleFileName = "old.sty";
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
 
   bool Load(const Bytes& bytes) {
     WriteFileBytes(path, bytes);
-    return LoadStyleFile(path).Done();
+    return LoadStyleFile(store, path).Done();
   }
 
   TempDir dir;
@@ -230,23 +235,23 @@ TEST_F(LoadStyleFileTest, EachFailureGivesItsMessageAndLeavesTheStoreAsRead) {
     EXPECT_EQ(host.messages[0].caption, "Fehler");
     EXPECT_EQ(host.messages[0].text, kPrefix + c.message);
     ExpectStore(c.state);
-    EXPECT_EQ(Store.StyleFileName, path);
+    EXPECT_EQ(store.StyleFileName, path);
   }
 }
 
 TEST_F(LoadStyleFileTest, MissingFileReportsThePlatformTextAndStillRebuildsTheStore) {
   path = dir.File("missing.sty");
-  EXPECT_FALSE(LoadStyleFile(path).Done());
+  EXPECT_FALSE(LoadStyleFile(store, path).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Datei nicht gefunden"});
   ExpectStore(kNothingRead);
-  EXPECT_EQ(Store.StyleFileName, path);
+  EXPECT_EQ(store.StyleFileName, path);
 }
 
 TEST_F(LoadStyleFileTest, CompleteFileFillsTheStoreWithProgressInTwoPhases) {
   EXPECT_TRUE(Load(WithTilesAndPalettes().Chunk("PALB", PalB()).Chunk("PALX", PalX()).Data()));
   EXPECT_TRUE(host.messages.empty());
   ExpectStore(kEverythingRead);
-  EXPECT_EQ(Store.StyleFileName, path);
+  EXPECT_EQ(store.StyleFileName, path);
 
   std::vector<std::string> expected = {"Show Lade Texturdatei... 3",   "Process", "Step", "Step", "Step",
                                        "Reset Erzeuge Texturen... 64", "Process"};
@@ -269,7 +274,7 @@ TEST_F(LoadStyleFileTest, FailureIsShownInsideTheProgressWindowAndTheTilePhaseSt
   expected.insert(expected.end(), 62, "Step");
   expected.push_back("Close");
   EXPECT_EQ(watching.progress, expected);
-  EXPECT_EQ(Store.PaletteCount, 64);
+  EXPECT_EQ(store.PaletteCount, 64);
 }
 
 // Tiles cut straight from known page offsets: tile 1 (page 0, place 1), tile 500 (page 31, place
@@ -289,7 +294,7 @@ TEST_F(LoadStyleFileTest, TilesAreTransposedFromTheirPagePlaces) {
   for (const auto& p : places)
     for (int x = 0; x < 64; ++x)
       for (int y = 0; y < 64; ++y)
-        ASSERT_EQ(TileOf(p.tile)[x * 64 + y],
+        ASSERT_EQ(store.TileOf(p.tile)[x * 64 + y],
                   tiles[p.page * StylePageBytes + (p.firstRow + y) * 256 + p.firstColumn + x])
             << "tile " << p.tile << " x " << x << " y " << y;
 }
@@ -314,11 +319,11 @@ TEST_F(LoadStyleFileTest, RepeatedPaletteChunkOverwritesOnlyItsOwnPages) {
   Bytes secondPage = PaletteData(1, [](int p, int e, int b) { return PatternPaletteByte(p + 5, e, b); });
   EXPECT_TRUE(
       Load(WithTilesAndPalettes(3).Chunk("PPAL", secondPage).Chunk("PALB", PalB()).Chunk("PALX", PalX()).Data()));
-  EXPECT_EQ(Store.PaletteCount, 64);
-  EXPECT_EQ(PaletteOf(1)[0], PatternPaletteByte(5, 0, 0));
-  EXPECT_EQ(PaletteOf(64)[1023], PatternPaletteByte(68, 255, 3));
-  EXPECT_EQ(PaletteOf(65)[0], PatternPaletteByte(64, 0, 0));
-  EXPECT_EQ(PaletteOf(192)[1023], PatternPaletteByte(191, 255, 3));
+  EXPECT_EQ(store.PaletteCount, 64);
+  EXPECT_EQ(store.PaletteOf(1)[0], PatternPaletteByte(5, 0, 0));
+  EXPECT_EQ(store.PaletteOf(64)[1023], PatternPaletteByte(68, 255, 3));
+  EXPECT_EQ(store.PaletteOf(65)[0], PatternPaletteByte(64, 0, 0));
+  EXPECT_EQ(store.PaletteOf(192)[1023], PatternPaletteByte(191, 255, 3));
 }
 
 TEST_F(LoadStyleFileTest, TrimmingDropsOnlyTrailingPalettesWithEveryByteZero) {
@@ -343,7 +348,7 @@ TEST_F(LoadStyleFileTest, TrimmingDropsOnlyTrailingPalettesWithEveryByteZero) {
       return p < c.lastFilled ? static_cast<uint8_t>(PatternPaletteByte(p, e, b) | 1) : 0;
     });
     EXPECT_TRUE(Load(WithTiles().Chunk("PPAL", ppal).Chunk("PALB", PalB()).Chunk("PALX", PalX()).Data()));
-    EXPECT_EQ(Store.PaletteCount, c.expectedCount);
+    EXPECT_EQ(store.PaletteCount, c.expectedCount);
   }
 }
 
@@ -409,7 +414,7 @@ TEST_F(LoadStyleFileTest, TilesAreCutFromTheFinalBytesWhateverTheChunksAndCuts) 
       Tile expected;
       TransposeBlock64Plain(model.data() + static_cast<size_t>(t / 16) * StylePageBytes + TilePixelOffset(t % 16, 0, 0),
                             256, expected.data(), 64);
-      ASSERT_TRUE(TileOf(t) == expected) << "tile " << t;
+      ASSERT_TRUE(store.TileOf(t) == expected) << "tile " << t;
     }
   }
 }
@@ -428,13 +433,13 @@ TEST_F(LoadStyleFileTest, PalIndexChunkSizes) {
   Bytes rest = WithTilesAndPalettes().Data();
   file.insert(file.end(), rest.begin() + StyleHeaderBytes, rest.end());
   EXPECT_TRUE(Load(file));
-  const auto* index = reinterpret_cast<const uint8_t*>(Store.PalIndex.data());
+  const auto* index = reinterpret_cast<const uint8_t*>(store.PalIndex.data());
   EXPECT_EQ(Bytes(index, index + 100), Head(PalX(), 100));
   EXPECT_EQ(Bytes(index + 100, index + PalIndexBytes),
             Bytes(file.begin() + 114, file.begin() + 114 + PalIndexBytes - 100));
-  EXPECT_EQ(Store.PalBase, (std::array<uint8_t, 16>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA,
+  EXPECT_EQ(store.PalBase, (std::array<uint8_t, 16>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA,
                                                     0xAB, 0xAC, 0xAD, 0xAE, 0xAF}));
-  EXPECT_EQ(Store.PaletteCount, 128);
+  EXPECT_EQ(store.PaletteCount, 128);
 }
 
 // A PALB chunk of another size than 16 gives its first bytes and the reader stays in step.
@@ -446,7 +451,7 @@ TEST_F(LoadStyleFileTest, PalBaseChunkOfAnotherSizeKeepsTheReaderInStep) {
 
   SetUp();
   EXPECT_TRUE(Load(WithTilesAndPalettes().Chunk("PALB", Head(PalB(), 5)).Chunk("PALX", PalX()).Data()));
-  EXPECT_EQ(Store.PalBase, (std::array<uint8_t, 16>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4}));
+  EXPECT_EQ(store.PalBase, (std::array<uint8_t, 16>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4}));
   ExpectPalettes(2 * kRows);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -466,7 +471,7 @@ TEST_F(LoadStyleFileTest, FileBeyond2GiBIsRefusedBeforeItIsRead) {
   FileFaults counting;
   {
     ScopedFileFaults scope(counting);
-    EXPECT_FALSE(LoadStyleFile(path).Done());
+    EXPECT_FALSE(LoadStyleFile(store, path).Done());
   }
   EXPECT_EQ(counting.bytesRead, 0);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Die Texturdatei ist zu groß."});
@@ -474,7 +479,7 @@ TEST_F(LoadStyleFileTest, FileBeyond2GiBIsRefusedBeforeItIsRead) {
 
   // One byte less is read as before, up to the chunk that runs out of the file.
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(INT32_MAX)), 0);
-  EXPECT_FALSE(LoadStyleFile(path).Done());
+  EXPECT_FALSE(LoadStyleFile(store, path).Done());
   EXPECT_EQ(host.Errors().back(), kPrefix + "Lesefehler/Lesen hinter Dateiende in TILE-Sektion!");
 }
 

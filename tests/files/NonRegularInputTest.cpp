@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "ops/StyleDocument.h"
 #include "files/PictureFiles.h"
 #include "ops/FileOperations.h"
 #include "platform/Image.h"
@@ -16,6 +17,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 namespace fs = std::filesystem;
 
@@ -45,7 +50,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
   Deadline deadline;
   RecordingHost host;
   Inputs inputs;
-  CreateStoreTables();
+  store.CreateTables();
   for (const std::string& path : inputs.paths) {
     SCOPED_TRACE(path);
     host.messages.clear();
@@ -60,7 +65,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
     }());
 
     host.messages.clear();
-    EXPECT_FALSE(LoadStyleFile(path).Done());
+    EXPECT_FALSE(LoadStyleFile(store, path).Done());
     EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \r" + NotRegular});
 
     Image image(3, 2, 24);

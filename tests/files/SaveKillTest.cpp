@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
@@ -19,6 +20,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 namespace fs = std::filesystem;
 
@@ -33,7 +38,7 @@ std::vector<Point> PointsOfASave(const std::string& style) {
   FileFaults faults;
   faults.hook = [&](FilePoint kind, const std::string& path) { points.push_back({kind, path}); };
   ScopedFileFaults plan(faults);
-  EXPECT_TRUE(SaveStyleFile(style).Done());
+  EXPECT_TRUE(SaveStyleFile(store, style).Done());
   return points;
 }
 
@@ -64,13 +69,13 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
 
   // The new content: the old file with one palette index changed and one tile painted over.
   WriteFileBytes(style, old);
-  ResetStore();
-  CreateStoreTables();
+  store.Reset();
+  store.CreateTables();
   auto edit = [] {
-    Store.PalIndex[17] = 3;
-    TileOf(17).fill(9);
+    store.PalIndex[17] = 3;
+    store.TileOf(17).fill(9);
   };
-  ASSERT_TRUE(LoadStyleFile(style).Done());
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
   edit();
   std::vector<Point> points = PointsOfASave(style);
   const Bytes fresh = ReadFileBytes(style);
@@ -103,7 +108,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
         if (atPoint && passed++ == k) raise(SIGKILL);
       };
       ScopedFileFaults plan(faults);
-      SaveStyleFile(style).Done();
+      SaveStyleFile(store, style).Done();
       _exit(0);
     }
     if (!atPoint) {
@@ -130,7 +135,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
       EXPECT_EQ(ReadFileBytes(backup), old) << where;
     }
     size_t errorsBefore = host.Errors().size();
-    EXPECT_TRUE(LoadStyleFile(style).Done()) << where;
+    EXPECT_TRUE(LoadStyleFile(store, style).Done()) << where;
     EXPECT_EQ(host.Errors().size(), errorsBefore) << where;
     edit();  // the load may have brought back the old content
   }

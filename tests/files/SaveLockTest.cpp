@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
@@ -22,6 +23,10 @@ namespace tilewerk {
 
 namespace {
 
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
+
 namespace fs = std::filesystem;
 
 // In a forked child: loads path, gives tile `tile` palette index `palette0`, saves, and ends with 0
@@ -30,10 +35,10 @@ pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* ga
   pid_t child = fork();
   if (child != 0) return child;
   RecordingHost host;
-  ResetStore();
-  CreateStoreTables();
-  if (!LoadStyleFile(path).Done()) _exit(2);
-  PalIndexOf(tile) = palette0;
+  store.Reset();
+  store.CreateTables();
+  if (!LoadStyleFile(store, path).Done()) _exit(2);
+  store.PalIndexOf(tile) = palette0;
   FileFaults faults;
   // The first rename is the one over the style file; the backup's follows.
   bool stopped = false;
@@ -41,7 +46,7 @@ pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* ga
     if (point == FilePoint::BeforeRename && gate && !std::exchange(stopped, true)) gate->ArriveAndWait();
   };
   ScopedFileFaults plan(faults);
-  _exit(SaveStyleFile(path).Done() ? 0 : 1);
+  _exit(SaveStyleFile(store, path).Done() ? 0 : 1);
 }
 
 struct Loaded {
@@ -51,10 +56,10 @@ struct Loaded {
 
 // Under the test's recording host.
 Loaded LoadBack(const std::string& path) {
-  ResetStore();
-  CreateStoreTables();
-  EXPECT_TRUE(LoadStyleFile(path).Done()) << path;
-  return {Store.PaletteCount, PalIndexOf(5), PalIndexOf(6)};
+  store.Reset();
+  store.CreateTables();
+  EXPECT_TRUE(LoadStyleFile(store, path).Done()) << path;
+  return {store.PaletteCount, store.PalIndexOf(5), store.PalIndexOf(6)};
 }
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
@@ -110,16 +115,16 @@ TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
   TempDir dir;
   const std::string style = dir.File("demo.sty");
   WriteFileBytes(style, StandardStyle(1, 40));
-  ResetStore();
-  CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style).Done());
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
   {
     std::optional<SaveLock> lock = SaveLock::Take(style);
     ASSERT_TRUE(lock && lock->Held());
     EXPECT_TRUE(LockIsHeld(dir.Path()));
     EXPECT_FALSE(SaveLock::Take(dir.File("next.sty"), std::chrono::milliseconds(0)) == std::nullopt);
-    PalIndexOf(5) = 9;
-    EXPECT_TRUE(SaveStyleFile(style).Done());  // would wait for ever for a lock of its own
+    store.PalIndexOf(5) = 9;
+    EXPECT_TRUE(SaveStyleFile(store, style).Done());  // would wait for ever for a lock of its own
     EXPECT_TRUE(LockIsHeld(dir.Path())) << "the save let go of its caller's lock";
   }
   EXPECT_FALSE(fs::exists(dir.File("tilewerk.lock"))) << "the lock file outlived its maker";
@@ -201,17 +206,17 @@ TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
   } cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {EBADF, true}, {EIO, false}};
   for (const auto& c : cases) {
     WriteFileBytes(style, StandardStyle(1, 40));
-    ResetStore();
-    CreateStoreTables();
-    ASSERT_TRUE(LoadStyleFile(style).Done());
-    PalIndexOf(5) = 9;
+    store.Reset();
+    store.CreateTables();
+    ASSERT_TRUE(LoadStyleFile(store, style).Done());
+    store.PalIndexOf(5) = 9;
     host.messages.clear();
     FileFaults faults;
     faults.failLock = 1;
     faults.errorNumber = c.error;
     {
       ScopedFileFaults plan(faults);
-      EXPECT_EQ(SaveStyleFile(style).Done(), c.saved) << c.error;
+      EXPECT_EQ(SaveStyleFile(store, style).Done(), c.saved) << c.error;
     }
     EXPECT_EQ(LoadBack(style).index5, c.saved ? 9 : 5 % 40) << c.error;
     if (!c.saved) {
@@ -231,10 +236,10 @@ TEST(SaveLock, NextSaveRemovesLeftoverTemporaryFilesOfItsName) {
   const char* others[] = {"demo.notes.ST$", "demo2.Ab12Cd.ST$", "other.Ab12Cd.ST$", "demo.Ab12Cd.sty"};
   for (const char* name : leftovers) WriteFileBytes(dir.File(name), Bytes{1});
   for (const char* name : others) WriteFileBytes(dir.File(name), Bytes{2});
-  ResetStore();
-  CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style).Done());
-  ASSERT_TRUE(SaveStyleFile(style).Done());
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(SaveStyleFile(store, style).Done());
   for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
   for (const char* name : others) EXPECT_EQ(ReadFileBytes(dir.File(name)), Bytes{2}) << name;
 }
@@ -246,19 +251,19 @@ TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
   const std::string style = dir.File("demo.sty");
   const Bytes old = StandardStyle(1, 40);
   WriteFileBytes(style, old);
-  ResetStore();
-  CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style).Done());
-  PalIndexOf(5) = 9;
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  store.PalIndexOf(5) = 9;
   int other = LockLikeAnotherProgram(dir.Path());
   ASSERT_GE(other, 0);
-  EXPECT_FALSE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
+  EXPECT_FALSE(SaveStyleFile(store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
                                                     "gespeichert. Bitte später noch einmal versuchen."});
   EXPECT_EQ(ReadFileBytes(style), old);
   close(other);
   host.messages.clear();
-  EXPECT_TRUE(SaveStyleFile(style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
+  EXPECT_TRUE(SaveStyleFile(store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_TRUE(host.Errors().empty());
 }
 
@@ -269,10 +274,10 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   TempDir dir;
   const std::string style = dir.File("demo.sty");
   WriteFileBytes(style, StandardStyle(1, 40));
-  ResetStore();
-  CreateStoreTables();
-  ASSERT_TRUE(LoadStyleFile(style).Done());
-  PalIndexOf(5) = 9;
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  store.PalIndexOf(5) = 9;
   int asked = 0;
   bool answer = false;
   EditorSaveRules rules{std::chrono::milliseconds(100), [&] {
@@ -280,13 +285,13 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
                           return answer;
                         }};
 
-  EXPECT_TRUE(SaveStyleFile(style, rules).Done());  // unchanged since the load
-  EXPECT_TRUE(SaveStyleFile(style, rules).Done());  // unchanged since the editor's own save
+  EXPECT_TRUE(SaveStyleFile(store, style, rules).Done());  // unchanged since the load
+  EXPECT_TRUE(SaveStyleFile(store, style, rules).Done());  // unchanged since the editor's own save
   EXPECT_EQ(asked, 0);
 
   const Bytes theirs = StandardStyle(1, 30);
   WriteFileBytes(style, theirs);  // changed in place
-  EXPECT_EQ(SaveStyleFile(style, rules).result, Result::Declined);
+  EXPECT_EQ(SaveStyleFile(store, style, rules).result, Result::Declined);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(ReadFileBytes(style), theirs);
   EXPECT_TRUE(host.Errors().empty());
@@ -294,12 +299,12 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   WriteFileBytes(dir.File("new.sty"), theirs);  // replaced by a rename
   ASSERT_EQ(rename(dir.File("new.sty").c_str(), style.c_str()), 0);
   answer = true;
-  EXPECT_TRUE(SaveStyleFile(style, rules).Done());
+  EXPECT_TRUE(SaveStyleFile(store, style, rules).Done());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(LoadBack(style).index5, 9);
 
   fs::remove(style);  // a missing file is reported by the save as always
-  EXPECT_FALSE(SaveStyleFile(style, rules).Done());
+  EXPECT_FALSE(SaveStyleFile(store, style, rules).Done());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(host.Errors().back(), "Fehler beim Speichern der Texturdatei: \rDatei nicht gefunden");
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
@@ -18,6 +19,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 namespace fs = std::filesystem;
 
@@ -74,17 +79,17 @@ Bytes FullStyle(int ppalPages = 1, int paletteCount = 40) {
 
 // The store as a load of a pattern file leaves it.
 void FillStore(int paletteCount) {
-  ResetStore();
-  CreateStoreTables();
+  store.Reset();
+  store.CreateTables();
   for (int t = 1; t <= MaxTiles; ++t)
     for (int x = 0; x < 64; ++x)
-      for (int y = 0; y < 64; ++y) TileOf(t)[x * 64 + y] = PatternPixel(t, x, y);
+      for (int y = 0; y < 64; ++y) store.TileOf(t)[x * 64 + y] = PatternPixel(t, x, y);
   for (int p = 0; p < MaxPalettes; ++p)
     for (int e = 0; e < 256; ++e)
       for (int b = 0; b < 4; ++b)
-        (*Store.Palettes)[p][4 * e + b] = p < paletteCount ? PatternPaletteByte(p, e, b) : uint8_t{0};
-  for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % std::max(paletteCount, 1));
-  Store.PaletteCount = paletteCount;
+        (*store.Palettes)[p][4 * e + b] = p < paletteCount ? PatternPaletteByte(p, e, b) : uint8_t{0};
+  for (int t = 0; t < PalIndexEntries; ++t) store.PalIndex[t] = static_cast<uint16_t>(t % std::max(paletteCount, 1));
+  store.PaletteCount = paletteCount;
 }
 
 struct ChunkAt {
@@ -124,7 +129,7 @@ class SaveStyleFileTest : public ::testing::Test {
     backup = dir.File("demo.$$$");
   }
 
-  bool Save() { return SaveStyleFile(style).Done(); }
+  bool Save() { return SaveStyleFile(store, style).Done(); }
 
   // After a failure before the replacement: the style file exactly as it was, no temporary file.
   void ExpectUntouched(const Bytes& old, const std::string& what) {
@@ -164,9 +169,9 @@ TEST_F(SaveStyleFileTest, WithTheContentsInMemoryASaveWritesWhatItWritesOnTheDis
   const Bytes old = FullStyle();
   auto edit = [] {
     FillStore(40);
-    TileOf(991)[63 * 64] = 0x11;
-    PaletteOf(3)[4 * 200 + 3] = 0x33;
-    Store.PalIndex[16383] = 0x4455;
+    store.TileOf(991)[63 * 64] = 0x11;
+    store.PaletteOf(3)[4 * 200 + 3] = 0x33;
+    store.PalIndex[16383] = 0x4455;
   };
   WriteFileBytes(style, old);
   edit();
@@ -195,25 +200,25 @@ TEST_F(SaveStyleFileTest, WithTheContentsInMemoryASaveWritesWhatItWritesOnTheDis
   EXPECT_EQ(fs::file_size(style), 0u);
   EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
 
-  TileOf(991)[63 * 64] = 0;
-  PaletteOf(3)[4 * 200 + 3] = 0;
-  Store.PalIndex[16383] = 0;
-  ASSERT_TRUE(LoadStyleFile(style).Done());
-  EXPECT_EQ(TileOf(991)[63 * 64], 0x11);
-  EXPECT_EQ(PaletteOf(3)[4 * 200 + 3], 0x33);
-  EXPECT_EQ(Store.PalIndex[16383], 0x4455);
+  store.TileOf(991)[63 * 64] = 0;
+  store.PaletteOf(3)[4 * 200 + 3] = 0;
+  store.PalIndex[16383] = 0;
+  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  EXPECT_EQ(store.TileOf(991)[63 * 64], 0x11);
+  EXPECT_EQ(store.PaletteOf(3)[4 * 200 + 3], 0x33);
+  EXPECT_EQ(store.PalIndex[16383], 0x4455);
 }
 
 TEST_F(SaveStyleFileTest, EditsLandOnTheirBytesAndNothingElseChanges) {
   Bytes old = FullStyle();
   WriteFileBytes(style, old);
   FillStore(40);
-  Store.StyleFileName = "unchanged";
-  TileOf(991)[63 * 64 + 0] = 0x11;   // tile 991: page 61, grid place 15, column 63, row 0
-  TileOf(17)[2 * 64 + 5] = 0x22;     // tile 17: page 1, grid place 1, column 2, row 5
-  PaletteOf(3)[4 * 200 + 3] = 0x33;  // reserved byte of entry 200 of palette 3
-  Store.PalIndex[16383] = 0x4455;
-  Store.PalBase.fill(0xEE);  // never written: the file's own PALB stays
+  store.StyleFileName = "unchanged";
+  store.TileOf(991)[63 * 64 + 0] = 0x11;   // tile 991: page 61, grid place 15, column 63, row 0
+  store.TileOf(17)[2 * 64 + 5] = 0x22;     // tile 17: page 1, grid place 1, column 2, row 5
+  store.PaletteOf(3)[4 * 200 + 3] = 0x33;  // reserved byte of entry 200 of palette 3
+  store.PalIndex[16383] = 0x4455;
+  store.PalBase.fill(0xEE);  // never written: the file's own PALB stays
 
   ASSERT_TRUE(Save());
   Bytes expected = old;
@@ -225,8 +230,8 @@ TEST_F(SaveStyleFileTest, EditsLandOnTheirBytesAndNothingElseChanges) {
   expected[palx + 2 * 16383] = 0x55;
   expected[palx + 2 * 16383 + 1] = 0x44;
   EXPECT_EQ(ReadFileBytes(style), expected);
-  EXPECT_EQ(Store.StyleFileName, "unchanged");
-  EXPECT_EQ(TileOf(17)[2 * 64 + 5], 0x22);
+  EXPECT_EQ(store.StyleFileName, "unchanged");
+  EXPECT_EQ(store.TileOf(17)[2 * 64 + 5], 0x22);
 }
 
 TEST_F(SaveStyleFileTest, FileTileZeroComesFromTheOldFile) {
@@ -299,14 +304,14 @@ TEST_F(SaveStyleFileTest, PalettePagesFollowThePaletteCount) {
     WriteFileBytes(style, StyleBuilder().Chunk("PPAL", PatternPalettes(3, 100)).Data());
     FillStore(c.count);
     // Palettes above the count on the last page go out as the table holds them.
-    if (c.count < MaxPalettes) (*Store.Palettes)[c.count][5] = 0x99;
+    if (c.count < MaxPalettes) (*store.Palettes)[c.count][5] = 0x99;
     ASSERT_TRUE(Save()) << c.count;
     Bytes now = ReadFileBytes(style);
     auto chunks = Chunks(now);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].size, c.pages * 65536) << c.count;
     Bytes data = ChunkData(now, chunks[0]);
-    Bytes expected = PaletteData(c.pages, [&](int p, int e, int b) { return (*Store.Palettes)[p][4 * e + b]; });
+    Bytes expected = PaletteData(c.pages, [&](int p, int e, int b) { return (*store.Palettes)[p][4 * e + b]; });
     EXPECT_EQ(data, expected) << c.count;
   }
 }
@@ -470,7 +475,7 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
   };
   Bytes old = FullStyle();
   FillStore(40);
-  PaletteOf(1)[0] ^= 0xFF;
+  store.PaletteOf(1)[0] ^= 0xFF;
   Bytes changed = old;
   changed[Chunks(old)[3].offset + 8] ^= 0xFF;
   const Bytes earlier{7};
@@ -533,7 +538,7 @@ TEST_F(SaveStyleFileTest, BackupCopyThatRunsOutOfSpaceLeavesNoHalfCopy) {
 TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
   Bytes old = FullStyle();
   FillStore(40);
-  PaletteOf(1)[0] ^= 0xFF;
+  store.PaletteOf(1)[0] ^= 0xFF;
   const FilePoint points[] = {FilePoint::AfterWrite, FilePoint::BeforeSync, FilePoint::AfterSync,
                               FilePoint::BeforeLink, FilePoint::AfterLink,  FilePoint::BeforeRename,
                               FilePoint::AfterRename};
@@ -548,7 +553,7 @@ TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
         if (at == point) _exit(42);
       };
       ScopedFileFaults plan(faults);
-      SaveStyleFile(style).Done();
+      SaveStyleFile(store, style).Done();
       _exit(0);
     }
     int status = 0;
@@ -578,7 +583,7 @@ TEST_F(SaveStyleFileTest, RefusesToSaveUnderATemporaryOrBackupName) {
     if (!fs::exists(path)) WriteFileBytes(path, content);
     host.messages.clear();
     host.progress.clear();
-    EXPECT_FALSE(SaveStyleFile(path).Done()) << name;
+    EXPECT_FALSE(SaveStyleFile(store, path).Done()) << name;
     EXPECT_EQ(host.Errors(),
               std::vector<std::string>{Prefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden."})
         << name;
@@ -597,9 +602,9 @@ TEST_F(SaveStyleFileTest, KeepsPermissionsAndSavesThroughALinkAtItsTarget) {
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   fs::create_symlink(target, style);
   FillStore(40);
-  PaletteOf(2)[1] ^= 0xFF;
+  store.PaletteOf(2)[1] ^= 0xFF;
 
-  ASSERT_TRUE(SaveStyleFile(style).Done());
+  ASSERT_TRUE(SaveStyleFile(store, style).Done());
   EXPECT_TRUE(fs::is_symlink(style));
   EXPECT_NE(ReadFileBytes(target), old);
   EXPECT_EQ(ReadFileBytes(elsewhere.File("real.$$$")), old);
@@ -646,13 +651,13 @@ TEST_F(SaveStyleFileTest, TheLongestNamesSaveAndFindTheirLeftovers) {
             if (n.ends_with(".ST$")) leftover = n;
         };
         ScopedFileFaults plan(faults);
-        ASSERT_TRUE(SaveStyleFile(path).Done()) << host.Errors().front();
+        ASSERT_TRUE(SaveStyleFile(store, path).Done()) << host.Errors().front();
       }
       ASSERT_FALSE(leftover.empty());
       EXPECT_LE(leftover.size(), longest);
       WriteFileBytes(folder.File(leftover), Bytes{1});
-      PaletteOf(1)[0] ^= 0xFF;
-      ASSERT_TRUE(SaveStyleFile(path).Done());
+      store.PaletteOf(1)[0] ^= 0xFF;
+      ASSERT_TRUE(SaveStyleFile(store, path).Done());
       EXPECT_TRUE(host.Errors().empty());
       ASSERT_EQ(folder.Names().size(), 2u);  // the style file and its backup; the leftover is gone
       const std::string backupName = folder.Names()[0] == name ? folder.Names()[1] : folder.Names()[0];
@@ -669,7 +674,7 @@ TEST_F(SaveStyleFileTest, NameWithoutExtensionGetsTheWorkNamesAppended) {
   Bytes old = FullStyle();
   WriteFileBytes(bare, old);
   FillStore(40);
-  ASSERT_TRUE(SaveStyleFile(bare).Done());
+  ASSERT_TRUE(SaveStyleFile(store, bare).Done());
   EXPECT_EQ(ReadFileBytes(bare + ".$$$"), old);
   EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ops/StyleDocument.h"
 #include "files/SheetRecord.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
@@ -14,35 +15,39 @@ namespace tilewerk {
 
 namespace {
 
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
+
 class SheetRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     for (int p = 1; p <= MaxPalettes; ++p)
-      for (int b = 0; b < 1024; ++b) PaletteOf(p)[b] = static_cast<uint8_t>(b * 7 + p);
+      for (int b = 0; b < 1024; ++b) store.PaletteOf(p)[b] = static_cast<uint8_t>(b * 7 + p);
     for (int32_t t = 1; t <= MaxTiles; ++t) {
-      for (int i = 0; i < 4096; ++i) TileOf(t)[i] = static_cast<uint8_t>(i + t);
-      PalIndexOf(t) = static_cast<uint16_t>(t % 40);
+      for (int i = 0; i < 4096; ++i) store.TileOf(t)[i] = static_cast<uint8_t>(i + t);
+      store.PalIndexOf(t) = static_cast<uint16_t>(t % 40);
     }
-    PalIndexOf(9) = 640;  // cannot be drawn
-    Store.PaletteCount = 40;
+    store.PalIndexOf(9) = 640;  // cannot be drawn
+    store.PaletteCount = 40;
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
 };
 
 TEST_F(SheetRecordTest, ACellAndItsTileAsDrawnHaveOneFingerprint) {
   Image sheet;
-  DrawTileSheet(sheet, 7);
-  const SheetRecord record = RecordOfDrawnSheet(sheet, 7, "/mods/wil.sty");
+  DrawTileSheet(store, sheet, 7);
+  const SheetRecord record = RecordOfDrawnSheet(store, sheet, 7, "/mods/wil.sty");
   EXPECT_EQ(record.styleFile, "/mods/wil.sty");
   EXPECT_EQ(record.width, 7 * 64);
   for (int32_t t : {1, 8, 991}) {
-    EXPECT_EQ(record.cells[t].style, TileFingerprint(t)) << t;
+    EXPECT_EQ(record.cells[t].style, TileFingerprint(store, t)) << t;
     EXPECT_EQ(record.cells[t].picture, *record.cells[t].style) << t;
   }
   EXPECT_FALSE(record.cells[9].style);
-  EXPECT_FALSE(TileFingerprint(9));
+  EXPECT_FALSE(TileFingerprint(store, 9));
   // One step of one component in one pixel is another fingerprint.
   sheet.Row(63)[3 * 127] ^= 1;  // the last pixel of tile 2's bottom row
   EXPECT_NE(CellFingerprint(sheet, 7, 2), record.cells[2].picture);
@@ -51,8 +56,8 @@ TEST_F(SheetRecordTest, ACellAndItsTileAsDrawnHaveOneFingerprint) {
 
 TEST_F(SheetRecordTest, TheTextReadsBackAndNothingElseIsARecord) {
   Image sheet;
-  DrawTileSheet(sheet, 32);
-  const SheetRecord record = RecordOfDrawnSheet(sheet, 32, "C:\\Spiele\\GTA2\\data\\bil%\n\xff.sty");
+  DrawTileSheet(store, sheet, 32);
+  const SheetRecord record = RecordOfDrawnSheet(store, sheet, 32, "C:\\Spiele\\GTA2\\data\\bil%\n\xff.sty");
   EXPECT_EQ(record.styleFile, "C:\\Spiele\\GTA2\\data\\bil%25%0A%FF.sty");
   const std::string text = FormatSheetRecord(record);
   ASSERT_EQ(ParseSheetRecord(text), record);
@@ -82,8 +87,8 @@ TEST_F(SheetRecordTest, TheTextReadsBackAndNothingElseIsARecord) {
 // record as it was, the style file's name to its last byte included.
 TEST_F(SheetRecordTest, LineEndsBlanksAndCapitalsReadAsTheSameRecord) {
   Image sheet;
-  DrawTileSheet(sheet, 32);
-  const SheetRecord record = RecordOfDrawnSheet(sheet, 32, "/mods/alte bil.sty ");
+  DrawTileSheet(store, sheet, 32);
+  const SheetRecord record = RecordOfDrawnSheet(store, sheet, 32, "/mods/alte bil.sty ");
   EXPECT_EQ(record.styleFile, "/mods/alte bil.sty%20");
   const std::string text = FormatSheetRecord(record);
   const auto eachLine = [](const std::string& text, const std::string& end) {
@@ -122,8 +127,8 @@ TEST_F(SheetRecordTest, ARecordNamesItsStyleFileByItsResolvedPath) {
   WriteFileBytes(dir.File("A/a.sty"), Bytes{1});
   WriteFileBytes(dir.File("B/a.sty"), Bytes{1});
   Image sheet;
-  DrawTileSheet(sheet, 32);
-  const SheetRecord record = RecordOfDrawnSheet(sheet, 32, dir.File("A/a.sty"));
+  DrawTileSheet(store, sheet, 32);
+  const SheetRecord record = RecordOfDrawnSheet(store, sheet, 32, dir.File("A/a.sty"));
   EXPECT_EQ(record.styleFile.front(), dir.Path().front());  // a full path, not the name alone
   EXPECT_TRUE(RecordIsOfStyleFile(record, dir.File("A/../A/./a.sty")));
   EXPECT_FALSE(RecordIsOfStyleFile(record, dir.File("B/a.sty")));  // a copy of the same name
@@ -144,8 +149,8 @@ TEST_F(SheetRecordTest, ARecordNamesItsStyleFileByItsResolvedPath) {
 TEST_F(SheetRecordTest, SavedAndLoadedThroughAFile) {
   TempDir dir;
   Image sheet;
-  DrawTileSheet(sheet, 32);
-  const SheetRecord record = RecordOfDrawnSheet(sheet, 32, "demo.sty");
+  DrawTileSheet(store, sheet, 32);
+  const SheetRecord record = RecordOfDrawnSheet(store, sheet, 32, "demo.sty");
   SaveSheetRecord(dir.File("a.png.tilewerk"), record);
   EXPECT_EQ(LoadSheetRecord(dir.File("a.png.tilewerk")), record);
   EXPECT_FALSE(LoadSheetRecord(dir.File("missing.png.tilewerk")));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "ops/StyleDocument.h"
 #include "files/StyleChunks.h"
 #include "ops/FileOperations.h"
 #include "platform/Errors.h"
@@ -13,6 +14,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 struct Listed {
   std::string type;
@@ -63,14 +68,14 @@ TEST(WalkStyleChunks, ListsEveryChunkAndStopsCleanlyOnDamage) {
 // between the two must not mix the palettes of one file with the chunks of the other.
 TEST(VisitStyleChunks, WalksTheFileTheLoadReadEvenAfterItWasReplaced) {
   RecordingHost host;
-  CreateStoreTables();
+  store.CreateTables();
   TempDir dir;
   const std::string path = dir.File("s.sty");
   WriteFileBytes(path, StandardStyle(1, 40));
   WriteFileBytes(dir.File("first.sty"), StandardStyle(1, 40));
   const std::vector<Listed> expected = Summary(WalkStyleChunks(dir.File("first.sty")));
   std::optional<BinaryFile> open;
-  ASSERT_TRUE(LoadStyleFile(path, StyleAccess::ReadOnly, &open).Done());
+  ASSERT_TRUE(LoadStyleFile(store, path, StyleAccess::ReadOnly, &open).Done());
   ASSERT_TRUE(open && open->IsOpen());
   WriteFileBytes(dir.File("next.sty"), StandardStyle(2, 100));
   // As a save puts its file in place (std::rename replaces nothing on Windows).

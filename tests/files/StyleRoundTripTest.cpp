@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
@@ -12,6 +13,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 struct StoreCopy {
   std::array<Tile, MaxTiles> tiles;
@@ -23,11 +28,11 @@ struct StoreCopy {
 
 std::unique_ptr<StoreCopy> CopyStore() {
   auto copy = std::make_unique<StoreCopy>();
-  copy->tiles = *Store.Tiles;
-  copy->palettes = *Store.Palettes;
-  copy->palIndex = Store.PalIndex;
-  copy->palBase = Store.PalBase;
-  copy->paletteCount = Store.PaletteCount;
+  copy->tiles = *store.Tiles;
+  copy->palettes = *store.Palettes;
+  copy->palIndex = store.PalIndex;
+  copy->palBase = store.PalBase;
+  copy->paletteCount = store.PaletteCount;
   return copy;
 }
 
@@ -73,8 +78,8 @@ Bytes Style(int ppalPages, int paletteCount) {
 class StyleRoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
   }
   RecordingHost host;
   TempDir dir;
@@ -84,13 +89,13 @@ class StyleRoundTripTest : public ::testing::Test {
 TEST_F(StyleRoundTripTest, UnchangedStoreSavesTheSameFileAndLoadsTheSameStore) {
   Bytes old = Style(1, 40);
   WriteFileBytes(path, old);
-  ASSERT_TRUE(LoadStyleFile(path).Done());
-  ASSERT_EQ(Store.PaletteCount, 40);
+  ASSERT_TRUE(LoadStyleFile(store, path).Done());
+  ASSERT_EQ(store.PaletteCount, 40);
   auto loaded = CopyStore();
 
-  ASSERT_TRUE(SaveStyleFile(path).Done());
+  ASSERT_TRUE(SaveStyleFile(store, path).Done());
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_TRUE(LoadStyleFile(path).Done());
+  EXPECT_TRUE(LoadStyleFile(store, path).Done());
   auto again = CopyStore();
   EXPECT_EQ(again->tiles, loaded->tiles);
   EXPECT_EQ(again->palettes, loaded->palettes);
@@ -104,9 +109,9 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
   // 3 pages in the old file, 70 palettes in use: the new chunk has 2 pages.
   Bytes old = Style(3, 70);
   WriteFileBytes(path, old);
-  ASSERT_TRUE(LoadStyleFile(path).Done());
+  ASSERT_TRUE(LoadStyleFile(store, path).Done());
   auto loaded = CopyStore();
-  ASSERT_TRUE(SaveStyleFile(path).Done());
+  ASSERT_TRUE(SaveStyleFile(store, path).Done());
 
   Bytes now = ReadFileBytes(path);
   EXPECT_TRUE(std::equal(old.begin(), old.begin() + StyleHeaderBytes, now.begin()));
@@ -121,10 +126,10 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
       EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
     }
   }
-  ASSERT_TRUE(LoadStyleFile(path).Done());
-  EXPECT_EQ(Store.PaletteCount, 70);
-  EXPECT_EQ(*Store.Palettes, loaded->palettes);
-  EXPECT_EQ(*Store.Tiles, loaded->tiles);
+  ASSERT_TRUE(LoadStyleFile(store, path).Done());
+  EXPECT_EQ(store.PaletteCount, 70);
+  EXPECT_EQ(*store.Palettes, loaded->palettes);
+  EXPECT_EQ(*store.Tiles, loaded->tiles);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "ops/StyleDocument.h"
 #include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
@@ -22,6 +23,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 Image ImageOf(const std::function<Rgb(int x, int y)>& pixel, int width = 64, int height = 64) {
   Image image(width, height, 24);
@@ -85,18 +90,18 @@ using Snapshot = StoreSnapshot;
 class ColourStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
-    for (auto& p : *Store.Palettes) p.fill(0);
-    for (auto& t : *Store.Tiles) t.fill(0xA5);
-    for (size_t n = 0; n < Store.PalIndex.size(); ++n) Store.PalIndex[n] = static_cast<uint16_t>(n % 7);
+    store.Reset();
+    store.CreateTables();
+    for (auto& p : *store.Palettes) p.fill(0);
+    for (auto& t : *store.Tiles) t.fill(0xA5);
+    for (size_t n = 0; n < store.PalIndex.size(); ++n) store.PalIndex[n] = static_cast<uint16_t>(n % 7);
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
 
  public:
   void SetPalettes(const std::vector<Palette>& palettes) {
-    for (size_t p = 0; p < palettes.size(); ++p) PaletteOf(static_cast<int64_t>(p) + 1) = palettes[p];
-    Store.PaletteCount = static_cast<int32_t>(palettes.size());
+    for (size_t p = 0; p < palettes.size(); ++p) store.PaletteOf(static_cast<int64_t>(p) + 1) = palettes[p];
+    store.PaletteCount = static_cast<int32_t>(palettes.size());
   }
 
   std::string FailureOf(const std::function<void()>& action) {
@@ -267,23 +272,23 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
       continue;
     }
     Image copy = image;
-    EXPECT_EQ(ImportBestPalette(copy, 3),
+    EXPECT_EQ(ImportBestPalette(store, copy, 3),
               "Bei der Übertragung wurde das Bild um " + std::string(c.figure) + "% verändert.")
         << c.locale;
   }
   std::setlocale(LC_ALL, saved.c_str());
   // Entry 0 holds the white exactly but is no candidate; the pixel takes entry 1, black 0.
-  EXPECT_EQ(At(TileOf(3), 5, 9), 1);
-  EXPECT_EQ(At(TileOf(3), 0, 0), 0);
+  EXPECT_EQ(At(store.TileOf(3), 5, 9), 1);
+  EXPECT_EQ(At(store.TileOf(3), 0, 0), 0);
 }
 
 TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
   SetPalettes({MakePalette({Grey(255)}, MakeRgb(0, 0, 200)), MakePalette({Grey(0)}, Grey(0))});
   Image image = ImageOf([](int x, int y) { return MakeRgb(x % 3, y % 3, (x + y) % 3); });
-  const std::string box = ImportBestPalette(image, 17);
+  const std::string box = ImportBestPalette(store, image, 17);
   Tile zero{};
-  EXPECT_TRUE(TileOf(17) == zero);  // index 0 although entry 0 of palette 1 is white
-  EXPECT_EQ(Store.PalIndex[17], 0);
+  EXPECT_TRUE(store.TileOf(17) == zero);  // index 0 although entry 0 of palette 1 is white
+  EXPECT_EQ(store.PalIndex[17], 0);
   EXPECT_EQ(box, "Das Bild konnte ohne Veränderungen übertragen werden!");
   EXPECT_EQ(host.progress,
             (std::vector<std::string>{"Show Suche passende Palette... 2", "Process", "Step", "Step", "Close"}));
@@ -312,16 +317,16 @@ TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
       SetPalettes(c.palettes);
       host.progress.clear();
       Image copy = image;
-      ImportBestPalette(copy, 991);
-      EXPECT_EQ(Store.PalIndex[991], c.chosen - 1) << c.what;
+      ImportBestPalette(store, copy, 991);
+      EXPECT_EQ(store.PalIndex[991], c.chosen - 1) << c.what;
       // Every palette counts on the bar, also those after the choice is settled.
       EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "Step"), std::ssize(c.palettes)) << c.what;
     }
     // Ties inside the chosen palette: entries 3 and 4 equally near to colour b.
     SetPalettes({MakePalette({Grey(0), a, Grey(255), MakeRgb(10, 195, 10), MakeRgb(10, 205, 10)}, Grey(255))});
-    ImportBestPalette(image, 1);
-    EXPECT_EQ(At(TileOf(1), 0, 0), 1);
-    EXPECT_EQ(At(TileOf(1), 40, 0), 3);
+    ImportBestPalette(store, image, 1);
+    EXPECT_EQ(At(store.TileOf(1), 0, 0), 1);
+    EXPECT_EQ(At(store.TileOf(1), 40, 0), 3);
   });
 }
 
@@ -340,18 +345,18 @@ TEST_F(ColourStore, BestSearchGathersWithinTwoAndFoldsAFullTableIntoItsNearest) 
   Palette palette = MakePalette({Grey(255), Grey(100), Grey(102), Grey(20)}, MakeRgb(8, 40, 200));
   SetPalettes({palette});
   Image plainImage = image;
-  const std::string box = ImportBestPalette(image, 5);
-  EXPECT_EQ(At(TileOf(5), 0, 0), 1);
-  EXPECT_EQ(At(TileOf(5), 1, 0), 1);
-  EXPECT_EQ(At(TileOf(5), 63, 63), 0);  // grey 20 is in entry 3, yet it became image colour 0
-  auto fast = Snapshot::Take();
-  EXPECT_EQ(PlainImportBestPalette(plainImage, 5), box);
-  EXPECT_TRUE(Snapshot::Take() == fast);
+  const std::string box = ImportBestPalette(store, image, 5);
+  EXPECT_EQ(At(store.TileOf(5), 0, 0), 1);
+  EXPECT_EQ(At(store.TileOf(5), 1, 0), 1);
+  EXPECT_EQ(At(store.TileOf(5), 63, 63), 0);  // grey 20 is in entry 3, yet it became image colour 0
+  auto fast = Snapshot::Take(store);
+  EXPECT_EQ(PlainImportBestPalette(store, plainImage, 5), box);
+  EXPECT_TRUE(Snapshot::Take(store) == fast);
 }
 
 TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
   SetPalettes({MakePalette({}, Grey(9))});
-  const auto before = Snapshot::Take();
+  const auto before = Snapshot::Take(store);
   struct Case {
     Image image;
     int32_t tile;
@@ -365,11 +370,11 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
       {Uniform(Grey(9)), 0, 1, "Fehler bei Bereichsprüfung"},
   };
   for (auto& c : cases) {
-    Store.PaletteCount = c.paletteCount;
+    store.PaletteCount = c.paletteCount;
     host.progress.clear();
-    EXPECT_EQ(FailureOf([&] { ImportBestPalette(c.image, c.tile); }), c.message);
-    Store.PaletteCount = 1;
-    EXPECT_TRUE(Snapshot::Take() == before) << c.message;
+    EXPECT_EQ(FailureOf([&] { ImportBestPalette(store, c.image, c.tile); }), c.message);
+    store.PaletteCount = 1;
+    EXPECT_TRUE(Snapshot::Take(store) == before) << c.message;
     EXPECT_FALSE(host.progressShown);
     EXPECT_EQ(host.progress.back(), "Close");
   }
@@ -379,32 +384,32 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
 namespace {
 
 // The costs of every palette and the whole import (store, box, progress) against the plain search.
-void ExpectBestSearchAsPlain(ColourStore& store, const Image& image, const std::vector<Palette>& palettes, int32_t tile,
+void ExpectBestSearchAsPlain(ColourStore& fixture, const Image& image, const std::vector<Palette>& palettes, int32_t tile,
                              const std::string& what) {
   SCOPED_TRACE(what);
-  store.SetPalettes(palettes);
-  const auto start = Snapshot::Take();
+  fixture.SetPalettes(palettes);
+  const auto start = Snapshot::Take(store);
   Image probe = image;
   const GatheredImage gathered = GatherImageColours(probe);
   std::vector<int32_t> costs;
   for (const auto& p : palettes) costs.push_back(PaletteCost(gathered, p));
   Image plainProbe = image;
-  ASSERT_EQ(costs, PlainPaletteCosts(plainProbe));
+  ASSERT_EQ(costs, PlainPaletteCosts(store, plainProbe));
 
   Image fastImage = image;
-  store.host.messages.clear(), store.host.progress.clear();
-  const std::string fastBox = ImportBestPalette(fastImage, tile);
-  const auto fast = Snapshot::Take();
-  const auto fastProgress = store.host.progress;
+  fixture.host.messages.clear(), fixture.host.progress.clear();
+  const std::string fastBox = ImportBestPalette(store, fastImage, tile);
+  const auto fast = Snapshot::Take(store);
+  const auto fastProgress = fixture.host.progress;
 
-  start.Restore();
+  start.Restore(store);
   Image plainImage = image;
-  store.host.messages.clear(), store.host.progress.clear();
-  const std::string plainBox = PlainImportBestPalette(plainImage, tile);
-  ASSERT_TRUE(Snapshot::Take() == fast);
+  fixture.host.messages.clear(), fixture.host.progress.clear();
+  const std::string plainBox = PlainImportBestPalette(store, plainImage, tile);
+  ASSERT_TRUE(Snapshot::Take(store) == fast);
   EXPECT_EQ(plainBox, fastBox);
-  EXPECT_TRUE(store.host.messages.empty());
-  EXPECT_EQ(store.host.progress, fastProgress);
+  EXPECT_TRUE(fixture.host.messages.empty());
+  EXPECT_EQ(fixture.host.progress, fastProgress);
 }
 
 }  // namespace
@@ -481,46 +486,46 @@ TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
                                          : x < 20 ? red
                                                   : blue; }),
   };
-  ImportMixedImages(images.size(), FromMemory(images), Targets({7, 9}));
-  EXPECT_EQ(Store.PaletteCount, 3);
+  ImportMixedImages(store, images.size(), FromMemory(images), Targets({7, 9}));
+  EXPECT_EQ(store.PaletteCount, 3);
   // Black is gathered as colour 2, yet black pixels take entry 0.
   Palette expected = MakePalette({Grey(0), green, Grey(0), nearRed, blue}, Grey(0));
   for (int e = 0; e < 256; ++e) expected[4 * e + 3] = 0;
-  EXPECT_TRUE(PaletteOf(3) == expected);
-  EXPECT_EQ(At(TileOf(7), 0, 0), 1);
-  EXPECT_EQ(At(TileOf(7), 63, 0), 0);
-  EXPECT_EQ(At(TileOf(9), 0, 0), 3);  // near red gathered first; red merged into it
-  EXPECT_EQ(At(TileOf(9), 0, 10), 3);
-  EXPECT_EQ(At(TileOf(9), 40, 10), 4);
-  EXPECT_EQ(Store.PalIndex[7], 2);
-  EXPECT_EQ(Store.PalIndex[9], 2);
+  EXPECT_TRUE(store.PaletteOf(3) == expected);
+  EXPECT_EQ(At(store.TileOf(7), 0, 0), 1);
+  EXPECT_EQ(At(store.TileOf(7), 63, 0), 0);
+  EXPECT_EQ(At(store.TileOf(9), 0, 0), 3);  // near red gathered first; red merged into it
+  EXPECT_EQ(At(store.TileOf(9), 0, 10), 3);
+  EXPECT_EQ(At(store.TileOf(9), 40, 10), 4);
+  EXPECT_EQ(store.PalIndex[7], 2);
+  EXPECT_EQ(store.PalIndex[9], 2);
   EXPECT_EQ(host.progress, (std::vector<std::string>{"Show Importiere Texturen... 2", "Process", "Step", "Process",
                                                      "Step", "Process", "Close"}));
 }
 
 TEST_F(ColourStore, MixingOfAnEmptyBatchAppendsABlackPalette) {
   SetPalettes({MakePalette({}, Grey(1))});
-  auto before = Snapshot::Take();
-  ImportMixedImages(0, FromMemory({}), Targets({}));
-  EXPECT_EQ(Store.PaletteCount, 2);
+  auto before = Snapshot::Take(store);
+  ImportMixedImages(store, 0, FromMemory({}), Targets({}));
+  EXPECT_EQ(store.PaletteCount, 2);
   Palette black{};
-  EXPECT_TRUE(PaletteOf(2) == black);
+  EXPECT_TRUE(store.PaletteOf(2) == black);
   before.palettes[1] = black;
   before.count = 2;
-  EXPECT_TRUE(Snapshot::Take() == before);
+  EXPECT_TRUE(Snapshot::Take(store) == before);
   EXPECT_EQ(host.progress, (std::vector<std::string>{"Show Importiere Texturen... 0", "Process", "Close"}));
 }
 
 TEST_F(ColourStore, MixingImportsDoubledTargetsInListOrder) {
   std::vector<Image> images = {Uniform(MakeRgb(9, 90, 9)), Uniform(MakeRgb(90, 9, 9))};
-  ImportMixedImages(images.size(), FromMemory(images), Targets({12, 12}));
-  EXPECT_EQ(At(TileOf(12), 5, 5), 2);
+  ImportMixedImages(store, images.size(), FromMemory(images), Targets({12, 12}));
+  EXPECT_EQ(At(store.TileOf(12), 5, 5), 2);
   EXPECT_EQ(host.steps, 2);
 }
 
 TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
   SetPalettes({MakePalette({}, Grey(1))});
-  const auto before = Snapshot::Take();
+  const auto before = Snapshot::Take(store);
   struct Case {
     Image second;
     const char* message;
@@ -531,8 +536,8 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
   for (auto& c : cases) {
     std::vector<Image> images = {Uniform(Grey(50)), c.second, Uniform(Grey(70))};
     host.progress.clear();
-    EXPECT_EQ(FailureOf([&] { ImportMixedImages(images.size(), FromMemory(images), Targets({1, 2, 3})); }), c.message);
-    EXPECT_TRUE(Snapshot::Take() == before) << c.message;
+    EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, images.size(), FromMemory(images), Targets({1, 2, 3})); }), c.message);
+    EXPECT_TRUE(Snapshot::Take(store) == before) << c.message;
     EXPECT_EQ(host.progress.back(), "Close");
     EXPECT_FALSE(host.progressShown);
   }
@@ -541,16 +546,16 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
     if (i == 1) throw FileError(2);
     image = Uniform(Grey(40));
   };
-  EXPECT_EQ(FailureOf([&] { ImportMixedImages(2, unreadable, Targets({1, 2})); }), "Datei nicht gefunden");
-  EXPECT_TRUE(Snapshot::Take() == before);
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, 2, unreadable, Targets({1, 2})); }), "Datei nicht gefunden");
+  EXPECT_TRUE(Snapshot::Take(store) == before);
   // More images than the command allows, or no room for a palette: refused before anything else.
   std::vector<Image> many(31, Uniform(Grey(3)));
-  EXPECT_EQ(FailureOf([&] { ImportMixedImages(many.size(), FromMemory(many), Targets({})); }),
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, many.size(), FromMemory(many), Targets({})); }),
             "Fehler bei Bereichsprüfung");
-  Store.PaletteCount = 640;
-  EXPECT_EQ(FailureOf([&] { ImportMixedImages(1, FromMemory(many), Targets({1})); }), "Fehler bei Bereichsprüfung");
-  Store.PaletteCount = 1;
-  EXPECT_TRUE(Snapshot::Take() == before);
+  store.PaletteCount = 640;
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, 1, FromMemory(many), Targets({1})); }), "Fehler bei Bereichsprüfung");
+  store.PaletteCount = 1;
+  EXPECT_TRUE(Snapshot::Take(store) == before);
 }
 
 TEST_F(ColourStore, MixingFailsAtATargetOutOfRangeWhenItsTurnComes) {
@@ -558,13 +563,13 @@ TEST_F(ColourStore, MixingFailsAtATargetOutOfRangeWhenItsTurnComes) {
   for (int32_t bad : {0, 992}) {
     SetUp();
     EXPECT_EQ(FailureOf([&] {
-                ImportMixedImages(images.size(), FromMemory(images), Targets({4, bad, 6}));
+                ImportMixedImages(store, images.size(), FromMemory(images), Targets({4, bad, 6}));
               }),
               "Fehler bei Bereichsprüfung");
-    EXPECT_EQ(Store.PaletteCount, 1);
-    EXPECT_EQ(At(TileOf(4), 0, 0), 1);
-    EXPECT_EQ(Store.PalIndex[4], 0);
-    EXPECT_EQ(At(TileOf(6), 0, 0), 0xA5);
+    EXPECT_EQ(store.PaletteCount, 1);
+    EXPECT_EQ(At(store.TileOf(4), 0, 0), 1);
+    EXPECT_EQ(store.PalIndex[4], 0);
+    EXPECT_EQ(At(store.TileOf(6), 0, 0), 0xA5);
     EXPECT_EQ(host.progress.back(), "Close");
   }
 }
@@ -678,15 +683,15 @@ TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
       std::vector<int32_t> targets;
       for (size_t i = 0; i < count; ++i) targets.push_back(1 + static_cast<int32_t>(rng() % (round < 2 ? 991 : 4)));
       SetPalettes({RandomPalette(rng, false)});
-      const auto start = Snapshot::Take();
+      const auto start = Snapshot::Take(store);
       host.progress.clear();
-      ImportMixedImages(images.size(), FromMemory(images), Targets(targets));
-      const auto fast = Snapshot::Take();
+      ImportMixedImages(store, images.size(), FromMemory(images), Targets(targets));
+      const auto fast = Snapshot::Take(store);
       const auto fastProgress = host.progress;
-      start.Restore();
+      start.Restore(store);
       host.progress.clear();
-      PlainImportMixedImages(images, Targets(targets));
-      ASSERT_TRUE(Snapshot::Take() == fast) << "round " << round;
+      PlainImportMixedImages(store, images, Targets(targets));
+      ASSERT_TRUE(Snapshot::Take(store) == fast) << "round " << round;
       EXPECT_EQ(host.progress, fastProgress);
     }
   });
@@ -706,26 +711,26 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
   rgb.WriteTo(dir.File("rgb.bmp"));
   const std::vector<std::string> paths = {dir.File("rgb.bmp"), dir.File("indexed.bmp")};
 
-  const auto start = Snapshot::Take();
-  ImportMixedPalette(paths, Targets({20, 21}));
-  const auto fromFiles = Snapshot::Take();
-  EXPECT_EQ(Store.PaletteCount, 1);
-  EXPECT_EQ(PaletteOf(1)[4 + 2], 0x1E);  // rgb.bmp's first colour leads; the 8-bit red joins it
-  EXPECT_EQ(At(TileOf(21), 0, 0), 1);
-  EXPECT_EQ(At(TileOf(20), 0, 63), 0);  // black gathered as colour 2, yet entry 0 wins
+  const auto start = Snapshot::Take(store);
+  ImportMixedPalette(store, paths, Targets({20, 21}));
+  const auto fromFiles = Snapshot::Take(store);
+  EXPECT_EQ(store.PaletteCount, 1);
+  EXPECT_EQ(store.PaletteOf(1)[4 + 2], 0x1E);  // rgb.bmp's first colour leads; the 8-bit red joins it
+  EXPECT_EQ(At(store.TileOf(21), 0, 0), 1);
+  EXPECT_EQ(At(store.TileOf(20), 0, 63), 0);  // black gathered as colour 2, yet entry 0 wins
 
-  start.Restore();
+  start.Restore(store);
   std::vector<Image> images(2);
   for (size_t i = 0; i < 2; ++i) images[i] = LoadPicture(paths[i]);
-  ImportMixedImages(images.size(), FromMemory(images), Targets({20, 21}));
-  EXPECT_TRUE(Snapshot::Take() == fromFiles);
+  ImportMixedImages(store, images.size(), FromMemory(images), Targets({20, 21}));
+  EXPECT_TRUE(Snapshot::Take(store) == fromFiles);
 
-  start.Restore();
+  start.Restore(store);
   EXPECT_EQ(FailureOf([&] {
-              ImportMixedPalette({paths[0], dir.File("missing.bmp")}, Targets({1, 2}));
+              ImportMixedPalette(store, {paths[0], dir.File("missing.bmp")}, Targets({1, 2}));
             }),
             "Datei nicht gefunden");
-  EXPECT_TRUE(Snapshot::Take() == start);
+  EXPECT_TRUE(Snapshot::Take(store) == start);
   EXPECT_FALSE(host.progressShown);
 }
 

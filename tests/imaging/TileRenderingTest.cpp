@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ops/StyleDocument.h"
 #include "imaging/TileRendering.h"
 #include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
@@ -7,6 +8,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 // Entry e of the test palettes: a colour that differs per entry and palette, reserved byte 99.
 uint8_t EntryByte(int palette0, int e, int b) {
@@ -27,14 +32,14 @@ Rgb EntryColour(const Palette& palette, int e) { return {palette[4 * e], palette
 class TileRenderingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     for (int p = 0; p < MaxPalettes; ++p)
-      for (int i = 0; i < 1024; ++i) (*Store.Palettes)[p][i] = EntryByte(p, i / 4, i % 4);
-    for (auto& tile : *Store.Tiles) tile.fill(0);
-    Store.PaletteCount = 3;
+      for (int i = 0; i < 1024; ++i) (*store.Palettes)[p][i] = EntryByte(p, i / 4, i % 4);
+    for (auto& tile : *store.Tiles) tile.fill(0);
+    store.PaletteCount = 3;
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
 
   // Every pixel of image is c (within its top-left w x h).
   static void ExpectFilled(const Image& image, Rgb c, int w, int h) {
@@ -53,7 +58,7 @@ TEST_F(TileRenderingTest, RenderTileFillsBlackForNumbersOutsideTheTiles) {
   for (int n : {0, -1, 992, INT32_MIN, INT32_MAX}) {
     Image target(70, 66, 24);
     target.Fill(kGrey);
-    RenderTile(target, n);
+    RenderTile(store, target, n);
     ExpectFilled(target, kBlack, 70, 66);
   }
   EXPECT_TRUE(host.messages.empty());
@@ -61,13 +66,13 @@ TEST_F(TileRenderingTest, RenderTileFillsBlackForNumbersOutsideTheTiles) {
 
 TEST_F(TileRenderingTest, RenderTileReadsTheTileColumnByColumnInItsPalette) {
   for (int n : {1, 17, 991}) {
-    Tile& tile = TileOf(n);
+    Tile& tile = store.TileOf(n);
     for (int x = 0; x < 64; ++x)
       for (int y = 0; y < 64; ++y) tile[x * 64 + y] = static_cast<uint8_t>(x * 7 + y * 3 + n);
-    PalIndexOf(n) = 2;
+    store.PalIndexOf(n) = 2;
     Image target(64, 64, 24);
-    RenderTile(target, n);
-    const Palette& palette = PaletteOf(3);
+    RenderTile(store, target, n);
+    const Palette& palette = store.PaletteOf(3);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
         ASSERT_EQ(target.PixelColour(x, y), EntryColour(palette, (x * 7 + y * 3 + n) & 255))
@@ -76,12 +81,12 @@ TEST_F(TileRenderingTest, RenderTileReadsTheTileColumnByColumnInItsPalette) {
 }
 
 TEST_F(TileRenderingTest, RenderTileShowsItsFirst64BytesAsTheLeftColumn) {
-  Tile& tile = TileOf(5);
+  Tile& tile = store.TileOf(5);
   std::fill(tile.begin(), tile.begin() + 64, uint8_t{1});
-  PalIndexOf(5) = 0;
+  store.PalIndexOf(5) = 0;
   Image target(64, 64, 24);
-  RenderTile(target, 5);
-  const Palette& palette = PaletteOf(1);
+  RenderTile(store, target, 5);
+  const Palette& palette = store.PaletteOf(1);
   for (int y = 0; y < 64; ++y) {
     EXPECT_EQ(target.PixelColour(0, y), EntryColour(palette, 1));
     for (int x = 1; x < 64; ++x) ASSERT_EQ(target.PixelColour(x, y), EntryColour(palette, 0));
@@ -89,34 +94,34 @@ TEST_F(TileRenderingTest, RenderTileShowsItsFirst64BytesAsTheLeftColumn) {
 }
 
 TEST_F(TileRenderingTest, RenderTileIgnoresTheReservedByte) {
-  TileOf(9).fill(5);
-  PalIndexOf(9) = 4;
-  Palette& palette = PaletteOf(5);
+  store.TileOf(9).fill(5);
+  store.PalIndexOf(9) = 4;
+  Palette& palette = store.PaletteOf(5);
   palette[20] = 10, palette[21] = 20, palette[22] = 30, palette[23] = 99;
   Image target(64, 64, 24);
-  RenderTile(target, 9);
+  RenderTile(store, target, 9);
   ExpectFilled(target, Rgb{10, 20, 30}, 64, 64);
   palette[23] = 0;
   Image again(64, 64, 24);
-  RenderTile(again, 9);
+  RenderTile(store, again, 9);
   ExpectFilled(again, Rgb{10, 20, 30}, 64, 64);
 }
 
 TEST_F(TileRenderingTest, RenderTileDrawsPaletteIndex639BeyondThePaletteCount) {
-  TileOf(2).fill(200);
-  PalIndexOf(2) = 639;
+  store.TileOf(2).fill(200);
+  store.PalIndexOf(2) = 639;
   Image target(64, 64, 24);
-  RenderTile(target, 2);
-  ExpectFilled(target, EntryColour(PaletteOf(640), 200), 64, 64);
+  RenderTile(store, target, 2);
+  ExpectFilled(target, EntryColour(store.PaletteOf(640), 200), 64, 64);
 }
 
 TEST_F(TileRenderingTest, RenderTileRefusesPaletteIndex640AndLeavesTheTargetAsItWas) {
   for (uint16_t entry : {uint16_t{640}, uint16_t{65535}}) {
-    PalIndexOf(3) = entry;
+    store.PalIndexOf(3) = entry;
     Image target(64, 64, 24);
     target.Fill(kGrey);
     try {
-      RenderTile(target, 3);
+      RenderTile(store, target, 3);
       FAIL() << entry;
     } catch (const RangeError& e) {
       EXPECT_STREQ(e.what(), "Fehler bei Bereichsprüfung");
@@ -126,25 +131,25 @@ TEST_F(TileRenderingTest, RenderTileRefusesPaletteIndex640AndLeavesTheTargetAsIt
 }
 
 TEST_F(TileRenderingTest, RenderTileDrawsOntoTheTopLeftOfTargetsOfAnySize) {
-  TileOf(4).fill(8);
-  PalIndexOf(4) = 1;
-  Rgb colour = EntryColour(PaletteOf(2), 8);
+  store.TileOf(4).fill(8);
+  store.PalIndexOf(4) = 1;
+  Rgb colour = EntryColour(store.PaletteOf(2), 8);
 
   Image large(80, 70, 24);
   large.Fill(kGrey);
-  RenderTile(large, 4);
+  RenderTile(store, large, 4);
   for (int y = 0; y < 70; ++y)
     for (int x = 0; x < 80; ++x) ASSERT_EQ(large.PixelColour(x, y), x < 64 && y < 64 ? colour : kGrey);
 
   Image small(10, 5, 24);
-  RenderTile(small, 4);
+  RenderTile(store, small, 4);
   ExpectFilled(small, colour, 10, 5);
 }
 
 TEST_F(TileRenderingTest, RenderPaletteFillsFuchsiaOutsideThePalettes) {
   for (int n : {0, -1, 641, INT32_MIN}) {
     Image target(256, 20, 24);
-    RenderPalette(target, n);
+    RenderPalette(store, target, n);
     ExpectFilled(target, kFuchsia, 256, 20);
   }
   EXPECT_TRUE(host.messages.empty());
@@ -153,15 +158,15 @@ TEST_F(TileRenderingTest, RenderPaletteFillsFuchsiaOutsideThePalettes) {
 TEST_F(TileRenderingTest, RenderPaletteShowsEntryCInColumnCOfEveryRow) {
   for (int n : {1, 640}) {
     Image target(256, 20, 24);
-    RenderPalette(target, n);
+    RenderPalette(store, target, n);
     for (int y = 0; y < 20; ++y)
-      for (int c = 0; c < 256; ++c) ASSERT_EQ(target.PixelColour(c, y), EntryColour(PaletteOf(n), c));
+      for (int c = 0; c < 256; ++c) ASSERT_EQ(target.PixelColour(c, y), EntryColour(store.PaletteOf(n), c));
   }
   // A target taller than the strip keeps its rows below it.
   Image tall(256, 25, 24);
   tall.Fill(kGrey);
-  RenderPalette(tall, 7);
-  EXPECT_EQ(tall.PixelColour(3, 19), EntryColour(PaletteOf(7), 3));
+  RenderPalette(store, tall, 7);
+  EXPECT_EQ(tall.PixelColour(3, 19), EntryColour(store.PaletteOf(7), 3));
   EXPECT_EQ(tall.PixelColour(3, 20), kGrey);
 }
 
@@ -296,7 +301,7 @@ TEST_F(TileRenderingTest, ReadBitmapPaletteGivesA24BitImageTheHalftonePalette) {
 TEST_F(TileRenderingTest, PaletteToSwatchPutsEntryR16PlusCAtColumnCRowR) {
   Image image(20, 18, 8);
   image.SetColourTable(std::vector<Rgb>(256, kGrey));
-  const Palette& palette = PaletteOf(6);
+  const Palette& palette = store.PaletteOf(6);
   PaletteToSwatch(image, palette);
   ASSERT_EQ(image.BitsPerPixel(), 24);
   for (int r = 0; r < 18; ++r)
@@ -308,12 +313,12 @@ TEST_F(TileRenderingTest, PaletteToSwatchPutsEntryR16PlusCAtColumnCRowR) {
 
 TEST_F(TileRenderingTest, SwatchRoundTripKeepsColoursAndTheTargetsReservedBytes) {
   Image image(16, 16, 24);
-  PaletteToSwatch(image, PaletteOf(11));
+  PaletteToSwatch(image, store.PaletteOf(11));
   Palette back;
   for (int i = 0; i < 1024; ++i) back[i] = static_cast<uint8_t>(i % 4 == 3 ? 150 + i / 4 % 7 : 0);
   SwatchToPalette(image, back);
   for (int e = 0; e < 256; ++e) {
-    ASSERT_EQ(EntryColour(back, e), EntryColour(PaletteOf(11), e));
+    ASSERT_EQ(EntryColour(back, e), EntryColour(store.PaletteOf(11), e));
     ASSERT_EQ(back[4 * e + 3], 150 + e % 7);
   }
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "ops/StyleDocument.h"
 #include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/SheetCompare.h"
@@ -21,6 +22,10 @@
 namespace tilewerk {
 
 namespace {
+
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
 
 Rgb EntryColour(const Palette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
 
@@ -68,26 +73,26 @@ void WithBothCompares(const std::function<void()>& check) {
 class TileSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     // Palette p's entries are distinct (blue = entry) and never have green 1 + 7i or blue 3 + 7i
     // together with red 200; palette 3 holds the colour of entry 10 once more at entry 20.
     for (int p = 1; p <= MaxPalettes; ++p)
       for (int e = 0; e < 256; ++e) {
-        Palette& palette = PaletteOf(p);
+        Palette& palette = store.PaletteOf(p);
         palette[4 * e] = static_cast<uint8_t>(e);
         palette[4 * e + 1] = static_cast<uint8_t>(p * 37);
         palette[4 * e + 2] = static_cast<uint8_t>((e * 7 + p) % 200);
         palette[4 * e + 3] = 0x55;
       }
-    for (int b = 0; b < 3; ++b) PaletteOf(3)[4 * 20 + b] = PaletteOf(3)[4 * 10 + b];
+    for (int b = 0; b < 3; ++b) store.PaletteOf(3)[4 * 20 + b] = store.PaletteOf(3)[4 * 10 + b];
     for (int32_t t = 1; t <= MaxTiles; ++t) {
-      for (int i = 0; i < 4096; ++i) TileOf(t)[i] = static_cast<uint8_t>(i / 64 + 2 * (i % 64) + t);
-      PalIndexOf(t) = static_cast<uint16_t>(t % 40);
+      for (int i = 0; i < 4096; ++i) store.TileOf(t)[i] = static_cast<uint8_t>(i / 64 + 2 * (i % 64) + t);
+      store.PalIndexOf(t) = static_cast<uint16_t>(t % 40);
     }
-    Store.PaletteCount = 40;
+    store.PaletteCount = 40;
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
   void RunCases();
 
   RecordingHost host;
@@ -97,11 +102,11 @@ class TileSheetTest : public ::testing::Test {
 // Drawing
 
 TEST_F(TileSheetTest, DrawsEveryTileAsTheStripDrawsItAndBlackAfterTheLast) {
-  PalIndexOf(7) = 640;  // cannot be drawn
+  store.PalIndexOf(7) = 640;  // cannot be drawn
   for (int columns : {1, 7, 32, 991}) {
     SCOPED_TRACE(columns);
     Image sheet;
-    const std::vector<SkippedTile> skipped = DrawTileSheet(sheet, columns);
+    const std::vector<SkippedTile> skipped = DrawTileSheet(store, sheet, columns);
     EXPECT_EQ(skipped, (std::vector<SkippedTile>{{7, "Fehler bei Bereichsprüfung"}}));
     ASSERT_EQ(sheet.Width(), columns * 64);
     ASSERT_EQ(sheet.Height(), (991 + columns - 1) / columns * 64);
@@ -109,7 +114,7 @@ TEST_F(TileSheetTest, DrawsEveryTileAsTheStripDrawsItAndBlackAfterTheLast) {
     const int cells = sheet.Width() / 64 * (sheet.Height() / 64);
     for (int32_t cell = 1; cell <= cells; ++cell) {
       Image expected(64, 64, 24);
-      if (cell <= MaxTiles && cell != 7) RenderTile(expected, cell);
+      if (cell <= MaxTiles && cell != 7) RenderTile(store, expected, cell);
       Image drawn = CellOf(sheet, columns, cell);
       for (int y = 0; y < 64; ++y)
         ASSERT_TRUE(std::equal(drawn.Row(y), drawn.Row(y) + 192, expected.Row(y))) << "cell " << cell << " row " << y;
@@ -136,53 +141,53 @@ void NoPreparation() {}
 
 // The store must be exactly as before.
 void ExpectUnchanged(const SheetImport&, const Snapshot& before, RecordingHost&) {
-  EXPECT_TRUE(Snapshot::Take() == before);
+  EXPECT_TRUE(Snapshot::Take(store) == before);
 }
 
 // Tile 17 (palette 18): a block painted in the colour of entry 200; tile 18: one pixel in the
 // colour of entry 3. Every other index stays.
 void PaintExactColours(Image& sheet, int columns) {
-  const Rgb colour200 = EntryColour(PaletteOf(18), 200);
+  const Rgb colour200 = EntryColour(store.PaletteOf(18), 200);
   for (int y = 10; y < 20; ++y)
     for (int x = 30; x < 34; ++x) PaintCell(sheet, columns, 17, x, y, colour200);
-  PaintCell(sheet, columns, 18, 63, 63, EntryColour(PaletteOf(19), 3));
+  PaintCell(sheet, columns, 18, 63, 63, EntryColour(store.PaletteOf(19), 3));
 }
 
 void ExpectExactColours(const SheetImport& import, const Snapshot& before, RecordingHost&) {
   EXPECT_EQ(import.status, SheetStatus::Imported);
   EXPECT_EQ(import.changed, (std::vector<SheetTileResult>{{17, SheetChange::KeptPalette, 18, 0},
                                                           {18, SheetChange::KeptPalette, 19, 0}}));
-  const Snapshot after = Snapshot::Take();
+  const Snapshot after = Snapshot::Take(store);
   EXPECT_EQ(TilesThatDiffer(before, after), (std::vector<int32_t>{17, 18}));
   EXPECT_EQ(after.palettes, before.palettes);
   EXPECT_EQ(after.palIndex, before.palIndex);
   for (int x = 0; x < 64; ++x)
     for (int y = 0; y < 64; ++y) {
       const bool block = x >= 30 && x < 34 && y >= 10 && y < 20;
-      ASSERT_EQ(TileOf(17)[x * 64 + y], block ? 200 : before.tiles[16][x * 64 + y]) << x << "," << y;
-      ASSERT_EQ(TileOf(18)[x * 64 + y], x == 63 && y == 63 ? 3 : before.tiles[17][x * 64 + y]) << x << "," << y;
+      ASSERT_EQ(store.TileOf(17)[x * 64 + y], block ? 200 : before.tiles[16][x * 64 + y]) << x << "," << y;
+      ASSERT_EQ(store.TileOf(18)[x * 64 + y], x == 63 && y == 63 ? 3 : before.tiles[17][x * 64 + y]) << x << "," << y;
     }
 }
 
 // The sheet as each tile's own import by "Importieren und auf passende Palette umrechnen" gives it.
 Snapshot BestImportsOneByOne(const Snapshot& before, const Image& sheet, int columns,
                              const std::vector<int32_t>& tiles) {
-  const Snapshot now = Snapshot::Take();
-  before.Restore();
+  const Snapshot now = Snapshot::Take(store);
+  before.Restore(store);
   for (int32_t t : tiles) {
     Image cell = CellOf(sheet, columns, t);
-    ImportBestPalette(cell, t);
+    ImportBestPalette(store, cell, t);
   }
-  const Snapshot expected = Snapshot::Take();
-  now.Restore();
+  const Snapshot expected = Snapshot::Take(store);
+  now.Restore(store);
   return expected;
 }
 
 // The sheet as the batch import gives it, groups of 30 cells in tile order.
 Snapshot MixedImportsInGroups(const Snapshot& before, const Image& sheet, int columns,
                               const std::vector<int32_t>& tiles) {
-  const Snapshot now = Snapshot::Take();
-  before.Restore();
+  const Snapshot now = Snapshot::Take(store);
+  before.Restore(store);
   for (size_t first = 0; first < tiles.size(); first += 30) {
     std::vector<Image> cells;
     std::array<int32_t, 31> targets{};
@@ -190,11 +195,11 @@ Snapshot MixedImportsInGroups(const Snapshot& before, const Image& sheet, int co
       cells.push_back(CellOf(sheet, columns, tiles[i]));
       targets[cells.size()] = tiles[i];
     }
-    ImportMixedImages(
+    ImportMixedImages(store, 
         cells.size(), [&](size_t i, Image& image) { image = cells[i]; }, targets);
   }
-  const Snapshot expected = Snapshot::Take();
-  now.Restore();
+  const Snapshot expected = Snapshot::Take(store);
+  now.Restore(store);
   return expected;
 }
 
@@ -236,26 +241,26 @@ const SheetCase kCases[] = {
      NoPreparation,
      [](Image& sheet, int columns) {
        // Tile 2 (palette 3): pixel (0, 0) holds index 2; it becomes the shared colour.
-       PaintCell(sheet, columns, 2, 0, 0, EntryColour(PaletteOf(3), 20));
-       PaintCell(sheet, columns, 2, 1, 0, EntryColour(PaletteOf(3), 7));
+       PaintCell(sheet, columns, 2, 0, 0, EntryColour(store.PaletteOf(3), 20));
+       PaintCell(sheet, columns, 2, 1, 0, EntryColour(store.PaletteOf(3), 7));
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
        EXPECT_EQ(import.changed, (std::vector<SheetTileResult>{{2, SheetChange::KeptPalette, 3, 0}}));
        Tile expected = before.tiles[1];
        expected[0] = 10;
        expected[64] = 7;
-       EXPECT_EQ(TileOf(2), expected);
+       EXPECT_EQ(store.TileOf(2), expected);
        // The pixels of both entries of the shared colour kept their indices (10 at (8, 0), 20 at
        // (18, 0)): the comparison above holds every byte.
-       EXPECT_EQ(TileOf(2)[8 * 64], 10);
-       EXPECT_EQ(TileOf(2)[18 * 64], 20);
+       EXPECT_EQ(store.TileOf(2)[8 * 64], 10);
+       EXPECT_EQ(store.TileOf(2)[18 * 64], 20);
      }},
     {"new colours, best mode: as importing each cell onto its best palette", 32, SheetMode::Best, "", NoPreparation,
      PaintForeignTiles,
      [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
        EXPECT_EQ(import.status, SheetStatus::Imported);
        const Snapshot expected = BestImportsOneByOne(before, *editedSheet, 32, ForeignTiles());
-       EXPECT_TRUE(Snapshot::Take() == expected);
+       EXPECT_TRUE(Snapshot::Take(store) == expected);
        ASSERT_EQ(import.changed.size(), ForeignTiles().size());
        for (const SheetTileResult& r : import.changed) {
          EXPECT_EQ(r.change, SheetChange::Remapped);
@@ -273,7 +278,7 @@ const SheetCase kCases[] = {
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
        const Snapshot expected = MixedImportsInGroups(before, *editedSheet, 32, ForeignTiles());
-       const Snapshot after = Snapshot::Take();
+       const Snapshot after = Snapshot::Take(store);
        EXPECT_EQ(after.count, 42);
        EXPECT_EQ(after.palettes, expected.palettes);
        for (int32_t t : ForeignTiles()) {
@@ -288,28 +293,28 @@ const SheetCase kCases[] = {
                  "Texturbogen importiert: 2 Texturen mit ihrer Palette übernommen, 0 "
                  "umgerechnet, 37 mit neuer Palette.");
      }},
-    {"a tile that cannot be drawn is left as it is and reported", 32, SheetMode::Best, "", [] { PalIndexOf(5) = 700; },
+    {"a tile that cannot be drawn is left as it is and reported", 32, SheetMode::Best, "", [] { store.PalIndexOf(5) = 700; },
      [](Image& sheet, int columns) {
        PaintForeignCell(sheet, columns, 5, 1);
        PaintExactColours(sheet, columns);
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
        EXPECT_EQ(import.skipped, (std::vector<SkippedTile>{{5, "Fehler bei Bereichsprüfung"}}));
-       EXPECT_EQ(TilesThatDiffer(before, Snapshot::Take()), (std::vector<int32_t>{17, 18}));
+       EXPECT_EQ(TilesThatDiffer(before, Snapshot::Take(store)), (std::vector<int32_t>{17, 18}));
        EXPECT_TRUE(host.Errors().empty());
      }},
     {"mixed mode: 30 changed cells fit into the last free palette", 32, SheetMode::Mixed, "",
-     [] { Store.PaletteCount = 639; },
+     [] { store.PaletteCount = 639; },
      [](Image& sheet, int columns) {
        for (int32_t t = 200; t < 230; ++t) PaintForeignCell(sheet, columns, t, t);
      },
      [](const SheetImport& import, const Snapshot&, RecordingHost&) {
        EXPECT_EQ(import.status, SheetStatus::Imported);
-       EXPECT_EQ(Store.PaletteCount, 640);
+       EXPECT_EQ(store.PaletteCount, 640);
        EXPECT_EQ(import.changed.size(), 30u);
      }},
     {"mixed mode: the 640 limit refuses before anything changes", 32, SheetMode::Mixed, "",
-     [] { Store.PaletteCount = 639; },
+     [] { store.PaletteCount = 639; },
      [](Image& sheet, int columns) {
        for (int32_t t = 200; t < 231; ++t) PaintForeignCell(sheet, columns, t, t);
        PaintExactColours(sheet, columns);
@@ -321,11 +326,11 @@ const SheetCase kCases[] = {
                  "geändert.");
        ExpectUnchanged(import, before, host);
      }},
-    {"best mode needs no free palette", 32, SheetMode::Best, "", [] { Store.PaletteCount = 640; },
+    {"best mode needs no free palette", 32, SheetMode::Best, "", [] { store.PaletteCount = 640; },
      [](Image& sheet, int columns) { PaintForeignCell(sheet, columns, 300, 3); },
      [](const SheetImport& import, const Snapshot&, RecordingHost&) {
        EXPECT_EQ(import.status, SheetStatus::Imported);
-       EXPECT_EQ(Store.PaletteCount, 640);
+       EXPECT_EQ(store.PaletteCount, 640);
      }},
 };
 
@@ -339,7 +344,7 @@ void TileSheetTest::RunCases() {
     SetUp();
     c.prepare();
     Image sheet;
-    DrawTileSheet(sheet, c.columns);
+    DrawTileSheet(store, sheet, c.columns);
     c.edit(sheet, c.columns);
     if (*c.file) {
       TempDir dir;
@@ -347,12 +352,12 @@ void TileSheetTest::RunCases() {
       sheet = Image();
       sheet = LoadPicture(dir.File(std::string("sheet") + c.file));
     }
-    const Snapshot before = Snapshot::Take();
+    const Snapshot before = Snapshot::Take(store);
     Image taken = sheet;
     editedSheet = &sheet;
     host.progress.clear();
     host.messages.clear();
-    const SheetImport import = ImportTileSheet(taken, c.mode);
+    const SheetImport import = ImportTileSheet(store, taken, c.mode);
     const std::vector<std::string> progress = host.progress;
     const size_t boxes = host.messages.size();
     c.check(import, before, host);
@@ -403,33 +408,33 @@ TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(SheetSizeProblem(c.width, c.height), c.message);
     if (!*c.message) continue;
-    const Snapshot before = Snapshot::Take();
+    const Snapshot before = Snapshot::Take(store);
     Image picture(c.width, c.height, 24);
-    const SheetImport import = ImportTileSheet(picture, SheetMode::Best);
+    const SheetImport import = ImportTileSheet(store, picture, SheetMode::Best);
     EXPECT_EQ(import.status, SheetStatus::WrongSize);
     EXPECT_EQ(import.refusal, c.message);
-    EXPECT_TRUE(Snapshot::Take() == before);
+    EXPECT_TRUE(Snapshot::Take(store) == before);
   }
   EXPECT_TRUE(host.progress.empty());
 }
 
 TEST_F(TileSheetTest, AFailureWhilePlanningLeavesTheStoreAsItWas) {
   // Without a palette in use a best-palette import has nowhere to go.
-  Store.PaletteCount = 0;
+  store.PaletteCount = 0;
   Image sheet;
-  DrawTileSheet(sheet, 32);
+  DrawTileSheet(store, sheet, 32);
   PaintExactColours(sheet, 32);
   PaintForeignCell(sheet, 32, 400, 1);
-  const Snapshot before = Snapshot::Take();
-  EXPECT_THROW(ImportTileSheet(sheet, SheetMode::Best), RangeError);
-  EXPECT_TRUE(Snapshot::Take() == before);
+  const Snapshot before = Snapshot::Take(store);
+  EXPECT_THROW(ImportTileSheet(store, sheet, SheetMode::Best), RangeError);
+  EXPECT_TRUE(Snapshot::Take(store) == before);
   EXPECT_EQ(host.progress.back(), "Close");
 }
 
 // A one-pixel change by one step of one component is a change, wherever it is.
 TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
   Image drawn;
-  DrawTileSheet(drawn, 32);
+  DrawTileSheet(store, drawn, 32);
   WithBothCompares([&] {
     std::mt19937 rng(17);
     for (int round = 0; round < 5; ++round) {
@@ -444,12 +449,12 @@ TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
       }
       std::sort(touched.begin(), touched.end());
       touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-      const Snapshot before = Snapshot::Take();
-      const SheetImport import = ImportTileSheet(sheet, SheetMode::Best);
+      const Snapshot before = Snapshot::Take(store);
+      const SheetImport import = ImportTileSheet(store, sheet, SheetMode::Best);
       std::vector<int32_t> changed;
       for (const SheetTileResult& r : import.changed) changed.push_back(r.tile);
       EXPECT_EQ(changed, touched);
-      before.Restore();
+      before.Restore(store);
     }
   });
 }

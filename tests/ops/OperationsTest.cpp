@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/StyleDocument.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
@@ -22,6 +23,10 @@ namespace tilewerk {
 
 namespace {
 
+// This file's own document.
+StyleDocument document;
+StyleStore& store = document.Store();
+
 void WriteJasc(const std::string& path, int entryLines) {
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
   for (int i = 0; i < entryLines; ++i) text += "1 2 3\r\n";
@@ -31,9 +36,9 @@ void WriteJasc(const std::string& path, int entryLines) {
 class OperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
+    store.Reset();
     WriteFileBytes(dir.File("style.sty"), StandardStyle());
-    ASSERT_TRUE(LoadStyle(dir.File("style.sty")).Done());
+    ASSERT_TRUE(LoadStyle(document, dir.File("style.sty")).Done());
     WriteIndexedPicture(dir.File("tile.bmp"));
     WriteIndexedPicture(dir.File("small.bmp"), 32, 32);
     BmpBuilder(16, 16, 24).Pixel(3, 0, 0x102030).WriteTo(dir.File("swatch.bmp"));
@@ -42,7 +47,7 @@ class OperationsTest : public ::testing::Test {
     WriteFileBytes(dir.File("gif.pal"), {'G', 'I', 'F', '8', '9', 'a', '\r', '\n'});
     host.messages.clear();
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
 
   RecordingHost host;
   TempDir dir;
@@ -68,119 +73,119 @@ std::vector<std::string> Paths(const TempDir& dir, std::initializer_list<const c
 
 const OperationCase kCases[] = {
     // Giving a tile a palette.
-    {"GivePalette", Nothing, [](const TempDir&) { return GivePalette(5, 7); }, Result::Done, true, MessageKind::Error,
+    {"GivePalette", Nothing, [](const TempDir&) { return GivePalette(document, 5, 7); }, Result::Done, true, MessageKind::Error,
      ""},
-    {"GivePaletteItHasAlready", Nothing, [](const TempDir&) { return GivePalette(5, 6); }, Result::Done, false,
+    {"GivePaletteItHasAlready", Nothing, [](const TempDir&) { return GivePalette(document, 5, 6); }, Result::Done, false,
      MessageKind::Error, ""},
-    {"GivePaletteBeyond640", Nothing, [](const TempDir&) { return GivePalette(5, 641); }, Result::Failed, false,
+    {"GivePaletteBeyond640", Nothing, [](const TempDir&) { return GivePalette(document, 5, 641); }, Result::Failed, false,
      MessageKind::Stop, "Fehler bei Bereichsprüfung."},
 
     // Palette imports, every kind.
-    {"ImportJascPalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("good.pal"), 3); }, Result::Done,
+    {"ImportJascPalette", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("good.pal"), 3); }, Result::Done,
      true, MessageKind::Error, ""},
-    {"ImportJascPaletteOfWrongFormat", Nothing, [](const TempDir& d) { return ImportPalette(d.File("gif.pal"), 3); },
+    {"ImportJascPaletteOfWrongFormat", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("gif.pal"), 3); },
      Result::CarriedOn, false, MessageKind::Error, "Fehler beim Laden der Palette: \rFalsches Dateiformat!"},
-    {"ImportJascPaletteCutShort", Nothing, [](const TempDir& d) { return ImportPalette(d.File("short.pal"), 3); },
+    {"ImportJascPaletteCutShort", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("short.pal"), 3); },
      Result::CarriedOn, true, MessageKind::Error,
      "Fehler beim Laden der Palette: \rFalsches Dateiformat: Lesen hinter Dateiende!"},
-    {"ImportSwatch", Nothing, [](const TempDir& d) { return ImportPalette(d.File("swatch.bmp"), 3); }, Result::Done,
+    {"ImportSwatch", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("swatch.bmp"), 3); }, Result::Done,
      true, MessageKind::Error, ""},
-    {"ImportPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("tile.bmp"), 3); },
+    {"ImportPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("tile.bmp"), 3); },
      Result::Done, true, MessageKind::Error, ""},
-    {"ImportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ImportPalette(d.File("farben.txt"), 3); },
+    {"ImportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("farben.txt"), 3); },
      Result::Failed, false, MessageKind::Error, UnreadableKindText},
-    {"ImportMissingPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(d.File("fehlt.bmp"), 3); },
+    {"ImportMissingPicturePalette", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("fehlt.bmp"), 3); },
      Result::Failed, false, MessageKind::Stop, "Datei nicht gefunden."},
 
     // Palette exports.
-    {"ExportJascPalette", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.PAL"), 3); }, Result::Done,
+    {"ExportJascPalette", Nothing, [](const TempDir& d) { return ExportPalette(document, d.File("out.PAL"), 3); }, Result::Done,
      false, MessageKind::Error, ""},
-    {"ExportSwatch", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.png"), 3); }, Result::Done, false,
+    {"ExportSwatch", Nothing, [](const TempDir& d) { return ExportPalette(document, d.File("out.png"), 3); }, Result::Done, false,
      MessageKind::Error, ""},
-    {"ExportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ExportPalette(d.File("out.gif"), 3); },
+    {"ExportPaletteOfUnknownKind", Nothing, [](const TempDir& d) { return ExportPalette(document, d.File("out.gif"), 3); },
      Result::Failed, false, MessageKind::Error, WrongExtensionText},
     {"ExportJascPaletteIntoNoFolder", Nothing,
-     [](const TempDir& d) { return ExportPalette(d.File("fehlt/out.pal"), 3); }, Result::CarriedOn, false,
+     [](const TempDir& d) { return ExportPalette(document, d.File("fehlt/out.pal"), 3); }, Result::CarriedOn, false,
      MessageKind::Error, "Fehler beim Speichern der Palette: \r"},
 
     // The four tile imports.
     {"ImportTileWithNewPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Done, true,
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Done, true,
      MessageKind::Error, ""},
-    {"ImportTileWithNewPaletteAt640", [] { Store.PaletteCount = MaxPalettes; },
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Refused, false,
+    {"ImportTileWithNewPaletteAt640", [] { store.PaletteCount = MaxPalettes; },
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::New); }, Result::Refused, false,
      MessageKind::Information, PaletteLimitText.c_str()},
     {"ImportSmallTileWithNewPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("small.bmp"), 2, TileImportMode::New); }, Result::Failed, false,
+     [](const TempDir& d) { return ImportTile(document, d.File("small.bmp"), 2, TileImportMode::New); }, Result::Failed, false,
      MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
     {"ImportTileIntoPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Existing, 9); }, Result::Done,
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Existing, 9); }, Result::Done,
      true, MessageKind::Error, ""},
     {"ImportSmallTileIntoPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("small.bmp"), 2, TileImportMode::Existing, 9); }, Result::Failed,
+     [](const TempDir& d) { return ImportTile(document, d.File("small.bmp"), 2, TileImportMode::Existing, 9); }, Result::Failed,
      false, MessageKind::Stop, "Bereichsüberschreitung bei Zeilenindex."},
     {"ImportTileOntoBestPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Done, true,
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Done, true,
      MessageKind::Information, "Bei der Übertragung wurde das Bild um "},
-    {"ImportTileOntoBestPaletteWithNoneInUse", [] { Store.PaletteCount = 0; },
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Failed, false,
+    {"ImportTileOntoBestPaletteWithNoneInUse", [] { store.PaletteCount = 0; },
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Failed, false,
      MessageKind::Stop, "Fehler bei Bereichsprüfung."},
     {"ImportTileOntoPalette", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Remap, 9); }, Result::Done, true,
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 9); }, Result::Done, true,
      MessageKind::Error, ""},
     {"ImportTileOntoPaletteBeyond640", Nothing,
-     [](const TempDir& d) { return ImportTile(d.File("tile.bmp"), 2, TileImportMode::Remap, 641); }, Result::Failed,
+     [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 641); }, Result::Failed,
      false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
 
     // Tile exports.
-    {"ExportTile", Nothing, [](const TempDir& d) { return ExportTile(4, d.File("tile.png")); }, Result::Done, false,
+    {"ExportTile", Nothing, [](const TempDir& d) { return ExportTile(document, 4, d.File("tile.png")); }, Result::Done, false,
      MessageKind::Error, ""},
-    {"ExportTileWithDamagedIndex", [] { PalIndexOf(4) = MaxPalettes; },
-     [](const TempDir& d) { return ExportTile(4, d.File("out.bmp")); }, Result::Failed, false, MessageKind::Stop,
+    {"ExportTileWithDamagedIndex", [] { store.PalIndexOf(4) = MaxPalettes; },
+     [](const TempDir& d) { return ExportTile(document, 4, d.File("out.bmp")); }, Result::Failed, false, MessageKind::Stop,
      "Fehler bei Bereichsprüfung."},
-    {"ExportAllWithDamagedIndex", [] { PalIndexOf(4) = MaxPalettes; },
-     [](const TempDir& d) { return ExportAll(d.File("alles")); }, Result::PartlyDone, false, MessageKind::Stop,
+    {"ExportAllWithDamagedIndex", [] { store.PalIndexOf(4) = MaxPalettes; },
+     [](const TempDir& d) { return ExportAll(document, d.File("alles")); }, Result::PartlyDone, false, MessageKind::Stop,
      "Textur 4 übersprungen: Fehler bei Bereichsprüfung."},
 
     // The batch import.
     {"ImportBatch", Nothing,
      [](const TempDir& d) {
-       return ImportBatch(Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 8}));
+       return ImportBatch(document, Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 8}));
      },
      Result::Done, true, MessageKind::Error, ""},
-    {"ImportBatchAt640", [] { Store.PaletteCount = MaxPalettes; },
-     [](const TempDir& d) { return ImportBatch(Paths(d, {"tile.bmp"}), ListedTargets({7})); }, Result::Refused, false,
+    {"ImportBatchAt640", [] { store.PaletteCount = MaxPalettes; },
+     [](const TempDir& d) { return ImportBatch(document, Paths(d, {"tile.bmp"}), ListedTargets({7})); }, Result::Refused, false,
      MessageKind::Information, PaletteLimitText.c_str()},
     {"ImportBatchOfMoreThan30", Nothing,
      [](const TempDir& d) {
-       return ImportBatch(std::vector<std::string>(MaxBatchImages + 1, d.File("tile.bmp")), ProposedTargets(1, 31));
+       return ImportBatch(document, std::vector<std::string>(MaxBatchImages + 1, d.File("tile.bmp")), ProposedTargets(1, 31));
      },
      Result::Refused, false, MessageKind::Information, BatchLimitText.c_str()},
     {"ImportBatchWithAMissingPicture", Nothing,
      [](const TempDir& d) {
-       return ImportBatch(Paths(d, {"tile.bmp", "fehlt.bmp"}), ListedTargets({7, 8}));
+       return ImportBatch(document, Paths(d, {"tile.bmp", "fehlt.bmp"}), ListedTargets({7, 8}));
      },
      Result::Failed, false, MessageKind::Stop, "Datei nicht gefunden."},
     // The second pass writes tile 7, then meets the target outside 1..991.
     {"ImportBatchFailingInItsSecondPass", Nothing,
      [](const TempDir& d) {
-       return ImportBatch(Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 0}));
+       return ImportBatch(document, Paths(d, {"tile.bmp", "tile.bmp"}), ListedTargets({7, 0}));
      },
      Result::Failed, true, MessageKind::Stop, "Fehler bei Bereichsprüfung."},
 
     // Loading and saving.
-    {"SaveStyle", Nothing, [](const TempDir& d) { return SaveStyle(d.File("style.sty")); }, Result::Done, false,
+    {"SaveStyle", Nothing, [](const TempDir& d) { return SaveStyle(document, d.File("style.sty")); }, Result::Done, false,
      MessageKind::Error, ""},
-    {"SaveStyleIntoNoFolder", Nothing, [](const TempDir& d) { return SaveStyle(d.File("fehlt/style.sty")); },
+    {"SaveStyleIntoNoFolder", Nothing, [](const TempDir& d) { return SaveStyle(document, d.File("fehlt/style.sty")); },
      Result::CarriedOn, false, MessageKind::Error, "Fehler beim Speichern der Texturdatei: "},
-    {"LoadMissingStyle", Nothing, [](const TempDir& d) { return LoadStyle(d.File("fehlt.sty")); }, Result::CarriedOn,
+    {"LoadMissingStyle", Nothing, [](const TempDir& d) { return LoadStyle(document, d.File("fehlt.sty")); }, Result::CarriedOn,
      true, MessageKind::Error, "Fehler beim Laden der Texturdatei: \rDatei nicht gefunden"},
 
     // Pictures converted.
-    {"ConvertPicture", Nothing, [](const TempDir& d) { return ConvertPicture(d.File("tile.bmp"), d.File("c.bmp")); },
+    {"ConvertPicture", Nothing, [](const TempDir& d) { return ConvertPicture(document, d.File("tile.bmp"), d.File("c.bmp")); },
      Result::Done, false, MessageKind::Error, ""},
     {"ConvertMissingPicture", Nothing,
-     [](const TempDir& d) { return ConvertPicture(d.File("fehlt.bmp"), d.File("c.bmp")); }, Result::Failed, false,
+     [](const TempDir& d) { return ConvertPicture(document, d.File("fehlt.bmp"), d.File("c.bmp")); }, Result::Failed, false,
      MessageKind::Stop, "Datei nicht gefunden."},
 };
 
@@ -190,7 +195,7 @@ TEST_P(OperationOutcomeTest, TellsHowItEnded) {
   const OperationCase& c = GetParam();
   c.prepare();
   host.messages.clear();
-  UndoHistory history;
+  UndoHistory history{store};
   Outcome outcome;
   const bool stepRecorded = history.Run([&] { outcome = c.run(dir); });
   host.Show(outcome);
@@ -218,31 +223,31 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationOutcomeTest, ::testing::ValuesIn(k
 // The command-line tool once wrote the palette index before it looked at the picture: a picture too
 // small for a tile left the tile with the new palette and its old pixels.
 TEST_F(OperationsTest, ARefusedPictureLeavesThePaletteIndexAsItWas) {
-  const uint16_t before = PalIndexOf(2);
-  const Tile pixels = TileOf(2);
+  const uint16_t before = store.PalIndexOf(2);
+  const Tile pixels = store.TileOf(2);
   for (TileImportMode mode : {TileImportMode::Existing, TileImportMode::Remap, TileImportMode::New}) {
-    EXPECT_EQ(ImportTile(dir.File("small.bmp"), 2, mode, 9).result, Result::Failed);
-    EXPECT_EQ(PalIndexOf(2), before);
-    EXPECT_EQ(TileOf(2), pixels);
+    EXPECT_EQ(ImportTile(document, dir.File("small.bmp"), 2, mode, 9).result, Result::Failed);
+    EXPECT_EQ(store.PalIndexOf(2), before);
+    EXPECT_EQ(store.TileOf(2), pixels);
   }
-  EXPECT_EQ(Store.PaletteCount, 40);
+  EXPECT_EQ(store.PaletteCount, 40);
 }
 
 // What the operations leave behind on their main paths, beyond their outcome.
 TEST_F(OperationsTest, MainPathsChangeWhatTheySay) {
-  ASSERT_TRUE(ImportTile(dir.File("tile.bmp"), 2, TileImportMode::New).Done());
-  EXPECT_EQ(Store.PaletteCount, 41);
-  EXPECT_EQ(PalIndexOf(2), 40);
-  EXPECT_EQ(TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
+  ASSERT_TRUE(ImportTile(document, dir.File("tile.bmp"), 2, TileImportMode::New).Done());
+  EXPECT_EQ(store.PaletteCount, 41);
+  EXPECT_EQ(store.PalIndexOf(2), 40);
+  EXPECT_EQ(store.TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
 
-  ASSERT_TRUE(ImportTile(dir.File("tile.bmp"), 3, TileImportMode::Existing, 9).Done());
-  EXPECT_EQ(PalIndexOf(3), 8);
-  EXPECT_EQ(TileOf(3)[5 * 64 + 3], 5 + 2 * 3);
+  ASSERT_TRUE(ImportTile(document, dir.File("tile.bmp"), 3, TileImportMode::Existing, 9).Done());
+  EXPECT_EQ(store.PalIndexOf(3), 8);
+  EXPECT_EQ(store.TileOf(3)[5 * 64 + 3], 5 + 2 * 3);
 
-  ASSERT_TRUE(ImportBatch(Paths(dir, {"tile.bmp", "tile.bmp"}), ProposedTargets(990, 2)).Done());
-  EXPECT_EQ(Store.PaletteCount, 42);
-  EXPECT_EQ(PalIndexOf(990), 41);
-  EXPECT_EQ(PalIndexOf(991), 41);
+  ASSERT_TRUE(ImportBatch(document, Paths(dir, {"tile.bmp", "tile.bmp"}), ProposedTargets(990, 2)).Done());
+  EXPECT_EQ(store.PaletteCount, 42);
+  EXPECT_EQ(store.PalIndexOf(990), 41);
+  EXPECT_EQ(store.PalIndexOf(991), 41);
 }
 
 TEST(ProposedTargets, MoveDownSoThatTheLastIs991AtMost) {

@@ -1,4 +1,5 @@
-// The document's observers: who is told what, and that a view may go while it is told.
+// The document: what its observers are told of each change, undo and redo, the saved state, and
+// two documents in one process that know nothing of each other.
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "ops/Operations.h"
 #include "ops/StyleDocument.h"
+#include "platform/FileAccess.h"
+#include "support/RecordingHost.h"
+#include "support/StyleBuilder.h"
 
 namespace tilewerk {
 
@@ -21,58 +26,126 @@ struct Watcher : DocumentObserver {
   }
 };
 
-DocumentChange TileChange(int32_t tile) {
-  DocumentChange change;
-  change.tiles.set(static_cast<size_t>(tile));
-  return change;
+std::vector<int> TilesOf(const DocumentChange& change) {
+  std::vector<int> tiles;
+  for (int t = 1; t <= MaxTiles; ++t)
+    if (change.Tile(t)) tiles.push_back(t);
+  return tiles;
 }
 
-TEST(StyleDocumentTest, ChangeNamesWhatItTouched) {
-  DocumentChange change = TileChange(17);
-  change.palettes.set(640);
-  EXPECT_TRUE(change.Tile(17));
-  EXPECT_FALSE(change.Tile(18));
-  EXPECT_FALSE(change.Tile(0));
-  EXPECT_FALSE(change.Tile(992));
-  EXPECT_TRUE(change.Palette(640));
-  EXPECT_FALSE(change.Palette(1));
-  EXPECT_FALSE(change.Palette(641));
-
-  DocumentChange everything;
-  everything.everything = true;
-  EXPECT_TRUE(everything.Tile(991) && everything.Palette(1) && everything.Content());
-
-  DocumentChange saved;
-  saved.savedState = true;
-  EXPECT_FALSE(saved.Content());
-  EXPECT_TRUE(saved.Any());
+std::vector<int> PalettesOf(const DocumentChange& change) {
+  std::vector<int> palettes;
+  for (int p = 1; p <= MaxPalettes; ++p)
+    if (change.Palette(p)) palettes.push_back(p);
+  return palettes;
 }
 
-TEST(StyleDocumentTest, ObserversAreToldUntilTheyGo) {
+class StyleDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(path, StandardStyle());
+    ASSERT_TRUE(LoadStyle(document, path).Done());
+    document.AddObserver(watcher);
+  }
+
+  RecordingHost host;
+  TempDir dir;
+  std::string path = dir.File("style.sty");
   StyleDocument document;
-  Watcher first, second;
-  document.AddObserver(first);
-  document.AddObserver(second);
-  document.AddObserver(first);
+  Watcher watcher;
+};
 
-  document.Tell(TileChange(3));
-  document.Tell(DocumentChange{});  // touched nothing: nobody hears of it
-  ASSERT_EQ(first.heard.size(), 1u);
-  EXPECT_TRUE(first.heard[0].Tile(3));
+TEST_F(StyleDocumentTest, EachChangeNamesTheTilesAndPalettesItTouched) {
+  // A tile's palette index entry: the tile is drawn differently, no palette changed.
+  ASSERT_TRUE(GivePalette(document, 17, 9).changed);
+  ASSERT_EQ(watcher.heard.size(), 1u);
+  EXPECT_EQ(TilesOf(watcher.heard[0]), std::vector<int>{17});
+  EXPECT_TRUE(PalettesOf(watcher.heard[0]).empty());
+  EXPECT_TRUE(watcher.heard[0].savedState) << "saved, then unsaved";
+  EXPECT_FALSE(watcher.heard[0].everything);
+
+  // Pixels of neighbouring tiles and the colours of two palettes, one of them taken into use.
+  document.Change([&] {
+    StyleStore& store = document.Store();
+    store.TileOf(3)[4095] ^= 1;
+    store.TileOf(4)[0] ^= 1;
+    store.PaletteOf(2)[1023] ^= 1;
+    store.PaletteCount += 1;
+  });
+  ASSERT_EQ(watcher.heard.size(), 2u);
+  EXPECT_EQ(TilesOf(watcher.heard[1]), (std::vector<int>{3, 4}));
+  EXPECT_EQ(PalettesOf(watcher.heard[1]), (std::vector<int>{2, 41}));
+  EXPECT_FALSE(watcher.heard[1].savedState) << "unsaved already";
+
+  // A change that writes what is there already tells nobody.
+  EXPECT_FALSE(GivePalette(document, 17, 9).changed);
+  EXPECT_EQ(watcher.heard.size(), 2u);
+}
+
+TEST_F(StyleDocumentTest, UndoAndRedoTellTheirStepAndTheSavedState) {
+  ASSERT_TRUE(GivePalette(document, 5, 30).changed);
+  ASSERT_TRUE(document.Unsaved());
+  ASSERT_TRUE(document.Undo());
+  EXPECT_FALSE(document.Unsaved()) << "back at the state the file holds";
+  ASSERT_EQ(watcher.heard.size(), 2u);
+  EXPECT_EQ(TilesOf(watcher.heard[1]), std::vector<int>{5});
+  EXPECT_TRUE(watcher.heard[1].savedState);
+  EXPECT_FALSE(document.Undo()) << "nothing left to undo";
+  EXPECT_EQ(watcher.heard.size(), 2u);
+
+  ASSERT_TRUE(document.Redo());
+  EXPECT_TRUE(document.Unsaved());
+  EXPECT_EQ(TilesOf(watcher.heard[2]), std::vector<int>{5});
+
+  // A save makes this state the saved one; undoing from it leaves the file behind.
+  ASSERT_TRUE(SaveStyle(document, path).Done());
+  EXPECT_FALSE(document.Unsaved());
+  EXPECT_TRUE(watcher.heard[3].savedState && !watcher.heard[3].Content());
+  ASSERT_TRUE(document.Undo());
+  EXPECT_TRUE(document.Unsaved());
+}
+
+TEST_F(StyleDocumentTest, ALoadChangesEverythingAndForgetsTheHistory) {
+  ASSERT_TRUE(GivePalette(document, 5, 30).changed);
+  ASSERT_TRUE(LoadStyle(document, path).Done());
+  ASSERT_EQ(watcher.heard.size(), 2u);
+  EXPECT_TRUE(watcher.heard[1].everything);
+  EXPECT_TRUE(watcher.heard[1].savedState);
+  EXPECT_FALSE(document.Unsaved());
+  EXPECT_FALSE(document.History().CanUndo());
+}
+
+TEST_F(StyleDocumentTest, AFailedSaveLeavesNoStateSaved) {
+  ASSERT_TRUE(GivePalette(document, 5, 30).changed);
+  ASSERT_TRUE(document.Undo());
+  ASSERT_FALSE(document.Unsaved());
+  EXPECT_FALSE(SaveStyle(document, dir.File("fehlt/style.sty")).Done());
+  EXPECT_TRUE(document.Unsaved());
+  ASSERT_TRUE(document.Redo());
+  ASSERT_TRUE(document.Undo());
+  EXPECT_TRUE(document.Unsaved()) << "the file may hold either state, or neither";
+}
+
+TEST_F(StyleDocumentTest, ObserversAreToldUntilTheyGo) {
+  Watcher second;
+  document.AddObserver(second);
+  document.AddObserver(watcher);
+  ASSERT_TRUE(GivePalette(document, 1, 5).changed);
+  EXPECT_EQ(watcher.heard.size(), 1u) << "registered twice, told once";
   EXPECT_EQ(second.heard.size(), 1u);
 
-  document.RemoveObserver(first);
-  document.RemoveObserver(first);
-  document.Tell(TileChange(4));
-  EXPECT_EQ(first.heard.size(), 1u);
+  document.RemoveObserver(watcher);
+  document.RemoveObserver(watcher);
+  ASSERT_TRUE(GivePalette(document, 1, 6).changed);
+  EXPECT_EQ(watcher.heard.size(), 1u);
   EXPECT_EQ(second.heard.size(), 2u);
 }
 
-TEST(StyleDocumentTest, AnObserverMayGoWhileTheDocumentTells) {
-  StyleDocument document;
+TEST_F(StyleDocumentTest, AnObserverMayGoWhileTheDocumentTells) {
+  document.RemoveObserver(watcher);
   Watcher closing, later;
   auto gone = std::make_unique<Watcher>();
-  // The first one told closes itself and the view behind it, which is gone before its turn.
+  // The first one told closes itself and a view behind it, which is gone before its turn.
   closing.onChange = [&] {
     document.RemoveObserver(closing);
     document.RemoveObserver(*gone);
@@ -82,10 +155,47 @@ TEST(StyleDocumentTest, AnObserverMayGoWhileTheDocumentTells) {
   document.AddObserver(*gone);
   document.AddObserver(later);
 
-  document.Tell(TileChange(1));
-  document.Tell(TileChange(2));
+  ASSERT_TRUE(GivePalette(document, 1, 5).changed);
+  ASSERT_TRUE(GivePalette(document, 1, 6).changed);
   EXPECT_EQ(closing.heard.size(), 1u);
   EXPECT_EQ(later.heard.size(), 2u);
+}
+
+TEST(TwoDocumentsTest, ChangingAndSavingOneLeavesTheOtherUntouched) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string firstPath = dir.File("first.sty"), secondPath = dir.File("second.sty");
+  WriteFileBytes(firstPath, StandardStyle());
+  WriteFileBytes(secondPath, StandardStyle(1, 50));
+  StyleDocument first, second;
+  ASSERT_TRUE(LoadStyle(first, firstPath).Done());
+  ASSERT_TRUE(LoadStyle(second, secondPath).Done());
+  const Bytes secondFile = ReadFileBytes(secondPath);
+  const uint16_t secondEntry = second.Store().PalIndexOf(7);
+  const Tile secondTile = second.Store().TileOf(8);
+  Watcher watchingSecond;
+  second.AddObserver(watchingSecond);
+
+  ASSERT_TRUE(GivePalette(first, 7, 33).changed);
+  first.Change([&] { first.Store().TileOf(8).fill(3); });
+  ASSERT_TRUE(SaveStyle(first, firstPath).Done());
+
+  EXPECT_EQ(first.Store().PalIndexOf(7), 32);
+  EXPECT_EQ(second.Store().PalIndexOf(7), secondEntry);
+  EXPECT_EQ(second.Store().TileOf(8), secondTile);
+  EXPECT_EQ(second.Store().PaletteCount, 50);
+  EXPECT_EQ(second.FileName(), secondPath);
+  EXPECT_FALSE(second.Unsaved());
+  EXPECT_FALSE(second.History().CanUndo());
+  EXPECT_TRUE(watchingSecond.heard.empty());
+  EXPECT_EQ(ReadFileBytes(secondPath), secondFile);
+  EXPECT_NE(ReadFileBytes(firstPath), ReadFileBytes(secondPath));
+
+  // The first file, read back, holds what was changed in the first document.
+  StyleDocument reread;
+  ASSERT_TRUE(LoadStyle(reread, firstPath).Done());
+  EXPECT_EQ(reread.Store().PalIndexOf(7), 32);
+  EXPECT_EQ(reread.Store().TileOf(8), first.Store().TileOf(8));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace tilewerk {
 
 namespace {
 
+// This file's own store.
+StyleStore store;
+
 // The plain way: look at every byte, and join a differing byte to the range before it when fewer
 // than mergeGap equal bytes lie between them.
 std::vector<ByteRange> PlainRanges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t mergeGap) {
@@ -78,33 +81,33 @@ std::vector<uint8_t> Content() {
     auto* p = static_cast<const uint8_t*>(data);
     bytes.insert(bytes.end(), p, p + size);
   };
-  add(Store.Tiles->data(), sizeof(*Store.Tiles));
-  add(Store.Palettes->data(), sizeof(*Store.Palettes));
-  add(Store.PalIndex.data(), sizeof(Store.PalIndex));
-  add(&Store.PaletteCount, sizeof(Store.PaletteCount));
+  add(store.Tiles->data(), sizeof(*store.Tiles));
+  add(store.Palettes->data(), sizeof(*store.Palettes));
+  add(store.PalIndex.data(), sizeof(store.PalIndex));
+  add(&store.PaletteCount, sizeof(store.PaletteCount));
   return bytes;
 }
 
 class UndoHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStore();
-    CreateStoreTables();
+    store.Reset();
+    store.CreateTables();
     for (int n = 1; n <= MaxTiles; ++n)
-      for (int i = 0; i < 4096; ++i) TileOf(n)[i] = static_cast<uint8_t>(n * 7 + i);
+      for (int i = 0; i < 4096; ++i) store.TileOf(n)[i] = static_cast<uint8_t>(n * 7 + i);
     for (int p = 1; p <= MaxPalettes; ++p)
-      for (int i = 0; i < 1024; ++i) PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i * 5);
-    for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 40);
-    Store.PaletteCount = 40;
+      for (int i = 0; i < 1024; ++i) store.PaletteOf(p)[i] = static_cast<uint8_t>(p * 3 + i * 5);
+    for (int t = 0; t < PalIndexEntries; ++t) store.PalIndex[t] = static_cast<uint16_t>(t % 40);
+    store.PaletteCount = 40;
   }
-  void TearDown() override { ResetStore(); }
+  void TearDown() override { store.Reset(); }
 
   // One step that changes a byte of tile n.
   bool ChangeTile(int n) {
-    return history.Run([&] { TileOf(n)[100] ^= 0xFF; });
+    return history.Run([&] { store.TileOf(n)[100] ^= 0xFF; });
   }
 
-  UndoHistory history;
+  UndoHistory history{store};
 };
 
 TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheExactContent) {
@@ -114,12 +117,12 @@ TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheExactContent) {
   // One command that touches every part: tile bytes at both ends of the table, a palette, index
   // entries far apart and the count.
   EXPECT_TRUE(history.Run([] {
-    TileOf(1)[0] ^= 0xFF;
-    TileOf(MaxTiles)[4095] ^= 0xFF;
-    for (int i = 0; i < 1024; ++i) PaletteOf(41)[i] = static_cast<uint8_t>(i);
-    Store.PalIndex[0] = 40;
-    Store.PalIndex[PalIndexEntries - 1] = 40;
-    Store.PaletteCount = 41;
+    store.TileOf(1)[0] ^= 0xFF;
+    store.TileOf(MaxTiles)[4095] ^= 0xFF;
+    for (int i = 0; i < 1024; ++i) store.PaletteOf(41)[i] = static_cast<uint8_t>(i);
+    store.PalIndex[0] = 40;
+    store.PalIndex[PalIndexEntries - 1] = 40;
+    store.PaletteCount = 41;
   }));
   const std::vector<uint8_t> first = Content();
   const uint64_t firstState = history.State();
@@ -142,7 +145,7 @@ TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheExactContent) {
   ASSERT_TRUE(history.Redo());
   EXPECT_TRUE(Content() == second);
   EXPECT_FALSE(history.Redo());
-  EXPECT_EQ(Store.PaletteCount, 41);
+  EXPECT_EQ(store.PaletteCount, 41);
 }
 
 TEST_F(UndoHistoryTest, AStepThatChangesNothingIsNotKept) {
@@ -150,7 +153,7 @@ TEST_F(UndoHistoryTest, AStepThatChangesNothingIsNotKept) {
   ASSERT_TRUE(history.Undo());
   const uint64_t state = history.State();
   // Writing the same bytes again changes nothing: no step, and the undone step stays for redo.
-  EXPECT_FALSE(history.Run([] { TileOf(4)[0] = TileOf(4)[0]; }));
+  EXPECT_FALSE(history.Run([] { store.TileOf(4)[0] = store.TileOf(4)[0]; }));
   EXPECT_EQ(history.State(), state);
   EXPECT_EQ(history.Steps(), 1u);
   EXPECT_TRUE(history.CanRedo());
@@ -178,19 +181,19 @@ TEST_F(UndoHistoryTest, ANewStepDropsTheUndoneOnes) {
 TEST_F(UndoHistoryTest, AFailedCommandIsUndoneToTheStateBeforeIt) {
   const std::vector<uint8_t> before = Content();
   EXPECT_THROW(history.Run([] {
-    Store.PaletteCount = 41;
-    PaletteOf(41)[0] = 1;
-    TileOf(MaxTiles + 1);  // the range error, half-way through
-    TileOf(1)[0] = 0;
+    store.PaletteCount = 41;
+    store.PaletteOf(41)[0] = 1;
+    store.TileOf(MaxTiles + 1);  // the range error, half-way through
+    store.TileOf(1)[0] = 0;
   }),
                std::exception);
   EXPECT_FALSE(history.Recording());
-  EXPECT_EQ(Store.PaletteCount, 41);
+  EXPECT_EQ(store.PaletteCount, 41);
   ASSERT_TRUE(history.Undo());
   EXPECT_TRUE(Content() == before);
   ASSERT_TRUE(history.Redo());
-  EXPECT_EQ(Store.PaletteCount, 41);
-  EXPECT_EQ(PaletteOf(41)[0], 1);
+  EXPECT_EQ(store.PaletteCount, 41);
+  EXPECT_EQ(store.PaletteOf(41)[0], 1);
 }
 
 TEST_F(UndoHistoryTest, KeepsAtMost200Steps) {
@@ -211,13 +214,13 @@ TEST_F(UndoHistoryTest, KeepsAtMost64Megabytes) {
   std::vector<uint8_t> afterFirst;
   for (int i = 1; i <= 9; ++i) {
     history.Run([] {
-      for (Tile& tile : *Store.Tiles)
+      for (Tile& tile : *store.Tiles)
         for (uint8_t& b : tile) b = static_cast<uint8_t>(b + 1);
     });
     EXPECT_LE(history.BytesHeld(), UndoHistory::MaxBytes);
     if (i == 1) afterFirst = Content();
   }
-  const size_t perStep = 2 * sizeof(*Store.Tiles);
+  const size_t perStep = 2 * sizeof(*store.Tiles);
   EXPECT_EQ(history.Steps(), UndoHistory::MaxBytes / perStep);  // 8 of the 9
   EXPECT_GT(history.BytesHeld() + perStep, UndoHistory::MaxBytes) << "no more were dropped than needed";
   while (history.Undo()) {
@@ -250,47 +253,47 @@ struct PlaceCase {
 
 TEST_F(UndoHistoryTest, AStepKnowsTheFirstTileAndPaletteItChanged) {
   const PlaceCase cases[] = {
-      {"one tile's pixels", [] { TileOf(17)[4095] ^= 1; }, {17, 0}},
+      {"one tile's pixels", [] { store.TileOf(17)[4095] ^= 1; }, {17, 0}},
       {"a batch: pixels and index entries",
        [] {
          for (int t = 300; t < 330; ++t) {
-           TileOf(t)[0] ^= 1;
-           Store.PalIndex[t] = 39;
+           store.TileOf(t)[0] ^= 1;
+           store.PalIndex[t] = 39;
          }
        },
        {300, 0}},
       {"an index entry below the first changed pixels",
        [] {
-         TileOf(9)[7] ^= 1;
-         Store.PalIndex[4] = 39;
+         store.TileOf(9)[7] ^= 1;
+         store.PalIndex[4] = 39;
        },
        {4, 0}},
       {"entry 0 and entry 2 in one range",
        [] {
-         Store.PalIndex[0] = 39;
-         Store.PalIndex[2] = 39;
+         store.PalIndex[0] = 39;
+         store.PalIndex[2] = 39;
        },
        {2, 0}},
       {"only entries the editor does not show",
        [] {
-         Store.PalIndex[0] = 39;
-         Store.PalIndex[992] = 1;
+         store.PalIndex[0] = 39;
+         store.PalIndex[992] = 1;
        },
        {0, 0}},
       {"a palette",
        [] {
-         PaletteOf(12)[1000] ^= 1;
-         PaletteOf(30)[0] ^= 1;
+         store.PaletteOf(12)[1000] ^= 1;
+         store.PaletteOf(30)[0] ^= 1;
        },
        {0, 12}},
       {"a new palette for a tile",
        [] {
-         PaletteOf(41)[5] ^= 1;
-         Store.PalIndex[991] = 40;
-         Store.PaletteCount = 41;
+         store.PaletteOf(41)[5] ^= 1;
+         store.PalIndex[991] = 40;
+         store.PaletteCount = 41;
        },
        {991, 41}},
-      {"the count alone", [] { Store.PaletteCount = 39; }, {0, 0}},
+      {"the count alone", [] { store.PaletteCount = 39; }, {0, 0}},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.what);

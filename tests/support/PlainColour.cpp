@@ -104,22 +104,22 @@ void PlainRemapToPalette(Image& image, Palette palette, Tile& tile) {
   }
 }
 
-std::string PlainImportBestPalette(Image& image, int32_t n) {
+std::string PlainImportBestPalette(StyleStore& store, Image& image, int32_t n) {
   std::vector<PaletteFit> fitTable(MaxPalettes);
-  ProgressGuard progress("Suche passende Palette...", Store.PaletteCount);
+  ProgressGuard progress("Suche passende Palette...", store.PaletteCount);
   Gathered g = Gather(image);
-  for (int p = 1; p <= Store.PaletteCount; ++p) {
-    fitTable[p - 1] = Score(g, PaletteOf(p));
+  for (int p = 1; p <= store.PaletteCount; ++p) {
+    fitTable[p - 1] = Score(g, store.PaletteOf(p));
     StepProgress();
   }
   int chosen = 0;
-  for (int p = 1; p <= Store.PaletteCount; ++p) {
+  for (int p = 1; p <= store.PaletteCount; ++p) {
     if (chosen == 0 || fitTable[p - 1].cost < fitTable[chosen - 1].cost) chosen = p;
     if (fitTable[chosen - 1].cost == 0) break;
   }
   CheckRange(chosen - 1, 0, 65535);
-  PalIndexOf(n) = static_cast<uint16_t>(chosen - 1);
-  for (int i = 0; i < 4096; ++i) TileOf(n)[i] = fitTable[chosen - 1].entry[g.imageMap[i]];
+  store.PalIndexOf(n) = static_cast<uint16_t>(chosen - 1);
+  for (int i = 0; i < 4096; ++i) store.TileOf(n)[i] = fitTable[chosen - 1].entry[g.imageMap[i]];
   progress.Close();
   int32_t cost = fitTable[chosen - 1].cost;
   if (cost == 0) return "Das Bild konnte ohne Veränderungen übertragen werden!";
@@ -127,10 +127,10 @@ std::string PlainImportBestPalette(Image& image, int32_t n) {
          "% verändert.";
 }
 
-std::vector<int32_t> PlainPaletteCosts(Image& image) {
+std::vector<int32_t> PlainPaletteCosts(StyleStore& store, Image& image) {
   Gathered g = Gather(image);
   std::vector<int32_t> costs;
-  for (int p = 1; p <= Store.PaletteCount; ++p) costs.push_back(Score(g, PaletteOf(p)).cost);
+  for (int p = 1; p <= store.PaletteCount; ++p) costs.push_back(Score(g, store.PaletteOf(p)).cost);
   return costs;
 }
 
@@ -200,7 +200,7 @@ void PlainReduce(std::vector<uint32_t>& colours) {
   colours = Packed(mix);
 }
 
-void PlainImportMixedImages(const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets) {
+void PlainImportMixedImages(StyleStore& store, const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets) {
   ProgressGuard progress("Importiere Texturen...", static_cast<int>(images.size()));
   MixTable mix;
   for (const auto& image : images) GatherInto(mix, image);
@@ -211,13 +211,13 @@ void PlainImportMixedImages(const std::vector<Image>& images, std::array<int32_t
     palette[4 * j + 1] = static_cast<uint8_t>(mix.colours[j].green);
     palette[4 * j + 2] = static_cast<uint8_t>(mix.colours[j].red);
   }
-  ++Store.PaletteCount;
-  PaletteOf(Store.PaletteCount) = palette;
+  ++store.PaletteCount;
+  store.PaletteOf(store.PaletteCount) = palette;
   for (size_t i = 0; i < images.size(); ++i) {
     Image image = images[i];
-    Tile& tile = TileOf(targets[i + 1]);
+    Tile& tile = store.TileOf(targets[i + 1]);
     PlainRemapToPalette(image, palette, tile);
-    PalIndexOf(targets[i + 1]) = static_cast<uint16_t>(Store.PaletteCount - 1);
+    store.PalIndexOf(targets[i + 1]) = static_cast<uint16_t>(store.PaletteCount - 1);
     StepProgress();
     RunPendingEvents();
   }

@@ -16,12 +16,12 @@ namespace tilewerk {
 void PlainRemapToPalette(Image& image, Palette palette, Tile& tile);
 
 // The best-palette import on the store, with its progress calls; returns its information box's text.
-std::string PlainImportBestPalette(Image& image, int32_t n);
+std::string PlainImportBestPalette(StyleStore& store, Image& image, int32_t n);
 // The cost of every palette 1..PaletteCount for the image, as the search scores them.
-std::vector<int32_t> PlainPaletteCosts(Image& image);
+std::vector<int32_t> PlainPaletteCosts(StyleStore& store, Image& image);
 
 // The batch import on the store, the images taken from memory in both passes.
-void PlainImportMixedImages(const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets);
+void PlainImportMixedImages(StyleStore& store, const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets);
 // The gathered and reduced colours of a batch (MixColours 1..count).
 std::vector<uint32_t> PlainMixColours(const std::vector<Image>& images);
 // The reduction alone, on colours packed as 0x00RRGGBB.

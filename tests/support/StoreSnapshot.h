@@ -17,17 +17,17 @@ struct StoreSnapshot {
   std::array<uint16_t, PalIndexEntries> palIndex;
   int32_t count;
 
-  static StoreSnapshot Take() {
-    return {{Store.Palettes->begin(), Store.Palettes->end()},
-            {Store.Tiles->begin(), Store.Tiles->end()},
-            Store.PalIndex,
-            Store.PaletteCount};
+  static StoreSnapshot Take(const StyleStore& store) {
+    return {{store.Palettes->begin(), store.Palettes->end()},
+            {store.Tiles->begin(), store.Tiles->end()},
+            store.PalIndex,
+            store.PaletteCount};
   }
-  void Restore() const {
-    std::copy(palettes.begin(), palettes.end(), Store.Palettes->begin());
-    std::copy(tiles.begin(), tiles.end(), Store.Tiles->begin());
-    Store.PalIndex = palIndex;
-    Store.PaletteCount = count;
+  void Restore(StyleStore& store) const {
+    std::copy(palettes.begin(), palettes.end(), store.Palettes->begin());
+    std::copy(tiles.begin(), tiles.end(), store.Tiles->begin());
+    store.PalIndex = palIndex;
+    store.PaletteCount = count;
   }
   bool operator==(const StoreSnapshot&) const = default;
 };

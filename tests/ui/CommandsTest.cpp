@@ -53,9 +53,9 @@ TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
   Select(3, 5);
   int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
   Click(w.ChangePaletteButton());
-  EXPECT_EQ(Store.PalIndex[3], 4);
+  EXPECT_EQ(WindowStore().PalIndex[3], 4);
   Image expected(64, 64, 24);
-  RenderTile(expected, 3);
+  RenderTile(WindowStore(), expected, 3);
   EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected));
   Image big(128, 128, 24);
   big.DrawScaled(expected, 0, 0, 128, 128);
@@ -71,21 +71,21 @@ TEST_F(CommandTest, ChangePaletteRedrawsOnlyTheSelectedTile) {
   QTest::mouseDClick(w.PaletteSlots()[7], Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(w.PaletteSlots()[7], Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(w.SelectedPalette(), 8);
-  EXPECT_EQ(Store.PalIndex[3], 7);
+  EXPECT_EQ(WindowStore().PalIndex[3], 7);
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(CommandTest, ChangePaletteRefusesAPaletteBeyondTheLast) {
   MainWindow& w = OpenClean();
   // A damaged palette index: the strip follows tile 2 to palette 641.
-  Store.PalIndex[2] = 640;
+  WindowStore().PalIndex[2] = 640;
   Click(w.TileSlots()[1]);
   ASSERT_EQ(w.SelectedPalette(), 641);
   Click(w.ChangePaletteButton());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
-  EXPECT_EQ(Store.PalIndex[2], 640);
+  EXPECT_EQ(WindowStore().PalIndex[2], 640);
   EXPECT_FALSE(w.Changed());
 }
 
@@ -122,7 +122,7 @@ TEST_F(CommandTest, TileExportOfATileThatCannotBeDrawnWritesNothing) {
   Click(w.TileSlots()[5]);
   // The strip still shows the tile as it was drawn before its palette index was damaged: that
   // picture is not the tile's, and must not reach a file under its name.
-  Store.PalIndex[w.SelectedTile()] = 640;
+  WindowStore().PalIndex[w.SelectedTile()] = 640;
   host.AnswerDialog(dir.File("tile.bmp"));
   Click(w.ExportTileButton());
   ASSERT_EQ(host.messages.size(), 1u);
@@ -157,7 +157,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
     return;
   }
   EXPECT_TRUE(host.messages.empty());
-  const Palette& shown = PaletteOf(w.SelectedPalette());
+  const Palette& shown = WindowStore().PaletteOf(w.SelectedPalette());
   Palette back{};
   if (c.jasc) {
     LoadJascPalette(dir.File(c.written), back);
@@ -203,21 +203,21 @@ TEST_F(CommandTest, PaletteExportAsksBeforeReplacingTheExtendedName) {
 TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   MainWindow& w = OpenClean();
   // A JASC file and a swatch of palette 3, and an ordinary picture whose table becomes a palette.
-  SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
+  SaveJascPalette(dir.File("drei.pal"), WindowStore().PaletteOf(3));
   Image swatch(16, 16, 24);
-  PaletteToSwatch(swatch, PaletteOf(3));
+  PaletteToSwatch(swatch, WindowStore().PaletteOf(3));
   SavePicture(swatch, dir.File("drei.bmp"));
   WriteIndexedPicture(dir.File("bild.bmp"));
 
   auto expectPalette7Is = [&](auto colour) {
     for (int e = 0; e < 256; ++e) {
       Rgb want = colour(e);
-      const uint8_t* got = &PaletteOf(7)[4 * e];
+      const uint8_t* got = &WindowStore().PaletteOf(7)[4 * e];
       ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << e;
     }
   };
   auto palette3 = [](int e) {
-    const uint8_t* p = &PaletteOf(3)[4 * e];
+    const uint8_t* p = &WindowStore().PaletteOf(3)[4 * e];
     return Rgb{p[0], p[1], p[2]};
   };
 
@@ -242,7 +242,7 @@ TEST_F(CommandTest, PaletteImportFromEachKindRedrawsBothStrips) {
   Click(w.ImportPaletteButton());
   expectPalette7Is([](int i) { return Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)}; });
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(Store.PaletteCount, 40) << "the count stays";
+  EXPECT_EQ(WindowStore().PaletteCount, 40) << "the count stays";
   EXPECT_TRUE(w.Changed());
 }
 
@@ -299,16 +299,16 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
   EXPECT_FALSE(d.multiSelect);
 
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(Store.PaletteCount, 41);
+  EXPECT_EQ(WindowStore().PaletteCount, 41);
   EXPECT_EQ(Text(w.PalettesUsedLabel()), "Benutzte Paletten: 41");
-  EXPECT_EQ(Store.PalIndex[2], 40);
-  EXPECT_EQ(TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
-  EXPECT_EQ(PaletteOf(41)[4 * 10 + 1], 245);
+  EXPECT_EQ(WindowStore().PalIndex[2], 40);
+  EXPECT_EQ(WindowStore().TileOf(2)[5 * 64 + 3], 5 + 2 * 3);
+  EXPECT_EQ(WindowStore().PaletteOf(41)[4 * 10 + 1], 245);
   EXPECT_EQ(w.SelectedPalette(), 41) << "the strip follows the tile to its new palette";
   EXPECT_EQ(w.FirstPalette(), 36);
   EXPECT_GE(w.PaletteStripDraws(), paletteDraws + 1);
   Image expected(64, 64, 24);
-  RenderTile(expected, 2);
+  RenderTile(WindowStore(), expected, 2);
   EXPECT_TRUE(SameImage(w.TileSlots()[1]->Surface(), expected));
   EXPECT_TRUE(w.Changed());
 }
@@ -316,17 +316,17 @@ TEST_F(CommandTest, ImportWithNewPaletteAddsOneAndFollowsIt) {
 TEST_F(CommandTest, ImportWithNewPaletteStopsAt640) {
   MainWindow& w = OpenClean();
   WriteIndexedPicture(dir.File("bild.bmp"));
-  Store.PaletteCount = 639;
+  WindowStore().PaletteCount = 639;
   host.AnswerDialog(dir.File("bild.bmp"));
   Click(w.ImportNewPaletteButton());
-  EXPECT_EQ(Store.PaletteCount, 640);
-  EXPECT_EQ(Store.PalIndex[1], 639);
+  EXPECT_EQ(WindowStore().PaletteCount, 640);
+  EXPECT_EQ(WindowStore().PalIndex[1], 639);
 
   Click(w.ImportNewPaletteButton());
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
   EXPECT_EQ(host.dialogs.size(), 1u) << "no dialog once the limit is reached";
-  EXPECT_EQ(Store.PaletteCount, 640);
+  EXPECT_EQ(WindowStore().PaletteCount, 640);
 }
 
 TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
@@ -339,8 +339,8 @@ TEST_F(CommandTest, ImportWithNewPaletteRefusesBadImagesBeforeAnythingChanges) {
     Click(w.ImportNewPaletteButton());
     ASSERT_EQ(host.messages.size(), 1u) << name;
     EXPECT_EQ(host.messages[0].kind, MessageKind::Stop) << name;
-    EXPECT_EQ(Store.PaletteCount, 40) << name;
-    EXPECT_EQ(Store.PalIndex[1], 1) << name;
+    EXPECT_EQ(WindowStore().PaletteCount, 40) << name;
+    EXPECT_EQ(WindowStore().PalIndex[1], 1) << name;
     EXPECT_FALSE(w.Changed()) << name;
   }
   EXPECT_EQ(host.messages[0].text, "Datei nicht gefunden.");
@@ -354,19 +354,19 @@ TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
   host.AnswerDialog(dir.File("bild.bmp"));
   Click(w.ImportExistingPaletteButton());
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(Store.PalIndex[4], 8);
-  EXPECT_EQ(TileOf(4)[7 * 64 + 1], 7 + 2);
+  EXPECT_EQ(WindowStore().PalIndex[4], 8);
+  EXPECT_EQ(WindowStore().TileOf(4)[7 * 64 + 1], 7 + 2);
   EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
   EXPECT_EQ(w.PaletteStripDraws(), paletteDraws) << "the palette is on view";
   EXPECT_EQ(w.SelectedPalette(), 9);
-  EXPECT_EQ(Store.PaletteCount, 40);
+  EXPECT_EQ(WindowStore().PaletteCount, 40);
 }
 
 TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
   MainWindow& w = OpenClean();
   Select(2, 6);
   // Every pixel is exactly entry 17 of palette 6.
-  const uint8_t* entry = &PaletteOf(6)[4 * 17];
+  const uint8_t* entry = &WindowStore().PaletteOf(6)[4 * 17];
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) bmp.Pixel(x, y, uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0]);
@@ -374,16 +374,16 @@ TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
   host.AnswerDialog(dir.File("flach.bmp"));
   Click(w.ImportOntoChosenPaletteButton());
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
-  EXPECT_EQ(Store.PalIndex[2], 5);
-  EXPECT_EQ(TileOf(2)[0], 17);
-  EXPECT_EQ(TileOf(2)[4095], 17);
+  EXPECT_EQ(WindowStore().PalIndex[2], 5);
+  EXPECT_EQ(WindowStore().TileOf(2)[0], 17);
+  EXPECT_EQ(WindowStore().TileOf(2)[4095], 17);
 }
 
 TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
   MainWindow& w = OpenClean();
   Click(w.TileSlots()[2]);  // tile 3
   // The colours of palette 12, so that palette fits best.
-  const Palette& p12 = PaletteOf(12);
+  const Palette& p12 = WindowStore().PaletteOf(12);
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -395,7 +395,7 @@ TEST_F(CommandTest, ImportOntoBestPaletteReportsTheChange) {
   Click(w.ImportOntoBestPaletteButton());
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
-  EXPECT_EQ(w.SelectedPalette(), Store.PalIndex[3] + 1) << "the strip follows the chosen palette";
+  EXPECT_EQ(w.SelectedPalette(), WindowStore().PalIndex[3] + 1) << "the strip follows the chosen palette";
   EXPECT_TRUE(w.Changed());
 }
 
@@ -412,7 +412,7 @@ TEST_F(CommandTest, LoadKeepsTheStripPositionsAndRedrawsBoth) {
   Click(w.LoadButton());
   EXPECT_TRUE(host.questions.empty()) << "nothing to lose";
   EXPECT_EQ(host.dialogs.back().name, "StyleOpen");
-  EXPECT_EQ(Store.StyleFileName, other);
+  EXPECT_EQ(WindowStore().StyleFileName, other);
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + other);
   EXPECT_EQ(Text(w.PalettesUsedLabel()), "Benutzte Paletten: 70");
   EXPECT_EQ(w.FirstTile(), 100);
@@ -421,7 +421,7 @@ TEST_F(CommandTest, LoadKeepsTheStripPositionsAndRedrawsBoth) {
   EXPECT_GE(w.PaletteStripDraws(), paletteDraws + 1);
   EXPECT_EQ(w.SelectedPalette(), 102 % 70 + 1);
   Image expected(64, 64, 24);
-  RenderTile(expected, 102);
+  RenderTile(WindowStore(), expected, 102);
   EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected));
 
   host.AnswerDialog(std::nullopt);
@@ -440,9 +440,9 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
   EXPECT_EQ(ReadFileBytes(WithExtension(stylePath, ".$$$")), before);
 
-  Store.PalIndex[1] = 0;
-  ASSERT_TRUE(LoadStyleFile(stylePath).Done());
-  EXPECT_EQ(Store.PalIndex[1], 8);
+  WindowStore().PalIndex[1] = 0;
+  ASSERT_TRUE(LoadStyleFile(WindowStore(), stylePath).Done());
+  EXPECT_EQ(WindowStore().PalIndex[1], 8);
 }
 
 // While another program saves in the same folder, the progress window says what the editor waits
@@ -518,7 +518,7 @@ TEST_P(UnsavedChangesTest, ClosingAsksFirst) {
   EXPECT_EQ(w.close(), c.goesOn);
   EXPECT_EQ(host.questions, std::vector<std::string>{"Die Texturdatei wurde geändert. Änderungen speichern?"});
   EXPECT_EQ(FileExists(WithExtension(stylePath, ".$$$")), c.saved);
-  EXPECT_EQ(Store.Tiles == nullptr, c.goesOn);
+  EXPECT_EQ(WindowStore().Tiles == nullptr, c.goesOn);
 }
 
 TEST_P(UnsavedChangesTest, LoadingAsksBeforeItsDialog) {
@@ -533,7 +533,7 @@ TEST_P(UnsavedChangesTest, LoadingAsksBeforeItsDialog) {
   EXPECT_EQ(host.dialogs.size(), c.goesOn ? 1u : 0u);
   EXPECT_EQ(FileExists(WithExtension(stylePath, ".$$$")), c.saved);
   EXPECT_EQ(w.Changed(), !c.goesOn);
-  EXPECT_EQ(Store.PalIndex[1], c.goesOn && !c.saved ? 1 : 8);
+  EXPECT_EQ(WindowStore().PalIndex[1], c.goesOn && !c.saved ? 1 : 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnsavedChangesTest,
@@ -593,12 +593,12 @@ class DialogCommandTest : public CommandTest, public ::testing::WithParamInterfa
   };
   static Snapshot Take() {
     Snapshot s;
-    auto* t = reinterpret_cast<const uint8_t*>(Store.Tiles->data());
-    s.tiles.assign(t, t + sizeof(*Store.Tiles));
-    auto* p = reinterpret_cast<const uint8_t*>(Store.Palettes->data());
-    s.palettes.assign(p, p + sizeof(*Store.Palettes));
-    s.palIndex = Store.PalIndex;
-    s.paletteCount = Store.PaletteCount;
+    auto* t = reinterpret_cast<const uint8_t*>(WindowStore().Tiles->data());
+    s.tiles.assign(t, t + sizeof(*WindowStore().Tiles));
+    auto* p = reinterpret_cast<const uint8_t*>(WindowStore().Palettes->data());
+    s.palettes.assign(p, p + sizeof(*WindowStore().Palettes));
+    s.palIndex = WindowStore().PalIndex;
+    s.paletteCount = WindowStore().PaletteCount;
     return s;
   }
 };

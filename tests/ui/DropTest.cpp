@@ -34,10 +34,10 @@ struct StoreState {
 
 std::unique_ptr<StoreState> Snapshot() {
   auto s = std::make_unique<StoreState>();
-  s->tiles = *Store.Tiles;
-  s->palettes = *Store.Palettes;
-  s->palIndex = Store.PalIndex;
-  s->paletteCount = Store.PaletteCount;
+  s->tiles = *WindowStore().Tiles;
+  s->palettes = *WindowStore().Palettes;
+  s->palIndex = WindowStore().PalIndex;
+  s->paletteCount = WindowStore().PaletteCount;
   return s;
 }
 
@@ -46,7 +46,7 @@ std::string WritePaletteTile(const std::string& path, int p, bool flat = false) 
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
-      const uint8_t* e = &PaletteOf(p)[4 * (flat ? 17 : (x * 7 + y) % 256)];
+      const uint8_t* e = &WindowStore().PaletteOf(p)[4 * (flat ? 17 : (x * 7 + y) % 256)];
       bmp.Pixel(x, y, uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
     }
   bmp.WriteTo(path);
@@ -111,14 +111,14 @@ TEST_F(DropTest, StyleFileOpensAnywhereAfterTheUnsavedChangesQuestion) {
   host.AnswerQuestion(Answer::Cancel);
   EXPECT_TRUE(DropOn(w.ExportTileButton(), {other}));
   EXPECT_EQ(host.questions.size(), 1u);
-  EXPECT_EQ(Store.StyleFileName, stylePath) << "cancelled: nothing loaded";
+  EXPECT_EQ(WindowStore().StyleFileName, stylePath) << "cancelled: nothing loaded";
 
   // Onto a tile too: a style file is never a picture.
   host.AnswerQuestion(Answer::No);
   EXPECT_TRUE(DropOn(w.TileSlots()[4], {other}));
   EXPECT_EQ(host.questions.size(), 2u);
-  EXPECT_EQ(Store.StyleFileName, other);
-  EXPECT_EQ(Store.PaletteCount, 60);
+  EXPECT_EQ(WindowStore().StyleFileName, other);
+  EXPECT_EQ(WindowStore().PaletteCount, 60);
   EXPECT_EQ(w.windowTitle().toStdString(), "Tilewerk 1.2 - " + other);
   EXPECT_EQ(w.PalettesUsedLabel()->text().toStdString(), "Benutzte Paletten: 60");
   EXPECT_FALSE(w.Changed());
@@ -139,7 +139,7 @@ TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonD
   EXPECT_EQ(w.TileLabel()->text().toStdString(), "Textur 4");
   ASSERT_EQ(host.Informations().size(), 1u);
   EXPECT_EQ(host.progress.front(), "Show Suche passende Palette... 40");
-  EXPECT_EQ(w.SelectedPalette(), Store.PalIndex[4] + 1) << "the palette strip follows, as after the button";
+  EXPECT_EQ(w.SelectedPalette(), WindowStore().PalIndex[4] + 1) << "the palette strip follows, as after the button";
   EXPECT_TRUE(w.Changed());
   auto dropped = Snapshot();
 
@@ -171,9 +171,9 @@ TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
   ASSERT_TRUE(DropOn(w.TileSlots()[2], {picture}, Qt::ControlModifier));
   EXPECT_EQ(w.SelectedTile(), 3);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(Store.PalIndex[3], 8);
-  EXPECT_EQ(TileOf(3)[0], 17);
-  EXPECT_EQ(TileOf(3)[4095], 17);
+  EXPECT_EQ(WindowStore().PalIndex[3], 8);
+  EXPECT_EQ(WindowStore().TileOf(3)[0], 17);
+  EXPECT_EQ(WindowStore().TileOf(3)[4095], 17);
   EXPECT_EQ(w.SelectedPalette(), 9);
   auto dropped = Snapshot();
 
@@ -200,35 +200,35 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
   ASSERT_TRUE(DropOn(w.TileSlots()[5], pictures));
   EXPECT_EQ(lines, pictures);
   EXPECT_EQ(w.SelectedTile(), 6);
-  EXPECT_EQ(Store.PaletteCount, 41);
-  for (int tile : {6, 7, 8}) EXPECT_EQ(Store.PalIndex[tile], 40) << tile;
-  EXPECT_EQ(Store.PalIndex[9], 9);
+  EXPECT_EQ(WindowStore().PaletteCount, 41);
+  for (int tile : {6, 7, 8}) EXPECT_EQ(WindowStore().PalIndex[tile], 40) << tile;
+  EXPECT_EQ(WindowStore().PalIndex[9], 9);
 
   w.UndoStep();
-  EXPECT_EQ(Store.PaletteCount, 40) << "the whole batch is one step";
-  EXPECT_EQ(Store.PalIndex[6], 6);
+  EXPECT_EQ(WindowStore().PaletteCount, 40) << "the whole batch is one step";
+  EXPECT_EQ(WindowStore().PalIndex[6], 6);
 
   // The batch's limit, with no target dialog.
   std::vector<std::string> many(31, pictures[0]);
   ASSERT_TRUE(DropOn(w.TileSlots()[0], many));
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
-  EXPECT_EQ(Store.PaletteCount, 40);
+  EXPECT_EQ(WindowStore().PaletteCount, 40);
 
   // And the palettes' limit, as the button announces it before its dialog.
   host.messages.clear();
-  Store.PaletteCount = MaxPalettes;
+  WindowStore().PaletteCount = MaxPalettes;
   ASSERT_TRUE(DropOn(w.TileSlots()[0], {pictures[0], pictures[1]}));
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
-  EXPECT_EQ(Store.PalIndex[1], 1);
+  EXPECT_EQ(WindowStore().PalIndex[1], 1);
 }
 
 // Files onto palettes ------------------------------------------------------------------------------------
 
 TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
   MainWindow& w = OpenClean();
-  SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
+  SaveJascPalette(dir.File("drei.pal"), WindowStore().PaletteOf(3));
   WriteFileBytes(dir.File("notiz.txt"), {'h', 'i'});
   auto before = Snapshot();
 
@@ -240,7 +240,7 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
 
   ASSERT_TRUE(DropOn(w.PaletteSlots()[6], {dir.File("drei.pal")}));
   for (int e = 0; e < 256; ++e)
-    for (int b = 0; b < 3; ++b) ASSERT_EQ(PaletteOf(7)[4 * e + b], PaletteOf(3)[4 * e + b]) << e;
+    for (int b = 0; b < 3; ++b) ASSERT_EQ(WindowStore().PaletteOf(7)[4 * e + b], WindowStore().PaletteOf(3)[4 * e + b]) << e;
   EXPECT_TRUE(w.Changed());
   // The row the file went onto stays selected, though the refresh let the strip follow the tile.
   EXPECT_EQ(w.SelectedPalette(), 7);

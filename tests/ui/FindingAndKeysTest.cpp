@@ -77,7 +77,7 @@ class FindingTest : public MainWindowFixture {
     EXPECT_EQ(w.TileScrollBar()->value(), w.FirstTile());
     EXPECT_EQ(w.TileSelectionFrame()->pos(), QPoint((w.SelectedTileSlot() - 1) * 68, 0));
     Image drawn(64, 64, 24), big(128, 128, 24);
-    RenderTile(drawn, tile);
+    RenderTile(WindowStore(), drawn, tile);
     big.DrawScaled(drawn, 0, 0, 128, 128);
     EXPECT_TRUE(SameImage(w.SlotImage(w.SelectedTileSlot())->Surface(), drawn));
     EXPECT_TRUE(SameImage(w.EnlargedTile()->Surface(), big));
@@ -119,9 +119,9 @@ TEST_F(FindingTest, TooltipsNameTheTileItsPaletteAndHowManyTilesUseAPalette) {
   MainWindow& w = Open();
   // Tile t has palette t % 40 + 1 in the pattern; palette 45 goes to tile 7 alone. Entries of
   // tiles the editor does not show count for nothing.
-  Store.PalIndex[7] = 44;
-  Store.PalIndex[0] = 44;
-  Store.PalIndex[992] = 44;
+  WindowStore().PalIndex[7] = 44;
+  WindowStore().PalIndex[0] = 44;
+  WindowStore().PalIndex[992] = 44;
   Click(w.TileSlots()[2]);
 
   EXPECT_EQ(ToolTipOver(w.TileSlots()[0]), "Textur 1 \u2013 Palette 2\nÜbersicht aller Texturen: Strg+U");

@@ -29,9 +29,9 @@ namespace {
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 std::string Title(const QWidget& w) { return w.windowTitle().toStdString(); }
 
-Image Rendered(void (*render)(Image&, int32_t), int width, int height, int32_t n) {
+Image Rendered(void (*render)(const StyleStore&, Image&, int32_t), int width, int height, int32_t n) {
   Image image(width, height, 24);
-  render(image, n);
+  render(WindowStore(), image, n);
   return image;
 }
 
@@ -44,16 +44,16 @@ using StartupTest = MainWindowFixture;
 TEST_F(StartupTest, LoadsTheFileNamedByTheFirstArgument) {
   MainWindow& w = Create({stylePath, "ignored.sty"});
   EXPECT_TRUE(host.dialogs.empty());
-  EXPECT_EQ(Store.StyleFileName, stylePath);
+  EXPECT_EQ(WindowStore().StyleFileName, stylePath);
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + stylePath);
-  EXPECT_EQ(Store.PaletteCount, 40);
+  EXPECT_EQ(WindowStore().PaletteCount, 40);
   EXPECT_EQ(Text(w.PalettesUsedLabel()), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.QuitOnShow());
   EXPECT_TRUE(host.messages.empty());
   ASSERT_FALSE(host.progress.empty());
   EXPECT_EQ(host.progress.front(), "Show Lade Texturdatei... 3");
   EXPECT_EQ(host.progress.back(), "Close");
-  EXPECT_EQ(TileOf(5)[3 * 64 + 7], PatternPixel(5, 3, 7)) << "the file's tiles are in the store";
+  EXPECT_EQ(WindowStore().TileOf(5)[3 * 64 + 7], PatternPixel(5, 3, 7)) << "the file's tiles are in the store";
 }
 
 TEST_F(StartupTest, MissingFileIsReportedAndNamedInTheCaption) {
@@ -81,7 +81,7 @@ TEST_F(StartupTest, WithoutArgumentTheOpenDialogChoosesTheFile) {
   EXPECT_TRUE(d.pathMustExist);
   EXPECT_TRUE(d.fileMustExist);
   EXPECT_FALSE(d.multiSelect);
-  EXPECT_EQ(Store.StyleFileName, stylePath);
+  EXPECT_EQ(WindowStore().StyleFileName, stylePath);
   EXPECT_EQ(Title(w), "Tilewerk 1.2 - " + stylePath);
 }
 
@@ -90,7 +90,7 @@ TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
   MainWindow& w = Create({});
   EXPECT_TRUE(w.QuitOnShow());
   EXPECT_EQ(Title(w), "Tilewerk 1.2");
-  EXPECT_TRUE(Store.StyleFileName.empty());
+  EXPECT_TRUE(WindowStore().StyleFileName.empty());
   EXPECT_TRUE(host.progress.empty()) << "nothing is loaded";
   EXPECT_TRUE(host.messages.empty());
 
@@ -103,14 +103,14 @@ TEST_F(StartupTest, CancelledOpenDialogEndsTheProgramWhenShown) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.TileStripDraws(), 0);
-  EXPECT_EQ(Store.Tiles, nullptr) << "closing releases the store";
+  EXPECT_EQ(WindowStore().Tiles, nullptr) << "closing releases the store";
 }
 
 TEST_F(StartupTest, ClosingReleasesTheStore) {
   MainWindow& w = Open();
   EXPECT_TRUE(w.close());
-  EXPECT_EQ(Store.Tiles, nullptr);
-  EXPECT_EQ(Store.Palettes, nullptr);
+  EXPECT_EQ(WindowStore().Tiles, nullptr);
+  EXPECT_EQ(WindowStore().Palettes, nullptr);
 }
 
 // Layout ---------------------------------------------------------------------------------------------
@@ -413,7 +413,7 @@ TEST_F(BrowsingTest, ViewsRedrawWhatTheDocumentSaysChanged) {
       {"palette off view", [](DocumentChange& c) { c.palettes.set(11); }, 0, 0, false},
       {"tile on view", [](DocumentChange& c) { c.tiles.set(5); }, 1, 0, false},
       {"the selected tile", [](DocumentChange& c) { c.tiles.set(1); }, 1, 0, true},
-      {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(Store.PalIndex[1] + 1); }, 1, 1, true},
+      {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(WindowStore().PalIndex[1] + 1); }, 1, 1, true},
       {"a file loaded", [](DocumentChange& c) { c.everything = true; }, 1, 1, true},
   };
   for (const Case& c : cases) {
@@ -450,7 +450,7 @@ TEST_P(FollowStepTest, SelectsTheTilesPalette) {
   w.PaletteScrollBar()->setValue(c.firstPaletteBefore);
   Click(w.PaletteSlots()[0]);
   int drawsBefore = w.PaletteStripDraws();
-  Store.PalIndex[4] = static_cast<uint16_t>(c.paletteIndex);
+  WindowStore().PalIndex[4] = static_cast<uint16_t>(c.paletteIndex);
 
   Click(w.TileSlots()[3]);
   EXPECT_EQ(w.SelectedTile(), 4);
@@ -477,7 +477,7 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   MainWindow& w = Open();
   Click(w.TileSlots()[1]);
   host.messages.clear();
-  Store.PalIndex[12] = 640;   // names no palette
+  WindowStore().PalIndex[12] = 640;   // names no palette
   w.TileScrollBar()->setValue(8);  // tiles 8..15, tile 12 among them
 
   ASSERT_EQ(host.messages.size(), 1u);
@@ -490,7 +490,7 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   EXPECT_EQ(Text(w.TileLabel()), "Textur 2") << "the view stays as it was";
   EXPECT_EQ(w.SelectedPalette(), 3);
 
-  Store.PalIndex[12] = 12;
+  WindowStore().PalIndex[12] = 12;
   Click(w.TileSlots()[0]);
   EXPECT_EQ(w.DrawnTile(), 8);
   ExpectSelection(8, 1, 9, 1);
@@ -501,10 +501,10 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
 // last must draw it again too.
 TEST_F(BrowsingTest, StripHalfDrawnByAFailureIsDrawnAgainAtItsOldPlace) {
   MainWindow& w = Open();
-  Store.PalIndex[12] = 640;
+  WindowStore().PalIndex[12] = 640;
   w.TileScrollBar()->setValue(8);
   ASSERT_EQ(host.messages.size(), 1u) << "the strip failed part-way";
-  Store.PalIndex[12] = 12;
+  WindowStore().PalIndex[12] = 12;
   const int draws = w.TileStripDraws();
   w.TileScrollBar()->setValue(1);
   EXPECT_EQ(w.TileStripDraws(), draws + 1);
@@ -514,7 +514,7 @@ TEST_F(BrowsingTest, StripHalfDrawnByAFailureIsDrawnAgainAtItsOldPlace) {
 TEST_F(BrowsingTest, DamagedPaletteIndexShowsNoPaletteFrame) {
   MainWindow& w = Open();
   // Drawn already, so the follow step meets the entry beyond the last palette.
-  Store.PalIndex[2] = 700;
+  WindowStore().PalIndex[2] = 700;
   w.PaletteScrollBar()->setValue(1);
   w.TileSlotClicked(2);
   EXPECT_EQ(w.SelectedPalette(), 701);

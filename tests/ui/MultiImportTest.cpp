@@ -66,8 +66,8 @@ class MultiImportTest : public MainWindowFixture {
   }
 
   void ExpectImportedInto(const std::vector<int>& tiles) {
-    EXPECT_EQ(Store.PaletteCount, 41);
-    for (int t : tiles) EXPECT_EQ(Store.PalIndex[t], 40) << "tile " << t;
+    EXPECT_EQ(WindowStore().PaletteCount, 41);
+    for (int t : tiles) EXPECT_EQ(WindowStore().PalIndex[t], 40) << "tile " << t;
   }
 };
 
@@ -139,7 +139,7 @@ TEST_F(MultiImportTest, MoreThanThirtyImagesAreRefused) {
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Es können nur maximal 30 Texturen auf einmal importiert werden!"});
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(Store.PaletteCount, 40);
+  EXPECT_EQ(WindowStore().PaletteCount, 40);
   EXPECT_FALSE(w.Changed());
 
   // The open dialog chooses one file again.
@@ -155,7 +155,7 @@ TEST_F(MultiImportTest, PaletteLimitAndCancelChangeNothing) {
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(w.Changed());
 
-  Store.PaletteCount = 640;
+  WindowStore().PaletteCount = 640;
   QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_EQ(host.Informations(),
             std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
@@ -225,10 +225,10 @@ TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
   QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({5});
-  EXPECT_NE(Store.PalIndex[6], 40) << "nothing went into tile 6";
+  EXPECT_NE(WindowStore().PalIndex[6], 40) << "nothing went into tile 6";
   // Tile 5 shows the second picture's one colour.
   Image tile(64, 64, 24);
-  RenderTile(tile, 5);
+  RenderTile(WindowStore(), tile, 5);
   Image second;
   second = LoadPicture(paths[1]);
   EXPECT_EQ(tile.PixelColour(10, 10), second.PixelColour(10, 10));

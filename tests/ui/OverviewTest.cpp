@@ -53,11 +53,11 @@ class OverviewTest : public MainWindowFixture {
   static ::testing::AssertionResult DrawsEveryTileAsTheStore(const TileOverview& tiles) {
     Image expected(64, 64, 24);
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
-      if (PalIndexOf(tile) >= MaxPalettes) {
+      if (WindowStore().PalIndexOf(tile) >= MaxPalettes) {
         if (!tiles.Crossed(tile)) return ::testing::AssertionFailure() << "tile " << tile << " is not crossed";
         continue;
       }
-      RenderTile(expected, tile);
+      RenderTile(WindowStore(), expected, tile);
       ::testing::AssertionResult same = SameImage(tiles.Picture(tile), expected);
       if (!same) return ::testing::AssertionFailure() << "tile " << tile << ": " << same.message();
     }
@@ -145,7 +145,7 @@ TEST_F(OverviewTest, StaysInStepThroughAnEditUndoAndALoadDrawingOnlyWhatChanged)
 
 TEST_F(OverviewTest, AnEntryThatNamesNoPaletteIsACrossedCellThatSaysWhy) {
   Open();
-  PalIndexOf(7) = 700;
+  WindowStore().PalIndexOf(7) = 700;
   window->OverviewClicked();
   OverviewWindow& o = *window->Overview();
   EXPECT_TRUE(o.Tiles()->Crossed(7));
@@ -160,7 +160,7 @@ TEST_F(OverviewTest, AnEntryThatNamesNoPaletteIsACrossedCellThatSaysWhy) {
 TEST_F(OverviewTest, APictureDroppedOnACellIsADropOnThatTileOfTheStrip) {
   OverviewWindow& o = OpenOverview();
   MainWindow& w = *window;
-  const StoreSnapshot before = StoreSnapshot::Take();
+  const StoreSnapshot before = StoreSnapshot::Take(WindowStore());
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) bmp.Pixel(x, y, uint32_t(x * 4) << 16 | uint32_t(y * 4));
@@ -188,7 +188,7 @@ TEST_F(OverviewTest, APictureDroppedOnACellIsADropOnThatTileOfTheStrip) {
   EXPECT_TRUE(DrawsEveryTileAsTheStore(tiles));
   EXPECT_TRUE(tiles.ChangedSinceSaved(300));
   w.UndoStep();
-  EXPECT_TRUE(StoreSnapshot::Take() == before) << "one step of the history";
+  EXPECT_TRUE(StoreSnapshot::Take(WindowStore()) == before) << "one step of the history";
 }
 
 TEST_F(OverviewTest, ZoomSizeAndPlaceAreRememberedBetweenStarts) {
@@ -200,7 +200,6 @@ TEST_F(OverviewTest, ZoomSizeAndPlaceAreRememberedBetweenStarts) {
   o.close();
 
   window.reset();
-  ResetStore();
   OverviewWindow& again = OpenOverview();
   EXPECT_EQ(again.Tiles()->Zoom(), 50);
   EXPECT_EQ(again.size(), QSize(500, 420));
@@ -208,8 +207,8 @@ TEST_F(OverviewTest, ZoomSizeAndPlaceAreRememberedBetweenStarts) {
 
 TEST_F(OverviewTest, ThePalettesViewCountsUsersMarksRepeatsAndUnusedAndSelects) {
   Open();
-  PaletteOf(12) = PaletteOf(5);
-  for (uint16_t& entry : Store.PalIndex)
+  WindowStore().PaletteOf(12) = WindowStore().PaletteOf(5);
+  for (uint16_t& entry : WindowStore().PalIndex)
     if (entry == 19) entry = 29;
   window->OverviewClicked();
   OverviewWindow& o = *window->Overview();

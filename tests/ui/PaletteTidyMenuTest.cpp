@@ -23,8 +23,8 @@ using PaletteTidyMenuTest = MainWindowFixture;
 // Palette 12 repeats palette 5, and no index entry names palette 20: tile 20 and every 40th
 // entry after it (0-based palette 19) move to palette 30.
 void OneRepeatOneUnused() {
-  PaletteOf(12) = PaletteOf(5);
-  for (uint16_t& entry : Store.PalIndex)
+  WindowStore().PaletteOf(12) = WindowStore().PaletteOf(5);
+  for (uint16_t& entry : WindowStore().PalIndex)
     if (entry == 19) entry = 29;
 }
 
@@ -46,23 +46,23 @@ TEST_F(PaletteTidyMenuTest, EveryPaletteSlotOpensTheMenu) {
 
 TEST_F(PaletteTidyMenuTest, NothingFoundSaysSoAndChangesNothing) {
   MainWindow& w = Open();
-  const StoreSnapshot before = StoreSnapshot::Take();
+  const StoreSnapshot before = StoreSnapshot::Take(WindowStore());
   w.TidyPalettesAction()->trigger();
   EXPECT_TRUE(host.questions.empty());
   EXPECT_EQ(host.Informations(), std::vector<std::string>{NothingToTidyText});
-  EXPECT_TRUE(StoreSnapshot::Take() == before);
+  EXPECT_TRUE(StoreSnapshot::Take(WindowStore()) == before);
   EXPECT_FALSE(w.History().CanUndo());
 }
 
 TEST_F(PaletteTidyMenuTest, NeinChangesNothing) {
   MainWindow& w = Open();
   OneRepeatOneUnused();
-  const StoreSnapshot before = StoreSnapshot::Take();
+  const StoreSnapshot before = StoreSnapshot::Take(WindowStore());
   host.AnswerQuestion(Answer::No);
   w.TidyPalettesAction()->trigger();
   EXPECT_EQ(host.questions, std::vector<std::string>{"1 doppelte und 1 unbenutzte Paletten gefunden. Sollen sie "
                                                      "entfernt werden? Danach sind 38 von 640 Paletten belegt."});
-  EXPECT_TRUE(StoreSnapshot::Take() == before);
+  EXPECT_TRUE(StoreSnapshot::Take(WindowStore()) == before);
   EXPECT_FALSE(w.History().CanUndo());
   EXPECT_FALSE(w.Changed());
 }
@@ -72,20 +72,20 @@ TEST_F(PaletteTidyMenuTest, JaIsOneStepThatUndoGivesBackByteForByte) {
   OneRepeatOneUnused();
   // Tile 11 names the repeat, tile 21 a palette that moves down: both are drawn as before.
   w.SelectTile(11);
-  const StoreSnapshot before = StoreSnapshot::Take();
+  const StoreSnapshot before = StoreSnapshot::Take(WindowStore());
   host.AnswerQuestion(Answer::Yes);
   w.TidyPalettesAction()->trigger();
   ASSERT_TRUE(host.Errors().empty()) << host.Errors()[0];
-  EXPECT_EQ(Store.PaletteCount, 38);
+  EXPECT_EQ(WindowStore().PaletteCount, 38);
   EXPECT_EQ(w.PalettesUsedLabel()->text().toStdString(), "Benutzte Paletten: 38");
-  EXPECT_EQ(PalIndexOf(11), 4);
+  EXPECT_EQ(WindowStore().PalIndexOf(11), 4);
   EXPECT_EQ(w.SelectedPalette(), 5) << "the palette strip follows the selected tile";
-  EXPECT_EQ(PalIndexOf(21), 19);
+  EXPECT_EQ(WindowStore().PalIndexOf(21), 19);
   EXPECT_EQ(w.History().Steps(), 1u);
   EXPECT_TRUE(w.Changed());
 
   w.UndoStep();
-  EXPECT_TRUE(StoreSnapshot::Take() == before);
+  EXPECT_TRUE(StoreSnapshot::Take(WindowStore()) == before);
   EXPECT_EQ(w.PalettesUsedLabel()->text().toStdString(), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.Changed());
 }

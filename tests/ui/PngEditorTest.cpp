@@ -31,7 +31,7 @@ class PngEditorTest : public MainWindowFixture {
  protected:
   void ExpectPalette7Is(const std::function<Rgb(int)>& colour) {
     for (int e = 0; e < 256; ++e) {
-      const uint8_t* got = &PaletteOf(7)[4 * e];
+      const uint8_t* got = &WindowStore().PaletteOf(7)[4 * e];
       ASSERT_EQ((Rgb{got[0], got[1], got[2]}), colour(e)) << e;
     }
   }
@@ -56,11 +56,11 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   const std::vector<Rgb> palette3 = [] {
     std::vector<Rgb> colours;
     for (int e = 0; e < 256; ++e)
-      colours.push_back({PaletteOf(3)[4 * e], PaletteOf(3)[4 * e + 1], PaletteOf(3)[4 * e + 2]});
+      colours.push_back({WindowStore().PaletteOf(3)[4 * e], WindowStore().PaletteOf(3)[4 * e + 1], WindowStore().PaletteOf(3)[4 * e + 2]});
     return colours;
   }();
   Image swatch(16, 16, 24);
-  PaletteToSwatch(swatch, PaletteOf(3));
+  PaletteToSwatch(swatch, WindowStore().PaletteOf(3));
   SavePicture(swatch, dir.File("drei.png"));
   host.AnswerDialog(dir.File("drei.png"), 1);
   Click(w.ImportPaletteButton());

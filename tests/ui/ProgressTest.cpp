@@ -75,7 +75,7 @@ TEST_F(ProgressTest, MainWindowIgnoresInputAndStaysOpenWhileShown) {
 
   EXPECT_FALSE(w.close()) << "a close request waits for the operation";
   EXPECT_TRUE(w.isVisible());
-  EXPECT_NE(Store.Tiles, nullptr);
+  EXPECT_NE(WindowStore().Tiles, nullptr);
 
   CloseProgressWindow();
   QTest::mouseClick(w.TileSlots()[3], Qt::LeftButton, {}, QPoint(5, 5));

@@ -39,7 +39,7 @@ void WriteColoursOf(const std::string& path, int p) {
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
-      const uint8_t* e = &PaletteOf(p)[4 * ((x * 7 + y) % 256)];
+      const uint8_t* e = &WindowStore().PaletteOf(p)[4 * ((x * 7 + y) % 256)];
       bmp.Pixel(x, y, uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
     }
   bmp.WriteTo(path);
@@ -56,7 +56,7 @@ void PaintNewColours(Image& sheet, int t, uint8_t shade) {
 
 std::string WriteEditedSheet(const std::string& path, std::initializer_list<int> tiles) {
   Image sheet;
-  DrawTileSheet(sheet, 32);
+  DrawTileSheet(WindowStore(), sheet, 32);
   uint8_t shade = 3;
   for (int t : tiles) PaintNewColours(sheet, t, shade += 40);
   SavePicture(sheet, path);
@@ -89,7 +89,7 @@ class SeeingChangesTest : public MainWindowFixture {
       s.selectedTile = w.SelectedTile();
       s.selectedPalette = w.SelectedPalette();
       Image drawn(64, 64, 24), big(128, 128, 24);
-      RenderTile(drawn, w.SelectedTile());
+      RenderTile(WindowStore(), drawn, w.SelectedTile());
       big.DrawScaled(drawn, 0, 0, 128, 128);
       s.slotShowsStore = SameImage(w.SlotImage(w.SelectedTileSlot())->Surface(), drawn);
       s.enlargedShowsStore = SameImage(w.EnlargedTile()->Surface(), big);
@@ -115,14 +115,14 @@ TEST_F(SeeingChangesTest, TheBestPaletteImportDrawsTheTileBeforeItsBox) {
   EXPECT_EQ(seen[0].selectedTile, 3);
   EXPECT_TRUE(seen[0].slotShowsStore) << "the strip shows the imported tile while the box is up";
   EXPECT_TRUE(seen[0].enlargedShowsStore);
-  EXPECT_NE(Store.PalIndex[3], 3) << "the import moved the tile to another palette";
-  EXPECT_EQ(seen[0].selectedPalette, Store.PalIndex[3] + 1) << "which the palette strip shows already";
+  EXPECT_NE(WindowStore().PalIndex[3], 3) << "the import moved the tile to another palette";
+  EXPECT_EQ(seen[0].selectedPalette, WindowStore().PalIndex[3] + 1) << "which the palette strip shows already";
   EXPECT_EQ(seen[0].details, "") << "the box as it always was";
 }
 
 TEST_F(SeeingChangesTest, ABoxBeforeAnyChangeRedrawsNothing) {
   MainWindow& w = OpenClean();
-  Store.PaletteCount = MaxPalettes;
+  WindowStore().PaletteCount = MaxPalettes;
   WatchBoxes();
   const int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
   Click(w.ImportNewPaletteButton());
@@ -156,11 +156,11 @@ TEST_F(SeeingChangesTest, TheSheetSummaryListsEachTileAndShowsTheFirstBeforeAndA
 
   EXPECT_EQ(w.SelectedTile(), 40) << "and stays selected after OK";
   EXPECT_EQ(w.SelectedTile(), w.FirstTile() + w.SelectedTileSlot() - 1);
-  EXPECT_EQ(w.SelectedPalette(), Store.PalIndex[40] + 1);
+  EXPECT_EQ(w.SelectedPalette(), WindowStore().PalIndex[40] + 1);
 
   // A sheet without a change has no tile's line; its warning alone stays.
   Image same;
-  DrawTileSheet(same, 32);
+  DrawTileSheet(WindowStore(), same, 32);
   SavePicture(same, dir.File("gleich.png"));
   host.AnswerDialog(dir.File("gleich.png"));
   host.AnswerQuestion(Answer::Yes);
@@ -187,12 +187,12 @@ TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   EXPECT_EQ(details[0], "Textur 5: neue Palette 41");
   EXPECT_EQ(details[1], "Textur 6: neue Palette 41");
   EXPECT_EQ(details[2].rfind("Warnung: ", 0), 0u) << "the sheet came without its record";
-  EXPECT_EQ(Store.PaletteCount, 41);
-  EXPECT_EQ(Store.PalIndex[5], 40);
+  EXPECT_EQ(WindowStore().PaletteCount, 41);
+  EXPECT_EQ(WindowStore().PalIndex[5], 40);
   EXPECT_EQ(w.SelectedTile(), 5);
   EXPECT_EQ(w.SelectedPalette(), 41);
   w.UndoStep();
-  EXPECT_EQ(Store.PaletteCount, 40) << "one step";
+  EXPECT_EQ(WindowStore().PaletteCount, 40) << "one step";
 }
 
 // The selection after undo and redo ---------------------------------------------------------------------
@@ -233,7 +233,7 @@ TEST_P(UndoSelectionTest, UndoAndRedoSelectWhatTheStepChanged) {
     EXPECT_EQ(w.SelectedPalette(), w.FirstPalette() + w.SelectedPaletteSlot() - 1);
     EXPECT_EQ(w.TileSelectionFrame()->pos(), QPoint((w.SelectedTileSlot() - 1) * 68, 0));
     Image drawn(64, 64, 24), big(128, 128, 24);
-    RenderTile(drawn, w.SelectedTile());
+    RenderTile(WindowStore(), drawn, w.SelectedTile());
     big.DrawScaled(drawn, 0, 0, 128, 128);
     EXPECT_TRUE(SameImage(w.EnlargedTile()->Surface(), big));
   }
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     3, 0},
                       SelectionCase{"ImportPalette",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
-                                      SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
+                                      SaveJascPalette(dir.File("drei.pal"), WindowStore().PaletteOf(3));
                                       host.AnswerDialog(dir.File("drei.pal"));
                                       Click(w.ImportPaletteButton());
                                     },

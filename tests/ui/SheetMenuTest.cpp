@@ -31,10 +31,10 @@ struct Content {
 };
 
 Content Take() {
-  return {{Store.Tiles->begin(), Store.Tiles->end()},
-          {Store.Palettes->begin(), Store.Palettes->end()},
-          Store.PalIndex,
-          Store.PaletteCount};
+  return {{WindowStore().Tiles->begin(), WindowStore().Tiles->end()},
+          {WindowStore().Palettes->begin(), WindowStore().Palettes->end()},
+          WindowStore().PalIndex,
+          WindowStore().PaletteCount};
 }
 
 void Paint(Image& sheet, int t, int x, int y, Rgb colour) {
@@ -86,7 +86,7 @@ TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
   EXPECT_TRUE(host.dialogs[0].save);
   Image written, expected;
   written = LoadPicture(dir.File("sheet.png"));
-  DrawTileSheet(expected, 32);
+  DrawTileSheet(WindowStore(), expected, 32);
   EXPECT_TRUE(SameImage(written, expected));
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(w.Changed());
@@ -96,7 +96,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   MainWindow& w = Open();
   // Tiles 3 and 5 are on the strip: one painted in a colour of its own cell, one in new colours.
   Image sheet;
-  DrawTileSheet(sheet, 32);
+  DrawTileSheet(WindowStore(), sheet, 32);
   Paint(sheet, 3, 0, 0, sheet.PixelColour(128 + 9, 9));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)
@@ -126,7 +126,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   // Both strips show the store as it is now.
   for (int k : {3, 5}) {
     Image drawn(64, 64, 24);
-    RenderTile(drawn, k);
+    RenderTile(WindowStore(), drawn, k);
     EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
   }
 
@@ -135,7 +135,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
   EXPECT_FALSE(w.Changed());
   for (int k : {3, 5}) {
     Image drawn(64, 64, 24);
-    RenderTile(drawn, k);
+    RenderTile(WindowStore(), drawn, k);
     EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
   }
   w.RedoStep();
@@ -145,7 +145,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
 TEST_F(SheetMenuTest, AnUnchangedSheetACancelledDialogOrNoChangesNothing) {
   MainWindow& w = Open();
   Image sheet;
-  DrawTileSheet(sheet, 32);
+  DrawTileSheet(WindowStore(), sheet, 32);
   SavePicture(sheet, dir.File("same.png"));
   host.AnswerDialog(dir.File("same.png"));
   host.AnswerQuestion(Answer::Yes);
@@ -237,7 +237,7 @@ TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
   for (int t = 1; t <= MaxTiles; ++t) {
     if (t == 3) {
       EXPECT_EQ(saved->cells[t].picture, CellFingerprint(edited, 32, t));
-      EXPECT_EQ(saved->cells[t].style, TileFingerprint(t));
+      EXPECT_EQ(saved->cells[t].style, TileFingerprint(WindowStore(), t));
     } else {
       ASSERT_EQ(saved->cells[t], exported->cells[t]) << t;
     }
@@ -342,7 +342,7 @@ TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
                 "Export auch in der Texturdatei geändert, nicht übernommen."}));
   const Content after = Take();
   for (int t = 1; t <= MaxTiles; ++t) EXPECT_EQ(after.tiles[t - 1] != before.tiles[t - 1], t == 3) << t;
-  EXPECT_EQ(Store.PalIndex[4], 6);
+  EXPECT_EQ(WindowStore().PalIndex[4], 6);
   EXPECT_EQ(w.History().Steps(), 2u);
 }
 

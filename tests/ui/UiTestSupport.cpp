@@ -50,16 +50,16 @@ void WhenModalAppears(std::function<void(QWidget*)> action) {
 
 void FillStoreWithPattern() {
   for (int n = 1; n <= MaxTiles; ++n) {
-    Tile& tile = TileOf(n);
+    Tile& tile = WindowStore().TileOf(n);
     for (int x = 0; x < 64; ++x)
       for (int y = 0; y < 64; ++y) tile[x * 64 + y] = PatternPixel(n, x, y);
   }
   for (int p = 1; p <= MaxPalettes; ++p) {
-    Palette& palette = PaletteOf(p);
+    Palette& palette = WindowStore().PaletteOf(p);
     for (int e = 0; e < 256; ++e)
       for (int b = 0; b < 4; ++b) palette[4 * e + b] = PatternPaletteByte(p - 1, e, b);
   }
-  for (int t = 0; t < PalIndexEntries; ++t) Store.PalIndex[t] = static_cast<uint16_t>(t % 40);
+  for (int t = 0; t < PalIndexEntries; ++t) WindowStore().PalIndex[t] = static_cast<uint16_t>(t % 40);
 }
 
 ::testing::AssertionResult SameImage(const Image& a, const Image& b) {
@@ -72,19 +72,27 @@ void FillStoreWithPattern() {
   return ::testing::AssertionSuccess();
 }
 
+namespace {
+
+MainWindow* lastWindow = nullptr;
+
+}  // namespace
+
+StyleStore& WindowStore() { return lastWindow->Document().Store(); }
+
 void MainWindowFixture::SetUp() {
-  ResetStore();
   stylePath = dir.File("demo.sty");
   WriteFileBytes(stylePath, StandardStyle());
 }
 
 void MainWindowFixture::TearDown() {
   window.reset();
-  ResetStore();
+  lastWindow = nullptr;
 }
 
 MainWindow& MainWindowFixture::Create(const std::vector<std::string>& arguments) {
   window = std::make_unique<MainWindow>(arguments);
+  lastWindow = window.get();
   return *window;
 }
 

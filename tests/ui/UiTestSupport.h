@@ -18,8 +18,11 @@ class QWidget;
 
 namespace tilewerk {
 
-// Fills the store with the content of StandardStyle(): every tile, palette and palette index entry
-// is known, whatever the loader made of the file.
+// The store of the window the fixture made last, for the tests that look into it or set it up.
+StyleStore& WindowStore();
+
+// Fills the window's store with the content of StandardStyle(): every tile, palette and palette
+// index entry is known, whatever the loader made of the file.
 void FillStoreWithPattern();
 
 // Runs action on the first modal window that appears while a box or dialog waits for the user.

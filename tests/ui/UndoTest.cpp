@@ -36,18 +36,18 @@ struct Content {
 
 Content Take() {
   Content c;
-  auto* t = reinterpret_cast<const uint8_t*>(Store.Tiles->data());
-  c.tiles.assign(t, t + sizeof(*Store.Tiles));
-  auto* p = reinterpret_cast<const uint8_t*>(Store.Palettes->data());
-  c.palettes.assign(p, p + sizeof(*Store.Palettes));
-  c.palIndex = Store.PalIndex;
-  c.paletteCount = Store.PaletteCount;
+  auto* t = reinterpret_cast<const uint8_t*>(WindowStore().Tiles->data());
+  c.tiles.assign(t, t + sizeof(*WindowStore().Tiles));
+  auto* p = reinterpret_cast<const uint8_t*>(WindowStore().Palettes->data());
+  c.palettes.assign(p, p + sizeof(*WindowStore().Palettes));
+  c.palIndex = WindowStore().PalIndex;
+  c.paletteCount = WindowStore().PaletteCount;
   return c;
 }
 
 // A 64x64 picture in the colours of a store palette.
 void WriteColoursOf(const std::string& path, int palette, uint32_t shift = 0) {
-  const Palette& p = PaletteOf(palette);
+  const Palette& p = WindowStore().PaletteOf(palette);
   BmpBuilder bmp(64, 64, 24);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -100,14 +100,14 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   EXPECT_EQ(w.TileStripDraws(), tileDraws + 1);
   EXPECT_GE(w.PaletteStripDraws(), paletteDraws + 1);
   Image expected(64, 64, 24);
-  RenderTile(expected, 3);
+  RenderTile(WindowStore(), expected, 3);
   EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected)) << "the strip shows the content undone";
 
   w.RedoStep();
   EXPECT_TRUE(Take() == after);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: " + std::to_string(after.paletteCount));
   EXPECT_TRUE(w.Changed());
-  RenderTile(expected, 3);
+  RenderTile(WindowStore(), expected, 3);
   EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected));
 }
 
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                       StoreCommand{"ImportPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
-                                     SaveJascPalette(dir.File("drei.pal"), PaletteOf(3));
+                                     SaveJascPalette(dir.File("drei.pal"), WindowStore().PaletteOf(3));
                                      host.AnswerDialog(dir.File("drei.pal"));
                                      Click(w.ImportPaletteButton());
                                    }},
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      WriteIndexedPicture(dir.File("bild.bmp"));
                                      host.AnswerDialog(dir.File("bild.bmp"));
                                      Click(w.ImportNewPaletteButton());
-                                     EXPECT_EQ(Store.PaletteCount, 41);
+                                     EXPECT_EQ(WindowStore().PaletteCount, 41);
                                    }},
                       StoreCommand{"ImportExistingPalette",
                                    [](MainWindow& w, RecordingHost& host, TempDir& dir) {
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
                                      WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
                                      Click(w.BatchImportButton());
-                                     EXPECT_EQ(Store.PaletteCount, 41);
+                                     EXPECT_EQ(WindowStore().PaletteCount, 41);
                                    }}),
     [](const ::testing::TestParamInfo<StoreCommand>& info) { return std::string(info.param.name); });
 
@@ -207,8 +207,8 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
     failed = Take();
   }
   InstallHost(&host);
-  ASSERT_EQ(Store.PaletteCount, 41) << "the import failed after the store changed";
-  EXPECT_EQ(Store.PalIndex[3], 40);
+  ASSERT_EQ(WindowStore().PaletteCount, 41) << "the import failed after the store changed";
+  EXPECT_EQ(WindowStore().PalIndex[3], 40);
   EXPECT_TRUE(w.Changed());
 
   w.UndoStep();
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           // Selecting the tile selects the palette it has.
                                           w.AutoPaletteCheck()->setChecked(true);
                                           Click(w.TileSlots()[2]);
-                                          ASSERT_EQ(w.SelectedPalette(), PalIndexOf(3) + 1);
+                                          ASSERT_EQ(w.SelectedPalette(), WindowStore().PalIndexOf(3) + 1);
                                           Click(w.ChangePaletteButton());
                                         },
                                         0},
