@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Console.h"
 #include "ui/MainWindow.h"
 #include "ui/QtHost.h"
+#ifdef _WIN32
+#include "app/ParentConsole.h"
+#endif
 
 using namespace tilewerk;
 
@@ -114,11 +119,31 @@ bool WriteScreenshot(QWidget& window, const std::string& path) {
   return true;
 }
 
+// The arguments Qt left in argv, in UTF-8: each taken from the program's arguments as the system
+// gives them (on Windows the wide command line, where argv has "?" for a name outside the ANSI code
+// page), found by the place its argv entry had before Qt took its own options out.
+std::vector<std::string> ArgumentsLeft(const std::vector<char*>& before, const std::vector<std::string>& all,
+                                       int argc, char** argv) {
+  std::vector<std::string> left;
+  for (int i = 1; i < argc; ++i) {
+    auto at = std::find(before.begin() + 1, before.end(), argv[i]);
+    size_t index = static_cast<size_t>(at - before.begin()) - 1;
+    left.push_back(at != before.end() && index < all.size() ? all[index] : std::string(argv[i]));
+  }
+  return left;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  AttachParentConsole();
+#endif
+  PrepareConsole();
   if (std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
 
+  const std::vector<char*> argvBefore(argv, argv + argc);
+  const std::vector<std::string> allArguments = ProgramArguments(argc, argv);
   Application app(argc, argv);
   // The title names the program to the desktop; a display name would be appended to every caption.
   QCoreApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
@@ -126,7 +151,7 @@ int main(int argc, char** argv) {
   // Qt has taken its own options out of argv; what is left are ours.
   Options options;
   try {
-    options = ParseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    options = ParseOptions(ArgumentsLeft(argvBefore, allArguments, argc, argv));
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tilewerk: %s\n%s", e.message.c_str(), kUsage);
     return 2;

@@ -1,4 +1,4 @@
-# Cross-compiles the core and tilewerk-cli for 64-bit Windows with Debian's MinGW-w64. The posix
+# Cross-compiles the core, tilewerk-cli and the editor for 64-bit Windows with Debian's MinGW-w64. The posix
 # variant of the compiler: the win32 one has no std::thread or std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -7,11 +7,18 @@ set(CMAKE_C_COMPILER ${TILEWERK_MINGW}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TILEWERK_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${TILEWERK_MINGW}-windres)
 
-# libpng and GoogleTest as scripts/setup --windows built them, then the MinGW system folder.
+# libpng, libdeflate, GoogleTest and Qt as scripts/setup --windows built them, in the cache outside
+# the checkout (the script names the folders), then the MinGW system folder.
 get_filename_component(TILEWERK_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(TILEWERK_WINDOWS_PREFIX "${TILEWERK_SOURCE_ROOT}/.cache/windows/prefix" CACHE PATH
-    "Where scripts/setup --windows installs libpng and GoogleTest for Windows")
-set(CMAKE_FIND_ROOT_PATH ${TILEWERK_WINDOWS_PREFIX} /usr/${TILEWERK_MINGW})
+execute_process(COMMAND bash ${TILEWERK_SOURCE_ROOT}/scripts/setup-windows-libraries --prefixes
+                OUTPUT_VARIABLE tilewerk_prefixes OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" tilewerk_prefixes "${tilewerk_prefixes}")
+list(GET tilewerk_prefixes 0 TILEWERK_WINDOWS_PREFIX)
+list(GET tilewerk_prefixes 1 TILEWERK_QT_PREFIX)
+set(CMAKE_FIND_ROOT_PATH ${TILEWERK_WINDOWS_PREFIX} ${TILEWERK_QT_PREFIX} /usr/${TILEWERK_MINGW})
+# Qt for Windows runs Debian's own moc, rcc and uic.
+set(QT_HOST_PATH /usr)
+set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

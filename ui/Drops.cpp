@@ -1,5 +1,6 @@
 #include "ui/Drops.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -16,7 +17,8 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
     if (!url.isLocalFile()) return {};
     const QString file = url.toLocalFile();
     if (QFileInfo(file).isDir()) return {};
-    paths.push_back(file.toStdString());
+    // Qt names files with "/"; the user reads them in the system's own way (C:\Spiele\wil.sty).
+    paths.push_back(QDir::toNativeSeparators(file).toStdString());
   }
   return paths;
 }

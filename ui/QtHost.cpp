@@ -79,7 +79,12 @@ QString NameFilterOf(const FilterEntry& entry) {
 }
 
 QtHost::QtHost() {
+#ifdef _WIN32
+  // Qt for Windows is linked in, with its German texts as a resource of the program.
+  germanLoaded_ = german_.load(QStringLiteral("qtbase_de"), QStringLiteral(":/translations"));
+#else
   germanLoaded_ = german_.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+#endif
   if (germanLoaded_) QCoreApplication::installTranslator(&german_);
   InstallHost(this);
 }
@@ -182,7 +187,8 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
 
 FileDialogResult QtHost::TakeFileDialogResult(const QFileDialog& dialog, const FileDialogSpec& spec) {
   FileDialogResult result;
-  for (const QString& file : dialog.selectedFiles()) result.paths.push_back(file.toStdString());
+  // Qt names files with "/"; the user reads them in the system's own way (C:\Spiele\wil.sty).
+  for (const QString& file : dialog.selectedFiles()) result.paths.push_back(QDir::toNativeSeparators(file).toStdString());
   // The dialog names its filters by their captions alone.
   const QString selected = dialog.selectedNameFilter();
   for (size_t i = 0; i < spec.filter.size(); ++i) {

@@ -3,7 +3,8 @@
 
 The picture is a 16x16 grid, so every size is a whole multiple of it and stays crisp: the SVG draws
 one rectangle per run of pixels, the PNGs enlarge each pixel to a square block. Run it from any
-folder; it rewrites tilewerk.svg and the PNG sizes beside itself.
+folder; it rewrites tilewerk.svg and the PNG sizes beside itself, and the Windows icon
+../windows/tilewerk.ico, which holds the sizes Explorer and the taskbar ask for as PNG pictures.
 """
 import os
 import struct
@@ -62,6 +63,16 @@ def png(grid, scale):
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)) +
             chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
 
+def ico(pictures):
+    # ICONDIR, one ICONDIRENTRY per picture (a width of 0 means 256), then the PNG data.
+    header = struct.pack('<HHH', 0, 1, len(pictures))
+    offset = len(header) + 16 * len(pictures)
+    entries, data = b'', b''
+    for size, picture in pictures:
+        entries += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 32, len(picture), offset + len(data))
+        data += picture
+    return header + entries + data
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     grid = picture()
@@ -71,6 +82,8 @@ def main():
         size = 16 * scale
         with open(os.path.join(here, f'tilewerk-{size}.png'), 'wb') as f:
             f.write(png(grid, scale))
+    with open(os.path.join(here, '..', 'windows', 'tilewerk.ico'), 'wb') as f:
+        f.write(ico([(16 * scale, png(grid, scale)) for scale in (1, 2, 3, 4, 16)]))
 
 if __name__ == '__main__':
     main()

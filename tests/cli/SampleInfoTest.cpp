@@ -269,7 +269,7 @@ TEST(SampleAndInfo, InfoEscapesOddTypesAndPathsAndListsChunksBehindTheFour) {
   WriteFileBytes(style, file);
   CliResult run = RunCli({"info", style}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\"file\": \"" + JsonText(dir.Path()) + "/" + nameInJson + "\""), std::string::npos)
+  EXPECT_NE(run.out.find("\"file\": \"" + JsonText(dir.File("")) + nameInJson + "\""), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("{\"type\": \"\\u0001\\u00ffA\\\"\", \"offset\": " + std::to_string(file.size() - 11) +
                          ", \"size\": 3}"),

@@ -13,6 +13,12 @@ namespace tilewerk {
 
 namespace {
 
+#ifdef _WIN32
+// Under Wine no QT_ variable from outside reaches the program: the factor is set here, before the
+// application object exists.
+[[maybe_unused]] const bool scaleSet = qputenv("QT_SCALE_FACTOR", "2");
+#endif
+
 std::string Hex(QRgb colour) { return QString::number(colour & 0xFFFFFF, 16).rightJustified(6, u'0').toStdString(); }
 
 // Compares the picture of control against its surface enlarged by blockSize with nearest-neighbour

@@ -53,7 +53,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
+  // Joined as the system writes paths, as the editor's dialogs and drops hand them on.
+#ifdef _WIN32
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+#else
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+#endif
   // The names in the folder, sorted: what a command left behind.
   std::vector<std::string> Names() const;
 

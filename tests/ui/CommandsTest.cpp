@@ -1,9 +1,11 @@
 // The commands of the main window, clicked on the real buttons with the recording host answering
 // the dialogs.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,7 +21,9 @@
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
+#ifndef _WIN32
 #include "support/ProcessSync.h"
+#endif
 
 namespace tilewerk {
 
@@ -445,6 +449,9 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   EXPECT_EQ(WindowStore().PalIndex[1], 8);
 }
 
+// The other program's lock is taken here the Linux way (support/ProcessSync.h); under Wine the
+// shared lock is shown by the command-line and file tests.
+#ifndef _WIN32
 // While another program saves in the same folder, the progress window says what the editor waits
 // for, and then goes on with the save's own caption.
 TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
@@ -479,6 +486,7 @@ TEST_F(CommandTest, SaveTellsThatItWaitsForAnotherProgramsSave) {
   EXPECT_FALSE(w.Changed());
   for (const std::string& line : host.progress) EXPECT_FALSE(line.starts_with("Reset Warte")) << line;
 }
+#endif
 
 // "Nein" to writing over another program's change saves nothing and is no failed save: no box, and
 // undoing the change brings the window back to the file as it was saved.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -20,6 +21,9 @@
 namespace tilewerk {
 
 namespace {
+
+// A path of Qt's, which names files with "/", as the system writes it (as the temporary folder's).
+std::string NativePath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 std::vector<std::string> ButtonTexts(QMessageBox* box) {
   std::vector<std::string> texts;
@@ -80,7 +84,7 @@ TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
     QFileDialog d;
     host.PrepareFileDialog(d, open);
     EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien") << "filter index kept";
-    EXPECT_EQ(d.directory().absolutePath().toStdString(), dir.Path()) << "last path kept";
+    EXPECT_EQ(NativePath(d.directory().absolutePath()), dir.Path()) << "last path kept";
   }
   {
     FileDialogSpec save{
@@ -125,8 +129,9 @@ TEST(QtHostDialogs, AnExportProposesItsNameInTheFolderOfItsLastUse) {
   spec.proposedName = "textur-018.bmp";
   QFileDialog d;
   host.PrepareFileDialog(d, spec);
-  EXPECT_EQ(d.directory().absolutePath().toStdString(), dir.Path());
-  EXPECT_EQ(d.selectedFiles(), QStringList{QString::fromStdString(dir.File("textur-018.bmp"))});
+  EXPECT_EQ(NativePath(d.directory().absolutePath()), dir.Path());
+  ASSERT_EQ(d.selectedFiles().size(), 1);
+  EXPECT_EQ(NativePath(d.selectedFiles()[0]), dir.File("textur-018.bmp"));
 }
 
 TEST(QtHostDialogs, RunsTheDialogAndReportsCancel) {
