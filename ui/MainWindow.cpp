@@ -145,9 +145,6 @@ void MainWindow::LoadedStyleFile(const std::string& path) {
   loadIncomplete_ = !loaded.Done();
   UpdateCaption();
   UpdatePalettesUsed();
-  DocumentChange newFile;
-  newFile.everything = true;
-  TellOverview(newFile);
 }
 
 void MainWindow::UpdateCaption() {
@@ -160,6 +157,9 @@ void MainWindow::UpdateCaption() {
 }
 
 void MainWindow::DocumentChanged(const DocumentChange& change) {
+  // The overview draws nothing in the strips' order, so it hears every change as it happens, and
+  // only the tiles and palettes the change touched.
+  TellOverview(change);
   if (change.savedState) UpdateCaption();
   // The window's own commands draw what they changed afterwards, in the order the window has always
   // drawn it; a change told from elsewhere the views draw at once.

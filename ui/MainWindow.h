@@ -207,7 +207,6 @@ class MainWindow : public QWidget, private DocumentObserver {
   // Until the document tells its views itself, the window tells the overview at the points where
   // the strips are drawn again, and the selection.
   void TellOverview(const DocumentChange& change);
-  void TellOverviewAllTiles();
   void OverviewFollowsSelection();
   // Saves the store into its file after the questions that protect it; true when it was saved
   // and the save reported no failure. A question answered "Nein" saves nothing and changes nothing.

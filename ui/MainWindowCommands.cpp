@@ -189,10 +189,7 @@ bool MainWindow::SaveWithQuestions() {
 }
 
 void MainWindow::RefreshAfter(const Outcome& outcome, StripRefresh strips) {
-  if (outcome.changed) {
-    UpdatePalettesUsed();
-    TellOverviewAllTiles();
-  }
+  if (outcome.changed) UpdatePalettesUsed();
   // What a failure left half done stays as it is on the screen until the next refresh; only an
   // operation that went to its end is shown.
   if (outcome.WentToEnd()) {
@@ -239,9 +236,6 @@ void MainWindow::ChangePaletteClicked() {
   const Outcome given = GivePalette(document_, SelectedTile(), SelectedPalette());
   ShowOutcome(given);
   if (!given.WentToEnd()) return;
-  DocumentChange one;
-  one.tiles.set(static_cast<size_t>(SelectedTile()));
-  TellOverview(one);
   tiles_->RedrawSelected();
   enlarged_->ShowAgain(tiles_->SlotImage(tiles_->Slot())->Surface());
 }

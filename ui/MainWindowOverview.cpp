@@ -33,12 +33,4 @@ void MainWindow::TellOverview(const DocumentChange& change) {
   if (overview_) overview_->DocumentChanged(change);
 }
 
-void MainWindow::TellOverviewAllTiles() {
-  if (!overview_) return;
-  // Which tiles a command touched is not known here: every tile is looked at again.
-  DocumentChange change;
-  change.tiles.set();
-  overview_->DocumentChanged(change);
-}
-
 }  // namespace tilewerk

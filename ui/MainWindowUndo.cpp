@@ -52,7 +52,6 @@ void MainWindow::MoveInHistory(bool (StyleDocument::*move)()) {
   const DrawsItself drawing(*this);
   if (CurrentProgress() || !(document_.*move)()) return;
   UpdatePalettesUsed();
-  TellOverviewAllTiles();
   // Any tile, palette or index entry may have changed; the palette strip then follows the
   // selected tile as it does after an import.
   tiles_->MarkOutOfDate();

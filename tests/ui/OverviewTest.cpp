@@ -131,6 +131,7 @@ TEST_F(OverviewTest, StaysInStepThroughAnEditUndoAndALoadDrawingOnlyWhatChanged)
   EXPECT_EQ(o.MarkLine()->text().toStdString(), "26 Texturen mit Palette 30");
 
   w.UndoStep();
+  EXPECT_EQ(o.Tiles()->TileDraws(), draws + 2) << "the undo draws its one tile again";
   EXPECT_TRUE(DrawsEveryTileAsTheStore(*o.Tiles()));
   EXPECT_FALSE(o.Tiles()->ChangedSinceSaved(6)) << "back to what the file holds";
   w.RedoStep();
