@@ -126,25 +126,7 @@ void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
   for (int k = 0; k < 8; ++k) slotImages_[k] = TileSlots()[k];
   for (int k = 0; k < 10; ++k) slotImages_[8 + k] = PaletteSlots()[k];
 
-  if (!arguments.empty()) {
-    LoadedStyleFile(arguments.front());
-    return;
-  }
-  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(StyleFileOpenDialog());
-  if (chosen && !chosen->paths.empty()) {
-    LoadedStyleFile(chosen->paths.front());
-  } else {
-    quitOnShow_ = true;
-  }
-}
-
-void MainWindow::LoadedStyleFile(const std::string& path) {
-  const DrawsItself drawing(*this);
-  const Outcome loaded = LoadStyle(document_, path);
-  ShowOutcome(loaded);
-  loadIncomplete_ = !loaded.Done();
-  UpdateCaption();
-  UpdatePalettesUsed();
+  quitOnShow_ = !commands_.OpenAtStart(arguments);
 }
 
 void MainWindow::UpdateCaption() {
@@ -164,7 +146,8 @@ void MainWindow::DocumentChanged(const DocumentChange& change) {
   // The window's own commands draw what they changed afterwards, in the order the window has always
   // drawn it; a change told from elsewhere the views draw at once.
   if (drawsItself_ > 0) return;
-  for (DocumentObserver* view : std::initializer_list<DocumentObserver*>{tiles_.get(), enlarged_.get(), palettes_.get()})
+  for (DocumentObserver* view :
+       std::initializer_list<DocumentObserver*>{tiles_.get(), enlarged_.get(), palettes_.get()})
     view->DocumentChanged(change);
 }
 
@@ -203,7 +186,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   bool mayClose = false;
-  Guarded([&] { mayClose = MayDropChanges(); });
+  Guarded([&] { mayClose = commands_.MayDropChanges(); });
   if (!mayClose) {
     event->ignore();
     return;
@@ -230,6 +213,37 @@ void MainWindow::RefreshTileStrip() {
 }
 
 void MainWindow::ShowSelectedTile() { enlarged_->Show(SelectedTile(), tiles_->SlotImage(tiles_->Slot())->Surface()); }
+
+void MainWindow::DrawStripsAgain(StripOrder order) {
+  tiles_->MarkOutOfDate();
+  if (order == StripOrder::Tiles) {
+    RefreshTileStrip();
+  } else if (order == StripOrder::TilesThenPalettes) {
+    palettes_->MarkOutOfDate();
+    RefreshTileStrip();
+    RefreshPaletteStrip();
+  } else {
+    palettes_->MarkOutOfDate();
+    RefreshPaletteStrip();
+    RefreshTileStrip();
+  }
+}
+
+void MainWindow::RedrawSelectedTile() {
+  tiles_->RedrawSelected();
+  enlarged_->ShowAgain(tiles_->SlotImage(tiles_->Slot())->Surface());
+}
+
+void MainWindow::ShowPlace(const StepPlace& place) {
+  if (place.tile == 0 && place.palette == 0) return;
+  tiles_->MarkOutOfDate();
+  if (place.palette != 0) palettes_->MarkOutOfDate();
+  if (place.tile != 0)
+    SelectTile(place.tile);
+  else
+    RefreshTileStrip();
+  RefreshPaletteStrip();
+}
 
 void MainWindow::RefreshPaletteStrip() {
   palettes_->Refresh();

@@ -14,6 +14,7 @@
 #include "ops/Operations.h"
 #include "store/UndoHistory.h"
 #include "ui/Controls.h"
+#include "ui/EditorCommands.h"
 #include "ui/EnlargedTileView.h"
 #include "ui/PaletteStripView.h"
 #include "ui/TileStripView.h"
@@ -32,9 +33,6 @@ class OverviewWindow;
 
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
-// The open dialog of style files, at start-up and for "Texturdatei laden...".
-FileDialogSpec StyleFileOpenDialog();
-
 class MainWindow : public QWidget, private DocumentObserver {
   Q_OBJECT
  public:
@@ -50,6 +48,8 @@ class MainWindow : public QWidget, private DocumentObserver {
   void RefreshPaletteStrip();
   // The window's document: the views are told what changed in it.
   StyleDocument& Document() { return document_; }
+  // What the buttons, menus, keys and drops run.
+  EditorCommands& Commands() { return commands_; }
 
   void TileSlotClicked(int slot);
   void PaletteSlotClicked(int slot);
@@ -77,35 +77,22 @@ class MainWindow : public QWidget, private DocumentObserver {
   QString TileToolTip(int32_t tile) const;
   QString PaletteToolTip(int32_t palette) const;
 
-  // The commands.
-  void LoadClicked();
-  void SaveClicked();
-  void ExportTileClicked();
-  void ChangePaletteClicked();
-  void PaletteSlotDoubleClicked(int slot);
-  void ExportPaletteClicked();
-  void ImportPaletteClicked();
-  void ImportNewPaletteClicked();
-  void ImportExistingPaletteClicked();
-  void ImportOntoBestPaletteClicked();
-  void ImportOntoChosenPaletteClicked();
-  void BatchImportClicked();
-  // The context menu of the tile strip and the enlarged tile: the whole tileset as one picture.
-  void SheetExportClick();
-  void SheetImportClick();
-  // The import of a chosen sheet in the given mode, run inside a command of the history.
-  void ImportChosenSheet(SheetMode mode);
-  // The context menu of the palette strip: repeated and unused palettes removed after a question.
-  void TidyPalettesClick();
-
-  // What two commands do once their dialog has named the files; drops onto the window call them too.
-  void OpenStyleFile(const std::string& path);
-  void RunBatchImport(const std::vector<std::string>& paths);
-
-  // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: step back and forth through the history of the commands
-  // that changed the store. Nothing happens while an operation runs.
-  void UndoStep();
-  void RedoStep();
+  // What the commands ask of the window after their operation: the strips drawn again in the
+  // command's order, the selected tile alone drawn again, a step's place brought into view and drawn
+  // (its first tile selected), the caption and the label of palettes in use brought up to date.
+  void DrawStripsAgain(StripOrder order);
+  void RedrawSelectedTile();
+  void ShowPlace(const StepPlace& place);
+  void UpdateCaption();
+  void UpdatePalettesUsed();
+  // While the window runs a command of its own, it draws the change itself when the command ends.
+  struct DrawsItself {
+    explicit DrawsItself(MainWindow& window) : window_(window) { ++window_.drawsItself_; }
+    ~DrawsItself() { --window_.drawsItself_; }
+    DrawsItself(const DrawsItself&) = delete;
+    DrawsItself& operator=(const DrawsItself&) = delete;
+    MainWindow& window_;
+  };
 
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
   ImageControl* SlotImage(int k) const;
@@ -124,8 +111,6 @@ class MainWindow : public QWidget, private DocumentObserver {
   // The store holds changes that are not saved yet; the caption shows a "*" then.
   bool Changed() const { return document_.Unsaved(); }
   const UndoHistory& History() const { return document_.History(); }
-  // The last load reported a failure: the store mixes the damaged file with what was there before.
-  bool LoadIncomplete() const { return loadIncomplete_; }
   bool QuitOnShow() const { return quitOnShow_; }
 
   const std::array<ImageControl*, 8>& TileSlots() const { return tiles_->Slots(); }
@@ -173,51 +158,26 @@ class MainWindow : public QWidget, private DocumentObserver {
   void OpenFirstStyleFile(const std::vector<std::string>& arguments);
   void AfterShow();
   void BeforeClose();
-  void LoadedStyleFile(const std::string& path);
   void ConnectCommands();
+  // The signal runs the command as one step of the history; a failure that leaves it is reported.
+  template <typename Sender, typename Signal>
+  void ConnectCommand(Sender* sender, Signal signal, std::function<void()> command);
   void ConnectUndoKeys();
   // The ways in besides the mouse: Ctrl+O, Ctrl+S and Ctrl+G, Enter on a button, the Tab order,
   // and the wheel and tooltips of the strips.
   void ConnectKeysAndStrips();
-  // Shows an operation's messages as boxes, in order. An information box comes at the end of a
-  // command's work, so the window draws the change first and selects its first tile, for the user
-  // to compare while reading the box; what a failure left half done is not shown.
-  void ShowOutcome(const Outcome& outcome);
-  void ShowLastChange();
-  // A check before a command's dialogs: its box when it stopped the command; true when it did not.
-  bool Checked(const Outcome& check);
-  // Whether a command may start now: not while another one holds the store.
-  bool Idle() const;
-  // Runs a command that may change the store as one step of the history.
-  void RunStoreCommand(const std::function<void()>& command);
-  void MoveInHistory(bool (StyleDocument::*move)());
   void DocumentChanged(const DocumentChange& change) override;
-  void UpdateCaption();
-  void UpdatePalettesUsed();
-  // The refresh after a command that may have changed the store: the label of palettes in use when
-  // it did, and the strips, in the command's order, when its operation went to its end; then the
-  // operation's messages.
-  enum class StripRefresh { Tiles, TilesThenPalettes, PalettesThenTiles };
-  void RefreshAfter(const Outcome& outcome, StripRefresh strips);
-  // The three tile imports that choose one picture and change the selected tile only.
-  void ImportChosenTile(TileImportMode mode);
   void CreateTileMenu();
   void CreatePaletteMenu();
-  void DropPicturesOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl);
   // Until the document tells its views itself, the window tells the overview at the points where
   // the strips are drawn again, and the selection.
   void TellOverview(const DocumentChange& change);
   void OverviewFollowsSelection();
-  // Saves the store into its file after the questions that protect it; true when it was saved
-  // and the save reported no failure. A question answered "Nein" saves nothing and changes nothing.
-  bool SaveWithQuestions();
-  // Asks about unsaved changes before they would be dropped; true when the caller may go on.
-  bool MayDropChanges();
-
   // The enlarged tile shows the selected slot of the tile strip as it is drawn there.
   void ShowSelectedTile();
 
   StyleDocument document_;
+  EditorCommands commands_{*this, document_};
   std::unique_ptr<TileStripView> tiles_;
   std::unique_ptr<PaletteStripView> palettes_;
   std::unique_ptr<EnlargedTileView> enlarged_;
@@ -248,16 +208,7 @@ class MainWindow : public QWidget, private DocumentObserver {
   OverviewWindow* overview_ = nullptr;
 
   bool quitOnShow_ = false;
-  bool loadIncomplete_ = false;
-  // While the window runs a command of its own, it draws the change itself when the command ends.
   int drawsItself_ = 0;
-  struct DrawsItself {
-    explicit DrawsItself(MainWindow& window) : window_(window) { ++window_.drawsItself_; }
-    ~DrawsItself() { --window_.drawsItself_; }
-    DrawsItself(const DrawsItself&) = delete;
-    DrawsItself& operator=(const DrawsItself&) = delete;
-    MainWindow& window_;
-  };
 };
 
 }  // namespace tilewerk

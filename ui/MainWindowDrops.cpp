@@ -1,8 +1,7 @@
 // Files dropped onto the main window. A style file opens as "Texturdatei laden..." opens it;
-// pictures dropped onto a tile or a palette are imported there. Every drop runs the operation and
-// the refresh of the equivalent button, after its dialog, as one step of the history.
+// pictures dropped onto a tile or a palette are imported there: the window finds where the drop
+// went, and the commands run the operation of the equivalent button after its dialog.
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -12,10 +11,10 @@
 
 #include "ops/Operations.h"
 #include "platform/FileAccess.h"
-#include "ui/QtHost.h"
 #include "ui/Drops.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
+#include "ui/QtHost.h"
 
 namespace tilewerk {
 
@@ -67,13 +66,6 @@ Drop PlanDrop(const MainWindow& window, const QPoint& pos, const QMimeData* data
 
 }  // namespace
 
-bool MainWindow::Idle() const {
-  // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
-  // until it ends; a drop then is refused as a click would be.
-  return !CurrentProgress() && !document_.Busy() && !QApplication::activeModalWidget() && document_.Store().Tiles &&
-         document_.Store().Palettes;
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   // Taken on entering when it could be dropped somewhere; the moves then say where.
   if (LocalFiles(event->mimeData()).empty()) return event->ignore();
@@ -82,7 +74,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-  if (!Idle() || PlanDrop(*this, event->position().toPoint(), event->mimeData()).target == DropTarget::None)
+  if (!commands_.Idle() || PlanDrop(*this, event->position().toPoint(), event->mimeData()).target == DropTarget::None)
     return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
@@ -90,7 +82,7 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
   Drop drop = PlanDrop(*this, event->position().toPoint(), event->mimeData());
-  if (!Idle() || drop.target == DropTarget::None) return event->ignore();
+  if (!commands_.Idle() || drop.target == DropTarget::None) return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
   const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
@@ -100,24 +92,18 @@ void MainWindow::dropEvent(QDropEvent* event) {
       this,
       [this, drop, ctrl] {
         Guarded([&] {
-          if (!Idle()) return;
+          if (!commands_.Idle()) return;
           switch (drop.target) {
             case DropTarget::Window:
-              if (MayDropChanges()) OpenStyleFile(drop.paths[0]);
+              if (commands_.MayDropChanges()) commands_.OpenStyleFile(drop.paths[0]);
               break;
             case DropTarget::Tile:
-              DropPicturesOnTile(drop.slot == 0 ? SelectedTile() : FirstTile() + drop.slot - 1, drop.paths, ctrl);
+              commands_.ImportDroppedPictures(drop.slot == 0 ? SelectedTile() : FirstTile() + drop.slot - 1, drop.paths,
+                                              ctrl);
               break;
-            case DropTarget::Palette: {
-              PaletteSlotClicked(drop.slot);
-              const int32_t palette = SelectedPalette();
-              RunStoreCommand(
-                  [&] { RefreshAfter(ImportPalette(document_, drop.paths[0], palette), StripRefresh::TilesThenPalettes); });
-              // The palette strip followed the selected tile in the refresh; the row the file went
-              // onto is the one the user is looking at.
-              SelectPalette(palette);
+            case DropTarget::Palette:
+              commands_.ImportDroppedPalette(drop.slot, drop.paths[0]);
               break;
-            }
             case DropTarget::None:
               break;
           }
@@ -126,35 +112,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
       Qt::QueuedConnection);
 }
 
-void MainWindow::DropPicturesOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl) {
-  const int32_t firstPalette = FirstPalette(), selectedPaletteSlot = SelectedPaletteSlot();
-  if (tile != SelectedTile()) SelectTile(tile);
-  if (paths.size() > 1) {
-    RunStoreCommand([&] {
-      if (Checked(CheckPaletteRoom(document_))) RunBatchImport(paths);
-    });
-  } else if (ctrl) {
-    // Selecting the tile moved the palette selection to its palette; Ctrl means the one chosen
-    // before.
-    ScrollPalettesTo(firstPalette);
-    PaletteSlotClicked(selectedPaletteSlot);
-    RunStoreCommand([&] {
-      RefreshAfter(ImportTile(document_, paths[0], SelectedTile(), TileImportMode::Remap, SelectedPalette()), StripRefresh::Tiles);
-    });
-  } else {
-    RunStoreCommand([&] {
-      RefreshAfter(ImportTile(document_, paths[0], SelectedTile(), TileImportMode::Best, SelectedPalette()), StripRefresh::Tiles);
-    });
-  }
-}
-
 void MainWindow::TakeDropOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl) {
   // As a drop on the strip: after the drag has ended, and only while no command holds the store.
   QMetaObject::invokeMethod(
       this,
       [this, tile, paths, ctrl] {
         Guarded([&] {
-          if (Idle()) DropPicturesOnTile(tile, paths, ctrl);
+          if (commands_.Idle()) commands_.ImportDroppedPictures(tile, paths, ctrl);
         });
       },
       Qt::QueuedConnection);

@@ -1,6 +1,6 @@
-// The ways through the main window besides clicking: the keys of the commands, Enter on a button,
-// the Tab order's companions, the wheel and the tooltips over the strips, going to a tile by its
-// number, and the window's word before a command's information box.
+// The ways through the main window besides clicking: the keys of the commands and of undo and
+// redo, Enter on a button, the Tab order's companions, the wheel and the tooltips over the strips,
+// and going to a tile by its number.
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -23,19 +23,39 @@ namespace {
 const QString kDash = QStringLiteral(" \u2013 ");
 // The strip's tooltips tell the key of the overview, the place to find a tile without its number.
 const QString kOverviewKeyHint = QStringLiteral("\nÜbersicht aller Texturen: Strg+U");
+const char* const kUndoKeysHint = "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y";
 
 }  // namespace
 
 QString MainWindow::TileToolTip(int32_t tile) const {
-  return QStringLiteral("Textur %1").arg(tile) + kDash + QStringLiteral("Palette %1").arg(document_.Store().PalIndexOf(tile) + 1);
+  return QStringLiteral("Textur %1").arg(tile) + kDash +
+         QStringLiteral("Palette %1").arg(document_.Store().PalIndexOf(tile) + 1);
 }
 
 QString MainWindow::PaletteToolTip(int32_t palette) const {
   // The index entries of the editor's tiles only: the entries beyond them belong to no tile shown.
-  const auto users =
-      std::count(document_.Store().PalIndex.begin() + 1, document_.Store().PalIndex.begin() + 1 + MaxTiles, static_cast<uint16_t>(palette - 1));
+  const auto users = std::count(document_.Store().PalIndex.begin() + 1,
+                                document_.Store().PalIndex.begin() + 1 + MaxTiles, static_cast<uint16_t>(palette - 1));
   return QStringLiteral("Palette %1").arg(palette) + kDash +
          (users == 1 ? QStringLiteral("benutzt von 1 Textur") : QStringLiteral("benutzt von %1 Texturen").arg(users));
+}
+
+void MainWindow::ConnectUndoKeys() {
+  // Shortcuts of the window rather than of a control: the keys work wherever the focus is, and the
+  // layout stays as it is.
+  auto addKey = [this](QKeySequence keys, void (EditorCommands::*move)()) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, move] { Guarded([&] { (commands_.*move)(); }); });
+  };
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &EditorCommands::Undo);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &EditorCommands::Redo);
+  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &EditorCommands::Redo);
+
+  for (QPushButton* button :
+       {buttons_.changePalette, buttons_.importPalette, buttons_.importNewPalette, buttons_.importExistingPalette,
+        buttons_.importOntoBestPalette, buttons_.importOntoChosenPalette, buttons_.batchImport})
+    button->setToolTip(QString::fromUtf8(kUndoKeysHint));
 }
 
 void MainWindow::ConnectKeysAndStrips() {
@@ -52,19 +72,19 @@ void MainWindow::ConnectKeysAndStrips() {
 
   // Window shortcuts, as Ctrl+Z is: they work wherever the focus is, and only while no command
   // holds the store.
-  auto addKey = [this](QKeySequence keys, void (MainWindow::*handler)()) {
+  auto addKey = [this](QKeySequence keys, std::function<void()> handler) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, handler] {
+    connect(shortcut, &QShortcut::activated, this, [this, handler = std::move(handler)] {
       Guarded([&] {
-        if (Idle()) (this->*handler)();
+        if (commands_.Idle()) handler();
       });
     });
   };
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::LoadClicked);
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::SaveClicked);
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::GoToTileClicked);
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_U), &MainWindow::OverviewClicked);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { commands_.LoadChosenStyleFile(); });
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { commands_.SaveWithQuestions(); });
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToTileClicked(); });
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { OverviewClicked(); });
   buttons_.load->setToolTip(QStringLiteral("Texturdatei laden: Strg+O"));
   buttons_.save->setToolTip(QStringLiteral("Texturdatei abspeichern: Strg+S"));
 
@@ -104,35 +124,6 @@ void MainWindow::SelectPalette(int32_t palette) {
 
 void MainWindow::GoToTileClicked() {
   if (std::optional<int32_t> tile = AskTileNumber(this, SelectedTile())) SelectTile(*tile);
-}
-
-void MainWindow::ShowOutcome(const Outcome& outcome) {
-  const bool information = !outcome.Texts(MessageKind::Information).empty();
-  if (information && outcome.changed && outcome.WentToEnd()) {
-    try {
-      ShowLastChange();
-    } catch (const std::exception&) {
-      // The box comes first; the next refresh draws again and reports the failure.
-    }
-  }
-  ShowBoxes(CurrentHost(), outcome);
-}
-
-bool MainWindow::Checked(const Outcome& check) {
-  ShowOutcome(check);
-  return check.Done();
-}
-
-void MainWindow::ShowLastChange() {
-  const StepPlace place = document_.History().LastPlace();
-  if (place.tile == 0 && place.palette == 0) return;
-  tiles_->MarkOutOfDate();
-  if (place.palette != 0) palettes_->MarkOutOfDate();
-  if (place.tile != 0)
-    SelectTile(place.tile);
-  else
-    RefreshTileStrip();
-  RefreshPaletteStrip();
 }
 
 }  // namespace tilewerk

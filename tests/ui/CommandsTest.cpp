@@ -504,7 +504,7 @@ TEST_F(CommandTest, DecliningToWriteOverAnotherProgramsChangeKeepsTheSavedState)
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(ReadFileBytes(stylePath), theirs);
   EXPECT_TRUE(w.Changed());
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_FALSE(w.Changed()) << "the undo led back to the content last saved";
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
 }
@@ -565,7 +565,7 @@ TEST_F(CommandTest, DamagedLoadIsSavedOnlyWhenTheUserInsists) {
   damaged.resize(damaged.size() - 100);  // the palette index is cut
   WriteFileBytes(stylePath, damaged);
   MainWindow& w = OpenClean();
-  EXPECT_TRUE(w.LoadIncomplete());
+  EXPECT_TRUE(w.Commands().LoadIncomplete());
 
   Click(w.SaveButton());
   EXPECT_EQ(host.questions,
@@ -575,7 +575,7 @@ TEST_F(CommandTest, DamagedLoadIsSavedOnlyWhenTheUserInsists) {
   host.AnswerQuestion(Answer::Yes);
   Click(w.SaveButton());
   EXPECT_NE(ReadFileBytes(stylePath), damaged);
-  EXPECT_FALSE(w.LoadIncomplete());
+  EXPECT_FALSE(w.Commands().LoadIncomplete());
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(DropTest, PictureOntoAStripTileSelectsItAndImportsAsTheBestPaletteButtonD
   EXPECT_TRUE(w.Changed());
   auto dropped = Snapshot();
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(*Snapshot() == *before) << "one step of the history";
   EXPECT_FALSE(w.Changed());
 
@@ -177,7 +177,7 @@ TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
   EXPECT_EQ(w.SelectedPalette(), 9);
   auto dropped = Snapshot();
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(*Snapshot() == *before);
   Click(w.PaletteSlots()[8]);
   host.AnswerDialog(picture);
@@ -204,7 +204,7 @@ TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
   for (int tile : {6, 7, 8}) EXPECT_EQ(WindowStore().PalIndex[tile], 40) << tile;
   EXPECT_EQ(WindowStore().PalIndex[9], 9);
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_EQ(WindowStore().PaletteCount, 40) << "the whole batch is one step";
   EXPECT_EQ(WindowStore().PalIndex[6], 6);
 
@@ -240,13 +240,14 @@ TEST_F(DropTest, FileOntoAPaletteIsImportedAsThatPalette) {
 
   ASSERT_TRUE(DropOn(w.PaletteSlots()[6], {dir.File("drei.pal")}));
   for (int e = 0; e < 256; ++e)
-    for (int b = 0; b < 3; ++b) ASSERT_EQ(WindowStore().PaletteOf(7)[4 * e + b], WindowStore().PaletteOf(3)[4 * e + b]) << e;
+    for (int b = 0; b < 3; ++b)
+      ASSERT_EQ(WindowStore().PaletteOf(7)[4 * e + b], WindowStore().PaletteOf(3)[4 * e + b]) << e;
   EXPECT_TRUE(w.Changed());
   // The row the file went onto stays selected, though the refresh let the strip follow the tile.
   EXPECT_EQ(w.SelectedPalette(), 7);
   EXPECT_EQ(w.SelectedPaletteSlot(), 7);
   EXPECT_EQ(w.PaletteLabel()->text().toStdString(), "Palette 7");
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(*Snapshot() == *before);
 }
 

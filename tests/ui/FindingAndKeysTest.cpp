@@ -216,7 +216,7 @@ TEST_F(FindingTest, CtrlOAndCtrlSRunLoadAndSaveWithTheirQuestions) {
   damaged.resize(damaged.size() - 100);
   WriteFileBytes(stylePath, damaged);
   MainWindow& w = OpenActive();
-  ASSERT_TRUE(w.LoadIncomplete());
+  ASSERT_TRUE(w.Commands().LoadIncomplete());
   EXPECT_EQ(w.LoadButton()->toolTip().toStdString(), "Texturdatei laden: Strg+O");
   EXPECT_EQ(w.SaveButton()->toolTip().toStdString(), "Texturdatei abspeichern: Strg+S");
   Click(w.PaletteSlots()[4]);

@@ -413,7 +413,8 @@ TEST_F(BrowsingTest, ViewsRedrawWhatTheDocumentSaysChanged) {
       {"palette off view", [](DocumentChange& c) { c.palettes.set(11); }, 0, 0, false},
       {"tile on view", [](DocumentChange& c) { c.tiles.set(5); }, 1, 0, false},
       {"the selected tile", [](DocumentChange& c) { c.tiles.set(1); }, 1, 0, true},
-      {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(WindowStore().PalIndex[1] + 1); }, 1, 1, true},
+      {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(WindowStore().PalIndex[1] + 1); }, 1, 1,
+       true},
       {"a file loaded", [](DocumentChange& c) { c.everything = true; }, 1, 1, true},
   };
   for (const Case& c : cases) {
@@ -477,8 +478,8 @@ TEST_F(BrowsingTest, FailedTileStripLeavesTheViewAndIsDrawnAgainNextTime) {
   MainWindow& w = Open();
   Click(w.TileSlots()[1]);
   host.messages.clear();
-  WindowStore().PalIndex[12] = 640;   // names no palette
-  w.TileScrollBar()->setValue(8);  // tiles 8..15, tile 12 among them
+  WindowStore().PalIndex[12] = 640;  // names no palette
+  w.TileScrollBar()->setValue(8);    // tiles 8..15, tile 12 among them
 
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);

@@ -130,16 +130,16 @@ TEST_F(OverviewTest, StaysInStepThroughAnEditUndoAndALoadDrawingOnlyWhatChanged)
   EXPECT_FALSE(o.Tiles()->ChangedSinceSaved(7));
   EXPECT_EQ(o.MarkLine()->text().toStdString(), "26 Texturen mit Palette 30");
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_EQ(o.Tiles()->TileDraws(), draws + 2) << "the undo draws its one tile again";
   EXPECT_TRUE(DrawsEveryTileAsTheStore(*o.Tiles()));
   EXPECT_FALSE(o.Tiles()->ChangedSinceSaved(6)) << "back to what the file holds";
-  w.RedoStep();
+  w.Commands().Redo();
   EXPECT_TRUE(o.Tiles()->ChangedSinceSaved(6));
 
   const std::string other = dir.File("andere.sty");
   WriteFileBytes(other, StandardStyle(2, 60));
-  w.OpenStyleFile(other);
+  w.Commands().OpenStyleFile(other);
   EXPECT_TRUE(DrawsEveryTileAsTheStore(*o.Tiles()));
   EXPECT_FALSE(o.Tiles()->ChangedSinceSaved(6));
 }
@@ -188,7 +188,7 @@ TEST_F(OverviewTest, APictureDroppedOnACellIsADropOnThatTileOfTheStrip) {
   EXPECT_TRUE(w.Changed());
   EXPECT_TRUE(DrawsEveryTileAsTheStore(tiles));
   EXPECT_TRUE(tiles.ChangedSinceSaved(300));
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(StoreSnapshot::Take(WindowStore()) == before) << "one step of the history";
 }
 

@@ -84,7 +84,7 @@ TEST_F(PaletteTidyMenuTest, JaIsOneStepThatUndoGivesBackByteForByte) {
   EXPECT_EQ(w.History().Steps(), 1u);
   EXPECT_TRUE(w.Changed());
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(StoreSnapshot::Take(WindowStore()) == before);
   EXPECT_EQ(w.PalettesUsedLabel()->text().toStdString(), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.Changed());

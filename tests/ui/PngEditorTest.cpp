@@ -56,7 +56,8 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   const std::vector<Rgb> palette3 = [] {
     std::vector<Rgb> colours;
     for (int e = 0; e < 256; ++e)
-      colours.push_back({WindowStore().PaletteOf(3)[4 * e], WindowStore().PaletteOf(3)[4 * e + 1], WindowStore().PaletteOf(3)[4 * e + 2]});
+      colours.push_back({WindowStore().PaletteOf(3)[4 * e], WindowStore().PaletteOf(3)[4 * e + 1],
+                         WindowStore().PaletteOf(3)[4 * e + 2]});
     return colours;
   }();
   Image swatch(16, 16, 24);

@@ -191,7 +191,7 @@ TEST_F(SeeingChangesTest, TheMixedSheetImportIsInTheMenu) {
   EXPECT_EQ(WindowStore().PalIndex[5], 40);
   EXPECT_EQ(w.SelectedTile(), 5);
   EXPECT_EQ(w.SelectedPalette(), 41);
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_EQ(WindowStore().PaletteCount, 40) << "one step";
 }
 
@@ -218,14 +218,14 @@ TEST_P(UndoSelectionTest, UndoAndRedoSelectWhatTheStepChanged) {
   ASSERT_TRUE(host.Errors().empty());
   ASSERT_TRUE(w.History().CanUndo());
 
-  for (void (MainWindow::*move)() : {&MainWindow::UndoStep, &MainWindow::RedoStep}) {
-    SCOPED_TRACE(move == &MainWindow::UndoStep ? "undo" : "redo");
+  for (void (EditorCommands::*move)() : {&EditorCommands::Undo, &EditorCommands::Redo}) {
+    SCOPED_TRACE(move == &EditorCommands::Undo ? "undo" : "redo");
     // The user has looked elsewhere in the meantime.
     w.TileScrollBar()->setValue(700);
     Click(w.TileSlots()[0]);
     w.PaletteScrollBar()->setValue(300);
     Click(w.PaletteSlots()[0]);
-    (w.*move)();
+    (w.Commands().*move)();
     EXPECT_EQ(w.SelectedTile(), c.tile ? c.tile : 700);
     EXPECT_EQ(w.SelectedPalette(), c.palette ? c.palette : 300);
     // In view, framed and enlarged.

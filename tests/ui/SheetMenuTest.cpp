@@ -65,8 +65,7 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
     QStringList texts;
     for (QAction* action : w.TileMenu()->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren...",
-                                  "Texturbogen importieren (neue Mischpaletten)...",
-                                  "Übersicht aller Texturen..."}));
+                                  "Texturbogen importieren (neue Mischpaletten)...", "Übersicht aller Texturen..."}));
     w.TileMenu()->hide();
   }
   // No other control gets the menu, and the window keeps its layout.
@@ -130,7 +129,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
     EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
   }
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(Take() == before);
   EXPECT_FALSE(w.Changed());
   for (int k : {3, 5}) {
@@ -138,7 +137,7 @@ TEST_F(SheetMenuTest, ImportIsOneUndoStepThatRestoresEveryByte) {
     RenderTile(WindowStore(), drawn, k);
     EXPECT_TRUE(SameImage(w.SlotImage(k)->Surface(), drawn)) << k;
   }
-  w.RedoStep();
+  w.Commands().Redo();
   EXPECT_TRUE(Take() == after);
 }
 
@@ -225,13 +224,13 @@ TEST_F(SheetRecordMenuTest, TheRecordFollowsOnlyWhenTheImportIsSaved) {
   EXPECT_EQ(host.Informations().back(), "Der Texturbogen enthält keine Änderungen.");
 
   // Undone before the save: the record stays as exported.
-  w.UndoStep();
-  w.SaveClicked();
+  w.Commands().Undo();
+  w.Commands().SaveWithQuestions();
   EXPECT_EQ(ReadFileBytes(recordPath), exportedBytes);
 
   // Done again and saved: the record holds the cell as imported.
-  w.RedoStep();
-  w.SaveClicked();
+  w.Commands().Redo();
+  w.Commands().SaveWithQuestions();
   const std::optional<SheetRecord> saved = LoadSheetRecord(recordPath);
   ASSERT_TRUE(saved);
   for (int t = 1; t <= MaxTiles; ++t) {
@@ -263,7 +262,7 @@ TEST_P(SheetRecordAfterSaveTest, TheRecordBelongsToTheStateSaved) {
   MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3); });
   const Bytes exportedBytes = ReadFileBytes(recordPath);
   Import(w);
-  w.SaveClicked();
+  w.Commands().SaveWithQuestions();
   const Bytes importedBytes = ReadFileBytes(recordPath);
   ASSERT_NE(importedBytes, exportedBytes);
 
@@ -282,35 +281,35 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, SheetRecordAfterSaveTest,
     ::testing::Values(AfterSaveCase{"UndoneAndSaved",
                                     [](SheetRecordMenuTest&, MainWindow& w) {
-                                      w.UndoStep();
-                                      w.SaveClicked();
+                                      w.Commands().Undo();
+                                      w.Commands().SaveWithQuestions();
                                     },
                                     false},
                       AfterSaveCase{"UndoneSavedRedoneSaved",
                                     [](SheetRecordMenuTest&, MainWindow& w) {
-                                      w.UndoStep();
-                                      w.SaveClicked();
-                                      w.RedoStep();
-                                      w.SaveClicked();
+                                      w.Commands().Undo();
+                                      w.Commands().SaveWithQuestions();
+                                      w.Commands().Redo();
+                                      w.Commands().SaveWithQuestions();
                                     },
                                     true},
                       // Before the save the import sees the record as the save will leave it: it takes again.
                       AfterSaveCase{"UndoneImportedAgainSaved",
                                     [](SheetRecordMenuTest& f, MainWindow& w) {
-                                      w.UndoStep();
+                                      w.Commands().Undo();
                                       f.Import(w);
                                       EXPECT_EQ(f.host.Informations().back(), kTileThreeTaken);
-                                      w.SaveClicked();
+                                      w.Commands().SaveWithQuestions();
                                     },
                                     true},
                       // The undone import's step is dropped by a new one: it stays undone, and the save says so.
                       AfterSaveCase{"UndoneThenAnotherStepSaved",
                                     [](SheetRecordMenuTest&, MainWindow& w) {
-                                      w.UndoStep();
+                                      w.Commands().Undo();
                                       w.SelectTile(7);
                                       w.SelectPalette(9);
                                       w.ChangePaletteButton()->click();
-                                      w.SaveClicked();
+                                      w.Commands().SaveWithQuestions();
                                     },
                                     false},
                       // Two imports over one cell, both undone: the later goes back first, then the earlier.
@@ -319,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                                       f.Edit([](Image& sheet) { PaintOwn(sheet, 3, 9); });
                                       f.Import(w);
                                       EXPECT_EQ(f.host.Informations().back(), kTileThreeTaken);
-                                      w.SaveClicked();
-                                      w.UndoStep();
-                                      w.UndoStep();
-                                      w.SaveClicked();
+                                      w.Commands().SaveWithQuestions();
+                                      w.Commands().Undo();
+                                      w.Commands().Undo();
+                                      w.Commands().SaveWithQuestions();
                                     },
                                     false}),
     [](const ::testing::TestParamInfo<AfterSaveCase>& info) { return std::string(info.param.name); });

@@ -92,7 +92,7 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   EXPECT_TRUE(w.Changed());
 
   int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(Take() == before);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.Changed());
@@ -103,7 +103,7 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   RenderTile(WindowStore(), expected, 3);
   EXPECT_TRUE(SameImage(w.TileSlots()[2]->Surface(), expected)) << "the strip shows the content undone";
 
-  w.RedoStep();
+  w.Commands().Redo();
   EXPECT_TRUE(Take() == after);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: " + std::to_string(after.paletteCount));
   EXPECT_TRUE(w.Changed());
@@ -174,7 +174,7 @@ TEST_F(UndoTest, APaletteImportThatFailsPartWayIsUndoneCompletely) {
   ASSERT_FALSE(Take() == before);
   EXPECT_TRUE(w.Changed());
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(Take() == before);
   EXPECT_FALSE(w.Changed());
 }
@@ -211,10 +211,10 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
   EXPECT_EQ(WindowStore().PalIndex[3], 40);
   EXPECT_TRUE(w.Changed());
 
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(Take() == before);
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
-  w.RedoStep();
+  w.Commands().Redo();
   EXPECT_TRUE(Take() == failed);
 }
 
@@ -262,20 +262,20 @@ TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
   ASSERT_TRUE(host.Errors().empty());
   EXPECT_FALSE(w.Changed());
 
-  w.UndoStep();  // at A: not what the file holds
+  w.Commands().Undo();  // at A: not what the file holds
   EXPECT_TRUE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath + "*");
-  w.RedoStep();  // back at the saved B
+  w.Commands().Redo();  // back at the saved B
   EXPECT_FALSE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
 
   // A new command after undoing drops the way back to B: the saved content is out of reach.
-  w.UndoStep();
+  w.Commands().Undo();
   changeTo(4);
   EXPECT_FALSE(w.History().CanRedo());
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(w.Changed()) << "at A";
-  w.RedoStep();
+  w.Commands().Redo();
   EXPECT_TRUE(w.Changed());
 
   // Loading starts the history afresh at the loaded content.
@@ -286,10 +286,10 @@ TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
   EXPECT_FALSE(w.Changed());
   const Content loaded = Take();
   changeTo(6);
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_FALSE(w.Changed());
   EXPECT_TRUE(Take() == loaded);
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(Take() == loaded) << "nothing from before the load";
 }
 
@@ -357,9 +357,9 @@ TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
   ASSERT_TRUE(DeleteFile(stylePath));
   Click(w.SaveButton());
   ASSERT_EQ(host.Errors().size(), 1u);
-  w.UndoStep();
+  w.Commands().Undo();
   EXPECT_TRUE(w.Changed()) << "the file now holds neither state";
-  w.RedoStep();
+  w.Commands().Redo();
   EXPECT_TRUE(w.Changed());
 }
 

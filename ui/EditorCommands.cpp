@@ -1,0 +1,353 @@
+// The editor's commands: each runs its operation on the document and presents the outcome, the
+// window drawing what the command changed before its boxes.
+
+#include "ui/EditorCommands.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "imaging/TileRendering.h"
+#include "ops/Host.h"
+#include "ops/Operations.h"
+#include "ops/Texts.h"
+#include "platform/FileAccess.h"
+#include "ui/BatchTargetsDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressWindow.h"
+#include "ui/QtHost.h"
+
+namespace tilewerk {
+
+namespace {
+
+const char* const kBitmapFilter = "Bitmaps|*.bmp|Alle Dateien|*.*";
+const char* const kPaletteFilter = "JASC-Paletten|*.pal|Bitmaps|*.bmp|Alle Dateien|*.*";
+// Every reader takes PNG as well as BMP, so the dialogs that open pictures show both under the
+// entry that shows bitmaps; the entries stay in their places, so that a filter index keeps its
+// meaning.
+const char* const kPictureOpenFilter = "Bitmaps|*.bmp *.png|Alle Dateien|*.*";
+const char* const kPaletteOpenFilter = "JASC-Paletten|*.pal|Bitmaps|*.bmp *.png|Alle Dateien|*.*";
+
+// The name an export proposes, with the number as the editor shows it: "textur-017.bmp".
+std::string NumberedName(const char* stem, int32_t number, const char* ext) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s-%03d%s", stem, static_cast<int>(number), ext);
+  return name;
+}
+
+// A dialog that opens one existing file (defaultExt without the dot, empty for none).
+FileDialogSpec OpenDialog(const char* name, const char* title, const char* filter, const char* defaultExt = "") {
+  FileDialogSpec spec;
+  spec.name = name;
+  spec.title = title;
+  spec.filter = FilterFromText(filter);
+  spec.defaultExt = defaultExt;
+  spec.pathMustExist = true;
+  spec.fileMustExist = true;
+  return spec;
+}
+
+// A dialog that names a file to write: it asks before replacing one and proposes a name.
+FileDialogSpec SaveDialog(const char* name, const char* title, const char* filter, const char* defaultExt,
+                          std::string proposedName) {
+  FileDialogSpec spec;
+  spec.name = name;
+  spec.save = true;
+  spec.title = title;
+  spec.filter = FilterFromText(filter);
+  spec.defaultExt = defaultExt;
+  spec.pathMustExist = true;
+  spec.overwritePrompt = true;
+  spec.proposedName = std::move(proposedName);
+  return spec;
+}
+
+FileDialogSpec TileOpenDialog(bool multiSelect) {
+  FileDialogSpec spec = OpenDialog("TileOpen", "Textur importieren", kPictureOpenFilter, "bmp");
+  spec.multiSelect = multiSelect;
+  spec.picturePreview = true;
+  return spec;
+}
+
+FileDialogSpec TileSaveDialog(int32_t tile) {
+  return SaveDialog("TileSave", "Textur exportieren", kBitmapFilter, "bmp", NumberedName("textur", tile, ".bmp"));
+}
+
+FileDialogSpec PaletteSaveDialog(int32_t palette) {
+  return SaveDialog("PaletteSave", "Palette exportieren", kPaletteFilter, "", NumberedName("palette", palette, ".pal"));
+}
+
+FileDialogSpec PaletteOpenDialog() { return OpenDialog("PaletteOpen", "Palette importieren", kPaletteOpenFilter); }
+
+FileDialogSpec StyleOpenDialog() {
+  return OpenDialog("StyleOpen", "Texturdatei öffnen", "GTA2-Texturdateien|*.sty|Alle Dateien|*.*", "sty");
+}
+
+// Sheets are written as PNG unless the user asks for BMP; either is read back.
+const char* const kSheetSaveFilter = "PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
+const char* const kSheetOpenFilter = "Bilder|*.png;*.bmp|PNG-Bilder|*.png|Bitmaps|*.bmp|Alle Dateien|*.*";
+
+FileDialogSpec SheetSaveDialog() {
+  return SaveDialog("SheetSave", "Texturbogen exportieren", kSheetSaveFilter, "png", "texturbogen.png");
+}
+
+FileDialogSpec SheetOpenDialog() { return OpenDialog("SheetOpen", "Texturbogen importieren", kSheetOpenFilter, "png"); }
+
+// The one path of a dialog that chooses one file; nothing when the user cancelled.
+std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterIndex = nullptr) {
+  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(spec);
+  if (!chosen || chosen->paths.empty()) return std::nullopt;
+  if (filterIndex) *filterIndex = chosen->filterIndex;
+  return chosen->paths.front();
+}
+
+}  // namespace
+
+FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
+
+EditorCommands::EditorCommands(MainWindow& window, StyleDocument& document) : window_(window), document_(document) {}
+
+bool EditorCommands::OpenAtStart(const std::vector<std::string>& arguments) {
+  if (!arguments.empty()) {
+    LoadStyleFile(arguments.front());
+    return true;
+  }
+  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(StyleFileOpenDialog());
+  if (!chosen || chosen->paths.empty()) return false;
+  LoadStyleFile(chosen->paths.front());
+  return true;
+}
+
+void EditorCommands::LoadStyleFile(const std::string& path) {
+  const MainWindow::DrawsItself drawing(window_);
+  const Outcome loaded = LoadStyle(document_, path);
+  ShowOutcome(loaded);
+  loadIncomplete_ = !loaded.Done();
+  window_.UpdateCaption();
+  window_.UpdatePalettesUsed();
+}
+
+bool EditorCommands::Idle() const {
+  // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
+  // until it ends; a drop then is refused as a click would be.
+  return !CurrentProgress() && !document_.Busy() && !QApplication::activeModalWidget() && document_.Store().Tiles &&
+         document_.Store().Palettes;
+}
+
+void EditorCommands::RunStoreCommand(const std::function<void()>& command) {
+  // Every operation the command runs is a step of the document's history by itself, and the
+  // document tells the caption when the saved state changed.
+  const MainWindow::DrawsItself drawing(window_);
+  command();
+}
+
+bool EditorCommands::MayDropChanges() {
+  if (!document_.Unsaved()) return true;
+  Answer answer = CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
+                                    {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
+  if (answer == Answer::Yes) return SaveWithQuestions();
+  return answer == Answer::No;
+}
+
+bool EditorCommands::SaveWithQuestions() {
+  if (loadIncomplete_ &&
+      CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
+                        {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
+    return false;
+  // The document follows the save (a declined one leaves it as it was) and the export records
+  // follow the file; their warnings come with the save's own messages.
+  const Outcome saved = SaveStyle(document_, document_.FileName(), Saver::Editor);
+  ShowOutcome(saved);
+  if (!saved.Done()) return false;
+  // What is in the file now is what the user has seen, damaged parts and all.
+  loadIncomplete_ = false;
+  return true;
+}
+
+void EditorCommands::RefreshAfter(const Outcome& outcome, StripOrder strips) {
+  if (outcome.changed) window_.UpdatePalettesUsed();
+  // What a failure left half done stays as it is on the screen until the next refresh; only an
+  // operation that went to its end is shown.
+  if (outcome.WentToEnd()) window_.DrawStripsAgain(strips);
+  ShowOutcome(outcome);
+}
+
+void EditorCommands::LoadChosenStyleFile() {
+  if (!MayDropChanges()) return;
+  std::optional<std::string> path = ChooseFile(StyleOpenDialog());
+  if (!path) return;
+  OpenStyleFile(*path);
+}
+
+void EditorCommands::OpenStyleFile(const std::string& path) {
+  LoadStyleFile(path);
+  window_.DrawStripsAgain(StripOrder::TilesThenPalettes);
+}
+
+void EditorCommands::ExportSelectedTile() {
+  std::optional<std::string> path = ChooseFile(TileSaveDialog(window_.SelectedTile()));
+  if (!path) return;
+  ShowOutcome(ExportTile(document_, window_.SelectedTile(), *path));
+}
+
+void EditorCommands::GiveSelectedPaletteToTile() {
+  const Outcome given = GivePalette(document_, window_.SelectedTile(), window_.SelectedPalette());
+  ShowOutcome(given);
+  if (!given.WentToEnd()) return;
+  window_.RedrawSelectedTile();
+}
+
+void EditorCommands::ExportSelectedPalette() {
+  int filterIndex = 1;
+  const FileDialogSpec dialog = PaletteSaveDialog(window_.SelectedPalette());
+  std::optional<std::string> chosen = ChooseFile(dialog, &filterIndex);
+  if (!chosen) return;
+  std::string path = WithFilterExtension(*chosen, dialog.filter, filterIndex);
+  // The dialog asked about replacing the name as typed; the extended name gets its own question.
+  if (path != *chosen && FileExists(path) &&
+      CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
+                        {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
+    return;
+  ShowOutcome(ExportPalette(document_, path, window_.SelectedPalette()));
+}
+
+void EditorCommands::ImportIntoSelectedPalette() {
+  int filterIndex = 1;
+  std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
+  if (!chosen) return;
+  RefreshAfter(ImportPalette(document_, WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex),
+                             window_.SelectedPalette()),
+               StripOrder::TilesThenPalettes);
+}
+
+void EditorCommands::ImportTileWithNewPalette() {
+  if (!Checked(CheckPaletteRoom(document_))) return;
+  std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
+  if (!path) return;
+  RefreshAfter(ImportTile(document_, *path, window_.SelectedTile(), TileImportMode::New),
+               StripOrder::PalettesThenTiles);
+}
+
+void EditorCommands::ImportTileOntoPalette(TileImportMode mode) {
+  std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
+  if (!path) return;
+  RefreshAfter(ImportTile(document_, *path, window_.SelectedTile(), mode, window_.SelectedPalette()),
+               StripOrder::Tiles);
+}
+
+void EditorCommands::ChooseAndImportBatch() {
+  if (!Checked(CheckPaletteRoom(document_))) return;
+  // Several files only here; every other use of the dialog chooses one.
+  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TileOpenDialog(true));
+  if (!chosen || chosen->paths.empty()) return;
+  ImportBatch(chosen->paths);
+}
+
+void EditorCommands::ImportBatch(const std::vector<std::string>& paths) {
+  if (!Checked(CheckBatchSize(paths.size()))) return;
+
+  TargetTiles targets = ProposedTargets(window_.SelectedTile(), paths.size());
+  {
+    BatchTargetsDialog dialog(&window_, paths, targets);
+    dialog.exec();
+  }
+  RefreshAfter(tilewerk::ImportBatch(document_, paths, targets), StripOrder::PalettesThenTiles);
+}
+
+void EditorCommands::TidyUpPalettes() {
+  // Every index entry may name another palette now: the tiles are drawn again, and the palette
+  // strip follows the selected tile's palette as after an import.
+  RefreshAfter(TidyPalettes(document_, TidyRun::AskFirst), StripOrder::PalettesThenTiles);
+}
+
+void EditorCommands::ExportTileSheet() {
+  std::optional<std::string> path = ChooseFile(SheetSaveDialog());
+  if (!path) return;
+  ShowOutcome(ExportSheet(document_, *path, DefaultSheetColumns));
+}
+
+void EditorCommands::ImportTileSheet(SheetMode mode) {
+  std::optional<std::string> path = ChooseFile(SheetOpenDialog());
+  if (!path) return;
+  // The record is seen as the next save will leave it, so that importing the same sheet again
+  // before a save takes nothing twice, and after an undo takes again what was undone.
+  const Outcome outcome = ImportSheet(document_, *path, mode, WithoutRecord::Ask);
+  RefreshAfter(outcome, StripOrder::TilesThenPalettes);
+  // The first tile the sheet changed, for the user to look at after the summary.
+  const StepPlace place = document_.History().PendingPlace();
+  if (outcome.WentToEnd() && place.tile != 0) window_.SelectTile(place.tile);
+}
+
+void EditorCommands::Undo() { MoveInHistory(&StyleDocument::Undo); }
+
+void EditorCommands::Redo() { MoveInHistory(&StyleDocument::Redo); }
+
+void EditorCommands::MoveInHistory(bool (StyleDocument::*move)()) {
+  // The progress window's input block does not reach shortcuts, and a command that runs its own
+  // event loop (a dialog, a progress window) holds the store until it ends.
+  const MainWindow::DrawsItself drawing(window_);
+  if (CurrentProgress() || !(document_.*move)()) return;
+  window_.UpdatePalettesUsed();
+  // Any tile, palette or index entry may have changed; the palette strip then follows the
+  // selected tile as it does after an import.
+  window_.DrawStripsAgain(StripOrder::TilesThenPalettes);
+  // The step's own tile and palette are brought into view, so that the user sees what went back
+  // or forth; a step over many tiles shows its first.
+  const StepPlace place = document_.History().LastPlace();
+  if (place.tile != 0) window_.SelectTile(place.tile);
+  if (place.palette != 0) window_.SelectPalette(place.palette);
+}
+
+void EditorCommands::ImportDroppedPictures(int32_t tile, const std::vector<std::string>& paths, bool ctrl) {
+  const int32_t firstPalette = window_.FirstPalette(), selectedPaletteSlot = window_.SelectedPaletteSlot();
+  if (tile != window_.SelectedTile()) window_.SelectTile(tile);
+  if (paths.size() > 1) {
+    RunStoreCommand([&] {
+      if (Checked(CheckPaletteRoom(document_))) ImportBatch(paths);
+    });
+  } else if (ctrl) {
+    // Selecting the tile moved the palette selection to its palette; Ctrl means the one chosen
+    // before.
+    window_.ScrollPalettesTo(firstPalette);
+    window_.PaletteSlotClicked(selectedPaletteSlot);
+    RunStoreCommand([&] {
+      RefreshAfter(
+          ImportTile(document_, paths[0], window_.SelectedTile(), TileImportMode::Remap, window_.SelectedPalette()),
+          StripOrder::Tiles);
+    });
+  } else {
+    RunStoreCommand([&] {
+      RefreshAfter(
+          ImportTile(document_, paths[0], window_.SelectedTile(), TileImportMode::Best, window_.SelectedPalette()),
+          StripOrder::Tiles);
+    });
+  }
+}
+
+void EditorCommands::ImportDroppedPalette(int slot, const std::string& path) {
+  window_.PaletteSlotClicked(slot);
+  const int32_t palette = window_.SelectedPalette();
+  RunStoreCommand([&] { RefreshAfter(ImportPalette(document_, path, palette), StripOrder::TilesThenPalettes); });
+  // The palette strip followed the selected tile in the refresh; the row the file went onto is the
+  // one the user is looking at.
+  window_.SelectPalette(palette);
+}
+
+void EditorCommands::ShowOutcome(const Outcome& outcome) {
+  const bool information = !outcome.Texts(MessageKind::Information).empty();
+  if (information && outcome.changed && outcome.WentToEnd()) {
+    try {
+      window_.ShowPlace(document_.History().LastPlace());
+    } catch (const std::exception&) {
+      // The box comes first; the next refresh draws again and reports the failure.
+    }
+  }
+  ShowBoxes(CurrentHost(), outcome);
+}
+
+bool EditorCommands::Checked(const Outcome& check) {
+  ShowOutcome(check);
+  return check.Done();
+}
+
+}  // namespace tilewerk
