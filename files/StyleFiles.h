@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,17 @@ struct StyleRead {
   std::optional<int32_t> paletteCount;
   // The file read, once its header was read.
   std::optional<FileIdentity> identity;
-  // Every chunk the load needs was read.
-  bool complete = false;
+};
+
+// The reading of a style file failed. It carries the failure's text and what was read before it,
+// which counts all the same: the caller takes it as it would take a whole read.
+class StyleReadError : public Failure {
+ public:
+  StyleReadError(const Failure& failure, const StyleRead& read) : Failure(failure.what()), read_(read) {}
+  const StyleRead& Read() const { return read_; }
+
+ private:
+  StyleRead read_;
 };
 
 // The tables a load reads into.
@@ -53,14 +63,31 @@ struct StyleTables {
   PaletteTable& palettes;
 };
 
-// Reads the style file in those two stages. A failure of the reading is handed to readingFailed,
-// with the file closed, before the second stage begins: the tiles are made from what was read all
-// the same, and the read is returned incomplete. With keepOpen, a load that succeeded hands over
-// its open file instead of closing it, so that whatever else the caller reads of the file comes
-// from the very file the tables were read from, even if a save has put another in its place since.
-StyleRead ReadStyleFile(const std::string& path, StyleTables into, Progress& progress,
-                        const std::function<void(const Failure&)>& readingFailed,
-                        StyleAccess access = StyleAccess::ReadWrite, std::optional<BinaryFile>* keepOpen = nullptr);
+// One load of a style file, in two stages: the chunks are read (the palettes and the tile pages),
+// then the tiles are made from the pages read. The caller comes in between, to tell of a failure
+// of the reading while the tiles are still to come.
+class StyleLoad {
+ public:
+  explicit StyleLoad(StyleTables into);
+  ~StyleLoad();
+  StyleLoad(const StyleLoad&) = delete;
+  StyleLoad& operator=(const StyleLoad&) = delete;
+
+  // The first stage: returns what was read, or throws StyleReadError with what was read before the
+  // failure, the file closed by then. With keepOpen, a reading that succeeded hands over its open
+  // file instead of closing it, so that whatever else the caller reads of the file comes from the
+  // very file the tables were read from, even if a save has put another in its place since.
+  StyleRead ReadChunks(const std::string& path, Progress& progress, StyleAccess access = StyleAccess::ReadWrite,
+                       std::optional<BinaryFile>* keepOpen = nullptr);
+  // The second stage, after the first returned or threw: every tile is cut from the pages read,
+  // and is zero where the reading did not reach.
+  void MakeTiles(Progress& progress);
+
+ private:
+  class Pages;
+  StyleTables into_;
+  std::unique_ptr<Pages> pages_;
+};
 
 // How a save waits for another program's save (then SaveBusyError and nothing is written), and
 // whether it may write over a file that another program has changed or replaced since it was

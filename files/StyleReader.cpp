@@ -53,16 +53,11 @@ int RowsBeforeOverflow(int32_t position) { return std::max(1, (INT32_MAX - posit
 // always come from the buffer's final bytes, as if every tile were cut at the end.
 class PageBuffer {
  public:
-  PageBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kSize)) {}
-  // Empty again for the next load.
-  void Restart() {
-    filled_ = 0;
-    cut_.fill(false);
-  }
-  uint8_t* Row(int row) { return bytes_.get() + static_cast<size_t>(row) * kRowBytes; }
-  const uint8_t* Page(int page) const { return bytes_.get() + static_cast<size_t>(page) * StylePageBytes; }
+  explicit PageBuffer(uint8_t* bytes) : bytes_(bytes) {}
+  uint8_t* Row(int row) { return bytes_ + static_cast<size_t>(row) * kRowBytes; }
+  const uint8_t* Page(int page) const { return bytes_ + static_cast<size_t>(page) * StylePageBytes; }
   void NoteWritten(const uint8_t* from, int count) {
-    const auto start = static_cast<size_t>(from - bytes_.get());
+    const auto start = static_cast<size_t>(from - bytes_);
     filled_ = std::max(filled_, start + static_cast<size_t>(count));
     Changed(start, static_cast<size_t>(count));
   }
@@ -79,7 +74,7 @@ class PageBuffer {
   int PagesWritten() {
     int pages = static_cast<int>((filled_ + StylePageBytes - 1) / StylePageBytes);
     const size_t rest = static_cast<size_t>(pages) * StylePageBytes - filled_;
-    std::memset(bytes_.get() + filled_, 0, rest);
+    std::memset(bytes_ + filled_, 0, rest);
     Changed(filled_, rest);
     return pages;
   }
@@ -104,8 +99,7 @@ class PageBuffer {
     const size_t stripBytes = static_cast<size_t>(kStripRows) * kRowBytes;
     for (size_t s = start / stripBytes; s <= (start + count - 1) / stripBytes; ++s) cut_[s] = false;
   }
-  static constexpr size_t kSize = static_cast<size_t>(kBufferPages) * StylePageBytes;
-  std::unique_ptr<uint8_t[]> bytes_;
+  uint8_t* bytes_;
   size_t filled_ = 0;
   std::array<bool, kStrips> cut_{};
 };
@@ -306,7 +300,7 @@ class StyleReader {
 
 // Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the
 // store. Tiles of pages the load did not reach are zero.
-void MakeTiles(PageBuffer& pages, TileTable& tiles, Progress& progress) {
+void CutTilesLeft(PageBuffer& pages, TileTable& tiles, Progress& progress) {
   progress.Stage(kBufferPages);
   const int written = pages.PagesWritten();
   for (int p = 0; p < kBufferPages && 16 * p <= MaxTiles; ++p) {
@@ -324,32 +318,41 @@ void MakeTiles(PageBuffer& pages, TileTable& tiles, Progress& progress) {
 
 }  // namespace
 
-StyleRead ReadStyleFile(const std::string& path, StyleTables into, Progress& progress,
-                        const std::function<void(const Failure&)>& readingFailed, StyleAccess access,
-                        std::optional<BinaryFile>* keepOpen) {
-  // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults of
-  // its four megabytes every time. Every load takes it whole before it returns.
-  static PageBuffer pages;
-  pages.Restart();
+// The pages and what this load put into them, from one stage to the next.
+class StyleLoad::Pages : public PageBuffer {
+ public:
+  using PageBuffer::PageBuffer;
+};
+
+StyleLoad::StyleLoad(StyleTables into) : into_(into) {
+  // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults
+  // of its four megabytes every time. Every load takes it whole before it returns.
+  static const auto bytes =
+      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kBufferPages) * StylePageBytes);
+  pages_ = std::make_unique<Pages>(bytes.get());
+}
+
+StyleLoad::~StyleLoad() = default;
+
+StyleRead StyleLoad::ReadChunks(const std::string& path, Progress& progress, StyleAccess access,
+                                std::optional<BinaryFile>* keepOpen) {
   StyleRead read;
   progress.Stage(LoadChunkSteps);
-  std::memset(into.palettes.data(), 0, sizeof(PaletteTable));
-
+  std::memset(into_.palettes.data(), 0, sizeof(PaletteTable));
   try {
-    StyleReader reader(path, access, pages, into, read, progress);
+    StyleReader reader(path, access, *pages_, into_, read, progress);
     reader.ReadChunks();
     if (keepOpen)
       *keepOpen = std::move(reader.File());
     else
       reader.File().Close();
-    read.complete = true;
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the failure is told.
-    readingFailed(failure);
+    throw StyleReadError(failure, read);
   }
-
-  MakeTiles(pages, into.tiles, progress);
   return read;
 }
+
+void StyleLoad::MakeTiles(Progress& progress) { CutTilesLeft(*pages_, into_.tiles, progress); }
 
 }  // namespace tilewerk

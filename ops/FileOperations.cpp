@@ -44,11 +44,20 @@ Outcome ReportedOnFailure(const std::string& prefix, const std::function<void()>
 Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access,
                       std::optional<BinaryFile>* keepOpen) {
   StagedProgress progress({"Lade Texturdatei...", "Erzeuge Texturen..."});
-  const StyleRead read = ReadStyleFile(
-      path, {*store.Tiles, *store.Palettes}, progress,
-      [](const Failure& failure) { ShowNow(StyleLoadPrefix + failure.what()); }, access, keepOpen);
+  StyleLoad load({*store.Tiles, *store.Palettes});
+  StyleRead read;
+  Result result = Result::Done;
+  try {
+    read = load.ReadChunks(path, progress, access, keepOpen);
+  } catch (const StyleReadError& failure) {
+    // Told before the tiles are made: the progress window still shows the first stage.
+    ShowNow(StyleLoadPrefix + failure.what());
+    read = failure.Read();
+    result = Result::CarriedOn;
+  }
+  load.MakeTiles(progress);
   TakeStyleRead(store, read, path);
-  return {read.complete ? Result::Done : Result::CarriedOn, false, {}};
+  return {result, false, {}};
 }
 
 void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& path) {

@@ -18,7 +18,7 @@ namespace tilewerk {
 // of the reading is shown between the two, at that moment, while the progress window is on the
 // screen, and the outcome is carried on without a message of its own. The store's tables must exist.
 // What the reading returned is taken into the store here (TakeStyleRead), also after a failure. The
-// access and keepOpen as ReadStyleFile takes them.
+// access and keepOpen as StyleLoad::ReadChunks takes them.
 Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access = StyleAccess::ReadWrite,
                       std::optional<BinaryFile>* keepOpen = nullptr);
 // What a load leaves in the store besides the tables it read into: the palette index and PalBase
