@@ -22,8 +22,9 @@ namespace tilewerk {
 
 namespace {
 
-// The benchmarks' own store.
+// The benchmarks' own store, and the tile pages of its loads and saves, kept as a document keeps them.
 StyleStore store;
+TilePageMemory tilePages;
 
 // 62 TILE pages, 10 PPAL pages, PALB and PALX: everything the reader can be asked to keep.
 class FullSizeStyle {
@@ -60,7 +61,8 @@ const FullSizeStyle& Style() {
 }
 
 void LoadOrFail(benchmark::State& state) {
-  if (!LoadStyleFile(store, Style().Path()).Done()) state.SkipWithError("the load reported a failure");
+  if (!LoadStyleFile(store, Style().Path(), StyleAccess::ReadWrite, nullptr, &tilePages).Done())
+    state.SkipWithError("the load reported a failure");
 }
 
 void BM_PlainRead(benchmark::State& state) {

@@ -12,8 +12,9 @@ namespace tilewerk {
 
 namespace {
 
-// The benchmarks' own store.
+// The benchmarks' own store, and the tile pages of its loads and saves, kept as a document keeps them.
 StyleStore store;
+TilePageMemory tilePages;
 
 // TILE of 62 pages, all ten PPAL pages, PALB, PALX and a megabyte of sprites, as the game's own
 // files carry.
@@ -46,7 +47,7 @@ void BM_SaveStyleFile(benchmark::State& state) {
   WriteFileBytes(path, file);
   FillStore();
   for (auto _ : state)
-    if (!SaveStyleFile(store, path).Done()) state.SkipWithError("save failed");
+    if (!SaveStyleFile(store, path, {}, &tilePages).Done()) state.SkipWithError("save failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(BM_SaveStyleFile)->Unit(benchmark::kMillisecond)->UseRealTime();

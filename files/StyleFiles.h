@@ -63,12 +63,27 @@ struct StyleTables {
   PaletteTable& palettes;
 };
 
+// The 64 pages of tiles, in the style file's layout, that a load reads into and a save packs into:
+// four megabytes. Whoever loads and saves again and again keeps one for all of them (a document
+// keeps its own), so that only the first pays the page faults of fresh memory, and no other
+// document or thread ever writes into it. One load or save uses it at a time.
+class TilePageMemory {
+ public:
+  static constexpr int Count = 64;
+  // Taken at the first use; what an earlier load or save left in it is of no meaning.
+  uint8_t* Pages();
+
+ private:
+  std::unique_ptr<uint8_t[]> pages_;
+};
+
 // One load of a style file, in two stages: the chunks are read (the palettes and the tile pages),
 // then the tiles are made from the pages read. The caller comes in between, to tell of a failure
 // of the reading while the tiles are still to come.
 class StyleLoad {
  public:
-  explicit StyleLoad(StyleTables into);
+  // The tile pages go through pages, which the load has to itself until it ends.
+  StyleLoad(StyleTables into, TilePageMemory& pages);
   ~StyleLoad();
   StyleLoad(const StyleLoad&) = delete;
   StyleLoad& operator=(const StyleLoad&) = delete;
@@ -120,7 +135,8 @@ struct StyleWrite {
 // Writes the store back into the style file, keeping the previous file as the backup, in those two
 // stages; the store's identity is the file it was loaded from or last saved to. A failure is
 // thrown, SaveBusyError among them.
-StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, Progress& progress,
+// The tiles are packed into pages, which the save has to itself until it ends.
+StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, TilePageMemory& pages, Progress& progress,
                           const EditorSaveRules& rules = {});
 // Whether path is the style file itself, its backup or a temporary file of its save: by name (links
 // in the folders resolved) or as another name of the same file (a symbolic or hard link).

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kRowBytes = 256;
 constexpr int kRowsPerPage = StylePageBytes / kRowBytes;
-constexpr int kBufferPages = LoadTileSteps;
+constexpr int kBufferPages = TilePageMemory::Count;
+static_assert(LoadTileSteps == kBufferPages, "the tile stage steps once a page");
 constexpr int kBufferRows = kBufferPages * kRowsPerPage;
 // A strip is one row of four tiles; TILE rows are read a few pages at a time, and the strips read
 // whole are cut into tiles while their bytes are still in the processor's cache.
@@ -324,13 +325,13 @@ class StyleLoad::Pages : public PageBuffer {
   using PageBuffer::PageBuffer;
 };
 
-StyleLoad::StyleLoad(StyleTables into) : into_(into) {
-  // Lives once, as the store's tables do: a fresh buffer for every load would pay the page faults
-  // of its four megabytes every time. Every load takes it whole before it returns.
-  static const auto bytes =
-      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kBufferPages) * StylePageBytes);
-  pages_ = std::make_unique<Pages>(bytes.get());
+uint8_t* TilePageMemory::Pages() {
+  if (!pages_) pages_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kBufferPages) * StylePageBytes);
+  return pages_.get();
 }
+
+StyleLoad::StyleLoad(StyleTables into, TilePageMemory& pages)
+    : into_(into), pages_(std::make_unique<Pages>(pages.Pages())) {}
 
 StyleLoad::~StyleLoad() = default;
 

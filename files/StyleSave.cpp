@@ -81,16 +81,17 @@ class WorkNameError : public Failure {
 
 }  // namespace
 
-StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, Progress& progress,
+StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, TilePageMemory& pages, Progress& progress,
                           const EditorSaveRules& rules) {
   // Saved at a link's target, so that the link stays a link and the work files lie beside the
   // file they belong to.
   const std::string target = ResolveSymlinks(path);
   if (IsWorkName(path) || IsWorkName(target)) throw WorkNameError();
-  // Lives once, like the load's page buffer; PackTiles sets every byte the writer takes from it.
-  static const auto tilePages = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(64) * StylePageBytes);
+  // PackTiles sets every byte the writer takes from the pages, one step a page.
+  static_assert(SavePackSteps == TilePageMemory::Count);
+  uint8_t* tilePages = pages.Pages();
   progress.Stage(SavePackSteps);
-  PackTiles(store, tilePages.get(), progress);
+  PackTiles(store, tilePages, progress);
   // Shares the lock when the caller already holds it for the folder (the command-line tool holds
   // it from its load on).
   std::optional<SaveLock> lock = SaveLock::Take(target, rules.lockWait, rules.beforeWaiting);
@@ -101,7 +102,7 @@ StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, Prog
   if (rules.mayOverwriteChanged && now && store.StyleFileIdentity && *now != *store.StyleFileIdentity &&
       !rules.mayOverwriteChanged())
     return {};
-  WriteAndReplace(store, target, tilePages.get(), lock->Held(), progress);
+  WriteAndReplace(store, target, tilePages, lock->Held(), progress);
   return {true, IdentityOf(target)};
 }
 

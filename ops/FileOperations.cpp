@@ -42,9 +42,10 @@ Outcome ReportedOnFailure(const std::string& prefix, const std::function<void()>
 }  // namespace
 
 Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access,
-                      std::optional<BinaryFile>* keepOpen) {
+                      std::optional<BinaryFile>* keepOpen, TilePageMemory* pages) {
   StagedProgress progress({"Lade Texturdatei...", "Erzeuge Texturen..."});
-  StyleLoad load({*store.Tiles, *store.Palettes});
+  TilePageMemory own;
+  StyleLoad load({*store.Tiles, *store.Palettes}, pages ? *pages : own);
   StyleRead read;
   Result result = Result::Done;
   try {
@@ -73,12 +74,13 @@ void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& 
   store.StyleFileIdentity = read.identity;
 }
 
-Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSaveRules& rules) {
+Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSaveRules& rules, TilePageMemory* pages) {
   StagedProgress progress({"Konvertiere Texturen...", "Speichere Texturdatei..."});
   EditorSaveRules told = rules;
   told.beforeWaiting = [] { ResetProgress("Warte auf ein anderes Programm...", 0); };
   try {
-    const StyleWrite written = WriteStyleFile(store, path, progress, told);
+    TilePageMemory own;
+    const StyleWrite written = WriteStyleFile(store, path, pages ? *pages : own, progress, told);
     if (!written.written) return {Result::Declined, false, {}};
     store.StyleFileIdentity = written.identity;
     return {};

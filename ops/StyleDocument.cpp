@@ -83,6 +83,7 @@ void StyleDocument::Release() {
   store_.ReleaseTables();
   history_.Clear();
   sheetRecords_.Clear();
+  tilePages_ = {};
 }
 
 void StyleDocument::KeepSheetRecordUpdate(SheetRecordUpdate update) {

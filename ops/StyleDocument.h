@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/StyleFiles.h"
 #include "ops/Outcome.h"
 #include "ops/SheetRecordLedger.h"
 #include "store/StyleStore.h"
@@ -87,6 +88,8 @@ class StyleDocument {
   void Saved(bool written);
   // Gives the tables back (the editor's window closes): nothing can be changed any more.
   void Release();
+  // The memory of this document's loads and saves, which run one at a time as every operation does.
+  TilePageMemory& TilePages() { return tilePages_; }
 
   // The sheet import of the step just kept: its record follows the style file at each save.
   void KeepSheetRecordUpdate(SheetRecordUpdate update);
@@ -112,6 +115,7 @@ class StyleDocument {
   UndoHistory history_;
   uint64_t savedState_;
   SheetRecordLedger sheetRecords_;
+  TilePageMemory tilePages_;
   std::vector<DocumentObserver*> observers_;
 };
 

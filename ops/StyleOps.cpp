@@ -14,14 +14,14 @@ Outcome Load(StyleDocument& document, const std::string& path, StyleAccess acces
              std::optional<BinaryFile>* keepOpen) {
   StyleStore& store = document.Store();
   if (!store.HasTables()) store.CreateTables();
-  Outcome outcome = LoadStyleFile(store, path, access, keepOpen);
+  Outcome outcome = LoadStyleFile(store, path, access, keepOpen, &document.TilePages());
   document.Loaded();
   outcome.changed = true;
   return outcome;
 }
 
 Outcome Save(StyleDocument& document, const std::string& path, Saver saver) {
-  if (saver == Saver::Script) return SaveStyleFile(document.Store(), path);
+  if (saver == Saver::Script) return SaveStyleFile(document.Store(), path, {}, &document.TilePages());
   EditorSaveRules rules;
   rules.lockWait = std::chrono::seconds(10);
   rules.mayOverwriteChanged = [] {
@@ -30,7 +30,7 @@ Outcome Save(StyleDocument& document, const std::string& path, Saver saver) {
                "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?",
                {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
   };
-  return SaveStyleFile(document.Store(), path, rules);
+  return SaveStyleFile(document.Store(), path, rules, &document.TilePages());
 }
 
 }  // namespace
