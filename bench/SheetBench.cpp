@@ -109,7 +109,7 @@ void BM_SheetImportUnchanged(benchmark::State& state) {
   for (auto _ : state) {
     Image sheet;
     sheet = LoadPicture(path);
-    if (ImportTileSheet(store, sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+    if (!ImportTileSheet(store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
   }
 }
 BENCHMARK(BM_SheetImportUnchanged)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
@@ -171,7 +171,7 @@ void BM_SheetCompareInMemory(benchmark::State& state) {
   DrawTileSheet(store, sheet, DefaultSheetColumns);
   const bool previous = SetSheetVectorCompare(state.range(0) != 0);
   for (auto _ : state)
-    if (ImportTileSheet(store, sheet, SheetMode::Best).status != SheetStatus::NoChanges) state.SkipWithError("changed");
+    if (!ImportTileSheet(store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
   SetSheetVectorCompare(previous);
 }
 BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("avx512")->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
@@ -91,13 +92,39 @@ SheetSizeFault SheetSizeFaultOf(int width, int height) {
   return height == SheetRows(columns) * kSide ? SheetSizeFault::None : SheetSizeFault::Height;
 }
 
+std::string SheetSizeProblem(int width, int height) {
+  const std::string head = "Das Bild passt nicht zu einem Texturbogen: ";
+  const std::string found = ", gefunden " + std::to_string(width) + " x " + std::to_string(height) + ".";
+  switch (SheetSizeFaultOf(width, height)) {
+    case SheetSizeFault::None:
+      break;
+    case SheetSizeFault::Width:
+      return head + "die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je Spalte)" + found;
+    case SheetSizeFault::Columns:
+      return head + "ein Texturbogen hat höchstens " + std::to_string(MaxTiles) + " Spalten (" +
+             std::to_string(MaxTiles * kSide) + " Pixel Breite)" + found;
+    case SheetSizeFault::Height: {
+      const int columns = width / kSide;
+      const int rows = SheetRows(columns);
+      return head + "bei " + std::to_string(columns) + (columns == 1 ? " Spalte" : " Spalten") +
+             " wird eine Höhe von " + std::to_string(rows) + "·64 = " + std::to_string(rows * kSide) +
+             " Pixeln erwartet" + found;
+    }
+  }
+  return {};
+}
+
+SheetPaletteLimitError::SheetPaletteLimitError(int32_t needed, int32_t free)
+    : Failure(
+          "Für diesen Texturbogen " +
+          (needed == 1 ? std::string("wird 1 neue Palette") : "werden " + std::to_string(needed) + " neue Paletten") +
+          " gebraucht, frei sind nur noch " + std::to_string(free) + ". Es wurde nichts geändert.") {}
+
 SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode, Progress& progress,
                           const std::function<bool(int32_t tile)>& take) {
   SheetPlan import;
-  if (SheetSizeFaultOf(sheet.Width(), sheet.Height()) != SheetSizeFault::None) {
-    import.status = SheetStatus::WrongSize;
-    return import;
-  }
+  if (SheetSizeFaultOf(sheet.Width(), sheet.Height()) != SheetSizeFault::None)
+    throw SheetSizeError(sheet.Width(), sheet.Height());
   CheckRange(store.PaletteCount, 0, MaxPalettes);
   sheet.ConvertTo24();
   const int columns = sheet.Width() / kSide;
@@ -125,12 +152,8 @@ SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode,
   }
 
   const int32_t groups = static_cast<int32_t>((others.size() + MaxBatchImages - 1) / MaxBatchImages);
-  if (mode == SheetMode::Mixed && groups > MaxPalettes - store.PaletteCount) {
-    import.status = SheetStatus::PaletteLimit;
-    import.palettesNeeded = groups;
-    import.tiles.clear();
-    return import;
-  }
+  if (mode == SheetMode::Mixed && groups > MaxPalettes - store.PaletteCount)
+    throw SheetPaletteLimitError(groups, MaxPalettes - store.PaletteCount);
 
   // Then the other cells, each as its own import would take it.
   std::vector<Palette>& newPalettes = import.newPalettes;
@@ -170,7 +193,6 @@ SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode,
 
   std::sort(planned.begin(), planned.end(),
             [](const PlannedSheetTile& a, const PlannedSheetTile& b) { return a.result.tile < b.result.tile; });
-  import.status = planned.empty() ? SheetStatus::NoChanges : SheetStatus::Imported;
   return import;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Image.h"
 #include "platform/Progress.h"
 #include "store/StyleStore.h"
@@ -37,6 +38,20 @@ std::vector<SkippedTile> DrawTileSheet(const StyleStore& store, Image& sheet, in
 // columns, or a height that does not fit the width's columns.
 enum class SheetSizeFault { None, Width, Columns, Height };
 SheetSizeFault SheetSizeFaultOf(int width, int height);
+// Empty when a picture of this size can be a sheet; otherwise the message that names the fault.
+std::string SheetSizeProblem(int width, int height);
+
+// A picture of a size that cannot be a sheet, with the message that names the fault.
+class SheetSizeError : public Failure {
+ public:
+  SheetSizeError(int width, int height) : Failure(SheetSizeProblem(width, height)) {}
+};
+
+// The groups of a mixed import need more new palettes than are free.
+class SheetPaletteLimitError : public Failure {
+ public:
+  SheetPaletteLimitError(int32_t needed, int32_t free);
+};
 
 // How the tiles whose colours are not all in their own palette are taken: onto the palette in use
 // that fits best, as "Importieren und auf passende Palette umrechnen" takes one picture, or in
@@ -55,27 +70,17 @@ struct SheetTileResult {
   bool operator==(const SheetTileResult&) const = default;
 };
 
-enum class SheetStatus {
-  Imported,      // the changed tiles are in the store
-  NoChanges,     // every cell shows its tile as it is: nothing changed
-  WrongSize,     // the picture is no sheet: nothing changed
-  PaletteLimit,  // the new palettes would pass 640: nothing changed
-};
-
 // One changed tile as it will be written.
 struct PlannedSheetTile {
   SheetTileResult result;
   Tile tile;
 };
 
-// What taking a sheet back would change; the status names what becomes of it (Imported: the
-// tiles are to be written).
+// What taking a sheet back would change: no tiles when every cell shows its tile as it is.
 struct SheetPlan {
-  SheetStatus status = SheetStatus::NoChanges;
   std::vector<PlannedSheetTile> tiles;  // in tile order
   std::vector<Palette> newPalettes;     // to follow the last palette in use, in order
   std::vector<SkippedTile> skipped;     // tiles that cannot be drawn, to be left as they are
-  int32_t palettesNeeded = 0;           // for PaletteLimit: how many new palettes the groups need
 };
 
 // Plans taking a sheet back: every cell that differs from its tile as drawn now becomes that tile
@@ -84,7 +89,9 @@ struct SheetPlan {
 // entry of that colour. Other cells are taken as mode says. The sheet becomes 24 bits; progress
 // counts one stage of one step per tile. take, when given, is asked in tile order about every cell
 // that differs from its tile as drawn now, and a cell it declines is left as it is. The store is
-// not touched.
+// not touched. A picture that cannot be a sheet raises SheetSizeError, before anything is read of
+// it; groups of the mixed mode that need more new palettes than are free raise
+// SheetPaletteLimitError.
 SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode, Progress& progress,
                           const std::function<bool(int32_t tile)>& take = {});
 

@@ -22,27 +22,6 @@ std::string SkippedTileText(const SkippedTile& skipped) {
   return "Textur " + Number(skipped.tile) + " übersprungen: " + DefaultReportText(skipped.reason);
 }
 
-std::string SheetSizeProblem(int width, int height) {
-  const std::string head = "Das Bild passt nicht zu einem Texturbogen: ";
-  const std::string found = ", gefunden " + Number(width) + " x " + Number(height) + ".";
-  switch (SheetSizeFaultOf(width, height)) {
-    case SheetSizeFault::None:
-      break;
-    case SheetSizeFault::Width:
-      return head + "die Breite muss ein Vielfaches von 64 Pixeln sein (64 Pixel je Spalte)" + found;
-    case SheetSizeFault::Columns:
-      return head + "ein Texturbogen hat höchstens " + Number(MaxTiles) + " Spalten (" +
-             Number(MaxTiles * SheetCellSide) + " Pixel Breite)" + found;
-    case SheetSizeFault::Height: {
-      const int columns = width / SheetCellSide;
-      const int rows = SheetRows(columns);
-      return head + "bei " + CountOf(columns, "Spalte", "Spalten") + " wird eine Höhe von " + Number(rows) +
-             "·64 = " + Number(rows * SheetCellSide) + " Pixeln erwartet" + found;
-    }
-  }
-  return {};
-}
-
 SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
                             const std::function<bool(int32_t tile)>& take) {
   SheetImport import;
@@ -51,24 +30,7 @@ SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
     StagedProgress progress({"Importiere Texturbogen..."});
     plan = PlanSheetImport(store, sheet, mode, progress, take);
   }
-  import.status = plan.status;
   import.skipped = std::move(plan.skipped);
-  switch (plan.status) {
-    case SheetStatus::WrongSize:
-      import.refusal = SheetSizeProblem(sheet.Width(), sheet.Height());
-      return import;
-    case SheetStatus::PaletteLimit:
-      import.refusal = "Für diesen Texturbogen " +
-                       (plan.palettesNeeded == 1 ? std::string("wird 1 neue Palette")
-                                                 : "werden " + Number(plan.palettesNeeded) + " neue Paletten") +
-                       " gebraucht, frei sind nur noch " + Number(MaxPalettes - store.PaletteCount) +
-                       ". Es wurde nichts geändert.";
-      return import;
-    case SheetStatus::NoChanges:
-      return import;
-    case SheetStatus::Imported:
-      break;
-  }
   // Nothing can fail from here on: every number was checked while planning.
   for (size_t g = 0; g < plan.newPalettes.size(); ++g)
     store.PaletteOf(store.PaletteCount + static_cast<int64_t>(g) + 1) = plan.newPalettes[g];

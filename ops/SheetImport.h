@@ -17,24 +17,19 @@ namespace tilewerk {
 // "Textur N übersprungen: REASON." as the batch export reports a tile it cannot draw.
 std::string SkippedTileText(const SkippedTile& skipped);
 
-// Empty when a picture of this size can be a sheet; otherwise the message that names the fault
-// (SheetSizeFaultOf).
-std::string SheetSizeProblem(int width, int height);
-
+// What a sheet import changed: nothing when every cell showed its tile as it is.
 struct SheetImport {
-  SheetStatus status = SheetStatus::NoChanges;
   std::vector<SheetTileResult> changed;  // in tile order
   std::vector<SkippedTile> skipped;      // tiles that cannot be drawn, left as they are
   // Cells changed in the sheet whose tile was changed in the style file since the export too, left
   // as they are; the caller that declined them fills this in, the summary counts them.
   std::vector<int32_t> conflicts;
-  // The refusal's text for WrongSize and PaletteLimit.
-  std::string refusal;
 };
 
 // Takes a sheet back as PlanSheetImport plans it, with the progress window "Importiere
 // Texturbogen..." and one step per tile. The store changes only after every cell was planned and
-// every check passed; a refusal or a failure leaves it as it was.
+// every check passed; a refusal (SheetSizeError, SheetPaletteLimitError) or another failure is
+// thrown with the store as it was.
 SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
                             const std::function<bool(int32_t tile)>& take = {});
 

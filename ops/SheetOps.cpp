@@ -172,13 +172,14 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
       conflicts.push_back(tile);
       return false;
     };
-    SheetImport import = ImportTileSheet(store, picture, mode, take);
-    if (import.status == SheetStatus::WrongSize) {
-      outcome = Stopped(Result::Failed, MessageKind::Error, import.refusal);
+    SheetImport import;
+    try {
+      import = ImportTileSheet(store, picture, mode, take);
+    } catch (const SheetSizeError& refusal) {
+      outcome = Stopped(Result::Failed, MessageKind::Error, refusal.what());
       return;
-    }
-    if (import.status == SheetStatus::PaletteLimit) {
-      outcome = Stopped(Result::Refused, MessageKind::Information, import.refusal);
+    } catch (const SheetPaletteLimitError& refusal) {
+      outcome = Stopped(Result::Refused, MessageKind::Information, refusal.what());
       return;
     }
     // With a record, a tile that cannot be drawn is named only when the user changed its cell.

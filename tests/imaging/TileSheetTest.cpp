@@ -154,7 +154,7 @@ void PaintExactColours(Image& sheet, int columns) {
 }
 
 void ExpectExactColours(const SheetImport& import, const Snapshot& before, RecordingHost&) {
-  EXPECT_EQ(import.status, SheetStatus::Imported);
+  EXPECT_FALSE(import.changed.empty());
   EXPECT_EQ(import.changed, (std::vector<SheetTileResult>{{17, SheetChange::KeptPalette, 18, 0},
                                                           {18, SheetChange::KeptPalette, 19, 0}}));
   const Snapshot after = Snapshot::Take(store);
@@ -204,6 +204,7 @@ Snapshot MixedImportsInGroups(const Snapshot& before, const Image& sheet, int co
 }
 
 const Image* editedSheet = nullptr;  // the sheet the case's check compares with
+std::string refused;                 // the text of the refusal the case's import threw, "" for none
 
 std::vector<int32_t> ForeignTiles() {
   std::vector<int32_t> tiles{2, 5};
@@ -218,7 +219,6 @@ void PaintForeignTiles(Image& sheet, int columns) {
 const SheetCase kCases[] = {
     {"unchanged sheet: nothing changes", 32, SheetMode::Best, "", NoPreparation, [](Image&, int) {},
      [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
-       EXPECT_EQ(import.status, SheetStatus::NoChanges);
        EXPECT_TRUE(import.changed.empty());
        EXPECT_EQ(SheetSummary(import), "Der Texturbogen enthält keine Änderungen.");
        ExpectUnchanged(import, before, host);
@@ -228,7 +228,7 @@ const SheetCase kCases[] = {
        PaintCell(sheet, columns, 995, 5, 5, {1, 2, 3});
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
-       EXPECT_EQ(import.status, SheetStatus::NoChanges);
+       EXPECT_TRUE(import.changed.empty());
        ExpectUnchanged(import, before, host);
      }},
     {"exact-colour edit keeps every other index", 32, SheetMode::Best, "", NoPreparation, PaintExactColours,
@@ -258,7 +258,7 @@ const SheetCase kCases[] = {
     {"new colours, best mode: as importing each cell onto its best palette", 32, SheetMode::Best, "", NoPreparation,
      PaintForeignTiles,
      [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
-       EXPECT_EQ(import.status, SheetStatus::Imported);
+       EXPECT_FALSE(import.changed.empty());
        const Snapshot expected = BestImportsOneByOne(before, *editedSheet, 32, ForeignTiles());
        EXPECT_TRUE(Snapshot::Take(store) == expected);
        ASSERT_EQ(import.changed.size(), ForeignTiles().size());
@@ -309,7 +309,7 @@ const SheetCase kCases[] = {
        for (int32_t t = 200; t < 230; ++t) PaintForeignCell(sheet, columns, t, t);
      },
      [](const SheetImport& import, const Snapshot&, RecordingHost&) {
-       EXPECT_EQ(import.status, SheetStatus::Imported);
+       EXPECT_FALSE(import.changed.empty());
        EXPECT_EQ(store.PaletteCount, 640);
        EXPECT_EQ(import.changed.size(), 30u);
      }},
@@ -320,8 +320,7 @@ const SheetCase kCases[] = {
        PaintExactColours(sheet, columns);
      },
      [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
-       EXPECT_EQ(import.status, SheetStatus::PaletteLimit);
-       EXPECT_EQ(import.refusal,
+       EXPECT_EQ(refused,
                  "Für diesen Texturbogen werden 2 neue Paletten gebraucht, frei sind nur noch 1. Es wurde nichts "
                  "geändert.");
        ExpectUnchanged(import, before, host);
@@ -329,7 +328,7 @@ const SheetCase kCases[] = {
     {"best mode needs no free palette", 32, SheetMode::Best, "", [] { store.PaletteCount = 640; },
      [](Image& sheet, int columns) { PaintForeignCell(sheet, columns, 300, 3); },
      [](const SheetImport& import, const Snapshot&, RecordingHost&) {
-       EXPECT_EQ(import.status, SheetStatus::Imported);
+       EXPECT_FALSE(import.changed.empty());
        EXPECT_EQ(store.PaletteCount, 640);
      }},
 };
@@ -357,7 +356,13 @@ void TileSheetTest::RunCases() {
     editedSheet = &sheet;
     host.progress.clear();
     host.messages.clear();
-    const SheetImport import = ImportTileSheet(store, taken, c.mode);
+    SheetImport import;
+    refused.clear();
+    try {
+      import = ImportTileSheet(store, taken, c.mode);
+    } catch (const SheetPaletteLimitError& refusal) {
+      refused = refusal.what();
+    }
     const std::vector<std::string> progress = host.progress;
     const size_t boxes = host.messages.size();
     c.check(import, before, host);
@@ -369,7 +374,7 @@ void TileSheetTest::RunCases() {
                             [](const std::string& line) { return line.rfind("Show", 0) == 0; }),
               1);
     EXPECT_EQ(progress.back(), "Close");
-    if (import.status != SheetStatus::PaletteLimit) {
+    if (refused.empty()) {
       EXPECT_EQ(std::count(progress.begin(), progress.end(), "Step"), 991);
     }
   }
@@ -410,9 +415,12 @@ TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
     if (!*c.message) continue;
     const Snapshot before = Snapshot::Take(store);
     Image picture(c.width, c.height, 24);
-    const SheetImport import = ImportTileSheet(store, picture, SheetMode::Best);
-    EXPECT_EQ(import.status, SheetStatus::WrongSize);
-    EXPECT_EQ(import.refusal, c.message);
+    try {
+      ImportTileSheet(store, picture, SheetMode::Best);
+      ADD_FAILURE() << "not refused";
+    } catch (const SheetSizeError& refusal) {
+      EXPECT_STREQ(refusal.what(), c.message);
+    }
     EXPECT_TRUE(Snapshot::Take(store) == before);
   }
   EXPECT_TRUE(host.progress.empty());
@@ -509,7 +517,6 @@ TEST(TileSheetTexts, LinesAndFiguresInTheRegionalFormat) {
             "Textur 18: auf Palette 12 umgerechnet, Bild um 0% verändert");
   EXPECT_EQ(SheetTileLine({19, SheetChange::NewPalette, 151, 0}, ','), "Textur 19: neue Palette 151");
   SheetImport import;
-  import.status = SheetStatus::Imported;
   import.changed = {{1, SheetChange::KeptPalette, 1, 0},
                     {2, SheetChange::Remapped, 1, 5},
                     {3, SheetChange::Remapped, 1, 5},
