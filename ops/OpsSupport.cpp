@@ -19,6 +19,7 @@ Outcome RunOperation(StyleDocument& document, const std::function<void(Outcome&)
       outcome.result = Result::Failed;
       outcome.messages.push_back(FailureReport(failure));
     }
+    return outcome.WentToEnd();
   });
   outcome.changed = changed;
   return outcome;

@@ -7,7 +7,7 @@ namespace tilewerk {
 
 StyleDocument::StyleDocument() : history_(store_), savedState_(history_.State()) {}
 
-bool StyleDocument::Change(const std::function<void()>& work) {
+bool StyleDocument::Change(const std::function<bool()>& work) {
   if (!store_.HasTables()) {
     work();
     return false;
@@ -17,20 +17,21 @@ bool StyleDocument::Change(const std::function<void()>& work) {
   // Undone imports a new step drops, as the history drops their steps.
   const std::vector<uint64_t> undone = sheetRecords_.UndoneStates(history_);
   const uint64_t before = history_.State();
-  auto end = [&] {
+  auto end = [&](bool complete) {
     const bool changed = history_.End();
     if (history_.State() != before) sheetRecords_.Drop(undone);
-    if (changed) TellStep(countBefore, unsavedBefore);
+    if (changed) TellStep(countBefore, unsavedBefore, complete);
     return changed;
   };
   history_.Begin();
+  bool complete = false;
   try {
-    work();
+    complete = work();
   } catch (...) {
-    end();
+    end(false);
     throw;
   }
-  return end();
+  return end(complete);
 }
 
 bool StyleDocument::Undo() { return MoveInHistory(&UndoHistory::Undo); }
@@ -42,11 +43,11 @@ bool StyleDocument::MoveInHistory(bool (UndoHistory::*move)()) {
   const int32_t countBefore = store_.PaletteCount;
   const bool unsavedBefore = Unsaved();
   if (!(history_.*move)()) return false;
-  TellStep(countBefore, unsavedBefore);
+  TellStep(countBefore, unsavedBefore, true);
   return true;
 }
 
-void StyleDocument::TellStep(int32_t paletteCountBefore, bool unsavedBefore) {
+void StyleDocument::TellStep(int32_t paletteCountBefore, bool unsavedBefore, bool complete) {
   DocumentChange change;
   const StepItems& items = history_.LastItems();
   change.tiles = items.tiles;
@@ -56,6 +57,7 @@ void StyleDocument::TellStep(int32_t paletteCountBefore, bool unsavedBefore) {
   const int32_t high = std::clamp(std::max(paletteCountBefore, store_.PaletteCount), 0, MaxPalettes);
   for (int32_t p = low + 1; p <= high; ++p) change.palettes.set(static_cast<size_t>(p));
   change.savedState = Unsaved() != unsavedBefore;
+  change.complete = complete;
   Tell(change);
 }
 
@@ -97,8 +99,7 @@ std::vector<SheetRecordUpdate> StyleDocument::PendingSheetRecordChanges() const 
 Outcome StyleDocument::WriteSheetRecordsAfterSave() { return sheetRecords_.WriteAfterSave(history_); }
 
 void StyleDocument::AddObserver(DocumentObserver& observer) {
-  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end())
-    observers_.push_back(&observer);
+  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) observers_.push_back(&observer);
 }
 
 void StyleDocument::RemoveObserver(DocumentObserver& observer) { std::erase(observers_, &observer); }

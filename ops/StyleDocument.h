@@ -28,6 +28,9 @@ struct DocumentChange {
   bool everything = false;
   // The document went from saved to unsaved or back.
   bool savedState = false;
+  // The work that made the change went to its end. What a failure left half done is told as well,
+  // for whoever counts every change; the editor's strips show only what went to its end.
+  bool complete = true;
 
   bool Tile(int32_t tile) const { return everything || (tile >= 1 && tile <= MaxTiles && tiles.test(tile)); }
   bool Palette(int32_t palette) const {
@@ -75,11 +78,12 @@ class StyleDocument {
 
   // For ops/ ---------------------------------------------------------------------------------------
 
-  // Runs work as one step of the history and tells the observers what it changed; true when it
-  // changed the store. A step drops the steps undone before it, and their sheet imports with them.
-  // A failure of work goes on to the caller, after what it changed so far became the step. Without
-  // the store's tables the work runs unmeasured: there is nothing it could have changed.
-  bool Change(const std::function<void()>& work);
+  // Runs work as one step of the history and tells the observers what it changed, and whether work
+  // went to its end as it returns; true when it changed the store. A step drops the steps undone
+  // before it, and their sheet imports with them. A failure of work goes on to the caller, after
+  // what it changed so far became the step (told as not complete). Without the store's tables the
+  // work runs unmeasured: there is nothing it could have changed.
+  bool Change(const std::function<bool()>& work);
   // The store holds a new load (complete or not): no step leads back, the store counts as its
   // file, nothing waits for a save, and every observer hears that everything changed.
   void Loaded();
@@ -108,7 +112,7 @@ class StyleDocument {
 
  private:
   // The change of the step the history kept or moved through last, from what was there before.
-  void TellStep(int32_t paletteCountBefore, bool unsavedBefore);
+  void TellStep(int32_t paletteCountBefore, bool unsavedBefore, bool complete);
   bool MoveInHistory(bool (UndoHistory::*move)());
 
   StyleStore store_;

@@ -119,12 +119,9 @@ bool EditorCommands::OpenAtStart(const std::vector<std::string>& arguments) {
 }
 
 void EditorCommands::LoadStyleFile(const std::string& path) {
-  const MainWindow::DrawsItself drawing(window_);
   const Outcome loaded = LoadStyle(document_, path);
   ShowOutcome(loaded);
   loadIncomplete_ = !loaded.Done();
-  window_.UpdateCaption();
-  window_.UpdatePalettesUsed();
 }
 
 bool EditorCommands::Idle() const {
@@ -132,13 +129,6 @@ bool EditorCommands::Idle() const {
   // until it ends; a drop then is refused as a click would be.
   return !CurrentProgress() && !document_.Busy() && !QApplication::activeModalWidget() && document_.Store().Tiles &&
          document_.Store().Palettes;
-}
-
-void EditorCommands::RunStoreCommand(const std::function<void()>& command) {
-  // Every operation the command runs is a step of the document's history by itself, and the
-  // document tells the caption when the saved state changed.
-  const MainWindow::DrawsItself drawing(window_);
-  command();
 }
 
 bool EditorCommands::MayDropChanges() {
@@ -165,10 +155,10 @@ bool EditorCommands::SaveWithQuestions() {
 }
 
 void EditorCommands::RefreshAfter(const Outcome& outcome, StripOrder strips) {
-  if (outcome.changed) window_.UpdatePalettesUsed();
-  // What a failure left half done stays as it is on the screen until the next refresh; only an
-  // operation that went to its end is shown.
-  if (outcome.WentToEnd()) window_.DrawStripsAgain(strips);
+  // The document tells the views what a command changed. One that went to its end without a
+  // change (an error box it went on after, a picture equal to the tile) has nothing to tell; its
+  // strips are drawn again all the same, as after every command that went to its end.
+  if (outcome.WentToEnd() && !outcome.changed) window_.DrawStripsAgain(strips);
   ShowOutcome(outcome);
 }
 
@@ -179,10 +169,7 @@ void EditorCommands::LoadChosenStyleFile() {
   OpenStyleFile(*path);
 }
 
-void EditorCommands::OpenStyleFile(const std::string& path) {
-  LoadStyleFile(path);
-  window_.DrawStripsAgain(StripOrder::TilesThenPalettes);
-}
+void EditorCommands::OpenStyleFile(const std::string& path) { LoadStyleFile(path); }
 
 void EditorCommands::ExportSelectedTile() {
   std::optional<std::string> path = ChooseFile(TileSaveDialog(window_.SelectedTile()));
@@ -191,10 +178,10 @@ void EditorCommands::ExportSelectedTile() {
 }
 
 void EditorCommands::GiveSelectedPaletteToTile() {
-  const Outcome given = GivePalette(document_, window_.SelectedTile(), window_.SelectedPalette());
+  Outcome given;
+  window_.ChangeSelectedTileAlone(
+      [&] { given = GivePalette(document_, window_.SelectedTile(), window_.SelectedPalette()); });
   ShowOutcome(given);
-  if (!given.WentToEnd()) return;
-  window_.RedrawSelectedTile();
 }
 
 void EditorCommands::ExportSelectedPalette() {
@@ -251,7 +238,11 @@ void EditorCommands::ImportBatch(const std::vector<std::string>& paths) {
     BatchTargetsDialog dialog(&window_, paths, targets);
     dialog.exec();
   }
-  RefreshAfter(tilewerk::ImportBatch(document_, paths, targets), StripOrder::PalettesThenTiles);
+  const Outcome imported = tilewerk::ImportBatch(document_, paths, targets);
+  // Beyond what the document tells the views, the palette strip is drawn again for the new palette,
+  // also where it does not show it, before it follows the selected tile there.
+  if (imported.changed && imported.WentToEnd()) window_.DrawPaletteStripAgain();
+  RefreshAfter(imported, StripOrder::PalettesThenTiles);
 }
 
 void EditorCommands::TidyUpPalettes() {
@@ -285,12 +276,10 @@ void EditorCommands::Redo() { MoveInHistory(&StyleDocument::Redo); }
 void EditorCommands::MoveInHistory(bool (StyleDocument::*move)()) {
   // The progress window's input block does not reach shortcuts, and a command that runs its own
   // event loop (a dialog, a progress window) holds the store until it ends.
-  const MainWindow::DrawsItself drawing(window_);
   if (CurrentProgress() || !(document_.*move)()) return;
-  window_.UpdatePalettesUsed();
-  // Any tile, palette or index entry may have changed; the palette strip then follows the
-  // selected tile as it does after an import.
-  window_.DrawStripsAgain(StripOrder::TilesThenPalettes);
+  // The document told the views what the step changed; beyond that, the palette strip is drawn
+  // again whole after every step back or forth, also one that touched no palette on it.
+  window_.DrawPaletteStripAgain();
   // The step's own tile and palette are brought into view, so that the user sees what went back
   // or forth; a step over many tiles shows its first.
   const StepPlace place = document_.History().LastPlace();
@@ -302,32 +291,26 @@ void EditorCommands::ImportDroppedPictures(int32_t tile, const std::vector<std::
   const int32_t firstPalette = window_.FirstPalette(), selectedPaletteSlot = window_.SelectedPaletteSlot();
   if (tile != window_.SelectedTile()) window_.SelectTile(tile);
   if (paths.size() > 1) {
-    RunStoreCommand([&] {
-      if (Checked(CheckPaletteRoom(document_))) ImportBatch(paths);
-    });
+    if (Checked(CheckPaletteRoom(document_))) ImportBatch(paths);
   } else if (ctrl) {
     // Selecting the tile moved the palette selection to its palette; Ctrl means the one chosen
     // before.
     window_.ScrollPalettesTo(firstPalette);
     window_.PaletteSlotClicked(selectedPaletteSlot);
-    RunStoreCommand([&] {
-      RefreshAfter(
-          ImportTile(document_, paths[0], window_.SelectedTile(), TileImportMode::Remap, window_.SelectedPalette()),
-          StripOrder::Tiles);
-    });
+    RefreshAfter(
+        ImportTile(document_, paths[0], window_.SelectedTile(), TileImportMode::Remap, window_.SelectedPalette()),
+        StripOrder::Tiles);
   } else {
-    RunStoreCommand([&] {
-      RefreshAfter(
-          ImportTile(document_, paths[0], window_.SelectedTile(), TileImportMode::Best, window_.SelectedPalette()),
-          StripOrder::Tiles);
-    });
+    RefreshAfter(
+        ImportTile(document_, paths[0], window_.SelectedTile(), TileImportMode::Best, window_.SelectedPalette()),
+        StripOrder::Tiles);
   }
 }
 
 void EditorCommands::ImportDroppedPalette(int slot, const std::string& path) {
   window_.PaletteSlotClicked(slot);
   const int32_t palette = window_.SelectedPalette();
-  RunStoreCommand([&] { RefreshAfter(ImportPalette(document_, path, palette), StripOrder::TilesThenPalettes); });
+  RefreshAfter(ImportPalette(document_, path, palette), StripOrder::TilesThenPalettes);
   // The palette strip followed the selected tile in the refresh; the row the file went onto is the
   // one the user is looking at.
   window_.SelectPalette(palette);
@@ -337,7 +320,8 @@ void EditorCommands::ShowOutcome(const Outcome& outcome) {
   const bool information = !outcome.Texts(MessageKind::Information).empty();
   if (information && outcome.changed && outcome.WentToEnd()) {
     try {
-      window_.ShowPlace(document_.History().LastPlace());
+      const StepPlace place = document_.History().LastPlace();
+      if (place.tile != 0) window_.SelectTile(place.tile);
     } catch (const std::exception&) {
       // The box comes first; the next refresh draws again and reports the failure.
     }

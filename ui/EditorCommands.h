@@ -35,8 +35,6 @@ class EditorCommands {
 
   // Whether a command may start now: not while another one holds the store.
   bool Idle() const;
-  // Runs a command that may change the store as one step of the history.
-  void RunStoreCommand(const std::function<void()>& command);
 
   // "Texturdatei laden...": the question about unsaved changes, the open dialog, the load.
   void LoadChosenStyleFile();
@@ -86,13 +84,14 @@ class EditorCommands {
   void LoadStyleFile(const std::string& path);
   void MoveInHistory(bool (StyleDocument::*move)());
   // Shows an operation's messages as boxes, in order. An information box comes at the end of a
-  // command's work, so the window draws the change first and selects its first tile, for the user
-  // to compare while reading the box; what a failure left half done is not shown.
+  // command's work: the views have drawn the change by then, and the change's first tile is
+  // selected, for the user to compare while reading the box; what a failure left half done is not
+  // shown.
   void ShowOutcome(const Outcome& outcome);
   // A check before a command's dialogs: its box when it stopped the command; true when it did not.
   bool Checked(const Outcome& check);
-  // The refresh after a command that may have changed the store: the label of palettes in use when
-  // it did, and the strips, in the command's order, when its operation went to its end; then the
+  // After a command that may have changed the store: the strips drawn again, in the command's order,
+  // when its operation went to its end without a change for the document to tell; then the
   // operation's messages.
   void RefreshAfter(const Outcome& outcome, StripOrder strips);
 

@@ -46,11 +46,13 @@ MainWindow::MainWindow(const std::vector<std::string>& arguments)
   document_.AddObserver(*this);
   setAcceptDrops(true);
   CreateControls();
-  const DrawsItself drawing(*this);
   OpenFirstStyleFile(arguments);
 }
 
 MainWindow::~MainWindow() {
+  // The overview is a view of the document: it goes first.
+  delete overview_;
+  overview_ = nullptr;
   // The progress window is ours: it goes before we do, and the store with us.
   if (ProgressOwner() == this) {
     CloseProgressWindow();
@@ -132,23 +134,20 @@ void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
 void MainWindow::UpdateCaption() {
   setWindowTitle(QString::fromUtf8(MainCaption) + QStringLiteral(" - ") + QString::fromStdString(document_.FileName()) +
                  (document_.Unsaved() ? QStringLiteral("*") : QString()));
-  // The caption follows every change of the saved state: so do the overview's marks.
-  DocumentChange state;
-  state.savedState = true;
-  TellOverview(state);
 }
 
 void MainWindow::DocumentChanged(const DocumentChange& change) {
-  // The overview draws nothing in the strips' order, so it hears every change as it happens, and
-  // only the tiles and palettes the change touched.
-  TellOverview(change);
-  if (change.savedState) UpdateCaption();
-  // The window's own commands draw what they changed afterwards, in the order the window has always
-  // drawn it; a change told from elsewhere the views draw at once.
-  if (drawsItself_ > 0) return;
+  // A load names another file, whatever the saved state did.
+  if (change.savedState || change.everything) UpdateCaption();
+  if (change.Content()) UpdatePalettesUsed();
+  // What a failure left half done stays on the screen as it was until the strips are drawn again;
+  // before the window's first showing there is nothing drawn to bring up to date.
+  if (!change.Content() || !change.complete || tiles_->Draws() == 0) return;
   for (DocumentObserver* view :
        std::initializer_list<DocumentObserver*>{tiles_.get(), enlarged_.get(), palettes_.get()})
     view->DocumentChanged(change);
+  // The selected tile may have another palette now.
+  FollowSelectedTile();
 }
 
 void MainWindow::UpdatePalettesUsed() {
@@ -204,6 +203,10 @@ void MainWindow::BeforeClose() {
 void MainWindow::RefreshTileStrip() {
   tiles_->Refresh();
   ShowSelectedTile();
+  FollowSelectedTile();
+}
+
+void MainWindow::FollowSelectedTile() {
   if (autoPaletteCheck_->isChecked()) {
     palettes_->Follow(int32_t{document_.Store().PalIndexOf(SelectedTile())} + 1);
     ScrollPalettesTo(palettes_->First());
@@ -213,6 +216,16 @@ void MainWindow::RefreshTileStrip() {
 }
 
 void MainWindow::ShowSelectedTile() { enlarged_->Show(SelectedTile(), tiles_->SlotImage(tiles_->Slot())->Surface()); }
+
+void MainWindow::ChangeSelectedTileAlone(const std::function<void()>& change) {
+  const TileStripView::SelectedTileAlone alone(*tiles_);
+  change();
+}
+
+void MainWindow::DrawPaletteStripAgain() {
+  palettes_->MarkOutOfDate();
+  RefreshPaletteStrip();
+}
 
 void MainWindow::DrawStripsAgain(StripOrder order) {
   tiles_->MarkOutOfDate();
@@ -227,22 +240,6 @@ void MainWindow::DrawStripsAgain(StripOrder order) {
     RefreshPaletteStrip();
     RefreshTileStrip();
   }
-}
-
-void MainWindow::RedrawSelectedTile() {
-  tiles_->RedrawSelected();
-  enlarged_->ShowAgain(tiles_->SlotImage(tiles_->Slot())->Surface());
-}
-
-void MainWindow::ShowPlace(const StepPlace& place) {
-  if (place.tile == 0 && place.palette == 0) return;
-  tiles_->MarkOutOfDate();
-  if (place.palette != 0) palettes_->MarkOutOfDate();
-  if (place.tile != 0)
-    SelectTile(place.tile);
-  else
-    RefreshTileStrip();
-  RefreshPaletteStrip();
 }
 
 void MainWindow::RefreshPaletteStrip() {

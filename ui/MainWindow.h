@@ -77,22 +77,13 @@ class MainWindow : public QWidget, private DocumentObserver {
   QString TileToolTip(int32_t tile) const;
   QString PaletteToolTip(int32_t palette) const;
 
-  // What the commands ask of the window after their operation: the strips drawn again in the
-  // command's order, the selected tile alone drawn again, a step's place brought into view and drawn
-  // (its first tile selected), the caption and the label of palettes in use brought up to date.
+  // What the commands ask of the window beyond what the document tells its views: the strips drawn
+  // again whole in the command's order, or the palette strip alone.
   void DrawStripsAgain(StripOrder order);
-  void RedrawSelectedTile();
-  void ShowPlace(const StepPlace& place);
-  void UpdateCaption();
-  void UpdatePalettesUsed();
-  // While the window runs a command of its own, it draws the change itself when the command ends.
-  struct DrawsItself {
-    explicit DrawsItself(MainWindow& window) : window_(window) { ++window_.drawsItself_; }
-    ~DrawsItself() { --window_.drawsItself_; }
-    DrawsItself(const DrawsItself&) = delete;
-    DrawsItself& operator=(const DrawsItself&) = delete;
-    MainWindow& window_;
-  };
+  void DrawPaletteStripAgain();
+  // Runs a change that can touch the selected tile alone (a palette given to it): told of it, the
+  // tile strip draws that slot alone, not the whole strip.
+  void ChangeSelectedTileAlone(const std::function<void()>& change);
 
   // The strip image k (1..18): 1..8 the tiles, 9..18 the palettes.
   ImageControl* SlotImage(int k) const;
@@ -167,14 +158,17 @@ class MainWindow : public QWidget, private DocumentObserver {
   // and the wheel and tooltips of the strips.
   void ConnectKeysAndStrips();
   void DocumentChanged(const DocumentChange& change) override;
+  void UpdateCaption();
+  void UpdatePalettesUsed();
   void CreateTileMenu();
   void CreatePaletteMenu();
-  // Until the document tells its views itself, the window tells the overview at the points where
-  // the strips are drawn again, and the selection.
-  void TellOverview(const DocumentChange& change);
+  // The overview follows the selection; the document tells it its changes.
   void OverviewFollowsSelection();
   // The enlarged tile shows the selected slot of the tile strip as it is drawn there.
   void ShowSelectedTile();
+  // While AutoPaletteCheck is ticked, the palette strip selects the selected tile's palette; the
+  // overview follows the selection.
+  void FollowSelectedTile();
 
   StyleDocument document_;
   EditorCommands commands_{*this, document_};
@@ -208,7 +202,6 @@ class MainWindow : public QWidget, private DocumentObserver {
   OverviewWindow* overview_ = nullptr;
 
   bool quitOnShow_ = false;
-  int drawsItself_ = 0;
 };
 
 }  // namespace tilewerk

@@ -12,8 +12,7 @@ namespace tilewerk {
 
 template <typename Sender, typename Signal>
 void MainWindow::ConnectCommand(Sender* sender, Signal signal, std::function<void()> command) {
-  connect(sender, signal, this,
-          [this, command = std::move(command)] { Guarded([&] { commands_.RunStoreCommand(command); }); });
+  connect(sender, signal, this, [this, command = std::move(command)] { Guarded([&] { command(); }); });
 }
 
 void MainWindow::ConnectCommands() {

@@ -29,8 +29,4 @@ void MainWindow::OverviewFollowsSelection() {
   if (overview_) overview_->SelectionChanged(SelectedTile(), SelectedPalette());
 }
 
-void MainWindow::TellOverview(const DocumentChange& change) {
-  if (overview_) overview_->DocumentChanged(change);
-}
-
 }  // namespace tilewerk

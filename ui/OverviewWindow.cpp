@@ -19,7 +19,7 @@ QSettings Settings() { return QSettings(QStringLiteral("Tilewerk"), QStringLiter
 
 }  // namespace
 
-OverviewWindow::OverviewWindow(QWidget* owner, const StyleDocument& document, OverviewLinks links)
+OverviewWindow::OverviewWindow(QWidget* owner, StyleDocument& document, OverviewLinks links)
     : QWidget(owner, Qt::Window), links_(std::move(links)), document_(document) {
   setObjectName(QStringLiteral("OverviewWindow"));
   setWindowTitle(QString::fromUtf8(OverviewCaption));
@@ -75,9 +75,10 @@ OverviewWindow::OverviewWindow(QWidget* owner, const StyleDocument& document, Ov
   tiles_->RedrawAll();
   tiles_->TakeAsSaved();
   palettes_->Refresh();
+  document_.AddObserver(*this);
 }
 
-OverviewWindow::~OverviewWindow() = default;
+OverviewWindow::~OverviewWindow() { document_.RemoveObserver(*this); }
 
 void OverviewWindow::Remember() const {
   QSettings settings = Settings();

@@ -35,7 +35,9 @@ struct OverviewLinks {
 class OverviewWindow : public QWidget, public DocumentObserver {
   Q_OBJECT
  public:
-  OverviewWindow(QWidget* owner, const StyleDocument& document, OverviewLinks links);
+  // The window registers itself with the document, which outlives it, and draws every change it is
+  // told, also what a failure left half done: it shows the store as it is.
+  OverviewWindow(QWidget* owner, StyleDocument& document, OverviewLinks links);
   ~OverviewWindow() override;
 
   void DocumentChanged(const DocumentChange& change) override;
@@ -65,7 +67,7 @@ class OverviewWindow : public QWidget, public DocumentObserver {
   QLabel* markLine_;
   int32_t selectedTile_ = 0;
   int32_t selectedPalette_ = 0;
-  const StyleDocument& document_;
+  StyleDocument& document_;
 };
 
 }  // namespace tilewerk

@@ -18,11 +18,18 @@ void TileStripView::RedrawSelected() {
   image->update();
 }
 
+bool TileStripView::Touched(const DocumentChange& change, int32_t tile) const {
+  return change.Tile(tile) || change.Palette(int32_t{document_.Store().PalIndexOf(tile)} + 1);
+}
+
 void TileStripView::DocumentChanged(const DocumentChange& change) {
-  bool touched = change.everything;
-  for (int32_t tile = first_; !touched && tile < first_ + SlotCount; ++tile)
-    touched = change.Tile(tile) || change.Palette(int32_t{document_.Store().PalIndexOf(tile)} + 1);
-  if (touched) Redraw();
+  bool others = change.everything;
+  for (int32_t tile = first_; !others && tile < first_ + SlotCount; ++tile)
+    others = tile != Selected() && Touched(change, tile);
+  if (others || (Touched(change, Selected()) && !selectedAlone_))
+    Redraw();
+  else if (Touched(change, Selected()))
+    RedrawSelected();
 }
 
 void TileStripView::DrawSlot(Image& surface, int32_t tile) { RenderTile(document_.Store(), surface, tile); }

@@ -22,10 +22,26 @@ class TileStripView final : public StripView<8> {
   // A change that touched a tile on the strip, or the palette of one, draws the strip again.
   void DocumentChanged(const DocumentChange& change) override;
 
+  // While it lives, a change that touched the selected tile and nothing else on the strip draws
+  // that slot alone: the command that runs inside it knows that no other slot can differ.
+  class SelectedTileAlone {
+   public:
+    explicit SelectedTileAlone(TileStripView& view) : view_(view) { view_.selectedAlone_ = true; }
+    ~SelectedTileAlone() { view_.selectedAlone_ = false; }
+    SelectedTileAlone(const SelectedTileAlone&) = delete;
+    SelectedTileAlone& operator=(const SelectedTileAlone&) = delete;
+
+   private:
+    TileStripView& view_;
+  };
+
  private:
+  bool Touched(const DocumentChange& change, int32_t tile) const;
+
   void DrawSlot(Image& surface, int32_t tile) override;
   void PlaceFrame() override;
   const StyleDocument& document_;
+  bool selectedAlone_ = false;
 };
 
 }  // namespace tilewerk

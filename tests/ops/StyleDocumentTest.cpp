@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ops/Operations.h"
+#include "ops/OpsSupport.h"
 #include "ops/StyleDocument.h"
+#include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -71,6 +73,7 @@ TEST_F(StyleDocumentTest, EachChangeNamesTheTilesAndPalettesItTouched) {
     store.TileOf(4)[0] ^= 1;
     store.PaletteOf(2)[1023] ^= 1;
     store.PaletteCount += 1;
+    return true;
   });
   ASSERT_EQ(watcher.heard.size(), 2u);
   EXPECT_EQ(TilesOf(watcher.heard[1]), (std::vector<int>{3, 4}));
@@ -103,6 +106,54 @@ TEST_F(StyleDocumentTest, UndoAndRedoTellTheirStepAndTheSavedState) {
   EXPECT_TRUE(watcher.heard[3].savedState && !watcher.heard[3].Content());
   ASSERT_TRUE(document.Undo());
   EXPECT_TRUE(document.Unsaved());
+}
+
+TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    bool complete;
+  };
+  auto changeTile = [&] { document.Store().TileOf(12)[0] ^= 1; };
+  const Case cases[] = {
+      {"an operation done", [&] { ASSERT_TRUE(GivePalette(document, 12, 7).Done()); }, true},
+      {"an operation failed half-way",
+       [&] {
+         const Outcome failed = RunOperation(document, [&](Outcome&) {
+           changeTile();
+           throw Failure("kaputt");
+         });
+         ASSERT_EQ(failed.result, Result::Failed);
+         ASSERT_TRUE(failed.changed);
+       },
+       false},
+      {"a work that says it stopped short",
+       [&] {
+         document.Change([&] {
+           changeTile();
+           return false;
+         });
+       },
+       false},
+      {"a work that throws",
+       [&] {
+         EXPECT_THROW(document.Change([&]() -> bool {
+           changeTile();
+           throw Failure("kaputt");
+         }),
+                      Failure);
+       },
+       false},
+      {"a step back", [&] { ASSERT_TRUE(document.Undo()); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    watcher.heard.clear();
+    c.run();
+    ASSERT_EQ(watcher.heard.size(), 1u);
+    EXPECT_EQ(TilesOf(watcher.heard[0]), std::vector<int>{12});
+    EXPECT_EQ(watcher.heard[0].complete, c.complete);
+  }
 }
 
 TEST_F(StyleDocumentTest, ALoadChangesEverythingAndForgetsTheHistory) {
@@ -177,7 +228,10 @@ TEST(TwoDocumentsTest, ChangingAndSavingOneLeavesTheOtherUntouched) {
   second.AddObserver(watchingSecond);
 
   ASSERT_TRUE(GivePalette(first, 7, 33).changed);
-  first.Change([&] { first.Store().TileOf(8).fill(3); });
+  first.Change([&] {
+    first.Store().TileOf(8).fill(3);
+    return true;
+  });
   ASSERT_TRUE(SaveStyle(first, firstPath).Done());
 
   EXPECT_EQ(first.Store().PalIndexOf(7), 32);

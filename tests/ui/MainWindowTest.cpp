@@ -416,6 +416,14 @@ TEST_F(BrowsingTest, ViewsRedrawWhatTheDocumentSaysChanged) {
       {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(WindowStore().PalIndex[1] + 1); }, 1, 1,
        true},
       {"a file loaded", [](DocumentChange& c) { c.everything = true; }, 1, 1, true},
+      // Shown once a refresh draws the strips again, as a whole.
+      {"what a failure left half done",
+       [](DocumentChange& c) {
+         c.tiles.set(1);
+         c.palettes.set(2);
+         c.complete = false;
+       },
+       0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
