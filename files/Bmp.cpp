@@ -269,13 +269,13 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
 
 }  // namespace
 
-std::optional<Image> ReadBmp(BinaryFile& file, const SizeWanted& wanted) {
+Image ReadBmp(BinaryFile& file, const SizeCheck& check) {
   file.Seek(0);
   int64_t fileSize = file.Size();
   std::array<uint8_t, kMaxHeadBytes> head{};
   int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(fileSize, kMaxHeadBytes)));
   Layout layout = ReadLayout(head.data(), headSize, fileSize);
-  if (wanted && !wanted(layout.width, layout.height)) return std::nullopt;
+  if (check) check(layout.width, layout.height);
 
   bool rle = layout.compression == kRle8 || layout.compression == kRle4;
   if (!rle) {

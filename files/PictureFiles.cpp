@@ -7,15 +7,13 @@
 
 namespace tilewerk {
 
-Image LoadPicture(const std::string& path) { return *LoadPicture(path, {}); }
-
-std::optional<Image> LoadPicture(const std::string& path, const SizeWanted& wanted) {
+Image LoadPicture(const std::string& path, const SizeCheck& check) {
   BinaryFile file = BinaryFile::OpenForReading(path);
   std::array<uint8_t, 8> head{};
   const int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(file.Size(), head.size())));
   // The content decides, not the name: a PNG saved as .bmp loads all the same.
-  if (HasPngSignature(head.data(), headSize)) return ReadPng(file, wanted);
-  return ReadBmp(file, wanted);
+  if (HasPngSignature(head.data(), headSize)) return ReadPng(file, check);
+  return ReadBmp(file, check);
 }
 
 void SavePicture(const Image& image, const std::string& path) {

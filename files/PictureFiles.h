@@ -2,7 +2,6 @@
 // Picture files: BMP and PNG, told apart by their first bytes when read, by the name's ending when
 // written.
 
-#include <optional>
 #include <string>
 
 #include "files/PictureFormats.h"
@@ -15,11 +14,9 @@ namespace tilewerk {
 // 1, 2, 4 or 8 bits keep their depth and table (transparency is ignored); grey and true-colour
 // images of any channel depth become 24 bits per pixel, alpha dropped. A BMP keeps its depth, its
 // colour table or its masks. A file that cannot be opened raises FileError, one that cannot be
-// read ImageError ("Ungültige Bitmap: ...").
-Image LoadPicture(const std::string& path);
-// The same, but wanted hears the picture's size from its header before any pixel is decoded or
-// any memory is taken for them; when it says no, the load stops there and the result is empty.
-std::optional<Image> LoadPicture(const std::string& path, const SizeWanted& wanted);
+// read ImageError ("Ungültige Bitmap: ..."). check, when given, hears the picture's size from its
+// header before any pixel is decoded or any memory is taken for them, and may refuse it.
+Image LoadPicture(const std::string& path, const SizeCheck& check = {});
 
 // Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
 // the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they

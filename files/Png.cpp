@@ -47,10 +47,9 @@ constexpr int kRowBlock = 64 * 1024;
 // What the jumping steps and libpng's call-backs hand back to the C++ side.
 struct PngContext {
   BinaryFile* file = nullptr;
-  const SizeWanted* wanted = nullptr;
+  const SizeCheck* check = nullptr;
   std::exception_ptr failure;  // a failure of our own, raised after the jump
   bool cut = false;            // the file ended before the rows were complete
-  bool unwanted = false;       // wanted said no to the size
   bool ended = false;          // libpng reached the end chunk
   bool interlaced = false;
   std::optional<Image> image;  // made once the header is taken
@@ -91,10 +90,7 @@ bool TakeSize(png_structp png, png_infop info, PngContext& context) {
   png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
   context.interlaced = interlace != PNG_INTERLACE_NONE;
   // libpng refuses a width or height beyond 2^31 - 1 while it reads the header.
-  if (*context.wanted && !(*context.wanted)(static_cast<int>(width), static_cast<int>(height))) {
-    context.unwanted = true;
-    return false;
-  }
+  if (*context.check) (*context.check)(static_cast<int>(width), static_cast<int>(height));
   if (int64_t{width} * height > kMaxImagePixels)
     Refuse("das Bild ist mit " + std::to_string(width) + " x " + std::to_string(height) +
            " Pixeln zu groß (höchstens 64 Millionen Pixel)");
@@ -516,18 +512,15 @@ bool HasPngSignature(const uint8_t* head, int64_t size) {
   return size >= kSignatureBytes && png_sig_cmp(head, 0, kSignatureBytes) == 0;
 }
 
-std::optional<Image> ReadPng(BinaryFile& file, const SizeWanted& wanted) {
+Image ReadPng(BinaryFile& file, const SizeCheck& check) {
   PngContext context;
   context.file = &file;
-  context.wanted = &wanted;
+  context.check = &check;
   file.Seek(0);
   auto block = std::make_unique_for_overwrite<uint8_t[]>(kRowBlock);
   PngReader reader(context);
-  if (!FeedRows(reader.png(), reader.info(), context, block.get())) {
-    if (context.unwanted) return std::nullopt;
-    Fail(context);
-  }
-  return std::move(context.image);
+  if (!FeedRows(reader.png(), reader.info(), context, block.get())) Fail(context);
+  return std::move(*context.image);
 }
 
 void WritePng(BinaryFile& file, const Image& image) {

@@ -114,6 +114,10 @@ std::string SheetSizeProblem(int width, int height) {
   return {};
 }
 
+void CheckSheetSize(int width, int height) {
+  if (SheetSizeFaultOf(width, height) != SheetSizeFault::None) throw SheetSizeError(width, height);
+}
+
 SheetPaletteLimitError::SheetPaletteLimitError(int32_t needed, int32_t free)
     : Failure(
           "Für diesen Texturbogen " +
@@ -123,8 +127,7 @@ SheetPaletteLimitError::SheetPaletteLimitError(int32_t needed, int32_t free)
 SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode, Progress& progress,
                           const std::function<bool(int32_t tile)>& take) {
   SheetPlan import;
-  if (SheetSizeFaultOf(sheet.Width(), sheet.Height()) != SheetSizeFault::None)
-    throw SheetSizeError(sheet.Width(), sheet.Height());
+  CheckSheetSize(sheet.Width(), sheet.Height());
   CheckRange(store.PaletteCount, 0, MaxPalettes);
   sheet.ConvertTo24();
   const int columns = sheet.Width() / kSide;

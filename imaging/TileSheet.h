@@ -46,6 +46,8 @@ class SheetSizeError : public Failure {
  public:
   SheetSizeError(int width, int height) : Failure(SheetSizeProblem(width, height)) {}
 };
+// Refuses, with SheetSizeError, a picture of a size that cannot be a sheet.
+void CheckSheetSize(int width, int height);
 
 // The groups of a mixed import need more new palettes than are free.
 class SheetPaletteLimitError : public Failure {

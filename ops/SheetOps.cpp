@@ -129,17 +129,14 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
   SheetRecordUpdate recordUpdate;
   Outcome imported = RunOperation(document, [&](Outcome& outcome) {
     auto warn = [&](const std::string& text) { outcome.Tell(MessageKind::Warning, text); };
-    std::string refusal;
-    // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
-    std::optional<Image> loaded = LoadPicture(path, [&](int width, int height) {
-      refusal = SheetSizeProblem(width, height);
-      return refusal.empty();
-    });
-    if (!loaded) {
-      outcome = Stopped(Result::Failed, MessageKind::Error, refusal);
+    Image picture;
+    try {
+      // Judged from the header: a picture that cannot be a sheet costs neither time nor memory.
+      picture = LoadPicture(path, CheckSheetSize);
+    } catch (const SheetSizeError& refusal) {
+      outcome = Stopped(Result::Failed, MessageKind::Error, refusal.what());
       return;
     }
-    Image& picture = *loaded;
     const int columns = picture.Width() / SheetCellSide;
     const std::string recordPath = SheetRecordPath(path);
     std::optional<SheetRecord> record = LoadSheetRecord(recordPath);
