@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "imaging/TileRendering.h"
 #include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
@@ -109,16 +108,16 @@ EditorCommands::EditorCommands(MainWindow& window, StyleDocument& document) : wi
 
 bool EditorCommands::OpenAtStart(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
-    LoadStyleFile(arguments.front());
+    OpenStyleFile(arguments.front());
     return true;
   }
   std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(StyleFileOpenDialog());
   if (!chosen || chosen->paths.empty()) return false;
-  LoadStyleFile(chosen->paths.front());
+  OpenStyleFile(chosen->paths.front());
   return true;
 }
 
-void EditorCommands::LoadStyleFile(const std::string& path) {
+void EditorCommands::OpenStyleFile(const std::string& path) {
   const Outcome loaded = LoadStyle(document_, path);
   ShowOutcome(loaded);
   loadIncomplete_ = !loaded.Done();
@@ -168,8 +167,6 @@ void EditorCommands::LoadChosenStyleFile() {
   if (!path) return;
   OpenStyleFile(*path);
 }
-
-void EditorCommands::OpenStyleFile(const std::string& path) { LoadStyleFile(path); }
 
 void EditorCommands::ExportSelectedTile() {
   std::optional<std::string> path = ChooseFile(TileSaveDialog(window_.SelectedTile()));

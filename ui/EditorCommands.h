@@ -5,7 +5,6 @@
 // layout, the views and the wiring; this class keeps what a command does.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,7 +80,6 @@ class EditorCommands {
   bool LoadIncomplete() const { return loadIncomplete_; }
 
  private:
-  void LoadStyleFile(const std::string& path);
   void MoveInHistory(bool (StyleDocument::*move)());
   // Shows an operation's messages as boxes, in order. An information box comes at the end of a
   // command's work: the views have drawn the change by then, and the change's first tile is
