@@ -157,12 +157,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::unique_ptr<QtHost> host = options.screenshot ? std::make_unique<UnattendedHost>() : std::make_unique<QtHost>();
+  const Application::ReportsTo reports(*host);
 
   std::unique_ptr<MainWindow> window;
   try {
-    window = std::make_unique<MainWindow>(options.files);
+    window = std::make_unique<MainWindow>(*host, options.files);
   } catch (const std::exception& failure) {
-    ReportFailure(failure);
+    ReportFailure(*host, failure);
     return 1;
   }
   window->show();

@@ -58,7 +58,6 @@ Palette RandomPalette(std::mt19937& rng) {
 }
 
 void PrepareStore(std::mt19937& rng, int paletteCount) {
-  InstallHost(&quiet);
   if (!store.Palettes) store.CreateTables();
   for (auto& p : *store.Palettes) p = RandomPalette(rng);
   for (auto& t : *store.Tiles) t.fill(0);
@@ -82,12 +81,12 @@ BENCHMARK_TEMPLATE(RemapBench, PlainRemapToPalette)->Name("Remap/plain")->Arg(25
 BENCHMARK_TEMPLATE(RemapBench, RemapToPalette)->Name("Remap/fast")->Arg(256)->Arg(4096);
 
 // ImportBestPalette: 255 image colours besides black against 640 palettes in use.
-template <std::string (*Import)(StyleStore&, Image&, int32_t)>
+template <std::string (*Import)(Host&, StyleStore&, Image&, int32_t)>
 void BestBench(benchmark::State& state) {
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
-  for (auto _ : state) Import(store, image, 17);
+  for (auto _ : state) Import(quiet, store, image, 17);
   state.counters["palettes"] = MaxPalettes;
 }
 // The fastest path the processor has, named in the label.
@@ -158,7 +157,7 @@ void MixedPlain(benchmark::State& state) {
   const auto images = Batch();
   for (auto _ : state) {
     store.PaletteCount = 1;
-    PlainImportMixedImages(store, images, BatchTargets());
+    PlainImportMixedImages(quiet, store, images, BatchTargets());
   }
 }
 void MixedFast(benchmark::State& state) {
@@ -167,8 +166,8 @@ void MixedFast(benchmark::State& state) {
   const auto images = Batch();
   for (auto _ : state) {
     store.PaletteCount = 1;
-    ImportMixedImages(store, 
-        images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
+    ImportMixedImages(
+        quiet, store, images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
   }
   // Mixing searches nearest entries only, which have no path beyond AVX2.
   state.SetLabel(VectorPathName(std::min(ActiveSearchPath(), SearchPath::Avx2)));

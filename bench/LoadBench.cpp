@@ -22,9 +22,11 @@ namespace tilewerk {
 
 namespace {
 
-// The benchmarks' own store, and the tile pages of its loads and saves, kept as a document keeps them.
+// The benchmarks' own store, the tile pages of its loads, kept as a document keeps them, and the
+// host of the loads.
 StyleStore store;
 TilePageMemory tilePages;
+NullHost quiet;
 
 // 62 TILE pages, 10 PPAL pages, PALB and PALX: everything the reader can be asked to keep.
 class FullSizeStyle {
@@ -61,7 +63,7 @@ const FullSizeStyle& Style() {
 }
 
 void LoadOrFail(benchmark::State& state) {
-  if (!LoadStyleFile(store, Style().Path(), StyleAccess::ReadWrite, nullptr, &tilePages).Done())
+  if (!LoadStyleFile(quiet, store, Style().Path(), StyleAccess::ReadWrite, nullptr, &tilePages).Done())
     state.SkipWithError("the load reported a failure");
 }
 

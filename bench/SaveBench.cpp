@@ -12,9 +12,11 @@ namespace tilewerk {
 
 namespace {
 
-// The benchmarks' own store, and the tile pages of its loads and saves, kept as a document keeps them.
+// The benchmarks' own store, the tile pages of its saves, kept as a document keeps them, and the
+// host of the saves.
 StyleStore store;
 TilePageMemory tilePages;
+NullHost quiet;
 
 // TILE of 62 pages, all ten PPAL pages, PALB, PALX and a megabyte of sprites, as the game's own
 // files carry.
@@ -47,7 +49,7 @@ void BM_SaveStyleFile(benchmark::State& state) {
   WriteFileBytes(path, file);
   FillStore();
   for (auto _ : state)
-    if (!SaveStyleFile(store, path, {}, &tilePages).Done()) state.SkipWithError("save failed");
+    if (!SaveStyleFile(quiet, store, path, {}, &tilePages).Done()) state.SkipWithError("save failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(BM_SaveStyleFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,8 +27,9 @@ namespace tilewerk {
 
 namespace {
 
-// The benchmarks' own document.
-StyleDocument document;
+// The benchmarks' own document, with a host that shows nothing.
+NullHost host;
+StyleDocument document(host);
 StyleStore& store = document.Store();
 
 // A store with every palette in use and tiles of many colours each.
@@ -45,12 +46,10 @@ struct SheetStore {
     store.PaletteCount = MaxPalettes;
   }
   ~SheetStore() { store.Reset(); }
-  NullHost host;
 };
 
 SheetStore& Shared() {
   static SheetStore store;
-  InstallHost(&store.host);
   return store;
 }
 
@@ -109,7 +108,7 @@ void BM_SheetImportUnchanged(benchmark::State& state) {
   for (auto _ : state) {
     Image sheet;
     sheet = LoadPicture(path);
-    if (!ImportTileSheet(store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
+    if (!ImportTileSheet(host, store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
   }
 }
 BENCHMARK(BM_SheetImportUnchanged)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
@@ -154,7 +153,7 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
   for (auto _ : state) {
     Image sheet;
     sheet = LoadPicture(path);
-    const SheetImport import = ImportTileSheet(store, sheet, SheetMode::Best);
+    const SheetImport import = ImportTileSheet(host, store, sheet, SheetMode::Best);
     if (import.changed.size() != 50) state.SkipWithError("not 50 changes");
     state.PauseTiming();
     std::copy(tiles.begin(), tiles.end(), store.Tiles->begin());
@@ -171,7 +170,7 @@ void BM_SheetCompareInMemory(benchmark::State& state) {
   DrawTileSheet(store, sheet, DefaultSheetColumns);
   const bool previous = SetSheetVectorCompare(state.range(0) != 0);
   for (auto _ : state)
-    if (!ImportTileSheet(store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
+    if (!ImportTileSheet(host, store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
   SetSheetVectorCompare(previous);
 }
 BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("avx512")->Unit(benchmark::kMillisecond);

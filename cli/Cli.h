@@ -37,7 +37,8 @@ const std::vector<CliCommand>& Commands();
 const CliCommand* FindCommand(const std::string& name);
 
 // Boxes become lines: "Information: TEXT" on stdout, "Fehler: TEXT" on stderr (a carriage
-// return in TEXT as a line break); the progress window a bar on stderr when that is a terminal.
+// return in TEXT as a line break); the progress window a bar on stderr when that is a terminal. The
+// tool makes one and its document with it.
 class TerminalHost : public Host {
  public:
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
@@ -57,8 +58,6 @@ class TerminalHost : public Host {
   int maximum_ = 0;
   int position_ = 0;
 };
-
-TerminalHost& Terminal();
 
 // The arguments of a command with its options taken out. Options may stand anywhere after the
 // command's name: "--name VALUE" or "--name=VALUE" for one that takes a value, "--name" for a flag,
@@ -86,14 +85,14 @@ int ParsePalette(const std::string& text);  // 1..640
 
 // Prints on stdout. A write that fails is remembered and reported by CheckOutput.
 void PrintOut(const std::string& text);
-// Flushes stdout and tells whether everything printed so far arrived. A failure is reported as
-// "Die Ausgabe konnte nicht geschrieben werden: ..."; a reader that went away (a closed pipe)
+// Flushes stdout and tells whether everything printed so far arrived. A failure is reported through
+// the host as "Die Ausgabe konnte nicht geschrieben werden: ..."; a reader that went away (a closed pipe)
 // ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
-bool CheckOutput();
+bool CheckOutput(Host& host);
 
 // Prints an operation's messages in order: "Information: TEXT" and a command's lines on stdout,
-// "Fehler: TEXT" and "Warnung: TEXT" on stderr.
-void PrintMessages(const Outcome& outcome);
+// "Fehler: TEXT" and "Warnung: TEXT" on stderr, the boxes through the host.
+void PrintMessages(Host& host, const Outcome& outcome);
 
 // For a command that changes STYLE: takes the style file's save lock (saying so in one line on
 // stderr when another program holds it, and waiting) and loads STYLE for reading and writing;
@@ -103,7 +102,7 @@ bool LoadStyleForCommand(StyleDocument& document, const std::string& path);
 bool LoadStyleToRead(StyleDocument& document, const std::string& path);
 // Prints the outcome's messages; the exit status of a command that changes no file: 0 when its
 // operation was done.
-int ExitStatus(const Outcome& outcome);
+int ExitStatus(Host& host, const Outcome& outcome);
 // The one save rule of the commands that change STYLE: prints the outcome's messages, then saves
 // STYLE when the operation changed the store and its changes are to be kept (see Outcome), but
 // only when everything the command printed on stdout has arrived: exit status 1 always means that

@@ -37,17 +37,12 @@ const CliCommand* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-TerminalHost& Terminal() {
-  static TerminalHost host;
-  return host;
-}
-
 void TerminalHost::ShowMessage(MessageKind kind, const std::string&, const std::string& text) {
   if (barShown_) std::fputc('\n', stderr), barShown_ = false;
   if (kind == MessageKind::Information) {
     PrintOut("Information: " + MessageLines(text) + "\n");
     // At once, so that it keeps its place among the lines on stderr.
-    CheckOutput();
+    CheckOutput(*this);
   } else {
     std::fprintf(stderr, "Fehler: %s\n", MessageLines(text).c_str());
   }
@@ -94,7 +89,7 @@ void PrintOut(const std::string& text) {
     outputError = errno != 0 ? errno : EIO;
 }
 
-bool CheckOutput() {
+bool CheckOutput(Host& host) {
   if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
   if (outputError == 0 && std::ferror(stdout)) outputError = EIO;
   if (outputError == 0) return true;
@@ -102,8 +97,8 @@ bool CheckOutput() {
   static bool reported = false;
   if (!reported) {
     reported = true;
-    Terminal().ShowMessage(MessageKind::Stop, "Tilewerk",
-                           "Die Ausgabe konnte nicht geschrieben werden: " + FileErrorText(outputError));
+    host.ShowMessage(MessageKind::Stop, "Tilewerk",
+                     "Die Ausgabe konnte nicht geschrieben werden: " + FileErrorText(outputError));
   }
   return false;
 }
@@ -168,20 +163,20 @@ bool LoadStyleForCommand(StyleDocument& document, const std::string& path) {
   commandLock = SaveLock::Take(path, SaveLock::Forever, [] {
     std::fputs("Warte auf ein anderes Programm, das gerade in diesem Ordner speichert...\n", stderr);
   });
-  return ExitStatus(LoadStyle(document, path)) == 0;
+  return ExitStatus(document.Host(), LoadStyle(document, path)) == 0;
 }
 
 bool LoadStyleToRead(StyleDocument& document, const std::string& path) {
-  return ExitStatus(LoadStyleForReading(document, path)) == 0;
+  return ExitStatus(document.Host(), LoadStyleForReading(document, path)) == 0;
 }
 
-void PrintMessages(const Outcome& outcome) {
+void PrintMessages(Host& host, const Outcome& outcome) {
   for (const Message& m : outcome.messages) {
     switch (m.kind) {
       case MessageKind::Line:
         PrintOut(m.text + "\n");
         // At once, so that the lines keep their order with those on stderr.
-        CheckOutput();
+        CheckOutput(host);
         break;
       case MessageKind::Warning:
         std::fprintf(stderr, "Warnung: %s\n", m.text.c_str());
@@ -189,25 +184,26 @@ void PrintMessages(const Outcome& outcome) {
       case MessageKind::Information:
       case MessageKind::Error:
       case MessageKind::Stop:
-        Terminal().ShowMessage(m.kind, CaptionOf(m.kind), m.text);
+        host.ShowMessage(m.kind, CaptionOf(m.kind), m.text);
         break;
     }
   }
 }
 
-int ExitStatus(const Outcome& outcome) {
-  PrintMessages(outcome);
+int ExitStatus(Host& host, const Outcome& outcome) {
+  PrintMessages(host, outcome);
   return outcome.Done() ? 0 : 1;
 }
 
 int SaveAfterCommand(StyleDocument& document, const std::string& path, const Outcome& outcome,
                      const std::function<Outcome()>& afterSave) {
-  if (!outcome.KeepsChanges()) return ExitStatus(outcome);
-  PrintMessages(outcome);
+  Host& host = document.Host();
+  if (!outcome.KeepsChanges()) return ExitStatus(host, outcome);
+  PrintMessages(host, outcome);
   // What the command printed must have arrived before its change is written.
-  if (!CheckOutput()) return 1;
-  if (ExitStatus(SaveStyle(document, path)) != 0) return 1;
-  if (afterSave) PrintMessages(afterSave());
+  if (!CheckOutput(host)) return 1;
+  if (ExitStatus(host, SaveStyle(document, path)) != 0) return 1;
+  if (afterSave) PrintMessages(host, afterSave());
   return outcome.Done() ? 0 : 1;
 }
 

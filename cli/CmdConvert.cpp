@@ -11,7 +11,7 @@ namespace {
 
 int RunConvert(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 2, 2);
-  return ExitStatus(ConvertPicture(document, args[0], args[1]));
+  return ExitStatus(document.Host(), ConvertPicture(document, args[0], args[1]));
 }
 
 const CommandRegistrar registrar(

@@ -12,20 +12,20 @@ int ExportTileCommand(StyleDocument& document, const std::vector<std::string>& a
   ExpectArgs(args, 3, 3);
   int tile = ParseTile(args[1]);
   if (!LoadStyleToRead(document, args[0])) return 1;
-  return ExitStatus(ExportTile(document, tile, args[2]));
+  return ExitStatus(document.Host(), ExportTile(document, tile, args[2]));
 }
 
 int ExportPaletteCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 3, 3);
   int palette = ParsePalette(args[1]);
   if (!LoadStyleToRead(document, args[0])) return 1;
-  return ExitStatus(ExportPalette(document, args[2], palette));
+  return ExitStatus(document.Host(), ExportPalette(document, args[2], palette));
 }
 
 int ExportAllCommand(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 2, 2);
   if (!LoadStyleToRead(document, args[0])) return 1;
-  return ExitStatus(ExportAll(document, args[1]));
+  return ExitStatus(document.Host(), ExportAll(document, args[1]));
 }
 
 const CommandRegistrar exportTile({"export-tile", 30, "export-tile STYLE TILE OUT",

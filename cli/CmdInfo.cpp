@@ -108,7 +108,7 @@ int Info(StyleDocument& document, const std::vector<std::string>& args) {
         PrintOut((listed++ ? ",\n    " : "\n    ") + std::string("{\"type\": ") + JsonChunkType(c) +
                  ", \"offset\": " + std::to_string(c.offset) + ", \"size\": " + std::to_string(c.size) + "}");
       });
-  if (ExitStatus(outcome) != 0) return 1;
+  if (ExitStatus(document.Host(), outcome) != 0) return 1;
   PrintOut(listed == 0 ? "],\n" : "\n  ],\n");
   std::string palettes = "  \"tilePalettes\": [";
   for (int tile = 1; tile <= MaxTiles; ++tile) {

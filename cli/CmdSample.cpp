@@ -10,7 +10,7 @@ namespace {
 
 int Sample(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
-  return ExitStatus(WriteSampleStyleFile(document, args[0]));
+  return ExitStatus(document.Host(), WriteSampleStyleFile(document, args[0]));
 }
 
 const CommandRegistrar registrar({"sample", 10, "sample STYLE",

@@ -18,7 +18,7 @@ int ExportSheetCommand(StyleDocument& document, const std::vector<std::string>& 
   const std::optional<std::string> given = parsed.Value("--columns");
   const int columns = given ? ParseWholeNumber(*given, 1, MaxTiles, "--columns") : DefaultSheetColumns;
   if (!LoadStyleToRead(document, parsed.positional[0])) return 1;
-  return ExitStatus(ExportSheet(document, parsed.positional[1], columns));
+  return ExitStatus(document.Host(), ExportSheet(document, parsed.positional[1], columns));
 }
 
 SheetMode ParseSheetMode(const std::string& text) {
@@ -36,7 +36,8 @@ int ImportSheetCommand(StyleDocument& document, const std::vector<std::string>& 
   const WithoutRecord withoutRecord = parsed.Flag("--without-record") ? WithoutRecord::Compare : WithoutRecord::Refuse;
   const std::string& style = parsed.positional[0];
   if (!LoadStyleForCommand(document, style)) return 1;
-  if (parsed.Flag("--dry-run")) return ExitStatus(ImportSheet(document, parsed.positional[1], mode, withoutRecord));
+  if (parsed.Flag("--dry-run"))
+    return ExitStatus(document.Host(), ImportSheet(document, parsed.positional[1], mode, withoutRecord));
   // The record follows the style file with the save: only then do the taken cells count as exported.
   return SaveAfterCommand(document, style, ImportSheet(document, parsed.positional[1], mode, withoutRecord));
 }

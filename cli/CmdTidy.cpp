@@ -13,7 +13,7 @@ int RunTidyPalettes(StyleDocument& document, const std::vector<std::string>& arg
   const std::string& style = parsed.positional[0];
   if (parsed.Flag("--dry-run")) {
     if (!LoadStyleToRead(document, style)) return 1;
-    return ExitStatus(TidyPalettes(document, TidyRun::FindOnly));
+    return ExitStatus(document.Host(), TidyPalettes(document, TidyRun::FindOnly));
   }
   if (!LoadStyleForCommand(document, style)) return 1;
   return SaveAfterCommand(document, style, TidyPalettes(document, TidyRun::Tell));

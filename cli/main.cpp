@@ -50,7 +50,7 @@ using namespace tilewerk;
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   PrepareConsole();
-  InstallHost(&Terminal());
+  TerminalHost host;
   std::vector<std::string> args = ProgramArguments(argc, argv);
   if (args.empty()) {
     std::fprintf(stderr, "tilewerk-cli: kein Befehl angegeben\n");
@@ -70,17 +70,17 @@ int main(int argc, char** argv) {
     } else {
       const CliCommand* command = FindCommand(name);
       if (!command) throw UsageError{"Unbekannter Befehl: " + name};
-      StyleDocument document;
+      StyleDocument document(host);
       status = command->run(document, args);
     }
-    return CheckOutput() ? status : 1;
+    return CheckOutput(host) ? status : 1;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
     PrintUsage(stderr);
     return 2;
   } catch (const std::exception& failure) {
     // What no operation reported (the other commands' own work): the editor's default error report.
-    ReportFailure(failure);
+    ReportFailure(host, failure);
     return 1;
   }
 }

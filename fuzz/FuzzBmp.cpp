@@ -6,8 +6,6 @@
 using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static NullHost host;
-  InstallHost(&host);
   if (DeclaresHugeBmp(data, size)) return 0;
   std::string path = WriteScratch("input.bmp", data, size);
   try {

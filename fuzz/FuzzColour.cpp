@@ -11,7 +11,6 @@ using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
-  InstallHost(&host);
   if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
   static StyleStore store;
   StoreAsBeforeALoad(store);
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Where the remapping failed before it converted.
   image.ConvertTo24();
   try {
-    ImportBestPalette(store, image, 2);
+    ImportBestPalette(host, store, image, 2);
   } catch (const Failure&) {
   }
   try {
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     targets[1] = 3;
     targets[2] = 991;
     ImportMixedImages(
-        store, 2, [&](size_t, Image& into) { into = image; }, targets);
+        host, store, 2, [&](size_t, Image& into) { into = image; }, targets);
   } catch (const Failure&) {
   }
   return 0;

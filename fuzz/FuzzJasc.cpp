@@ -8,8 +8,6 @@
 using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static NullHost host;
-  InstallHost(&host);
   std::string path = WriteScratch("input.pal", data, size);
   Palette palette{};
   LoadJascPalette(path, palette);

@@ -25,8 +25,6 @@ bool DeclaresHugePng(const uint8_t* data, size_t size) {
 using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static NullHost host;
-  InstallHost(&host);
   if (DeclaresHugePng(data, size)) return 0;
   std::string path = WriteScratch("input.png", data, size);
   try {

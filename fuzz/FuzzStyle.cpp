@@ -53,20 +53,19 @@ using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
-  InstallHost(&host);
   // Kept for the whole process, as its tables are: fresh ones every run would cost their page faults.
   static StyleStore store;
   StoreAsBeforeALoad(store);
   KeepFilesInMemory();
   std::string path = WriteScratch("input.sty", data, size);
-  bool loaded = LoadStyleFile(store, path).Done();
+  bool loaded = LoadStyleFile(host, store, path).Done();
   if (!loaded) return 0;
   // The second load is compared with the store itself: a second copy cost five megabytes a run.
   static StoreCopy first;
   Snapshot(store, first);
   bool comparable = EachEditedChunkOnce(path);
-  if (!SaveStyleFile(store, path).Done() || !comparable) return 0;
-  if (!LoadStyleFile(store, path).Done()) std::abort();
+  if (!SaveStyleFile(host, store, path).Done() || !comparable) return 0;
+  if (!LoadStyleFile(host, store, path).Done()) std::abort();
   if (!first.Matches(store)) std::abort();
   return 0;
 }

@@ -41,7 +41,8 @@ Outcome ImportBatch(StyleDocument& document, const std::vector<std::string>& pat
   Outcome limit = CheckPaletteRoom(document);
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;
-  return RunOperation(document, [&](Outcome&) { ImportMixedPalette(document.Store(), paths, targets); });
+  return RunOperation(document,
+                      [&](Outcome&) { ImportMixedPalette(document.Host(), document.Store(), paths, targets); });
 }
 
 }  // namespace tilewerk

@@ -8,9 +8,9 @@
 
 namespace tilewerk {
 
-std::string ImportBestPalette(StyleStore& store, Image& image, int32_t n) {
+std::string ImportBestPalette(Host& host, StyleStore& store, Image& image, int32_t n) {
   CheckRange(store.PaletteCount, 0, MaxPalettes);
-  StagedProgress progress({"Suche passende Palette..."});
+  StagedProgress progress(host, {"Suche passende Palette..."});
   const BestPaletteFit fit = FitBestPalette(store, image, progress);
   // Neither the tile nor its PalIndex entry changes before the fit is found.
   store.TileOf(n) = fit.tile;
@@ -21,14 +21,14 @@ std::string ImportBestPalette(StyleStore& store, Image& image, int32_t n) {
          "% verändert.";
 }
 
-void ImportMixedImages(StyleStore& store, size_t count, const std::function<void(size_t, Image&)>& load,
+void ImportMixedImages(Host& host, StyleStore& store, size_t count, const std::function<void(size_t, Image&)>& load,
                        std::span<const int32_t> targets) {
   // The calling command keeps to these limits; should it not, nothing changes.
   CheckRange(static_cast<int64_t>(count), 0, MaxBatchImages);
   CheckRange(static_cast<int64_t>(count), 0, static_cast<int64_t>(targets.size()) - 1);
   CheckRange(store.PaletteCount, 0, MaxPalettes - 1);
   Image image;
-  StagedProgress progress({"Importiere Texturen..."});
+  StagedProgress progress(host, {"Importiere Texturen..."});
   progress.Stage(static_cast<int>(count));
   const Palette palette = MixBatchPalette(count, load, image);
   ++store.PaletteCount;
@@ -45,9 +45,10 @@ void ImportMixedImages(StyleStore& store, size_t count, const std::function<void
   }
 }
 
-void ImportMixedPalette(StyleStore& store, const std::vector<std::string>& paths, std::span<const int32_t> targets) {
-  ImportMixedImages(store, 
-      paths.size(), [&](size_t i, Image& image) { image = LoadPicture(paths[i]); }, targets);
+void ImportMixedPalette(Host& host, StyleStore& store, const std::vector<std::string>& paths,
+                        std::span<const int32_t> targets) {
+  ImportMixedImages(
+      host, store, paths.size(), [&](size_t i, Image& image) { image = LoadPicture(paths[i]); }, targets);
 }
 
 }  // namespace tilewerk

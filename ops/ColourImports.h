@@ -11,21 +11,24 @@
 #include <vector>
 
 #include "imaging/ColourMatching.h"
+#include "ops/Host.h"
 #include "platform/Image.h"
 
 namespace tilewerk {
 
 // Imports the image as tile n onto the palette in use that shows it with the least change and sets
 // the tile's PalIndex entry. Returns the text of the information box that tells the change, shown
-// after its progress window ("Suche passende Palette...") closed.
-std::string ImportBestPalette(StyleStore& store, Image& image, int32_t n);
+// after its progress window ("Suche passende Palette...", the host's) closed.
+std::string ImportBestPalette(Host& host, StyleStore& store, Image& image, int32_t n);
 
 // Imports a batch of images into the target tiles (targets[i] for the i-th image, counted from 1;
 // entry 0 unused) with one new palette mixed for all of them, appended after the palettes in use.
-void ImportMixedPalette(StyleStore& store, const std::vector<std::string>& paths, std::span<const int32_t> targets);
+void ImportMixedPalette(Host& host, StyleStore& store, const std::vector<std::string>& paths,
+                        std::span<const int32_t> targets);
 
 // The same batch import with the images from any source: load(i, image) puts image i (counted
 // from 0) into the image object. Each image is asked for twice, once per pass.
-void ImportMixedImages(StyleStore& store, size_t count, const std::function<void(size_t, Image&)>& load, std::span<const int32_t> targets);
+void ImportMixedImages(Host& host, StyleStore& store, size_t count, const std::function<void(size_t, Image&)>& load,
+                       std::span<const int32_t> targets);
 
 }  // namespace tilewerk

@@ -22,8 +22,8 @@ const std::string ConversionPrefix = "Fehler beim Konvertieren der Palette: ";
 // The style file's load and save show their error box while their progress window is still up
 // (the load's second stage follows it): the one kind of message that does not wait for the end of
 // its operation.
-void ShowNow(const std::string& text) {
-  CurrentHost().ShowMessage(MessageKind::Error, CaptionOf(MessageKind::Error), text);
+void ShowNow(Host& host, const std::string& text) {
+  host.ShowMessage(MessageKind::Error, CaptionOf(MessageKind::Error), text);
 }
 
 // Carried on after an error box.
@@ -41,9 +41,9 @@ Outcome ReportedOnFailure(const std::string& prefix, const std::function<void()>
 
 }  // namespace
 
-Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access,
+Outcome LoadStyleFile(Host& host, StyleStore& store, const std::string& path, StyleAccess access,
                       std::optional<BinaryFile>* keepOpen, TilePageMemory* pages) {
-  StagedProgress progress({"Lade Texturdatei...", "Erzeuge Texturen..."});
+  StagedProgress progress(host, {"Lade Texturdatei...", "Erzeuge Texturen..."});
   TilePageMemory own;
   StyleLoad load({*store.Tiles, *store.Palettes}, pages ? *pages : own);
   StyleRead read;
@@ -52,7 +52,7 @@ Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess ac
     read = load.ReadChunks(path, progress, access, keepOpen);
   } catch (const StyleReadError& failure) {
     // Told before the tiles are made: the progress window still shows the first stage.
-    ShowNow(StyleLoadPrefix + failure.what());
+    ShowNow(host, StyleLoadPrefix + failure.what());
     read = failure.Read();
     result = Result::CarriedOn;
   }
@@ -74,10 +74,11 @@ void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& 
   store.StyleFileIdentity = read.identity;
 }
 
-Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSaveRules& rules, TilePageMemory* pages) {
-  StagedProgress progress({"Konvertiere Texturen...", "Speichere Texturdatei..."});
+Outcome SaveStyleFile(Host& host, StyleStore& store, const std::string& path, const EditorSaveRules& rules,
+                      TilePageMemory* pages) {
+  StagedProgress progress(host, {"Konvertiere Texturen...", "Speichere Texturdatei..."});
   EditorSaveRules told = rules;
-  told.beforeWaiting = [] { ResetProgress("Warte auf ein anderes Programm...", 0); };
+  told.beforeWaiting = [&] { ResetProgress(host, "Warte auf ein anderes Programm...", 0); };
   try {
     TilePageMemory own;
     const StyleWrite written = WriteStyleFile(store, path, pages ? *pages : own, progress, told);
@@ -85,9 +86,9 @@ Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSa
     store.StyleFileIdentity = written.identity;
     return {};
   } catch (const SaveBusyError& busy) {
-    ShowNow(busy.what());
+    ShowNow(host, busy.what());
   } catch (const Failure& failure) {
-    ShowNow(StyleSavePrefix + failure.what());
+    ShowNow(host, StyleSavePrefix + failure.what());
   }
   return {Result::CarriedOn, false, {}};
 }

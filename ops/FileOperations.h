@@ -8,20 +8,23 @@
 #include <string>
 
 #include "files/StyleFiles.h"
+#include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "platform/Image.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
 
-// Reads the style file into the store ("Lade Texturdatei...", then "Erzeuge Texturen..."); a failure
-// of the reading is shown between the two, at that moment, while the progress window is on the
-// screen, and the outcome is carried on without a message of its own. The store's tables must exist.
-// What the reading returned is taken into the store here (TakeStyleRead), also after a failure. The
-// access and keepOpen as StyleLoad::ReadChunks takes them. The tile pages go through pages (a
-// document's own), or without them through memory of this load's own.
-Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess access = StyleAccess::ReadWrite,
-                      std::optional<BinaryFile>* keepOpen = nullptr, TilePageMemory* pages = nullptr);
+// Reads the style file into the store ("Lade Texturdatei...", then "Erzeuge Texturen..." in the
+// host's progress window); a failure of the reading is shown through the host between the two, at
+// that moment, while the progress window is on the screen, and the outcome is carried on without a
+// message of its own. The store's tables must exist. What the reading returned is taken into the
+// store here (TakeStyleRead), also after a failure. The access and keepOpen as
+// StyleLoad::ReadChunks takes them. The tile pages go through pages (a document's own), or without
+// them through memory of this load's own.
+Outcome LoadStyleFile(Host& host, StyleStore& store, const std::string& path,
+                      StyleAccess access = StyleAccess::ReadWrite, std::optional<BinaryFile>* keepOpen = nullptr,
+                      TilePageMemory* pages = nullptr);
 // What a load leaves in the store besides the tables it read into: the palette index and PalBase
 // bytes it read (the rest keep what the store held), the palette count of a PPAL chunk read to its
 // end (else the count from before), trimmed of the palettes at its end that are all zero, the
@@ -29,11 +32,11 @@ Outcome LoadStyleFile(StyleStore& store, const std::string& path, StyleAccess ac
 void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& path);
 
 // Writes the store into the style file ("Konvertiere Texturen...", then "Speichere
-// Texturdatei..."), keeping the previous file as the backup. A failure is shown at that moment,
-// while the progress window is up, and the outcome is carried on. Declined, with nothing written
-// and nothing to show, when the rules' question said no. After a save the store knows the file's
-// new identity. The tile pages as the load takes them.
-Outcome SaveStyleFile(StyleStore& store, const std::string& path, const EditorSaveRules& rules = {},
+// Texturdatei..."), keeping the previous file as the backup. A failure is shown through the host at
+// that moment, while the progress window is up, and the outcome is carried on. Declined, with
+// nothing written and nothing to show, when the rules' question said no. After a save the store
+// knows the file's new identity. The tile pages as the load takes them.
+Outcome SaveStyleFile(Host& host, StyleStore& store, const std::string& path, const EditorSaveRules& rules = {},
                       TilePageMemory* pages = nullptr);
 
 // One palette as a JASC text palette file, and back.

@@ -1,27 +1,10 @@
 #include "ops/Host.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "ops/Texts.h"
 
 namespace tilewerk {
-
-namespace {
-
-NullHost fallbackHost(stderr);
-Host* installedHost = &fallbackHost;
-
-}  // namespace
-
-void NullHost::ShowMessage(MessageKind, const std::string& caption, const std::string& text) {
-  ++messages;
-  if (echo_) std::fprintf(echo_, "%s: %s\n", caption.c_str(), text.c_str());
-}
-
-void InstallHost(Host* host) { installedHost = host ? host : &fallbackHost; }
-
-Host& CurrentHost() { return *installedHost; }
 
 std::string CaptionOf(MessageKind kind) {
   switch (kind) {
@@ -88,21 +71,15 @@ void ShowBoxes(Host& host, const Outcome& outcome) {
     host.ShowMessage(MessageKind::Information, CaptionOf(MessageKind::Information), w);
 }
 
-void ShowProgress(const std::string& caption, int maximum) {
-  installedHost->ShowProgress(caption, maximum);
-  installedHost->RunPendingEvents();
+void ShowProgress(Host& host, const std::string& caption, int maximum) {
+  host.ShowProgress(caption, maximum);
+  host.RunPendingEvents();
 }
 
-void ResetProgress(const std::string& caption, int maximum) {
-  installedHost->ResetProgress(caption, maximum);
-  installedHost->RunPendingEvents();
+void ResetProgress(Host& host, const std::string& caption, int maximum) {
+  host.ResetProgress(caption, maximum);
+  host.RunPendingEvents();
 }
-
-void StepProgress() { installedHost->StepProgress(); }
-
-void CloseProgress() { installedHost->CloseProgress(); }
-
-void RunPendingEvents() { installedHost->RunPendingEvents(); }
 
 std::string DefaultReportText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))

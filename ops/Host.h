@@ -1,9 +1,9 @@
 #pragma once
 // The one seam between the operations and the desktop: message boxes, file dialogs, the progress window
-// and the event loop. The editor installs a Qt host, the command-line tool a terminal host and the
-// tests a recording host.
+// and the event loop. Each front end makes its own and hands it to its document, and the operations on
+// that document go through it: the editor's is a Qt host, the command-line tool's a terminal host,
+// the tests' a recording host. Nothing below ops/ knows it.
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,14 +69,10 @@ class Host {
 };
 
 // A host that shows nothing and answers every question with its default: for benchmarks and fuzz
-// targets, where boxes and progress must cost nothing, and as the host of a program that has not
-// installed its own (that one writes its boxes to stderr, so that no failure goes unseen).
+// targets, where boxes and progress must cost nothing.
 class NullHost : public Host {
  public:
-  // Boxes are written to echo as "CAPTION: TEXT" lines when it is given.
-  explicit NullHost(std::FILE* echo = nullptr) : echo_(echo) {}
-
-  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  void ShowMessage(MessageKind, const std::string&, const std::string&) override { ++messages; }
   Answer Ask(const std::string&, const std::string&, const std::vector<Answer>&, Answer defaultAnswer) override {
     return defaultAnswer;
   }
@@ -88,15 +84,7 @@ class NullHost : public Host {
   void RunPendingEvents() override {}
 
   int messages = 0;  // boxes shown so far
-
- private:
-  std::FILE* echo_;
 };
-
-// Installs the host the core talks to; the caller keeps it alive while it is installed. Null puts
-// back the stderr-writing NullHost that is there from the start.
-void InstallHost(Host* host);
-Host& CurrentHost();
 
 // The caption of the box that shows a message of this kind: "Fehler", "Information", or the
 // application's title for the default error report.
@@ -108,30 +96,30 @@ std::string CaptionOf(MessageKind kind);
 // command-line tool prints them. A warning with no information box after it is one of its own.
 void ShowBoxes(Host& host, const Outcome& outcome);
 
-// The progress window. ShowProgress and ResetProgress process pending messages once, so that the
-// window is painted before the work goes on; StepProgress does not.
-void ShowProgress(const std::string& caption, int maximum);
-void ResetProgress(const std::string& caption, int maximum);
-void StepProgress();
-void CloseProgress();
-void RunPendingEvents();
+// The host's progress window shown or reset, and then pending messages processed once, so that the
+// window is painted before the work goes on. Steps need no such pass.
+void ShowProgress(Host& host, const std::string& caption, int maximum);
+void ResetProgress(Host& host, const std::string& caption, int maximum);
 
-// Closes the progress window when a scope is left, also by a failure, so that the window never
-// outlives the operation that showed it.
+// Shows the host's progress window and closes it when a scope is left, also by a failure, so that the
+// window never outlives the operation that showed it.
 class ProgressGuard {
  public:
-  ProgressGuard(const std::string& caption, int maximum) { ShowProgress(caption, maximum); }
+  ProgressGuard(Host& host, const std::string& caption, int maximum) : host_(host) {
+    ShowProgress(host, caption, maximum);
+  }
   ~ProgressGuard() { Close(); }
   ProgressGuard(const ProgressGuard&) = delete;
   ProgressGuard& operator=(const ProgressGuard&) = delete;
   void Close() {
     if (open_) {
       open_ = false;
-      CloseProgress();
+      host_.CloseProgress();
     }
   }
 
  private:
+  Host& host_;
   bool open_ = true;
 };
 

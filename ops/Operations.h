@@ -5,7 +5,8 @@
 // shows or prints the messages. A failure that leaves the work becomes the application's default
 // error report here, so no front end has to catch it. The one kind of message that cannot wait
 // for the end is the style file's load or save failing: its error box is shown while the progress
-// window is still up (the load's second stage follows it), through the host at that moment.
+// window is still up (the load's second stage follows it), through the document's host at that
+// moment. The questions and the progress window go through that host too.
 
 #include <array>
 #include <cstddef>
@@ -33,8 +34,9 @@ namespace tilewerk {
 // The default error report of a failure: a stop box captioned with the application's title, the
 // failure's text with the full stop rule ("Zu wenig Arbeitsspeicher" when memory ran out).
 Message FailureReport(const std::exception& failure);
-// Shows it at once, for a failure that no operation caught (an event handler's, a command's own).
-void ReportFailure(const std::exception& failure);
+// Shows it at once through the front end's host, for a failure that no operation caught (an event
+// handler's, a command's own).
+void ReportFailure(Host& host, const std::exception& failure);
 
 // Loading and saving -------------------------------------------------------------------------------
 

@@ -34,21 +34,21 @@ Outcome Stopped(Result result, MessageKind kind, const std::string& text) {
 void StagedProgress::Stage(int steps) {
   const std::string& caption = CheckedAt(captions_, static_cast<int64_t>(stage_++));
   if (shown_) {
-    ResetProgress(caption, steps);
+    ResetProgress(host_, caption, steps);
   } else {
-    ShowProgress(caption, steps);
+    ShowProgress(host_, caption, steps);
     shown_ = true;
   }
 }
 
-void StagedProgress::Step() { StepProgress(); }
+void StagedProgress::Step() { host_.StepProgress(); }
 
-void StagedProgress::LetEventsIn() { RunPendingEvents(); }
+void StagedProgress::LetEventsIn() { host_.RunPendingEvents(); }
 
 void StagedProgress::Close() {
   if (!shown_) return;
   shown_ = false;
-  CloseProgress();
+  host_.CloseProgress();
 }
 
 void RefuseStyleFileAsOutput(const StyleStore& store, const std::string& path) {
@@ -61,9 +61,9 @@ Message FailureReport(const std::exception& failure) {
   return {MessageKind::Stop, DefaultReportText(memory ? "Zu wenig Arbeitsspeicher" : failure.what())};
 }
 
-void ReportFailure(const std::exception& failure) {
+void ReportFailure(Host& host, const std::exception& failure) {
   const Message report = FailureReport(failure);
-  CurrentHost().ShowMessage(report.kind, CaptionOf(report.kind), report.text);
+  host.ShowMessage(report.kind, CaptionOf(report.kind), report.text);
 }
 
 uint16_t PalIndexEntryOf(int32_t palette) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "ops/StyleDocument.h"
 #include "platform/Progress.h"
@@ -22,12 +23,12 @@ Outcome RunOperation(StyleDocument& document, const std::function<void(Outcome&)
 // Stopped before its work, with the message that says why.
 Outcome Stopped(Result result, MessageKind kind, const std::string& text);
 
-// The progress window for work that counts through Progress: one caption for each of its stages,
-// in order. The first stage shows the window, each later one resets it; it closes when this goes,
-// also by a failure, so that it never outlives the operation that showed it.
+// The host's progress window for work that counts through Progress: one caption for each of its
+// stages, in order. The first stage shows the window, each later one resets it; it closes when this
+// goes, also by a failure, so that it never outlives the operation that showed it.
 class StagedProgress : public Progress {
  public:
-  explicit StagedProgress(std::vector<std::string> captions) : captions_(std::move(captions)) {}
+  StagedProgress(Host& host, std::vector<std::string> captions) : host_(host), captions_(std::move(captions)) {}
   ~StagedProgress() override { Close(); }
   StagedProgress(const StagedProgress&) = delete;
   StagedProgress& operator=(const StagedProgress&) = delete;
@@ -38,6 +39,7 @@ class StagedProgress : public Progress {
   void Close();
 
  private:
+  Host& host_;
   std::vector<std::string> captions_;
   size_t stage_ = 0;
   bool shown_ = false;

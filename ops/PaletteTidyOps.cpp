@@ -48,8 +48,8 @@ Outcome TidyPalettes(StyleDocument& document, TidyRun run) {
       return;
     }
     if (run == TidyRun::AskFirst) {
-      if (CurrentHost().Ask(ApplicationTitle, Findings(plan) + " Sollen sie entfernt werden? " + Afterwards(plan),
-                            {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes) {
+      if (document.Host().Ask(ApplicationTitle, Findings(plan) + " Sollen sie entfernt werden? " + Afterwards(plan),
+                              {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes) {
         outcome.result = Result::Declined;
         return;
       }

@@ -22,12 +22,12 @@ std::string SkippedTileText(const SkippedTile& skipped) {
   return "Textur " + Number(skipped.tile) + " übersprungen: " + DefaultReportText(skipped.reason);
 }
 
-SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
+SheetImport ImportTileSheet(Host& host, StyleStore& store, Image& sheet, SheetMode mode,
                             const std::function<bool(int32_t tile)>& take) {
   SheetImport import;
   SheetPlan plan;
   {
-    StagedProgress progress({"Importiere Texturbogen..."});
+    StagedProgress progress(host, {"Importiere Texturbogen..."});
     plan = PlanSheetImport(store, sheet, mode, progress, take);
   }
   import.skipped = std::move(plan.skipped);

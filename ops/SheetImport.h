@@ -10,6 +10,7 @@
 
 #include "files/SheetRecord.h"
 #include "imaging/TileSheet.h"
+#include "ops/Host.h"
 #include "platform/Image.h"
 
 namespace tilewerk {
@@ -26,11 +27,11 @@ struct SheetImport {
   std::vector<int32_t> conflicts;
 };
 
-// Takes a sheet back as PlanSheetImport plans it, with the progress window "Importiere
+// Takes a sheet back as PlanSheetImport plans it, with the host's progress window "Importiere
 // Texturbogen..." and one step per tile. The store changes only after every cell was planned and
 // every check passed; a refusal (SheetSizeError, SheetPaletteLimitError) or another failure is
 // thrown with the store as it was.
-SheetImport ImportTileSheet(StyleStore& store, Image& sheet, SheetMode mode,
+SheetImport ImportTileSheet(Host& host, StyleStore& store, Image& sheet, SheetMode mode,
                             const std::function<bool(int32_t tile)>& take = {});
 
 // "Textur 17: Palette 62 behalten", "Textur 18: auf Palette 12 umgerechnet, Bild um 3,2%

@@ -58,14 +58,13 @@ std::string NoRecordRefusal(const std::string& recordPath) {
 }
 
 // Whether the import goes on without a record; the question is asked in the middle of the import.
-bool MayGoOnWithoutRecord(WithoutRecord withoutRecord, const std::string& recordPath) {
+bool MayGoOnWithoutRecord(Host& host, WithoutRecord withoutRecord, const std::string& recordPath) {
   switch (withoutRecord) {
     case WithoutRecord::Refuse:
       return false;
     case WithoutRecord::Ask:
-      return CurrentHost().Ask(ApplicationTitle,
-                               NoRecordText(recordPath) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
-                               {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
+      return host.Ask(ApplicationTitle, NoRecordText(recordPath) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
+                      {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
     case WithoutRecord::Compare:
       return true;
   }
@@ -149,7 +148,7 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
         outcome = Stopped(Result::Failed, MessageKind::Error, NoRecordRefusal(recordPath));
         return;
       }
-      if (!MayGoOnWithoutRecord(withoutRecord, recordPath)) {
+      if (!MayGoOnWithoutRecord(document.Host(), withoutRecord, recordPath)) {
         outcome.result = Result::Declined;
         return;
       }
@@ -171,7 +170,7 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
     };
     SheetImport import;
     try {
-      import = ImportTileSheet(store, picture, mode, take);
+      import = ImportTileSheet(document.Host(), store, picture, mode, take);
     } catch (const SheetSizeError& refusal) {
       outcome = Stopped(Result::Failed, MessageKind::Error, refusal.what());
       return;

@@ -5,7 +5,7 @@
 
 namespace tilewerk {
 
-StyleDocument::StyleDocument() : history_(store_), savedState_(history_.State()) {}
+StyleDocument::StyleDocument(tilewerk::Host& host) : host_(host), history_(store_), savedState_(history_.State()) {}
 
 bool StyleDocument::Change(const std::function<bool()>& work) {
   if (!store_.HasTables()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The open style file as one object: its store, its undo history, the file it came from, whether
 // it holds changes not saved yet, and the sheet imports whose export records wait for a save. Each
-// front end holds one, tests and benchmarks make their own; only ops/ changes it, and views learn
-// what changed through DocumentObserver.
+// front end holds one, made with its own host; tests and benchmarks make their own. Only ops/
+// changes it, and views learn what changed through DocumentObserver.
 
 #include <bitset>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/StyleFiles.h"
+#include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "ops/SheetRecordLedger.h"
 #include "store/StyleStore.h"
@@ -53,10 +54,14 @@ class DocumentObserver {
 
 class StyleDocument {
  public:
-  // No tables and no file yet: the first load takes the tables.
-  StyleDocument();
+  // No tables and no file yet: the first load takes the tables. The operations on the document ask
+  // their questions, show their progress and hand on a box that cannot wait through host, the host
+  // of the front end that holds the document; it outlives the document.
+  explicit StyleDocument(tilewerk::Host& host);
   StyleDocument(const StyleDocument&) = delete;
   StyleDocument& operator=(const StyleDocument&) = delete;
+
+  tilewerk::Host& Host() const { return host_; }
 
   const StyleStore& Store() const { return store_; }
   // For ops/, and for tests and benchmarks that set a store up: what is changed through it
@@ -115,6 +120,7 @@ class StyleDocument {
   void TellStep(int32_t paletteCountBefore, bool unsavedBefore, bool complete);
   bool MoveInHistory(bool (UndoHistory::*move)());
 
+  tilewerk::Host& host_;
   StyleStore store_;
   UndoHistory history_;
   uint64_t savedState_;

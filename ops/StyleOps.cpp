@@ -14,23 +14,23 @@ Outcome Load(StyleDocument& document, const std::string& path, StyleAccess acces
              std::optional<BinaryFile>* keepOpen) {
   StyleStore& store = document.Store();
   if (!store.HasTables()) store.CreateTables();
-  Outcome outcome = LoadStyleFile(store, path, access, keepOpen, &document.TilePages());
+  Outcome outcome = LoadStyleFile(document.Host(), store, path, access, keepOpen, &document.TilePages());
   document.Loaded();
   outcome.changed = true;
   return outcome;
 }
 
 Outcome Save(StyleDocument& document, const std::string& path, Saver saver) {
-  if (saver == Saver::Script) return SaveStyleFile(document.Store(), path, {}, &document.TilePages());
+  if (saver == Saver::Script) return SaveStyleFile(document.Host(), document.Store(), path, {}, &document.TilePages());
   EditorSaveRules rules;
   rules.lockWait = std::chrono::seconds(10);
-  rules.mayOverwriteChanged = [] {
-    return CurrentHost().Ask(
+  rules.mayOverwriteChanged = [&] {
+    return document.Host().Ask(
                ApplicationTitle,
                "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?",
                {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
   };
-  return SaveStyleFile(document.Store(), path, rules, &document.TilePages());
+  return SaveStyleFile(document.Host(), document.Store(), path, rules, &document.TilePages());
 }
 
 }  // namespace

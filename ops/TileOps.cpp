@@ -81,7 +81,7 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
       case TileImportMode::Existing:
         return ImportIntoPalette(store, image, tile, palette);
       case TileImportMode::Best:
-        return outcome.Tell(MessageKind::Information, ImportBestPalette(store, image, tile));
+        return outcome.Tell(MessageKind::Information, ImportBestPalette(document.Host(), store, image, tile));
       case TileImportMode::Remap:
         return ImportOntoPalette(store, image, tile, palette);
     }

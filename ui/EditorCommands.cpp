@@ -93,8 +93,8 @@ FileDialogSpec SheetSaveDialog() {
 FileDialogSpec SheetOpenDialog() { return OpenDialog("SheetOpen", "Texturbogen importieren", kSheetOpenFilter, "png"); }
 
 // The one path of a dialog that chooses one file; nothing when the user cancelled.
-std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterIndex = nullptr) {
-  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(spec);
+std::optional<std::string> ChooseFile(Host& host, const FileDialogSpec& spec, int* filterIndex = nullptr) {
+  std::optional<FileDialogResult> chosen = host.RunFileDialog(spec);
   if (!chosen || chosen->paths.empty()) return std::nullopt;
   if (filterIndex) *filterIndex = chosen->filterIndex;
   return chosen->paths.front();
@@ -104,14 +104,15 @@ std::optional<std::string> ChooseFile(const FileDialogSpec& spec, int* filterInd
 
 FileDialogSpec StyleFileOpenDialog() { return StyleOpenDialog(); }
 
-EditorCommands::EditorCommands(MainWindow& window, StyleDocument& document) : window_(window), document_(document) {}
+EditorCommands::EditorCommands(MainWindow& window, StyleDocument& document)
+    : window_(window), document_(document), host_(document.Host()) {}
 
 bool EditorCommands::OpenAtStart(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
     OpenStyleFile(arguments.front());
     return true;
   }
-  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(StyleFileOpenDialog());
+  std::optional<FileDialogResult> chosen = host_.RunFileDialog(StyleFileOpenDialog());
   if (!chosen || chosen->paths.empty()) return false;
   OpenStyleFile(chosen->paths.front());
   return true;
@@ -132,16 +133,16 @@ bool EditorCommands::Idle() const {
 
 bool EditorCommands::MayDropChanges() {
   if (!document_.Unsaved()) return true;
-  Answer answer = CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
-                                    {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
+  Answer answer = host_.Ask(ApplicationTitle, "Die Texturdatei wurde geändert. Änderungen speichern?",
+                            {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes);
   if (answer == Answer::Yes) return SaveWithQuestions();
   return answer == Answer::No;
 }
 
 bool EditorCommands::SaveWithQuestions() {
   if (loadIncomplete_ &&
-      CurrentHost().Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
-                        {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
+      host_.Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
+                {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
     return false;
   // The document follows the save (a declined one leaves it as it was) and the export records
   // follow the file; their warnings come with the save's own messages.
@@ -163,13 +164,13 @@ void EditorCommands::RefreshAfter(const Outcome& outcome, StripOrder strips) {
 
 void EditorCommands::LoadChosenStyleFile() {
   if (!MayDropChanges()) return;
-  std::optional<std::string> path = ChooseFile(StyleOpenDialog());
+  std::optional<std::string> path = ChooseFile(host_, StyleOpenDialog());
   if (!path) return;
   OpenStyleFile(*path);
 }
 
 void EditorCommands::ExportSelectedTile() {
-  std::optional<std::string> path = ChooseFile(TileSaveDialog(window_.SelectedTile()));
+  std::optional<std::string> path = ChooseFile(host_, TileSaveDialog(window_.SelectedTile()));
   if (!path) return;
   ShowOutcome(ExportTile(document_, window_.SelectedTile(), *path));
 }
@@ -184,20 +185,20 @@ void EditorCommands::GiveSelectedPaletteToTile() {
 void EditorCommands::ExportSelectedPalette() {
   int filterIndex = 1;
   const FileDialogSpec dialog = PaletteSaveDialog(window_.SelectedPalette());
-  std::optional<std::string> chosen = ChooseFile(dialog, &filterIndex);
+  std::optional<std::string> chosen = ChooseFile(host_, dialog, &filterIndex);
   if (!chosen) return;
   std::string path = WithFilterExtension(*chosen, dialog.filter, filterIndex);
   // The dialog asked about replacing the name as typed; the extended name gets its own question.
   if (path != *chosen && FileExists(path) &&
-      CurrentHost().Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?",
-                        {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)
+      host_.Ask(ApplicationTitle, "Die Datei " + path + " existiert bereits. Ersetzen?", {Answer::Yes, Answer::No},
+                Answer::No) != Answer::Yes)
     return;
   ShowOutcome(ExportPalette(document_, path, window_.SelectedPalette()));
 }
 
 void EditorCommands::ImportIntoSelectedPalette() {
   int filterIndex = 1;
-  std::optional<std::string> chosen = ChooseFile(PaletteOpenDialog(), &filterIndex);
+  std::optional<std::string> chosen = ChooseFile(host_, PaletteOpenDialog(), &filterIndex);
   if (!chosen) return;
   RefreshAfter(ImportPalette(document_, WithFilterExtension(*chosen, PaletteOpenDialog().filter, filterIndex),
                              window_.SelectedPalette()),
@@ -206,14 +207,14 @@ void EditorCommands::ImportIntoSelectedPalette() {
 
 void EditorCommands::ImportTileWithNewPalette() {
   if (!Checked(CheckPaletteRoom(document_))) return;
-  std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
+  std::optional<std::string> path = ChooseFile(host_, TileOpenDialog(false));
   if (!path) return;
   RefreshAfter(ImportTile(document_, *path, window_.SelectedTile(), TileImportMode::New),
                StripOrder::PalettesThenTiles);
 }
 
 void EditorCommands::ImportTileOntoPalette(TileImportMode mode) {
-  std::optional<std::string> path = ChooseFile(TileOpenDialog(false));
+  std::optional<std::string> path = ChooseFile(host_, TileOpenDialog(false));
   if (!path) return;
   RefreshAfter(ImportTile(document_, *path, window_.SelectedTile(), mode, window_.SelectedPalette()),
                StripOrder::Tiles);
@@ -222,7 +223,7 @@ void EditorCommands::ImportTileOntoPalette(TileImportMode mode) {
 void EditorCommands::ChooseAndImportBatch() {
   if (!Checked(CheckPaletteRoom(document_))) return;
   // Several files only here; every other use of the dialog chooses one.
-  std::optional<FileDialogResult> chosen = CurrentHost().RunFileDialog(TileOpenDialog(true));
+  std::optional<FileDialogResult> chosen = host_.RunFileDialog(TileOpenDialog(true));
   if (!chosen || chosen->paths.empty()) return;
   ImportBatch(chosen->paths);
 }
@@ -249,13 +250,13 @@ void EditorCommands::TidyUpPalettes() {
 }
 
 void EditorCommands::ExportTileSheet() {
-  std::optional<std::string> path = ChooseFile(SheetSaveDialog());
+  std::optional<std::string> path = ChooseFile(host_, SheetSaveDialog());
   if (!path) return;
   ShowOutcome(ExportSheet(document_, *path, DefaultSheetColumns));
 }
 
 void EditorCommands::ImportTileSheet(SheetMode mode) {
-  std::optional<std::string> path = ChooseFile(SheetOpenDialog());
+  std::optional<std::string> path = ChooseFile(host_, SheetOpenDialog());
   if (!path) return;
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
@@ -323,7 +324,7 @@ void EditorCommands::ShowOutcome(const Outcome& outcome) {
       // The box comes first; the next refresh draws again and reports the failure.
     }
   }
-  ShowBoxes(CurrentHost(), outcome);
+  ShowBoxes(host_, outcome);
 }
 
 bool EditorCommands::Checked(const Outcome& check) {

@@ -23,7 +23,8 @@ FileDialogSpec StyleFileOpenDialog();
 
 class EditorCommands {
  public:
-  // The window whose selection the commands work on, over its document; both outlive this.
+  // The window whose selection the commands work on, over its document; both outlive this. The
+  // questions, dialogs and boxes go through the document's host.
   EditorCommands(MainWindow& window, StyleDocument& document);
   EditorCommands(const EditorCommands&) = delete;
   EditorCommands& operator=(const EditorCommands&) = delete;
@@ -95,6 +96,7 @@ class EditorCommands {
 
   MainWindow& window_;
   StyleDocument& document_;
+  Host& host_;
   bool loadIncomplete_ = false;
 };
 

@@ -35,9 +35,10 @@ QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top) {
 
 }  // namespace
 
-MainWindow::MainWindow(const std::vector<std::string>& arguments)
+MainWindow::MainWindow(Host& host, const std::vector<std::string>& arguments)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint) {
+                           Qt::WindowCloseButtonHint),
+      document_(host) {
   setObjectName(QStringLiteral("MainWindow"));
   setFont(DesignFont());
   setFixedSize(544, 409);

@@ -37,8 +37,9 @@ class MainWindow : public QWidget, private DocumentObserver {
   Q_OBJECT
  public:
   // Creating the window takes the style store's tables and loads the style file named by the first
-  // argument, or the one chosen in the open dialog (OpenFirstStyleFile).
-  explicit MainWindow(const std::vector<std::string>& arguments);
+  // argument, or the one chosen in the open dialog (OpenFirstStyleFile). Its document is made with
+  // host, which outlives the window: the commands ask, show their boxes and their progress through it.
+  MainWindow(Host& host, const std::vector<std::string>& arguments);
   ~MainWindow() override;
 
   // Refreshes the tile strip when it shows another range than it was drawn with, the enlarged tile

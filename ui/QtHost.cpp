@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <cstdio>
 
 #include "ui/PicturePreview.h"
 #include "ui/ProgressWindow.h"
@@ -86,12 +87,10 @@ QtHost::QtHost() {
   germanLoaded_ = german_.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 #endif
   if (germanLoaded_) QCoreApplication::installTranslator(&german_);
-  InstallHost(this);
 }
 
 QtHost::~QtHost() {
   CloseProgressWindow();
-  InstallHost(nullptr);
   if (germanLoaded_) QCoreApplication::removeTranslator(&german_);
 }
 
@@ -259,9 +258,24 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& failure) {
-    ReportFailure(failure);
+    Report(failure);
     return false;
   }
+}
+
+Application* Application::Instance() { return dynamic_cast<Application*>(QCoreApplication::instance()); }
+
+Application::ReportsTo::ReportsTo(Host& host) : before_(std::exchange(Instance()->reportHost_, &host)) {}
+
+Application::ReportsTo::~ReportsTo() { Instance()->reportHost_ = before_; }
+
+void Application::Report(const std::exception& failure) {
+  Application* app = Instance();
+  if (app && app->reportHost_) {
+    ReportFailure(*app->reportHost_, failure);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", ApplicationTitle, FailureReport(failure).text.c_str());
 }
 
 void RunGuarded(void (*call)(void*), void* context) {
@@ -277,7 +291,7 @@ void RunGuarded(void (*call)(void*), void* context) {
       return;
     }
     parked = nullptr;
-    ReportFailure(failure);
+    Application::Report(failure);
     return;
   }
   // A failure parked by an inner handler that nobody raised again still gets its report.
@@ -286,7 +300,7 @@ void RunGuarded(void (*call)(void*), void* context) {
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-      ReportFailure(e);
+      Application::Report(e);
     }
   }
 }

@@ -25,7 +25,7 @@ QString NameFilterOf(const FilterEntry& entry);
 
 class QtHost : public Host {
  public:
-  // Loads Qt's German translations and installs itself while it lives.
+  // Loads Qt's German translations while it lives.
   QtHost();
   ~QtHost() override;
   QtHost(const QtHost&) = delete;
@@ -62,11 +62,32 @@ class QtHost : public Host {
 };
 
 // The application object. A failure that still leaves an event handler ends up here and is shown as
-// the default error report; the program goes on.
+// the default error report, through the host the program made its windows with; the program goes on.
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The reports go to the host of the program's windows while one of these lives, then back to
+  // the one before. The application object must be made first.
+  class ReportsTo {
+   public:
+    explicit ReportsTo(Host& host);
+    ~ReportsTo();
+    ReportsTo(const ReportsTo&) = delete;
+    ReportsTo& operator=(const ReportsTo&) = delete;
+
+   private:
+    Host* before_;
+  };
+
+  // Shows the default error report through that host. Without one, or before the application
+  // object is made, it is written to stderr, so that no failure goes unseen.
+  static void Report(const std::exception& failure);
+
+ private:
+  static Application* Instance();
+  Host* reportHost_ = nullptr;
 };
 
 // Runs one event handler. Qt's own frames are no place for an exception to pass through, so every

@@ -47,7 +47,7 @@ void OpenMainWindow(benchmark::State& state, bool paint) {
   QtHost host;
   const std::string& path = DemoFile();
   for (auto _ : state) {
-    auto window = std::make_unique<MainWindow>(std::vector<std::string>{path});
+    auto window = std::make_unique<MainWindow>(host, std::vector<std::string>{path});
     window->show();  // draws both strips
     if (paint) window->repaint();
     benchmark::DoNotOptimize(window->DrawnPalette());
@@ -66,7 +66,7 @@ BENCHMARK(BM_OpenMainWindowOnDemoFileAndPaint)->Unit(benchmark::kMillisecond);
 void ScrollTileStrip(benchmark::State& state, bool paint) {
   EnsureApplication();
   QtHost host;
-  MainWindow window({DemoFile()});
+  MainWindow window(host, {DemoFile()});
   window.show();
   int step = 1;
   for (auto _ : state) {
@@ -94,7 +94,7 @@ void BM_OpenOverviewWithEveryTileDrawn(benchmark::State& state) {
   QStandardPaths::setTestModeEnabled(true);
   QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")).clear();
   QtHost host;
-  MainWindow window({DemoFile()});
+  MainWindow window(host, {DemoFile()});
   window.show();
   size_t bytes = 0;
   for (auto _ : state) {
@@ -114,7 +114,7 @@ BENCHMARK(BM_OpenOverviewWithEveryTileDrawn)->Unit(benchmark::kMillisecond);
 void BM_OverviewRedrawsOneChangedTile(benchmark::State& state) {
   EnsureApplication();
   QtHost host;
-  MainWindow window({DemoFile()});
+  MainWindow window(host, {DemoFile()});
   window.show();
   OverviewWindow overview(&window, window.Document(), OverviewLinks{});
   overview.Open();

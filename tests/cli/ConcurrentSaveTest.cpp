@@ -14,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include "ops/StyleDocument.h"
 #include "cli/CliSpawn.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
@@ -26,9 +25,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 // Where the PALX data start.
 size_t PalIndexOffset(const Bytes& file) {
@@ -81,7 +79,7 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
   if (editor == 0) {
     RecordingHost host;
     store.CreateTables();
-    if (!LoadStyleFile(store, style).Done()) _exit(2);
+    if (!LoadStyleFile(host, store, style).Done()) _exit(2);
     store.PalIndexOf(5) = 20;
     FileFaults faults;
     // The first rename is the one over the style file; the backup's follows.
@@ -90,7 +88,7 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
       if (point == FilePoint::BeforeRename && !std::exchange(stopped, true)) gate.ArriveAndWait();
     };
     ScopedFileFaults plan(faults);
-    _exit(SaveStyleFile(store, style).Done() ? 0 : 1);
+    _exit(SaveStyleFile(host, store, style).Done() ? 0 : 1);
   }
   ASSERT_TRUE(gate.AwaitArrival());
 

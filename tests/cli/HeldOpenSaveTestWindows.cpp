@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "CliProcess.h"
-#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "platform/Folder.h"
 #include "platform/WindowsApi.h"
@@ -17,9 +16,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 // Open for reading and writing by others, but not for deleting or renaming over it, as an editor
 // or a virus scanner may hold a file.
@@ -72,11 +70,11 @@ TEST_F(HeldOpenSave, TheEditorsSaveFailsAndKeepsTheBackup) {
   RecordingHost host;
   store.Reset();
   store.CreateTables();
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   store.PalIndexOf(5) = 9;
   HANDLE holder = HoldOpen(style);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(SaveStyleFile(store, style).Done());
+  EXPECT_FALSE(SaveStyleFile(host, store, style).Done());
   CloseHandle(holder);
   EXPECT_EQ(host.Errors(),
             std::vector<std::string>{"Fehler beim Speichern der Texturdatei: \rDateizugriff verweigert"});

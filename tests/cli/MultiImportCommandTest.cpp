@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
-#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
@@ -14,9 +13,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 CliResult MultiImport(const TempDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), "multi-import");
@@ -118,7 +116,7 @@ TEST_F(MultiImportCommand, ImportsIntoTheTargetsAndSaves) {
     EXPECT_EQ(run.err, c.err) << shown;
     RecordingHost host;
     store.CreateTables();
-    ASSERT_TRUE(LoadStyleFile(store, dir.File("a.sty")).Done());
+    ASSERT_TRUE(LoadStyleFile(host, store, dir.File("a.sty")).Done());
     EXPECT_EQ(store.PaletteCount, 41);
     const Palette& mixed = store.PaletteOf(41);
     EXPECT_EQ(mixed[4], 0x30);  // entry 1: one.bmp's colour, blue first

@@ -19,9 +19,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 struct InfoChunk {
   std::string type;
@@ -123,14 +122,14 @@ TEST(SampleAndInfo, DemoTilesDifferIndexEntriesNamePalettesAndSavingKeepsEveryBy
   RecordingHost host;
   store.Reset();
   store.CreateTables();
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   std::set<Tile> tiles(store.Tiles->begin(), store.Tiles->end());
   EXPECT_EQ(tiles.size(), static_cast<size_t>(MaxTiles));
   for (int n = 0; n < PalIndexEntries; ++n) ASSERT_LT(store.PalIndex[n], store.PaletteCount) << "entry " << n;
 
   // Saved unchanged, it keeps every byte: tile 0, the PPAL page count, the chunks around the four.
   Bytes before = ReadFileBytes(style);
-  ASSERT_TRUE(SaveStyleFile(store, style).Done());
+  ASSERT_TRUE(SaveStyleFile(host, store, style).Done());
   EXPECT_TRUE(ReadFileBytes(style) == before);
   EXPECT_TRUE(host.messages.empty());
   store.Reset();

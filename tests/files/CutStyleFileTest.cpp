@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <set>
 
-#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
@@ -17,9 +16,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 const std::set<std::string> LoadMessages = {
     "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende!",
@@ -53,7 +51,7 @@ TEST(CutStyleFile, EveryLengthLoadsWithItsMessageAndSavesOrKeepsTheFile) {
     const Bytes bytes(whole.begin(), whole.begin() + static_cast<long>(n));
     WriteFileBytes(cut, bytes);
     host.messages.clear();
-    bool loaded = LoadStyleFile(store, cut).Done();
+    bool loaded = LoadStyleFile(host, store, cut).Done();
     ASSERT_EQ(loaded, host.Errors().empty()) << n;
     if (!loaded) {
       ASSERT_EQ(host.Errors().size(), 1u) << n;
@@ -62,7 +60,7 @@ TEST(CutStyleFile, EveryLengthLoadsWithItsMessageAndSavesOrKeepsTheFile) {
     EXPECT_EQ(store.StyleFileName, cut);
 
     host.messages.clear();
-    if (SaveStyleFile(store, cut).Done()) continue;
+    if (SaveStyleFile(host, store, cut).Done()) continue;
     ASSERT_EQ(host.Errors().size(), 1u) << n;
     EXPECT_TRUE(SaveMessages.count(host.Errors()[0])) << n << ": " << host.Errors()[0];
     ASSERT_EQ(ReadFileBytes(cut), bytes) << n;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 #include "ops/FileOperations.h"
@@ -22,9 +21,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 constexpr int kRows = 256;  // rows of 256 bytes on a page
 const std::string kPrefix = "Fehler beim Laden der Texturdatei: \r";
@@ -129,7 +127,7 @@ class LoadStyleFileTest : public ::testing::Test {
 
   bool Load(const Bytes& bytes) {
     WriteFileBytes(path, bytes);
-    return LoadStyleFile(store, path).Done();
+    return LoadStyleFile(host, store, path).Done();
   }
 
   TempDir dir;
@@ -241,7 +239,7 @@ TEST_F(LoadStyleFileTest, EachFailureGivesItsMessageAndLeavesTheStoreAsRead) {
 
 TEST_F(LoadStyleFileTest, MissingFileReportsThePlatformTextAndStillRebuildsTheStore) {
   path = dir.File("missing.sty");
-  EXPECT_FALSE(LoadStyleFile(store, path).Done());
+  EXPECT_FALSE(LoadStyleFile(host, store, path).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Datei nicht gefunden"});
   ExpectStore(kNothingRead);
   EXPECT_EQ(store.StyleFileName, path);
@@ -262,18 +260,15 @@ TEST_F(LoadStyleFileTest, CompleteFileFillsTheStoreWithProgressInTwoPhases) {
 
 // The error box comes while the progress window is up; the tile phase and the trimming follow.
 TEST_F(LoadStyleFileTest, FailureIsShownInsideTheProgressWindowAndTheTilePhaseStillRuns) {
-  struct WatchingHost : RecordingHost {
-    void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override {
-      RecordingHost::ShowMessage(kind, caption, text);
-      progress.push_back(progressShown ? "Box while shown" : "Box while closed");
-    }
-  } watching;
+  host.onMessage = [&](const RecordedMessage&) {
+    host.progress.push_back(host.progressShown ? "Box while shown" : "Box while closed");
+  };
   EXPECT_FALSE(Load(StyleBuilder().Chunk("PPAL", Palettes(1)).Data()));
   std::vector<std::string> expected = {"Show Lade Texturdatei... 3",   "Process", "Step", "Box while shown",
                                        "Reset Erzeuge Texturen... 64", "Process"};
   expected.insert(expected.end(), 62, "Step");
   expected.push_back("Close");
-  EXPECT_EQ(watching.progress, expected);
+  EXPECT_EQ(host.progress, expected);
   EXPECT_EQ(store.PaletteCount, 64);
 }
 
@@ -471,7 +466,7 @@ TEST_F(LoadStyleFileTest, FileBeyond2GiBIsRefusedBeforeItIsRead) {
   FileFaults counting;
   {
     ScopedFileFaults scope(counting);
-    EXPECT_FALSE(LoadStyleFile(store, path).Done());
+    EXPECT_FALSE(LoadStyleFile(host, store, path).Done());
   }
   EXPECT_EQ(counting.bytesRead, 0);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{kPrefix + "Die Texturdatei ist zu groß."});
@@ -479,7 +474,7 @@ TEST_F(LoadStyleFileTest, FileBeyond2GiBIsRefusedBeforeItIsRead) {
 
   // One byte less is read as before, up to the chunk that runs out of the file.
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(INT32_MAX)), 0);
-  EXPECT_FALSE(LoadStyleFile(store, path).Done());
+  EXPECT_FALSE(LoadStyleFile(host, store, path).Done());
   EXPECT_EQ(host.Errors().back(), kPrefix + "Lesefehler/Lesen hinter Dateiende in TILE-Sektion!");
 }
 

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "ops/StyleDocument.h"
 #include "files/PictureFiles.h"
 #include "ops/FileOperations.h"
 #include "platform/Image.h"
@@ -18,9 +17,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 namespace fs = std::filesystem;
 
@@ -65,7 +63,7 @@ TEST(NonRegularInput, PaletteFilesStyleFilesAndPicturesRefuseFoldersDevicesAndPi
     }());
 
     host.messages.clear();
-    EXPECT_FALSE(LoadStyleFile(store, path).Done());
+    EXPECT_FALSE(LoadStyleFile(host, store, path).Done());
     EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Laden der Texturdatei: \r" + NotRegular});
 
     Image image(3, 2, 24);

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
@@ -21,9 +20,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 namespace fs = std::filesystem;
 
@@ -33,12 +31,12 @@ struct Point {
 };
 
 // Every point the file layer passes during one save of the current store, in order.
-std::vector<Point> PointsOfASave(const std::string& style) {
+std::vector<Point> PointsOfASave(Host& host, const std::string& style) {
   std::vector<Point> points;
   FileFaults faults;
   faults.hook = [&](FilePoint kind, const std::string& path) { points.push_back({kind, path}); };
   ScopedFileFaults plan(faults);
-  EXPECT_TRUE(SaveStyleFile(store, style).Done());
+  EXPECT_TRUE(SaveStyleFile(host, store, style).Done());
   return points;
 }
 
@@ -75,14 +73,14 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
     store.PalIndex[17] = 3;
     store.TileOf(17).fill(9);
   };
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   edit();
-  std::vector<Point> points = PointsOfASave(style);
+  std::vector<Point> points = PointsOfASave(host, style);
   const Bytes fresh = ReadFileBytes(style);
   ASSERT_NE(fresh, old);
 
   auto startedAt = std::chrono::steady_clock::now();
-  PointsOfASave(style);
+  PointsOfASave(host, style);
   auto saveTime = std::chrono::steady_clock::now() - startedAt;
 
   // Kills at the named points of the file layer, and then at moments spread over a whole save,
@@ -108,7 +106,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
         if (atPoint && passed++ == k) raise(SIGKILL);
       };
       ScopedFileFaults plan(faults);
-      SaveStyleFile(store, style).Done();
+      SaveStyleFile(host, store, style).Done();
       _exit(0);
     }
     if (!atPoint) {
@@ -135,7 +133,7 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
       EXPECT_EQ(ReadFileBytes(backup), old) << where;
     }
     size_t errorsBefore = host.Errors().size();
-    EXPECT_TRUE(LoadStyleFile(store, style).Done()) << where;
+    EXPECT_TRUE(LoadStyleFile(host, store, style).Done()) << where;
     EXPECT_EQ(host.Errors().size(), errorsBefore) << where;
     edit();  // the load may have brought back the old content
   }

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "ops/StyleDocument.h"
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
@@ -23,9 +22,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 namespace fs = std::filesystem;
 
@@ -37,7 +35,7 @@ pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* ga
   RecordingHost host;
   store.Reset();
   store.CreateTables();
-  if (!LoadStyleFile(store, path).Done()) _exit(2);
+  if (!LoadStyleFile(host, store, path).Done()) _exit(2);
   store.PalIndexOf(tile) = palette0;
   FileFaults faults;
   // The first rename is the one over the style file; the backup's follows.
@@ -46,7 +44,7 @@ pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* ga
     if (point == FilePoint::BeforeRename && gate && !std::exchange(stopped, true)) gate->ArriveAndWait();
   };
   ScopedFileFaults plan(faults);
-  _exit(SaveStyleFile(store, path).Done() ? 0 : 1);
+  _exit(SaveStyleFile(host, store, path).Done() ? 0 : 1);
 }
 
 struct Loaded {
@@ -55,10 +53,10 @@ struct Loaded {
 };
 
 // Under the test's recording host.
-Loaded LoadBack(const std::string& path) {
+Loaded LoadBack(RecordingHost& host, const std::string& path) {
   store.Reset();
   store.CreateTables();
-  EXPECT_TRUE(LoadStyleFile(store, path).Done()) << path;
+  EXPECT_TRUE(LoadStyleFile(host, store, path).Done()) << path;
   return {store.PaletteCount, store.PalIndexOf(5), store.PalIndexOf(6)};
 }
 
@@ -101,7 +99,7 @@ TEST(SaveLock, SavesOfTwoFilesSharingWorkNamesTakeTurns) {
   EXPECT_TRUE(waited) << "the second save did not wait for the first";
   EXPECT_EQ(ExitCode(firstStatus), 0);
   EXPECT_EQ(ExitCode(secondStatus), 0);
-  Loaded a = LoadBack(lower), b = LoadBack(upper);
+  Loaded a = LoadBack(host, lower), b = LoadBack(host, upper);
   EXPECT_EQ(a.paletteCount, 40);
   EXPECT_EQ(a.index5, 11);
   EXPECT_EQ(b.paletteCount, 30);
@@ -117,14 +115,14 @@ TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
   WriteFileBytes(style, StandardStyle(1, 40));
   store.Reset();
   store.CreateTables();
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   {
     std::optional<SaveLock> lock = SaveLock::Take(style);
     ASSERT_TRUE(lock && lock->Held());
     EXPECT_TRUE(LockIsHeld(dir.Path()));
     EXPECT_FALSE(SaveLock::Take(dir.File("next.sty"), std::chrono::milliseconds(0)) == std::nullopt);
     store.PalIndexOf(5) = 9;
-    EXPECT_TRUE(SaveStyleFile(store, style).Done());  // would wait for ever for a lock of its own
+    EXPECT_TRUE(SaveStyleFile(host, store, style).Done());  // would wait for ever for a lock of its own
     EXPECT_TRUE(LockIsHeld(dir.Path())) << "the save let go of its caller's lock";
   }
   EXPECT_FALSE(fs::exists(dir.File("tilewerk.lock"))) << "the lock file outlived its maker";
@@ -132,7 +130,7 @@ TEST(SaveLock, ASaveSharesTheLockItsCallerHoldsOnTheFolder) {
   ASSERT_GE(other, 0);
   EXPECT_FALSE(SaveLock::Take(style, std::chrono::milliseconds(50)));  // now the other one holds it
   close(other);
-  EXPECT_EQ(LoadBack(style).index5, 9);
+  EXPECT_EQ(LoadBack(host, style).index5, 9);
 }
 
 // A lock file that was there before the save, another program's or a killed save's, is used and
@@ -208,7 +206,7 @@ TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
     WriteFileBytes(style, StandardStyle(1, 40));
     store.Reset();
     store.CreateTables();
-    ASSERT_TRUE(LoadStyleFile(store, style).Done());
+    ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
     store.PalIndexOf(5) = 9;
     host.messages.clear();
     FileFaults faults;
@@ -216,9 +214,9 @@ TEST(SaveLock, FileSystemsWithoutLocksSaveAsBefore) {
     faults.errorNumber = c.error;
     {
       ScopedFileFaults plan(faults);
-      EXPECT_EQ(SaveStyleFile(store, style).Done(), c.saved) << c.error;
+      EXPECT_EQ(SaveStyleFile(host, store, style).Done(), c.saved) << c.error;
     }
-    EXPECT_EQ(LoadBack(style).index5, c.saved ? 9 : 5 % 40) << c.error;
+    EXPECT_EQ(LoadBack(host, style).index5, c.saved ? 9 : 5 % 40) << c.error;
     if (!c.saved) {
       EXPECT_EQ(host.Errors(), std::vector<std::string>{"Fehler beim Speichern der Texturdatei: \rE/A-Fehler 5"});
     }
@@ -238,8 +236,8 @@ TEST(SaveLock, NextSaveRemovesLeftoverTemporaryFilesOfItsName) {
   for (const char* name : others) WriteFileBytes(dir.File(name), Bytes{2});
   store.Reset();
   store.CreateTables();
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
-  ASSERT_TRUE(SaveStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
+  ASSERT_TRUE(SaveStyleFile(host, store, style).Done());
   for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
   for (const char* name : others) EXPECT_EQ(ReadFileBytes(dir.File(name)), Bytes{2}) << name;
 }
@@ -253,17 +251,17 @@ TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
   WriteFileBytes(style, old);
   store.Reset();
   store.CreateTables();
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   store.PalIndexOf(5) = 9;
   int other = LockLikeAnotherProgram(dir.Path());
   ASSERT_GE(other, 0);
-  EXPECT_FALSE(SaveStyleFile(store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
+  EXPECT_FALSE(SaveStyleFile(host, store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
                                                     "gespeichert. Bitte später noch einmal versuchen."});
   EXPECT_EQ(ReadFileBytes(style), old);
   close(other);
   host.messages.clear();
-  EXPECT_TRUE(SaveStyleFile(store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
+  EXPECT_TRUE(SaveStyleFile(host, store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
   EXPECT_TRUE(host.Errors().empty());
 }
 
@@ -276,7 +274,7 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   WriteFileBytes(style, StandardStyle(1, 40));
   store.Reset();
   store.CreateTables();
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   store.PalIndexOf(5) = 9;
   int asked = 0;
   bool answer = false;
@@ -285,13 +283,13 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
                           return answer;
                         }};
 
-  EXPECT_TRUE(SaveStyleFile(store, style, rules).Done());  // unchanged since the load
-  EXPECT_TRUE(SaveStyleFile(store, style, rules).Done());  // unchanged since the editor's own save
+  EXPECT_TRUE(SaveStyleFile(host, store, style, rules).Done());  // unchanged since the load
+  EXPECT_TRUE(SaveStyleFile(host, store, style, rules).Done());  // unchanged since the editor's own save
   EXPECT_EQ(asked, 0);
 
   const Bytes theirs = StandardStyle(1, 30);
   WriteFileBytes(style, theirs);  // changed in place
-  EXPECT_EQ(SaveStyleFile(store, style, rules).result, Result::Declined);
+  EXPECT_EQ(SaveStyleFile(host, store, style, rules).result, Result::Declined);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(ReadFileBytes(style), theirs);
   EXPECT_TRUE(host.Errors().empty());
@@ -299,12 +297,12 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   WriteFileBytes(dir.File("new.sty"), theirs);  // replaced by a rename
   ASSERT_EQ(rename(dir.File("new.sty").c_str(), style.c_str()), 0);
   answer = true;
-  EXPECT_TRUE(SaveStyleFile(store, style, rules).Done());
+  EXPECT_TRUE(SaveStyleFile(host, store, style, rules).Done());
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(LoadBack(style).index5, 9);
+  EXPECT_EQ(LoadBack(host, style).index5, 9);
 
   fs::remove(style);  // a missing file is reported by the save as always
-  EXPECT_FALSE(SaveStyleFile(store, style, rules).Done());
+  EXPECT_FALSE(SaveStyleFile(host, store, style, rules).Done());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(host.Errors().back(), "Fehler beim Speichern der Texturdatei: \rDatei nicht gefunden");
 }

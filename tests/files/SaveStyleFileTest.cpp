@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
@@ -20,9 +19,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 namespace fs = std::filesystem;
 
@@ -129,7 +127,7 @@ class SaveStyleFileTest : public ::testing::Test {
     backup = dir.File("demo.$$$");
   }
 
-  bool Save() { return SaveStyleFile(store, style).Done(); }
+  bool Save() { return SaveStyleFile(host, store, style).Done(); }
 
   // After a failure before the replacement: the style file exactly as it was, no temporary file.
   void ExpectUntouched(const Bytes& old, const std::string& what) {
@@ -203,7 +201,7 @@ TEST_F(SaveStyleFileTest, WithTheContentsInMemoryASaveWritesWhatItWritesOnTheDis
   store.TileOf(991)[63 * 64] = 0;
   store.PaletteOf(3)[4 * 200 + 3] = 0;
   store.PalIndex[16383] = 0;
-  ASSERT_TRUE(LoadStyleFile(store, style).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
   EXPECT_EQ(store.TileOf(991)[63 * 64], 0x11);
   EXPECT_EQ(store.PaletteOf(3)[4 * 200 + 3], 0x33);
   EXPECT_EQ(store.PalIndex[16383], 0x4455);
@@ -553,7 +551,7 @@ TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
         if (at == point) _exit(42);
       };
       ScopedFileFaults plan(faults);
-      SaveStyleFile(store, style).Done();
+      SaveStyleFile(host, store, style).Done();
       _exit(0);
     }
     int status = 0;
@@ -583,7 +581,7 @@ TEST_F(SaveStyleFileTest, RefusesToSaveUnderATemporaryOrBackupName) {
     if (!fs::exists(path)) WriteFileBytes(path, content);
     host.messages.clear();
     host.progress.clear();
-    EXPECT_FALSE(SaveStyleFile(store, path).Done()) << name;
+    EXPECT_FALSE(SaveStyleFile(host, store, path).Done()) << name;
     EXPECT_EQ(host.Errors(),
               std::vector<std::string>{Prefix + "Die Datei kann nicht unter ihrem Sicherungsnamen gespeichert werden."})
         << name;
@@ -604,7 +602,7 @@ TEST_F(SaveStyleFileTest, KeepsPermissionsAndSavesThroughALinkAtItsTarget) {
   FillStore(40);
   store.PaletteOf(2)[1] ^= 0xFF;
 
-  ASSERT_TRUE(SaveStyleFile(store, style).Done());
+  ASSERT_TRUE(SaveStyleFile(host, store, style).Done());
   EXPECT_TRUE(fs::is_symlink(style));
   EXPECT_NE(ReadFileBytes(target), old);
   EXPECT_EQ(ReadFileBytes(elsewhere.File("real.$$$")), old);
@@ -651,13 +649,13 @@ TEST_F(SaveStyleFileTest, TheLongestNamesSaveAndFindTheirLeftovers) {
             if (n.ends_with(".ST$")) leftover = n;
         };
         ScopedFileFaults plan(faults);
-        ASSERT_TRUE(SaveStyleFile(store, path).Done()) << host.Errors().front();
+        ASSERT_TRUE(SaveStyleFile(host, store, path).Done()) << host.Errors().front();
       }
       ASSERT_FALSE(leftover.empty());
       EXPECT_LE(leftover.size(), longest);
       WriteFileBytes(folder.File(leftover), Bytes{1});
       store.PaletteOf(1)[0] ^= 0xFF;
-      ASSERT_TRUE(SaveStyleFile(store, path).Done());
+      ASSERT_TRUE(SaveStyleFile(host, store, path).Done());
       EXPECT_TRUE(host.Errors().empty());
       ASSERT_EQ(folder.Names().size(), 2u);  // the style file and its backup; the leftover is gone
       const std::string backupName = folder.Names()[0] == name ? folder.Names()[1] : folder.Names()[0];
@@ -674,7 +672,7 @@ TEST_F(SaveStyleFileTest, NameWithoutExtensionGetsTheWorkNamesAppended) {
   Bytes old = FullStyle();
   WriteFileBytes(bare, old);
   FillStore(40);
-  ASSERT_TRUE(SaveStyleFile(store, bare).Done());
+  ASSERT_TRUE(SaveStyleFile(host, store, bare).Done());
   EXPECT_EQ(ReadFileBytes(bare + ".$$$"), old);
   EXPECT_FALSE(TemporaryLeftIn(dir.Path()));
 }

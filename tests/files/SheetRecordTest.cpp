@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "ops/StyleDocument.h"
 #include "files/SheetRecord.h"
 #include "imaging/TileRendering.h"
 #include "imaging/TileSheet.h"
@@ -15,9 +14,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 class SheetRecordTest : public ::testing::Test {
  protected:

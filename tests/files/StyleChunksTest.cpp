@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "ops/StyleDocument.h"
 #include "files/StyleChunks.h"
 #include "ops/FileOperations.h"
 #include "platform/Errors.h"
@@ -15,9 +14,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 struct Listed {
   std::string type;
@@ -75,7 +73,7 @@ TEST(VisitStyleChunks, WalksTheFileTheLoadReadEvenAfterItWasReplaced) {
   WriteFileBytes(dir.File("first.sty"), StandardStyle(1, 40));
   const std::vector<Listed> expected = Summary(WalkStyleChunks(dir.File("first.sty")));
   std::optional<BinaryFile> open;
-  ASSERT_TRUE(LoadStyleFile(store, path, StyleAccess::ReadOnly, &open).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, path, StyleAccess::ReadOnly, &open).Done());
   ASSERT_TRUE(open && open->IsOpen());
   WriteFileBytes(dir.File("next.sty"), StandardStyle(2, 100));
   // As a save puts its file in place (std::rename replaces nothing on Windows).

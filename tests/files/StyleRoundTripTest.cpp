@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "ops/StyleDocument.h"
 #include "files/StyleFormat.h"
 #include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
@@ -14,9 +13,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 struct StoreCopy {
   std::array<Tile, MaxTiles> tiles;
@@ -89,13 +87,13 @@ class StyleRoundTripTest : public ::testing::Test {
 TEST_F(StyleRoundTripTest, UnchangedStoreSavesTheSameFileAndLoadsTheSameStore) {
   Bytes old = Style(1, 40);
   WriteFileBytes(path, old);
-  ASSERT_TRUE(LoadStyleFile(store, path).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, path).Done());
   ASSERT_EQ(store.PaletteCount, 40);
   auto loaded = CopyStore();
 
-  ASSERT_TRUE(SaveStyleFile(store, path).Done());
+  ASSERT_TRUE(SaveStyleFile(host, store, path).Done());
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_TRUE(LoadStyleFile(store, path).Done());
+  EXPECT_TRUE(LoadStyleFile(host, store, path).Done());
   auto again = CopyStore();
   EXPECT_EQ(again->tiles, loaded->tiles);
   EXPECT_EQ(again->palettes, loaded->palettes);
@@ -109,9 +107,9 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
   // 3 pages in the old file, 70 palettes in use: the new chunk has 2 pages.
   Bytes old = Style(3, 70);
   WriteFileBytes(path, old);
-  ASSERT_TRUE(LoadStyleFile(store, path).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, path).Done());
   auto loaded = CopyStore();
-  ASSERT_TRUE(SaveStyleFile(store, path).Done());
+  ASSERT_TRUE(SaveStyleFile(host, store, path).Done());
 
   Bytes now = ReadFileBytes(path);
   EXPECT_TRUE(std::equal(old.begin(), old.begin() + StyleHeaderBytes, now.begin()));
@@ -126,7 +124,7 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
       EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
     }
   }
-  ASSERT_TRUE(LoadStyleFile(store, path).Done());
+  ASSERT_TRUE(LoadStyleFile(host, store, path).Done());
   EXPECT_EQ(store.PaletteCount, 70);
   EXPECT_EQ(*store.Palettes, loaded->palettes);
   EXPECT_EQ(*store.Tiles, loaded->tiles);

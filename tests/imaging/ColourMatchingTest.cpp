@@ -8,7 +8,6 @@
 #include <random>
 #include <string>
 
-#include "ops/StyleDocument.h"
 #include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
@@ -24,9 +23,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 Image ImageOf(const std::function<Rgb(int x, int y)>& pixel, int width = 64, int height = 64) {
   Image image(width, height, 24);
@@ -272,7 +270,7 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
       continue;
     }
     Image copy = image;
-    EXPECT_EQ(ImportBestPalette(store, copy, 3),
+    EXPECT_EQ(ImportBestPalette(host, store, copy, 3),
               "Bei der Übertragung wurde das Bild um " + std::string(c.figure) + "% verändert.")
         << c.locale;
   }
@@ -285,7 +283,7 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
 TEST_F(ColourStore, BestSearchOfANearBlackImageTakesPaletteOneWithoutChange) {
   SetPalettes({MakePalette({Grey(255)}, MakeRgb(0, 0, 200)), MakePalette({Grey(0)}, Grey(0))});
   Image image = ImageOf([](int x, int y) { return MakeRgb(x % 3, y % 3, (x + y) % 3); });
-  const std::string box = ImportBestPalette(store, image, 17);
+  const std::string box = ImportBestPalette(host, store, image, 17);
   Tile zero{};
   EXPECT_TRUE(store.TileOf(17) == zero);  // index 0 although entry 0 of palette 1 is white
   EXPECT_EQ(store.PalIndex[17], 0);
@@ -317,14 +315,14 @@ TEST_F(ColourStore, BestSearchTakesTheLowestPaletteOfLeastCost) {
       SetPalettes(c.palettes);
       host.progress.clear();
       Image copy = image;
-      ImportBestPalette(store, copy, 991);
+      ImportBestPalette(host, store, copy, 991);
       EXPECT_EQ(store.PalIndex[991], c.chosen - 1) << c.what;
       // Every palette counts on the bar, also those after the choice is settled.
       EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "Step"), std::ssize(c.palettes)) << c.what;
     }
     // Ties inside the chosen palette: entries 3 and 4 equally near to colour b.
     SetPalettes({MakePalette({Grey(0), a, Grey(255), MakeRgb(10, 195, 10), MakeRgb(10, 205, 10)}, Grey(255))});
-    ImportBestPalette(store, image, 1);
+    ImportBestPalette(host, store, image, 1);
     EXPECT_EQ(At(store.TileOf(1), 0, 0), 1);
     EXPECT_EQ(At(store.TileOf(1), 40, 0), 3);
   });
@@ -345,12 +343,12 @@ TEST_F(ColourStore, BestSearchGathersWithinTwoAndFoldsAFullTableIntoItsNearest) 
   Palette palette = MakePalette({Grey(255), Grey(100), Grey(102), Grey(20)}, MakeRgb(8, 40, 200));
   SetPalettes({palette});
   Image plainImage = image;
-  const std::string box = ImportBestPalette(store, image, 5);
+  const std::string box = ImportBestPalette(host, store, image, 5);
   EXPECT_EQ(At(store.TileOf(5), 0, 0), 1);
   EXPECT_EQ(At(store.TileOf(5), 1, 0), 1);
   EXPECT_EQ(At(store.TileOf(5), 63, 63), 0);  // grey 20 is in entry 3, yet it became image colour 0
   auto fast = Snapshot::Take(store);
-  EXPECT_EQ(PlainImportBestPalette(store, plainImage, 5), box);
+  EXPECT_EQ(PlainImportBestPalette(host, store, plainImage, 5), box);
   EXPECT_TRUE(Snapshot::Take(store) == fast);
 }
 
@@ -372,7 +370,7 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
   for (auto& c : cases) {
     store.PaletteCount = c.paletteCount;
     host.progress.clear();
-    EXPECT_EQ(FailureOf([&] { ImportBestPalette(store, c.image, c.tile); }), c.message);
+    EXPECT_EQ(FailureOf([&] { ImportBestPalette(host, store, c.image, c.tile); }), c.message);
     store.PaletteCount = 1;
     EXPECT_TRUE(Snapshot::Take(store) == before) << c.message;
     EXPECT_FALSE(host.progressShown);
@@ -398,14 +396,14 @@ void ExpectBestSearchAsPlain(ColourStore& fixture, const Image& image, const std
 
   Image fastImage = image;
   fixture.host.messages.clear(), fixture.host.progress.clear();
-  const std::string fastBox = ImportBestPalette(store, fastImage, tile);
+  const std::string fastBox = ImportBestPalette(fixture.host, store, fastImage, tile);
   const auto fast = Snapshot::Take(store);
   const auto fastProgress = fixture.host.progress;
 
   start.Restore(store);
   Image plainImage = image;
   fixture.host.messages.clear(), fixture.host.progress.clear();
-  const std::string plainBox = PlainImportBestPalette(store, plainImage, tile);
+  const std::string plainBox = PlainImportBestPalette(fixture.host, store, plainImage, tile);
   ASSERT_TRUE(Snapshot::Take(store) == fast);
   EXPECT_EQ(plainBox, fastBox);
   EXPECT_TRUE(fixture.host.messages.empty());
@@ -486,7 +484,7 @@ TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
                                          : x < 20 ? red
                                                   : blue; }),
   };
-  ImportMixedImages(store, images.size(), FromMemory(images), Targets({7, 9}));
+  ImportMixedImages(host, store, images.size(), FromMemory(images), Targets({7, 9}));
   EXPECT_EQ(store.PaletteCount, 3);
   // Black is gathered as colour 2, yet black pixels take entry 0.
   Palette expected = MakePalette({Grey(0), green, Grey(0), nearRed, blue}, Grey(0));
@@ -506,7 +504,7 @@ TEST_F(ColourStore, MixingAppendsColoursInOrderOfFirstOccurrence) {
 TEST_F(ColourStore, MixingOfAnEmptyBatchAppendsABlackPalette) {
   SetPalettes({MakePalette({}, Grey(1))});
   auto before = Snapshot::Take(store);
-  ImportMixedImages(store, 0, FromMemory({}), Targets({}));
+  ImportMixedImages(host, store, 0, FromMemory({}), Targets({}));
   EXPECT_EQ(store.PaletteCount, 2);
   Palette black{};
   EXPECT_TRUE(store.PaletteOf(2) == black);
@@ -518,7 +516,7 @@ TEST_F(ColourStore, MixingOfAnEmptyBatchAppendsABlackPalette) {
 
 TEST_F(ColourStore, MixingImportsDoubledTargetsInListOrder) {
   std::vector<Image> images = {Uniform(MakeRgb(9, 90, 9)), Uniform(MakeRgb(90, 9, 9))};
-  ImportMixedImages(store, images.size(), FromMemory(images), Targets({12, 12}));
+  ImportMixedImages(host, store, images.size(), FromMemory(images), Targets({12, 12}));
   EXPECT_EQ(At(store.TileOf(12), 5, 5), 2);
   EXPECT_EQ(host.steps, 2);
 }
@@ -536,7 +534,10 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
   for (auto& c : cases) {
     std::vector<Image> images = {Uniform(Grey(50)), c.second, Uniform(Grey(70))};
     host.progress.clear();
-    EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, images.size(), FromMemory(images), Targets({1, 2, 3})); }), c.message);
+    EXPECT_EQ(FailureOf([&] {
+                ImportMixedImages(host, store, images.size(), FromMemory(images), Targets({1, 2, 3}));
+              }),
+              c.message);
     EXPECT_TRUE(Snapshot::Take(store) == before) << c.message;
     EXPECT_EQ(host.progress.back(), "Close");
     EXPECT_FALSE(host.progressShown);
@@ -546,14 +547,15 @@ TEST_F(ColourStore, MixingRefusesBadImagesDuringTheGathering) {
     if (i == 1) throw FileError(2);
     image = Uniform(Grey(40));
   };
-  EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, 2, unreadable, Targets({1, 2})); }), "Datei nicht gefunden");
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(host, store, 2, unreadable, Targets({1, 2})); }), "Datei nicht gefunden");
   EXPECT_TRUE(Snapshot::Take(store) == before);
   // More images than the command allows, or no room for a palette: refused before anything else.
   std::vector<Image> many(31, Uniform(Grey(3)));
-  EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, many.size(), FromMemory(many), Targets({})); }),
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(host, store, many.size(), FromMemory(many), Targets({})); }),
             "Fehler bei Bereichsprüfung");
   store.PaletteCount = 640;
-  EXPECT_EQ(FailureOf([&] { ImportMixedImages(store, 1, FromMemory(many), Targets({1})); }), "Fehler bei Bereichsprüfung");
+  EXPECT_EQ(FailureOf([&] { ImportMixedImages(host, store, 1, FromMemory(many), Targets({1})); }),
+            "Fehler bei Bereichsprüfung");
   store.PaletteCount = 1;
   EXPECT_TRUE(Snapshot::Take(store) == before);
 }
@@ -563,7 +565,7 @@ TEST_F(ColourStore, MixingFailsAtATargetOutOfRangeWhenItsTurnComes) {
   for (int32_t bad : {0, 992}) {
     SetUp();
     EXPECT_EQ(FailureOf([&] {
-                ImportMixedImages(store, images.size(), FromMemory(images), Targets({4, bad, 6}));
+                ImportMixedImages(host, store, images.size(), FromMemory(images), Targets({4, bad, 6}));
               }),
               "Fehler bei Bereichsprüfung");
     EXPECT_EQ(store.PaletteCount, 1);
@@ -685,12 +687,12 @@ TEST_F(ColourStore, MixingEqualsThePlainImportOnRandomAndTieHeavyBatches) {
       SetPalettes({RandomPalette(rng, false)});
       const auto start = Snapshot::Take(store);
       host.progress.clear();
-      ImportMixedImages(store, images.size(), FromMemory(images), Targets(targets));
+      ImportMixedImages(host, store, images.size(), FromMemory(images), Targets(targets));
       const auto fast = Snapshot::Take(store);
       const auto fastProgress = host.progress;
       start.Restore(store);
       host.progress.clear();
-      PlainImportMixedImages(store, images, Targets(targets));
+      PlainImportMixedImages(host, store, images, Targets(targets));
       ASSERT_TRUE(Snapshot::Take(store) == fast) << "round " << round;
       EXPECT_EQ(host.progress, fastProgress);
     }
@@ -712,7 +714,7 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
   const std::vector<std::string> paths = {dir.File("rgb.bmp"), dir.File("indexed.bmp")};
 
   const auto start = Snapshot::Take(store);
-  ImportMixedPalette(store, paths, Targets({20, 21}));
+  ImportMixedPalette(host, store, paths, Targets({20, 21}));
   const auto fromFiles = Snapshot::Take(store);
   EXPECT_EQ(store.PaletteCount, 1);
   EXPECT_EQ(store.PaletteOf(1)[4 + 2], 0x1E);  // rgb.bmp's first colour leads; the 8-bit red joins it
@@ -722,12 +724,12 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
   start.Restore(store);
   std::vector<Image> images(2);
   for (size_t i = 0; i < 2; ++i) images[i] = LoadPicture(paths[i]);
-  ImportMixedImages(store, images.size(), FromMemory(images), Targets({20, 21}));
+  ImportMixedImages(host, store, images.size(), FromMemory(images), Targets({20, 21}));
   EXPECT_TRUE(Snapshot::Take(store) == fromFiles);
 
   start.Restore(store);
   EXPECT_EQ(FailureOf([&] {
-              ImportMixedPalette(store, {paths[0], dir.File("missing.bmp")}, Targets({1, 2}));
+              ImportMixedPalette(host, store, {paths[0], dir.File("missing.bmp")}, Targets({1, 2}));
             }),
             "Datei nicht gefunden");
   EXPECT_TRUE(Snapshot::Take(store) == start);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "ops/StyleDocument.h"
 #include "imaging/TileRendering.h"
 #include "ops/FileOperations.h"
 #include "support/RecordingHost.h"
@@ -9,9 +8,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 // Entry e of the test palettes: a colour that differs per entry and palette, reserved byte 99.
 uint8_t EntryByte(int palette0, int e, int b) {

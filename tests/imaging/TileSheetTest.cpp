@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "ops/StyleDocument.h"
 #include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
 #include "imaging/SheetCompare.h"
@@ -23,9 +22,8 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
-StyleStore& store = document.Store();
+// This file's own store.
+StyleStore store;
 
 Rgb EntryColour(const Palette& palette, int e) { return {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}; }
 
@@ -170,13 +168,13 @@ void ExpectExactColours(const SheetImport& import, const Snapshot& before, Recor
 }
 
 // The sheet as each tile's own import by "Importieren und auf passende Palette umrechnen" gives it.
-Snapshot BestImportsOneByOne(const Snapshot& before, const Image& sheet, int columns,
+Snapshot BestImportsOneByOne(Host& host, const Snapshot& before, const Image& sheet, int columns,
                              const std::vector<int32_t>& tiles) {
   const Snapshot now = Snapshot::Take(store);
   before.Restore(store);
   for (int32_t t : tiles) {
     Image cell = CellOf(sheet, columns, t);
-    ImportBestPalette(store, cell, t);
+    ImportBestPalette(host, store, cell, t);
   }
   const Snapshot expected = Snapshot::Take(store);
   now.Restore(store);
@@ -184,7 +182,7 @@ Snapshot BestImportsOneByOne(const Snapshot& before, const Image& sheet, int col
 }
 
 // The sheet as the batch import gives it, groups of 30 cells in tile order.
-Snapshot MixedImportsInGroups(const Snapshot& before, const Image& sheet, int columns,
+Snapshot MixedImportsInGroups(Host& host, const Snapshot& before, const Image& sheet, int columns,
                               const std::vector<int32_t>& tiles) {
   const Snapshot now = Snapshot::Take(store);
   before.Restore(store);
@@ -195,8 +193,8 @@ Snapshot MixedImportsInGroups(const Snapshot& before, const Image& sheet, int co
       cells.push_back(CellOf(sheet, columns, tiles[i]));
       targets[cells.size()] = tiles[i];
     }
-    ImportMixedImages(store, 
-        cells.size(), [&](size_t i, Image& image) { image = cells[i]; }, targets);
+    ImportMixedImages(
+        host, store, cells.size(), [&](size_t i, Image& image) { image = cells[i]; }, targets);
   }
   const Snapshot expected = Snapshot::Take(store);
   now.Restore(store);
@@ -257,9 +255,9 @@ const SheetCase kCases[] = {
      }},
     {"new colours, best mode: as importing each cell onto its best palette", 32, SheetMode::Best, "", NoPreparation,
      PaintForeignTiles,
-     [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
+     [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
        EXPECT_FALSE(import.changed.empty());
-       const Snapshot expected = BestImportsOneByOne(before, *editedSheet, 32, ForeignTiles());
+       const Snapshot expected = BestImportsOneByOne(host, before, *editedSheet, 32, ForeignTiles());
        EXPECT_TRUE(Snapshot::Take(store) == expected);
        ASSERT_EQ(import.changed.size(), ForeignTiles().size());
        for (const SheetTileResult& r : import.changed) {
@@ -276,8 +274,8 @@ const SheetCase kCases[] = {
        PaintForeignTiles(sheet, columns);
        PaintExactColours(sheet, columns);
      },
-     [](const SheetImport& import, const Snapshot& before, RecordingHost&) {
-       const Snapshot expected = MixedImportsInGroups(before, *editedSheet, 32, ForeignTiles());
+     [](const SheetImport& import, const Snapshot& before, RecordingHost& host) {
+       const Snapshot expected = MixedImportsInGroups(host, before, *editedSheet, 32, ForeignTiles());
        const Snapshot after = Snapshot::Take(store);
        EXPECT_EQ(after.count, 42);
        EXPECT_EQ(after.palettes, expected.palettes);
@@ -293,7 +291,8 @@ const SheetCase kCases[] = {
                  "Texturbogen importiert: 2 Texturen mit ihrer Palette übernommen, 0 "
                  "umgerechnet, 37 mit neuer Palette.");
      }},
-    {"a tile that cannot be drawn is left as it is and reported", 32, SheetMode::Best, "", [] { store.PalIndexOf(5) = 700; },
+    {"a tile that cannot be drawn is left as it is and reported", 32, SheetMode::Best, "",
+     [] { store.PalIndexOf(5) = 700; },
      [](Image& sheet, int columns) {
        PaintForeignCell(sheet, columns, 5, 1);
        PaintExactColours(sheet, columns);
@@ -359,7 +358,7 @@ void TileSheetTest::RunCases() {
     SheetImport import;
     refused.clear();
     try {
-      import = ImportTileSheet(store, taken, c.mode);
+      import = ImportTileSheet(host, store, taken, c.mode);
     } catch (const SheetPaletteLimitError& refusal) {
       refused = refusal.what();
     }
@@ -416,7 +415,7 @@ TEST_F(TileSheetTest, RefusesAPictureOfTheWrongSizeBeforeAnythingChanges) {
     const Snapshot before = Snapshot::Take(store);
     Image picture(c.width, c.height, 24);
     try {
-      ImportTileSheet(store, picture, SheetMode::Best);
+      ImportTileSheet(host, store, picture, SheetMode::Best);
       ADD_FAILURE() << "not refused";
     } catch (const SheetSizeError& refusal) {
       EXPECT_STREQ(refusal.what(), c.message);
@@ -434,7 +433,7 @@ TEST_F(TileSheetTest, AFailureWhilePlanningLeavesTheStoreAsItWas) {
   PaintExactColours(sheet, 32);
   PaintForeignCell(sheet, 32, 400, 1);
   const Snapshot before = Snapshot::Take(store);
-  EXPECT_THROW(ImportTileSheet(store, sheet, SheetMode::Best), RangeError);
+  EXPECT_THROW(ImportTileSheet(host, store, sheet, SheetMode::Best), RangeError);
   EXPECT_TRUE(Snapshot::Take(store) == before);
   EXPECT_EQ(host.progress.back(), "Close");
 }
@@ -458,7 +457,7 @@ TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
       std::sort(touched.begin(), touched.end());
       touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
       const Snapshot before = Snapshot::Take(store);
-      const SheetImport import = ImportTileSheet(store, sheet, SheetMode::Best);
+      const SheetImport import = ImportTileSheet(host, store, sheet, SheetMode::Best);
       std::vector<int32_t> changed;
       for (const SheetTileResult& r : import.changed) changed.push_back(r.tile);
       EXPECT_EQ(changed, touched);

@@ -23,8 +23,9 @@ namespace tilewerk {
 
 namespace {
 
-// This file's own document.
-StyleDocument document;
+// This file's own document and its host, which each test finds as new.
+RecordingHost host;
+StyleDocument document(host);
 StyleStore& store = document.Store();
 
 void WriteJasc(const std::string& path, int entryLines) {
@@ -36,6 +37,7 @@ void WriteJasc(const std::string& path, int entryLines) {
 class OperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host.Clear();
     store.Reset();
     WriteFileBytes(dir.File("style.sty"), StandardStyle());
     ASSERT_TRUE(LoadStyle(document, dir.File("style.sty")).Done());
@@ -49,7 +51,6 @@ class OperationsTest : public ::testing::Test {
   }
   void TearDown() override { store.Reset(); }
 
-  RecordingHost host;
   TempDir dir;
 };
 

@@ -1,5 +1,5 @@
 // The document: what its observers are told of each change, undo and redo, the saved state, and
-// two documents in one process that know nothing of each other.
+// two documents in one process that know nothing of each other, each with a host of its own.
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ class StyleDocumentTest : public ::testing::Test {
   RecordingHost host;
   TempDir dir;
   std::string path = dir.File("style.sty");
-  StyleDocument document;
+  StyleDocument document{host};
   Watcher watcher;
 };
 
@@ -212,15 +212,18 @@ TEST_F(StyleDocumentTest, AnObserverMayGoWhileTheDocumentTells) {
   EXPECT_EQ(later.heard.size(), 2u);
 }
 
-TEST(TwoDocumentsTest, ChangingAndSavingOneLeavesTheOtherUntouched) {
-  RecordingHost host;
+TEST(TwoDocumentsTest, ChangingSavingAndAskingThroughOneLeavesTheOtherAndItsHostUntouched) {
+  RecordingHost firstHost, secondHost;
   TempDir dir;
   const std::string firstPath = dir.File("first.sty"), secondPath = dir.File("second.sty");
   WriteFileBytes(firstPath, StandardStyle());
   WriteFileBytes(secondPath, StandardStyle(1, 50));
-  StyleDocument first, second;
+  StyleDocument first{firstHost}, second{secondHost};
   ASSERT_TRUE(LoadStyle(first, firstPath).Done());
   ASSERT_TRUE(LoadStyle(second, secondPath).Done());
+  ASSERT_FALSE(secondHost.progress.empty()) << "the second document's load shows its own progress";
+  secondHost.Clear();
+  firstHost.Clear();
   const Bytes secondFile = ReadFileBytes(secondPath);
   const uint16_t secondEntry = second.Store().PalIndexOf(7);
   const Tile secondTile = second.Store().TileOf(8);
@@ -233,6 +236,24 @@ TEST(TwoDocumentsTest, ChangingAndSavingOneLeavesTheOtherUntouched) {
     return true;
   });
   ASSERT_TRUE(SaveStyle(first, firstPath).Done());
+  // The first one's question, its progress window and the error box that cannot wait for the end of
+  // its load all reach the first host alone. A palette that repeats another is what the clean-up
+  // asks about.
+  first.Change([&] {
+    first.Store().PaletteOf(2) = first.Store().PaletteOf(1);
+    return true;
+  });
+  firstHost.AnswerQuestion(Answer::No);
+  EXPECT_EQ(TidyPalettes(first, TidyRun::AskFirst).result, Result::Declined);
+  EXPECT_EQ(firstHost.questions.size(), 1u);
+  const Outcome failedLoad = LoadStyle(first, dir.File("fehlt.sty"));
+  EXPECT_FALSE(failedLoad.Done());
+  EXPECT_EQ(firstHost.Errors().size(), 1u);
+  EXPECT_FALSE(firstHost.progress.empty());
+  EXPECT_TRUE(secondHost.messages.empty());
+  EXPECT_TRUE(secondHost.questions.empty());
+  EXPECT_TRUE(secondHost.progress.empty());
+  ASSERT_TRUE(LoadStyle(first, firstPath).Done());
 
   EXPECT_EQ(first.Store().PalIndexOf(7), 32);
   EXPECT_EQ(second.Store().PalIndexOf(7), secondEntry);
@@ -246,7 +267,8 @@ TEST(TwoDocumentsTest, ChangingAndSavingOneLeavesTheOtherUntouched) {
   EXPECT_NE(ReadFileBytes(firstPath), ReadFileBytes(secondPath));
 
   // The first file, read back, holds what was changed in the first document.
-  StyleDocument reread;
+  RecordingHost rereadHost;
+  StyleDocument reread{rereadHost};
   ASSERT_TRUE(LoadStyle(reread, firstPath).Done());
   EXPECT_EQ(reread.Store().PalIndexOf(7), 32);
   EXPECT_EQ(reread.Store().TileOf(8), first.Store().TileOf(8));

@@ -104,13 +104,13 @@ void PlainRemapToPalette(Image& image, Palette palette, Tile& tile) {
   }
 }
 
-std::string PlainImportBestPalette(StyleStore& store, Image& image, int32_t n) {
+std::string PlainImportBestPalette(Host& host, StyleStore& store, Image& image, int32_t n) {
   std::vector<PaletteFit> fitTable(MaxPalettes);
-  ProgressGuard progress("Suche passende Palette...", store.PaletteCount);
+  ProgressGuard progress(host, "Suche passende Palette...", store.PaletteCount);
   Gathered g = Gather(image);
   for (int p = 1; p <= store.PaletteCount; ++p) {
     fitTable[p - 1] = Score(g, store.PaletteOf(p));
-    StepProgress();
+    host.StepProgress();
   }
   int chosen = 0;
   for (int p = 1; p <= store.PaletteCount; ++p) {
@@ -200,8 +200,9 @@ void PlainReduce(std::vector<uint32_t>& colours) {
   colours = Packed(mix);
 }
 
-void PlainImportMixedImages(StyleStore& store, const std::vector<Image>& images, std::array<int32_t, MaxBatchImages + 1> targets) {
-  ProgressGuard progress("Importiere Texturen...", static_cast<int>(images.size()));
+void PlainImportMixedImages(Host& host, StyleStore& store, const std::vector<Image>& images,
+                            std::array<int32_t, MaxBatchImages + 1> targets) {
+  ProgressGuard progress(host, "Importiere Texturen...", static_cast<int>(images.size()));
   MixTable mix;
   for (const auto& image : images) GatherInto(mix, image);
   ReduceTable(mix);
@@ -218,8 +219,8 @@ void PlainImportMixedImages(StyleStore& store, const std::vector<Image>& images,
     Tile& tile = store.TileOf(targets[i + 1]);
     PlainRemapToPalette(image, palette, tile);
     store.PalIndexOf(targets[i + 1]) = static_cast<uint16_t>(store.PaletteCount - 1);
-    StepProgress();
-    RunPendingEvents();
+    host.StepProgress();
+    host.RunPendingEvents();
   }
 }
 

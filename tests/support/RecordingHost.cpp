@@ -4,10 +4,6 @@
 
 namespace tilewerk {
 
-RecordingHost::RecordingHost() { InstallHost(this); }
-
-RecordingHost::~RecordingHost() { InstallHost(nullptr); }
-
 void RecordingHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
   ShowMessageWithDetails(kind, caption, text, std::string());
 }
@@ -61,6 +57,8 @@ void RecordingHost::CloseProgress() {
 }
 
 void RecordingHost::RunPendingEvents() { Record("Process"); }
+
+void RecordingHost::Clear() { *this = RecordingHost(); }
 
 void RecordingHost::Record(const std::string& line) {
   progress.push_back(line);

@@ -1,6 +1,7 @@
 #pragma once
 // A host for tests: records every box and progress call, and answers questions and file dialogs
-// from a script ("the user cancelled" is an empty answer). Installs itself while it lives.
+// from a script ("the user cancelled" is an empty answer). A test hands it to the document it makes,
+// or to the operation that takes a host.
 
 #include <deque>
 #include <functional>
@@ -21,9 +22,6 @@ struct RecordedMessage {
 
 class RecordingHost : public Host {
  public:
-  RecordingHost();
-  ~RecordingHost() override;
-
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
   void ShowMessageWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
                               const std::string& details) override;
@@ -42,6 +40,9 @@ class RecordingHost : public Host {
     dialogAnswers.push_back(FileDialogResult{{path}, filterIndex});
   }
   void AnswerQuestion(Answer answer) { questionAnswers.push_back(answer); }
+  // Forgets what it recorded and what it was to answer, as a new host would: for a host that serves
+  // every test of a file, as the host of that file's document does.
+  void Clear();
 
   // Shows an operation's messages as the editor shows them, as boxes recorded here; the outcome
   // passes on, for the test to look at.

@@ -445,7 +445,7 @@ TEST_F(CommandTest, SaveWritesTheFileAndKeepsTheBackup) {
   EXPECT_EQ(ReadFileBytes(WithExtension(stylePath, ".$$$")), before);
 
   WindowStore().PalIndex[1] = 0;
-  ASSERT_TRUE(LoadStyleFile(WindowStore(), stylePath).Done());
+  ASSERT_TRUE(LoadStyleFile(host, WindowStore(), stylePath).Done());
   EXPECT_EQ(WindowStore().PalIndex[1], 8);
 }
 

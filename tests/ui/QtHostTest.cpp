@@ -278,8 +278,14 @@ TEST(QtHostBoxes, DetailsAreFoldedAwayUnderTheText) {
 
 // The default error report --------------------------------------------------------------------------
 
-TEST(DefaultErrorReport, AddsAFullStopAfterALetterOnly) {
+// The application's reports go to the test's host.
+class DefaultErrorReport : public ::testing::Test {
+ protected:
   RecordingHost host;
+  Application::ReportsTo reports{host};
+};
+
+TEST_F(DefaultErrorReport, AddsAFullStopAfterALetterOnly) {
   for (auto [message, shown] :
        std::vector<std::pair<std::string, std::string>>{{"Fehler bei Bereichsprüfung", "Fehler bei Bereichsprüfung."},
                                                         {"Nicht genug Platz!", "Nicht genug Platz!"},
@@ -295,8 +301,7 @@ TEST(DefaultErrorReport, AddsAFullStopAfterALetterOnly) {
   }
 }
 
-TEST(DefaultErrorReport, InnerHandlerFailureEndsTheOuterHandler) {
-  RecordingHost host;
+TEST_F(DefaultErrorReport, InnerHandlerFailureEndsTheOuterHandler) {
   bool outerWentOn = false;
   Guarded([&] {
     Guarded([] { throw RangeError(); });  // a change event fired by the program
@@ -323,8 +328,7 @@ class ThrowingObject : public QObject {
   }
 };
 
-TEST(DefaultErrorReport, FailureLeavingAnEventHandlerReachesTheApplication) {
-  RecordingHost host;
+TEST_F(DefaultErrorReport, FailureLeavingAnEventHandlerReachesTheApplication) {
   ThrowingObject target;
   QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
   QCoreApplication::processEvents();

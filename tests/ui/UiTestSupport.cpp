@@ -91,7 +91,7 @@ void MainWindowFixture::TearDown() {
 }
 
 MainWindow& MainWindowFixture::Create(const std::vector<std::string>& arguments) {
-  window = std::make_unique<MainWindow>(arguments);
+  window = std::make_unique<MainWindow>(host, arguments);
   lastWindow = window.get();
   return *window;
 }

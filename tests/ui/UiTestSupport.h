@@ -13,6 +13,7 @@
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 #include "ui/MainWindow.h"
+#include "ui/QtHost.h"
 
 class QWidget;
 
@@ -31,7 +32,8 @@ void WhenModalAppears(std::function<void(QWidget*)> action);
 // Pixel by pixel; the message names the first difference.
 ::testing::AssertionResult SameImage(const Image& a, const Image& b);
 
-// A main window on a freshly written style file, with the recording host installed.
+// A main window on a freshly written style file, made with the recording host, which gets the
+// application's reports of failures that leave an event handler too.
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -43,6 +45,7 @@ class MainWindowFixture : public ::testing::Test {
   MainWindow& Create(const std::vector<std::string>& arguments);
 
   RecordingHost host;
+  Application::ReportsTo reports{host};
   TempDir dir;
   std::string stylePath;
   std::unique_ptr<MainWindow> window;

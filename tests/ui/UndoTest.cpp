@@ -179,17 +179,6 @@ TEST_F(UndoTest, APaletteImportThatFailsPartWayIsUndoneCompletely) {
   EXPECT_FALSE(w.Changed());
 }
 
-// Takes a file away once the batch import has written its first tile, so that the import fails in
-// the middle of changing the store.
-class VanishingFileHost : public RecordingHost {
- public:
-  std::string vanishing;
-  void StepProgress() override {
-    RecordingHost::StepProgress();
-    if (!vanishing.empty()) std::remove(std::exchange(vanishing, std::string()).c_str());
-  }
-};
-
 TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
   MainWindow& w = OpenClean();
   const Content before = Take();
@@ -197,16 +186,21 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
   WriteColoursOf(dir.File("b.bmp"), 5);
   Content failed;
   {
-    VanishingFileHost failing;
-    failing.vanishing = dir.File("b.bmp");
-    failing.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
+    // The second picture goes once the import has written its first tile, so that the import fails
+    // in the middle of changing the store.
+    std::string vanishing = dir.File("b.bmp");
+    host.onProgress = [&](const std::string& line) {
+      if (line == "Step" && !vanishing.empty()) std::remove(std::exchange(vanishing, std::string()).c_str());
+    };
+    host.messages.clear();
+    host.AnswerDialog(FileDialogResult{{dir.File("a.bmp"), dir.File("b.bmp")}, 1});
     WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
     Click(w.BatchImportButton());
-    ASSERT_EQ(failing.messages.size(), 1u);
-    EXPECT_EQ(failing.messages[0].kind, MessageKind::Stop);
+    host.onProgress = nullptr;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].kind, MessageKind::Stop);
     failed = Take();
   }
-  InstallHost(&host);
   ASSERT_EQ(WindowStore().PaletteCount, 41) << "the import failed after the store changed";
   EXPECT_EQ(WindowStore().PalIndex[3], 40);
   EXPECT_TRUE(w.Changed());
