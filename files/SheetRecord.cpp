@@ -232,19 +232,16 @@ void SaveSheetRecord(const std::string& path, const SheetRecord& record) {
 }
 
 std::optional<SheetRecord> LoadSheetRecord(const std::string& path) {
-  // A record that cannot be read is as good as none: the import then compares with the style
-  // file as it is now and says so.
-  try {
-    if (!FileExists(path)) return std::nullopt;
-    BinaryFile file = BinaryFile::OpenForReading(path);
-    const int64_t size = file.Size();
-    if (size > kMaxRecordBytes) return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    if (file.Read(text.data(), static_cast<int>(size)) != size) return std::nullopt;
-    return ParseSheetRecord(text);
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
+  if (!FileExists(path)) return std::nullopt;
+  BinaryFile file = BinaryFile::OpenForReading(path);
+  const int64_t size = file.Size();
+  if (size > kMaxRecordBytes) throw NoSheetRecordError();
+  std::string text(static_cast<size_t>(size), '\0');
+  // Shorter than its size only when it shrank while it was read.
+  if (file.Read(text.data(), static_cast<int>(size)) != size) throw Failure("Lesefehler/Lesen hinter Dateiende!");
+  std::optional<SheetRecord> record = ParseSheetRecord(text);
+  if (!record) throw NoSheetRecordError();
+  return record;
 }
 
 }  // namespace tilewerk

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Errors.h"
 #include "platform/Image.h"
 #include "store/StyleStore.h"
 
@@ -73,9 +74,16 @@ std::string FormatSheetRecord(const SheetRecord& record);
 // what text editors do to line ends, blanks and the case of hex digits.
 std::optional<SheetRecord> ParseSheetRecord(const std::string& text);
 
+// A file of a record's name that holds no record of this version, as ParseSheetRecord reads it.
+class NoSheetRecordError : public Failure {
+ public:
+  NoSheetRecordError() : Failure("Die Exportdaten sind beschädigt oder von einer anderen Version von Tilewerk") {}
+};
+
 // Writes the record through the program's safe write.
 void SaveSheetRecord(const std::string& path, const SheetRecord& record);
-// The record at path; none when there is none or it cannot be read or is no record.
+// The record at path; none when no file has that name. A file that cannot be read raises its
+// failure, one that holds no record NoSheetRecordError.
 std::optional<SheetRecord> LoadSheetRecord(const std::string& path);
 
 }  // namespace tilewerk

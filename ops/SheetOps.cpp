@@ -45,25 +45,31 @@ bool RecordFits(const SheetRecord& record, const Image& picture, const std::stri
          record.columns * SheetCellSide == picture.Width() && RecordIsOfStyleFile(record, styleFileName);
 }
 
-std::string NoRecordText(const std::string& recordPath) {
-  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + FileNameOf(recordPath) +
+// The record as the messages of its absence name it: its file's name, and why that file could not
+// be read where it could not.
+std::string RecordName(const std::string& recordPath, const std::string& unreadable) {
+  return FileNameOf(recordPath) + (unreadable.empty() ? "" : ": " + unreadable);
+}
+
+std::string NoRecordText(const std::string& recordName) {
+  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + recordName +
          "); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
 }
 
-std::string NoRecordRefusal(const std::string& recordPath) {
-  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + FileNameOf(recordPath) +
+std::string NoRecordRefusal(const std::string& recordName) {
+  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + recordName +
          "), also lassen sich die Änderungen im Bild nicht von späteren Änderungen der Texturdatei "
          "unterscheiden. Mit --without-record wird er mit dem jetzigen Stand der Texturdatei verglichen und "
          "jede abweichende Textur übernommen. Es wurde nichts geändert.";
 }
 
 // Whether the import goes on without a record; the question is asked in the middle of the import.
-bool MayGoOnWithoutRecord(Host& host, WithoutRecord withoutRecord, const std::string& recordPath) {
+bool MayGoOnWithoutRecord(Host& host, WithoutRecord withoutRecord, const std::string& recordName) {
   switch (withoutRecord) {
     case WithoutRecord::Refuse:
       return false;
     case WithoutRecord::Ask:
-      return host.Ask(ApplicationTitle, NoRecordText(recordPath) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
+      return host.Ask(ApplicationTitle, NoRecordText(recordName) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
                       {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
     case WithoutRecord::Compare:
       return true;
@@ -138,22 +144,29 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
     }
     const int columns = picture.Width() / SheetCellSide;
     const std::string recordPath = SheetRecordPath(path);
-    std::optional<SheetRecord> record = LoadSheetRecord(recordPath);
+    std::optional<SheetRecord> record;
+    std::string unreadable;
+    try {
+      record = LoadSheetRecord(recordPath);
+    } catch (const Failure& failure) {
+      // A record that cannot be read is as good as none, and the messages that say so tell why.
+      unreadable = failure.what();
+    }
     if (record && !RecordFits(*record, picture, store.StyleFileName)) record.reset();
     if (record)
       for (const SheetRecordUpdate& u : unsaved)
         if (u.path == recordPath) ApplyRecordUpdate(*record, u);
     if (!record) {
       if (withoutRecord == WithoutRecord::Refuse) {
-        outcome = Stopped(Result::Failed, MessageKind::Error, NoRecordRefusal(recordPath));
+        outcome = Stopped(Result::Failed, MessageKind::Error, NoRecordRefusal(RecordName(recordPath, unreadable)));
         return;
       }
-      if (!MayGoOnWithoutRecord(document.Host(), withoutRecord, recordPath)) {
+      if (!MayGoOnWithoutRecord(document.Host(), withoutRecord, RecordName(recordPath, unreadable))) {
         outcome.result = Result::Declined;
         return;
       }
       // Also after the question: the summary lists what the command line prints.
-      warn(NoRecordText(recordPath));
+      warn(NoRecordText(RecordName(recordPath, unreadable)));
     }
 
     // Only cells that differ from their tile as drawn now are asked about (ImportTileSheet turns
@@ -208,8 +221,9 @@ Outcome UpdateSheetRecord(const SheetRecordUpdate& update) {
   Outcome outcome;
   if (update.cells.empty()) return outcome;
   try {
-    // A record exported anew or replaced since the import describes another sheet now: its cells
-    // are left as they are, and so is a cell that another import brought up to date already.
+    // A record deleted, exported anew or replaced since the import describes no sheet or another
+    // one now: its cells are left as they are, and so is a cell that another import brought up to
+    // date already. One that can no longer be read is a warning, as one that cannot be written.
     std::optional<SheetRecord> record = LoadSheetRecord(update.path);
     if (record && ApplyRecordUpdate(*record, update)) SaveSheetRecord(update.path, *record);
   } catch (const std::exception& failure) {

@@ -113,6 +113,10 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
     f.Edit([](Image& s) { PaintOwn(s, 17); });
     ASSERT_EQ(f.Run({"import-sheet", f.dir.File("B/demo.sty"), f.sheetPath}).status, 0);
   };
+  const auto damagedRecord = [](Fixture& f) {
+    WriteFileBytes(f.recordPath, Bytes(500, 'x'));
+    f.Edit([](Image& s) { PaintOwn(s, 17); });
+  };
   const auto laterWork = [](Fixture& f) {
     ASSERT_EQ(f.Run({"set-palette", f.style, "20", "5"}).status, 0);
     ASSERT_EQ(f.Run({"set-palette", f.style, "40", "3"}).status, 0);
@@ -175,6 +179,24 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
        kNoRecord,
        {17}},
       {"the record of a copy of the same name in another folder", copyOfTheSameName, {}, "", kNoRecordRefused, {}, 1},
+      {"a damaged record: refused, saying why",
+       damagedRecord,
+       {},
+       "",
+       "Fehler: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk: Die Exportdaten sind "
+       "beschädigt oder von einer anderen Version von Tilewerk), also lassen sich die Änderungen im Bild nicht von "
+       "späteren Änderungen der Texturdatei unterscheiden. Mit --without-record wird er mit dem jetzigen Stand der "
+       "Texturdatei verglichen und jede abweichende Textur übernommen. Es wurde nichts geändert.\n",
+       {},
+       1},
+      {"a damaged record, --without-record: the warning says why",
+       damagedRecord,
+       {"--without-record"},
+       "Textur 17: Palette 18 behalten\n",
+       "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk: Die Exportdaten sind "
+       "beschädigt oder von einer anderen Version von Tilewerk); er wird mit dem jetzigen Stand der Texturdatei "
+       "verglichen.\n",
+       {17}},
       {"a record that fits, --without-record: the record decides, no warning",
        [](Fixture& f) { f.Edit([](Image& s) { PaintOwn(s, 17); }); },
        {"--without-record"},

@@ -153,6 +153,11 @@ TEST_F(SheetRecordTest, SavedAndLoadedThroughAFile) {
   EXPECT_EQ(LoadSheetRecord(dir.File("a.png.tilewerk")), record);
   EXPECT_FALSE(LoadSheetRecord(dir.File("missing.png.tilewerk")));
   EXPECT_FALSE(LoadSheetRecord(dir.Path()));  // a folder
+  // A file of the name that holds no record says so, rather than passing for none.
+  WriteFileBytes(dir.File("cut.png.tilewerk"), Bytes(100, 'x'));
+  EXPECT_THROW(LoadSheetRecord(dir.File("cut.png.tilewerk")), NoSheetRecordError);
+  WriteFileBytes(dir.File("huge.png.tilewerk"), Bytes(2 << 20, ' '));
+  EXPECT_THROW(LoadSheetRecord(dir.File("huge.png.tilewerk")), NoSheetRecordError);
   EXPECT_EQ(SheetRecordPath("bogen.png"), "bogen.png.tilewerk");
 }
 
