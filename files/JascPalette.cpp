@@ -165,23 +165,28 @@ void WriteJascPalette(const std::string& fileName, const Palette& palette) {
   });
 }
 
-void ReadJascPalette(const std::string& fileName, JascColours& colours) {
-  colours.components = 0;
-  BinaryFile file = BinaryFile::OpenForReading(fileName);
-  TextLines lines(file);
-  if (!Is(lines.ReadLine(), "JASC-PAL")) throw Failure(WrongFormat);
-  lines.SkipLine();
-  if (!Is(lines.ReadLine(), "256")) throw Failure(WrongFormat);
-  // Each component counts as soon as it is read: a failure keeps what came before.
-  auto take = [&](uint8_t value) { colours.rgb[static_cast<size_t>(colours.components++)] = value; };
-  for (int i = 0; i < 256; ++i) {
-    if (lines.AtEnd()) throw Failure(EndTooSoon);
-    Line line = lines.ReadLine();
-    take(TakeComponent(line));
-    take(TakeComponent(line));
-    take(LastComponent(line));
+JascColours ReadJascPalette(const std::string& fileName) {
+  JascColours colours;
+  try {
+    BinaryFile file = BinaryFile::OpenForReading(fileName);
+    TextLines lines(file);
+    if (!Is(lines.ReadLine(), "JASC-PAL")) throw Failure(WrongFormat);
+    lines.SkipLine();
+    if (!Is(lines.ReadLine(), "256")) throw Failure(WrongFormat);
+    // Each component counts as soon as it is read: a failure keeps what came before.
+    auto take = [&](uint8_t value) { colours.rgb[static_cast<size_t>(colours.components++)] = value; };
+    for (int i = 0; i < 256; ++i) {
+      if (lines.AtEnd()) throw Failure(EndTooSoon);
+      Line line = lines.ReadLine();
+      take(TakeComponent(line));
+      take(TakeComponent(line));
+      take(LastComponent(line));
+    }
+    file.Close();
+  } catch (const Failure& failure) {
+    throw JascReadError(failure, colours);
   }
-  file.Close();
+  return colours;
 }
 
 void TakeJascColours(const JascColours& colours, Palette& palette) {

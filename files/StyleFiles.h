@@ -46,16 +46,18 @@ struct StyleRead {
   std::optional<FileIdentity> identity;
 };
 
-// The reading of a style file failed. It carries the failure's text and what was read before it,
-// which counts all the same: the caller takes it as it would take a whole read.
-class StyleReadError : public Failure {
+// A reading failed. It carries the failure's text and what was read before it, which counts all
+// the same: the caller takes it as it would take a whole read.
+template <class Value>
+class PartlyReadError : public Failure {
  public:
-  StyleReadError(const Failure& failure, const StyleRead& read) : Failure(failure.what()), read_(read) {}
-  const StyleRead& Read() const { return read_; }
+  PartlyReadError(const Failure& failure, const Value& read) : Failure(failure.what()), read_(read) {}
+  const Value& Read() const { return read_; }
 
  private:
-  StyleRead read_;
+  Value read_;
 };
+using StyleReadError = PartlyReadError<StyleRead>;
 
 // The tables a load reads into.
 struct StyleTables {
@@ -151,9 +153,10 @@ struct JascColours {
   std::array<uint8_t, 768> rgb{};
   int components = 0;
 };
-// Reads a JASC text palette file entry by entry; a failure is thrown with the values read before
-// it left in colours.
-void ReadJascPalette(const std::string& fileName, JascColours& colours);
+using JascReadError = PartlyReadError<JascColours>;
+// Reads a JASC text palette file entry by entry: all 256 entries, or JascReadError with the values
+// read before the failure.
+JascColours ReadJascPalette(const std::string& fileName);
 // The values read into a palette, in their places; the other bytes, reserved ones included, stay.
 void TakeJascColours(const JascColours& colours, Palette& palette);
 

@@ -98,12 +98,15 @@ Outcome SaveJascPalette(const std::string& fileName, const Palette& palette) {
 }
 
 Outcome LoadJascPalette(const std::string& fileName, Palette& palette) {
-  // Whatever was read counts, also before a failure: the entries before it, and the components of
-  // its entry read so far. They are in the palette before the box tells of the failure.
-  JascColours read;
-  const Outcome outcome = ReportedOnFailure(PaletteLoadPrefix, [&] { ReadJascPalette(fileName, read); });
-  TakeJascColours(read, palette);
-  return outcome;
+  try {
+    TakeJascColours(ReadJascPalette(fileName), palette);
+    return {};
+  } catch (const JascReadError& failure) {
+    // Whatever was read counts, also before a failure: the entries before it, and the components
+    // of its entry read so far. They are in the palette before the box tells of the failure.
+    TakeJascColours(failure.Read(), palette);
+    return CarriedOnAfter(PaletteLoadPrefix + failure.what());
+  }
 }
 
 Outcome ReadBitmapPalette(Image& image, Palette& palette) {
