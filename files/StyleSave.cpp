@@ -47,7 +47,9 @@ void WriteAndReplace(const StyleStore& store, const std::string& target, uint8_t
   if (locked) RemoveLeftoverTemporaries(target);
   // The temporary file has a name of its own, created exclusively: no other save ever writes into
   // it or deletes it, and no link of that name can lead the writes into another file.
-  SafeWriteSteps steps{.temporaryBeside = WithExtension(target, ""), .temporarySuffix = TemporarySuffix};
+  SafeWriteSteps steps;
+  steps.temporaryBeside = WithExtension(target, "");
+  steps.temporarySuffix = TemporarySuffix;
   // The new backup is made under a temporary name and takes the backup's name only once the new
   // file is in place: a rename that fails leaves both the style file and the old backup as they
   // were. Until then it is removed with the save's failure.

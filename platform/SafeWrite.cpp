@@ -23,7 +23,9 @@ BinaryFile CreateTemporaryBeside(const std::string& path, const std::string& suf
 }
 
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write, Placement placement) {
-  WriteFileSafely(path, write, SafeWriteSteps{.placement = placement});
+  SafeWriteSteps steps;
+  steps.placement = placement;
+  WriteFileSafely(path, write, steps);
 }
 
 void WriteFileSafely(const std::string& path, const std::function<void(BinaryFile&)>& write,

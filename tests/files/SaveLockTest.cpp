@@ -255,13 +255,15 @@ TEST(EditorSave, GivesUpWithItsMessageWhenAnotherSaveHoldsTheLock) {
   store.PalIndexOf(5) = 9;
   int other = LockLikeAnotherProgram(dir.Path());
   ASSERT_GE(other, 0);
-  EXPECT_FALSE(SaveStyleFile(host, store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
+  EXPECT_FALSE(
+      SaveStyleFile(host, store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr, nullptr}).Done());
   EXPECT_EQ(host.Errors(), std::vector<std::string>{"Die Texturdatei wird gerade von einem anderen Programm "
                                                     "gespeichert. Bitte später noch einmal versuchen."});
   EXPECT_EQ(ReadFileBytes(style), old);
   close(other);
   host.messages.clear();
-  EXPECT_TRUE(SaveStyleFile(host, store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr}).Done());
+  EXPECT_TRUE(
+      SaveStyleFile(host, store, style, EditorSaveRules{std::chrono::milliseconds(100), nullptr, nullptr}).Done());
   EXPECT_TRUE(host.Errors().empty());
 }
 
@@ -278,10 +280,12 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   store.PalIndexOf(5) = 9;
   int asked = 0;
   bool answer = false;
-  EditorSaveRules rules{std::chrono::milliseconds(100), [&] {
+  EditorSaveRules rules{std::chrono::milliseconds(100),
+                        [&] {
                           ++asked;
                           return answer;
-                        }};
+                        },
+                        nullptr};
 
   EXPECT_TRUE(SaveStyleFile(host, store, style, rules).Done());  // unchanged since the load
   EXPECT_TRUE(SaveStyleFile(host, store, style, rules).Done());  // unchanged since the editor's own save
