@@ -2,7 +2,16 @@
 
 #include <cstdlib>
 #include <fstream>
+// GCC 12 warns inside libstdc++'s regex about a std::function it cannot see initialised; the
+// code is the library's, and the warning a known false positive of that compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <set>
 #include <string>
 #include <vector>
