@@ -40,6 +40,13 @@ struct DocumentChange {
   // Something the strips show changed.
   bool Content() const { return everything || tiles.any() || palettes.any(); }
   bool Any() const { return Content() || savedState; }
+  // What another change touched as well; whether this one went to its end stays.
+  void Include(const DocumentChange& other) {
+    tiles |= other.tiles;
+    palettes |= other.palettes;
+    everything = everything || other.everything;
+    savedState = savedState || other.savedState;
+  }
 };
 
 // A view of a document. It is told after each change that touched anything; it may unregister

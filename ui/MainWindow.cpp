@@ -141,12 +141,20 @@ void MainWindow::DocumentChanged(const DocumentChange& change) {
   // A load names another file, whatever the saved state did.
   if (change.savedState || change.everything) UpdateCaption();
   if (change.Content()) UpdatePalettesUsed();
-  // What a failure left half done stays on the screen as it was until the strips are drawn again;
-  // before the window's first showing there is nothing drawn to bring up to date.
-  if (!change.Content() || !change.complete || tiles_->Draws() == 0) return;
+  // Before the window's first showing there is nothing drawn to bring up to date.
+  if (!change.Content() || tiles_->Draws() == 0) return;
+  // What a failure left half done stays on the screen as it was, and is drawn with the next change
+  // that goes to its end, wherever that one lies: until then the strips may show it as it was.
+  if (!change.complete) {
+    unshown_.Include(change);
+    return;
+  }
+  DocumentChange shown = change;
+  shown.Include(unshown_);
+  unshown_ = {};
   for (DocumentObserver* view :
        std::initializer_list<DocumentObserver*>{tiles_.get(), enlarged_.get(), palettes_.get()})
-    view->DocumentChanged(change);
+    view->DocumentChanged(shown);
   // The selected tile may have another palette now.
   FollowSelectedTile();
 }

@@ -203,6 +203,8 @@ class MainWindow : public QWidget, private DocumentObserver {
   OverviewWindow* overview_ = nullptr;
 
   bool quitOnShow_ = false;
+  // What changes that a failure ended touched, not drawn yet.
+  DocumentChange unshown_;
 };
 
 }  // namespace tilewerk

@@ -416,7 +416,8 @@ TEST_F(BrowsingTest, ViewsRedrawWhatTheDocumentSaysChanged) {
       {"the selected tile's palette", [](DocumentChange& c) { c.palettes.set(WindowStore().PalIndex[1] + 1); }, 1, 1,
        true},
       {"a file loaded", [](DocumentChange& c) { c.everything = true; }, 1, 1, true},
-      // Shown once a refresh draws the strips again, as a whole.
+      // Not drawn while the failure's box is up; the next change that goes to its end draws it
+      // with its own, even where that one touched nothing on view.
       {"what a failure left half done",
        [](DocumentChange& c) {
          c.tiles.set(1);
@@ -424,6 +425,8 @@ TEST_F(BrowsingTest, ViewsRedrawWhatTheDocumentSaysChanged) {
          c.complete = false;
        },
        0, 0, false},
+      {"a tile off view after the failure", [](DocumentChange& c) { c.tiles.set(9); }, 1, 1, true},
+      {"a tile off view once that is drawn", [](DocumentChange& c) { c.tiles.set(9); }, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
