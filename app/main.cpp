@@ -138,6 +138,10 @@ std::vector<std::string> ArgumentsLeft(const std::vector<char*>& before, const s
 int main(int argc, char** argv) {
 #ifdef _WIN32
   AttachParentConsole();
+#else
+  // Before anything is opened: a style file that became stderr would receive Qt's warnings. (On
+  // Windows files are handles and never take a standard stream's place.)
+  if (!HoldMissingStandardStreams().held) return 1;
 #endif
   PrepareConsole();
   if (std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;

@@ -11,6 +11,7 @@
 #include "ops/Host.h"
 #include "ops/Outcome.h"
 #include "ops/StyleDocument.h"
+#include "platform/Console.h"
 #include "platform/FileAccess.h"
 
 namespace tilewerk {
@@ -22,9 +23,9 @@ struct UsageError {
 
 struct CliCommand {
   std::string name;
-  int order;                                         // place in the help listing
-  std::string synopsis;                              // "export-tile STYLE TILE OUT"
-  std::string summary;                               // one German line for the listing
+  int order;             // place in the help listing
+  std::string synopsis;  // "export-tile STYLE TILE OUT"
+  std::string summary;   // one German line for the listing
   // The document the tool holds, and the arguments after the command name.
   int (*run)(StyleDocument& document, const std::vector<std::string>& args);
 };
@@ -83,12 +84,21 @@ int ParseWholeNumber(const std::string& text, int lowest, int highest, const std
 int ParseTile(const std::string& text);     // 1..991
 int ParsePalette(const std::string& text);  // 1..640
 
+// The standard streams the tool was started without (HoldMissingStandardStreams), noted first.
+void NoteMissingStreams(const MissingStreams& streams);
+
 // Prints on stdout. A write that fails is remembered and reported by CheckOutput.
 void PrintOut(const std::string& text);
 // Flushes stdout and tells whether everything printed so far arrived. A failure is reported through
 // the host as "Die Ausgabe konnte nicht geschrieben werden: ..."; a reader that went away (a closed pipe)
 // ends the process quietly by SIGPIPE, as it ends every other tool of a pipeline.
 bool CheckOutput(Host& host);
+// Before a style file is written: whether everything printed so far arrived (CheckOutput) and the
+// tool has both stdout and stderr. With either closed, what the command says next could not reach
+// the user, so it writes nothing; a closed stdout is reported on stderr.
+bool StreamsReachTheUser(Host& host);
+// False when stderr was closed at the start and something was meant for it.
+bool ErrorsArrived();
 
 // Prints an operation's messages in order: "Information: TEXT" and a command's lines on stdout,
 // "Fehler: TEXT" and "Warnung: TEXT" on stderr, the boxes through the host.

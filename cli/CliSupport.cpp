@@ -14,7 +14,8 @@ namespace tilewerk {
 
 namespace {
 
-int outputError = 0;  // the first failed write on stdout
+int outputError = 0;     // the first failed write on stdout
+MissingStreams missing;  // the standard streams the tool was started without
 
 std::vector<CliCommand>& Table() {
   static std::vector<CliCommand> table;
@@ -84,6 +85,8 @@ void TerminalHost::DrawBar() {
   barShown_ = true;
 }
 
+void NoteMissingStreams(const MissingStreams& streams) { missing = streams; }
+
 void PrintOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
     outputError = errno != 0 ? errno : EIO;
@@ -98,10 +101,19 @@ bool CheckOutput(Host& host) {
   if (!reported) {
     reported = true;
     host.ShowMessage(MessageKind::Stop, "Tilewerk",
-                     "Die Ausgabe konnte nicht geschrieben werden: " + FileErrorText(outputError));
+                     "Die Ausgabe konnte nicht geschrieben werden: " +
+                         (missing.output ? std::string("stdout ist geschlossen") : FileErrorText(outputError)));
   }
   return false;
 }
+
+bool StreamsReachTheUser(Host& host) {
+  if (missing.output && outputError == 0) outputError = EBADF;
+  // Without stderr not even this refusal can be told; the exit status says it.
+  return CheckOutput(host) && !missing.error;
+}
+
+bool ErrorsArrived() { return !(missing.error && std::ferror(stderr)); }
 
 std::optional<std::string> CommandArgs::Value(const std::string& name) const {
   auto at = values.find(name);
@@ -200,8 +212,9 @@ int SaveAfterCommand(StyleDocument& document, const std::string& path, const Out
   Host& host = document.Host();
   if (!outcome.KeepsChanges()) return ExitStatus(host, outcome);
   PrintMessages(host, outcome);
-  // What the command printed must have arrived before its change is written.
-  if (!CheckOutput(host)) return 1;
+  // What the command printed must have arrived before its change is written, and whatever it would
+  // still say must have somewhere to go.
+  if (!StreamsReachTheUser(host)) return 1;
   if (ExitStatus(host, SaveStyle(document, path)) != 0) return 1;
   if (afterSave) PrintMessages(host, afterSave());
   return outcome.Done() ? 0 : 1;

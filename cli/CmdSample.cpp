@@ -10,6 +10,8 @@ namespace {
 
 int Sample(StyleDocument& document, const std::vector<std::string>& args) {
   ExpectArgs(args, 1, 1);
+  // A new style file is written only where the user hears how it went.
+  if (!StreamsReachTheUser(document.Host())) return 1;
   return ExitStatus(document.Host(), WriteSampleStyleFile(document, args[0]));
 }
 

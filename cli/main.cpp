@@ -23,9 +23,9 @@ void PrintUsage(std::FILE* out) {
       "Befehls wurde bewusst nicht getan, der Rest ist getan und gespeichert) auf stderr.\n"
       "Exit-Status 0: erledigt, auch mit Warnungen. 1: ein Fehler oder eine Grenze wurde gemeldet,\n"
       "und keine Texturdatei wurde geändert. 2: ein Aufruffehler.\n"
-      "Ein ändernder Befehl speichert nur, wenn alles, was er auf stdout ausgab, angekommen ist.\n",
+      "Ein ändernder Befehl speichert nur, wenn alles, was er auf stdout ausgab, angekommen ist, und\n"
+      "nie, wenn stdout oder stderr geschlossen ist.\n",
       out);
-  // The lock differs per system: a flock on the folder on Linux, a lock file on Windows.
   std::fputs(SaveLockHelp, out);
 }
 
@@ -48,6 +48,10 @@ int Help(const std::vector<std::string>& args) {
 using namespace tilewerk;
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a file must never become stdout or stderr.
+  const MissingStreams missing = HoldMissingStandardStreams();
+  if (!missing.held) return 1;
+  NoteMissingStreams(missing);
   std::setlocale(LC_ALL, "");
   PrepareConsole();
   TerminalHost host;
@@ -73,7 +77,7 @@ int main(int argc, char** argv) {
       StyleDocument document(host);
       status = command->run(document, args);
     }
-    return CheckOutput(host) ? status : 1;
+    return CheckOutput(host) && ErrorsArrived() ? status : 1;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tilewerk-cli: %s\n", e.message.c_str());
     PrintUsage(stderr);

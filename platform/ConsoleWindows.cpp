@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 
 #include <cerrno>
@@ -27,6 +28,34 @@ void PrepareConsole() {
   // Binary standard streams: the program's "\n" stays one byte, as on Linux, whoever reads it.
   _setmode(_fileno(stdout), 0x8000 /* _O_BINARY */);
   _setmode(_fileno(stderr), 0x8000);
+}
+
+MissingStreams HoldMissingStandardStreams() {
+  MissingStreams missing;
+  bool* const missed[] = {&missing.input, &missing.output, &missing.error};
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd <= 2; ++fd) {
+    HANDLE handle = GetStdHandle(streams[fd]);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    *missed[fd] = true;
+    // Files are opened as handles, which never take a standard stream's place, but the C
+    // runtime's descriptor of the missing stream is held as on Linux, so that writing to it fails
+    // in the same way.
+    HANDLE null = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const int held = null == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(null), _O_RDONLY);
+    if (held == -1) {
+      if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+      missing.held = false;
+      return missing;
+    }
+    if (held != fd) {
+      _dup2(held, fd);
+      _close(held);
+    }
+    SetStdHandle(streams[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  }
+  return missing;
 }
 
 bool StandardErrorIsTerminal() {

@@ -100,6 +100,57 @@ TEST_F(HostileUseTest, OutputThatCannotBeWrittenEndsTheCommandBeforeItSaves) {
   close(full);
 }
 
+// Started with stdin, stdout or stderr closed, the tool holds their places, so that the lock file
+// or the style file never becomes stdout and takes its report. With stdout or stderr closed a
+// changing command saves nothing (what it says could not reach the user) and ends with 1; a reading
+// command fails only when something meant for the closed stream was lost.
+TEST_F(HostileUseTest, AClosedStandardStreamIsNoFileAndStopsEverySave) {
+  const std::string lock = dir.File("tilewerk.lock");
+  WriteFileBytes(lock, {});  // one that was there before stays, and shows whatever was written into it
+  const std::string stdoutClosed = "Fehler: Die Ausgabe konnte nicht geschrieben werden: stdout ist geschlossen\n";
+  const struct {
+    std::vector<std::string> args;
+    int closed;
+    int status;
+    std::string err;  // on a closed stderr not read
+    bool saves;
+  } cases[] = {
+      {{"tidy-palettes", style}, STDOUT_FILENO, 1, stdoutClosed, false},
+      {{"set-palette", style, "5", "3"}, STDOUT_FILENO, 1, stdoutClosed, false},
+      {{"set-palette", style, "5", "3"}, STDERR_FILENO, 1, "", false},
+      {{"import-tile", style, "5", dir.File("bild.bmp"), "best"}, STDERR_FILENO, 1, "", false},
+      {{"sample", dir.File("neu.sty")}, STDOUT_FILENO, 1, stdoutClosed, false},
+      {{"set-palette", style, "5", "3"}, STDIN_FILENO, 0, "", true},
+      {{"info", style}, STDOUT_FILENO, 1, stdoutClosed, false},
+      {{"info", dir.File("fehlt.sty")}, STDERR_FILENO, 1, "", false},
+      {{"info", style}, STDERR_FILENO, 0, "", false},
+      {{"export-tile", style, "5", dir.File("t.bmp")}, STDOUT_FILENO, 0, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " without descriptor " + std::to_string(c.closed));
+    const Bytes old = ReadFileBytes(style);
+    const std::string errPath = dir.File(".err");
+    WriteFileBytes(errPath, {});
+    posix_spawn_file_actions_t actions;
+    ScriptStreams(actions, dir.File(".out"), errPath);
+    posix_spawn_file_actions_addclose(&actions, c.closed);
+    pid_t pid = -1;
+    EXPECT_NO_THROW(pid = SpawnCliWith(c.args, &actions));
+    posix_spawn_file_actions_destroy(&actions);
+    const int status = WaitAtMost30Seconds(pid, c.args[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const Bytes err = ReadFileBytes(errPath);
+    if (c.closed != STDERR_FILENO) {
+      EXPECT_EQ(std::string(err.begin(), err.end()), c.err);
+    }
+    EXPECT_EQ(ReadFileBytes(style) != old, c.saves);
+    EXPECT_EQ(ReadFileBytes(lock), Bytes{});
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("neu.sty")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("t.bmp")));
+}
+
 // `info | head` and the like: the reader went away, the command ends without a word and without
 // saving, as any tool of a pipeline does.
 TEST_F(HostileUseTest, AClosedPipeEndsTheCommandQuietlyAndNothingIsSaved) {
