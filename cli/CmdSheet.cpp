@@ -35,9 +35,12 @@ int ImportSheetCommand(StyleDocument& document, const std::vector<std::string>& 
   // A script is never asked: without a fitting record it takes the sheet only when told to.
   const WithoutRecord withoutRecord = parsed.Flag("--without-record") ? WithoutRecord::Compare : WithoutRecord::Refuse;
   const std::string& style = parsed.positional[0];
-  if (!LoadStyleForCommand(document, style)) return 1;
-  if (parsed.Flag("--dry-run"))
+  // A dry run only reads, as every reading command: a file one may only read will do, and no lock.
+  if (parsed.Flag("--dry-run")) {
+    if (!LoadStyleToRead(document, style)) return 1;
     return ExitStatus(document.Host(), ImportSheet(document, parsed.positional[1], mode, withoutRecord));
+  }
+  if (!LoadStyleForCommand(document, style)) return 1;
   // The record follows the style file with the save: only then do the taken cells count as exported.
   return SaveAfterCommand(document, style, ImportSheet(document, parsed.positional[1], mode, withoutRecord));
 }

@@ -211,7 +211,7 @@ TEST_F(HostileCases, OutputsThatAreNoRegularFilesAreRefusedAndStayAsTheyWere) {
 }
 
 // One user may only read the style file, or the folder that holds it, or may write in the folder but
-// not list it. Reading commands work in every case; changing commands fail at the load, before any
+// not list it. Reading commands and dry runs work in every case; changing commands fail at the load, before any
 // work, where the file cannot be written, and at the save where the folder cannot, and in both
 // cases change nothing. In the folder without read permission they save (without the lock).
 TEST_F(HostileCases, StyleFilesOneMayOnlyReadCanBeViewedAndExported) {
@@ -249,6 +249,9 @@ TEST_F(HostileCases, StyleFilesOneMayOnlyReadCanBeViewedAndExported) {
         {"export-tile", path, "5", mine + "-t.png"},
         {"export-palette", path, "3", mine + "-p.pal"},
         {"export-sheet", path, mine + "-s.bmp"},
+        // The dry runs of the changing commands read, whatever the file and folder allow.
+        {"import-sheet", path, mine + "-s.bmp", "--dry-run"},
+        {"tidy-palettes", path, "--dry-run"},
     };
     for (const auto& args : readers) {
       SCOPED_TRACE(args[0]);
@@ -318,7 +321,7 @@ TEST_F(HostileCases, AStyleFileOnAReadOnlyMountCanBeViewedAndExported) {
 }
 
 // Another program's save holds the folder's lock (here: the test, with a classic fcntl lock).
-// Reading commands answer at once; a changing command says in one line that it waits, waits, and
+// Reading commands and dry runs answer at once; a changing command says in one line that it waits, waits, and
 // then saves; with the lock free it says nothing. Before, every command waited without a word.
 TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
   int lock = LockLikeAnotherProgram(dir.Path());
@@ -329,6 +332,8 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
         std::vector<std::string>{"tilewerk-cli", "export-tile", style, "5", dir.File("t.png")},
         std::vector<std::string>{"tilewerk-cli", "export-palette", style, "3", dir.File("p.pal")},
         std::vector<std::string>{"tilewerk-cli", "export-sheet", style, dir.File("s.png")},
+        std::vector<std::string>{"tilewerk-cli", "import-sheet", style, dir.File("s.png"), "--dry-run"},
+        std::vector<std::string>{"tilewerk-cli", "tidy-palettes", style, "--dry-run"},
         std::vector<std::string>{"tilewerk-cli", "export-all", style, dir.File("alle")}}) {
     SCOPED_TRACE(args[1]);
     Ran ran = RunUntilDone(args, dir);
