@@ -8,6 +8,7 @@
 #include "ops/Operations.h"
 #include "platform/Console.h"
 #include "platform/Errors.h"
+#include "platform/NumberText.h"
 #include "platform/SaveLock.h"
 
 namespace tilewerk {
@@ -152,16 +153,18 @@ void ExpectArgs(const std::vector<std::string>& args, size_t minimum, size_t max
 }
 
 int ParseWholeNumber(const std::string& text, int lowest, int highest, const std::string& what) {
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  bool digits = i < text.size() && std::all_of(text.begin() + static_cast<long>(i), text.end(),
-                                               [](char c) { return c >= '0' && c <= '9'; });
-  long long value = 0;
-  if (digits && text.size() - i <= 12) value = std::stoll(text);
-  if (!digits || text.size() - i > 12 || value < lowest || value > highest)
+  // The program's one reader of decimal numbers, without the blanks it lets lead a JASC value.
+  std::optional<int32_t> value;
+  if (!text.empty() && text[0] != ' ') {
+    try {
+      value = ParseDecimal(text);
+    } catch (const ConversionError&) {
+    }
+  }
+  if (!value || *value < lowest || *value > highest)
     throw UsageError{what + " muss eine ganze Zahl von " + std::to_string(lowest) + " bis " + std::to_string(highest) +
                      " sein: " + text};
-  return static_cast<int>(value);
+  return *value;
 }
 
 int ParseTile(const std::string& text) { return ParseWholeNumber(text, 1, MaxTiles, "TILE"); }

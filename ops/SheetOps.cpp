@@ -24,11 +24,6 @@ void ReportSkipped(const std::vector<SkippedTile>& skipped, Outcome& outcome) {
   for (const SkippedTile& s : skipped) outcome.Tell(MessageKind::Stop, SkippedTileText(s));
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Whether a regular file (or a link to one) has this name: only such a file can be an old record.
 bool RegularFileAt(const std::string& path) {
   try {
@@ -48,7 +43,7 @@ bool RecordFits(const SheetRecord& record, const Image& picture, const std::stri
 // The record as the messages of its absence name it: its file's name, and why that file could not
 // be read where it could not.
 std::string RecordName(const std::string& recordPath, const std::string& unreadable) {
-  return FileNameOf(recordPath) + (unreadable.empty() ? "" : ": " + unreadable);
+  return FileNamePart(recordPath) + (unreadable.empty() ? "" : ": " + unreadable);
 }
 
 std::string NoRecordText(const std::string& recordName) {
@@ -227,7 +222,7 @@ Outcome UpdateSheetRecord(const SheetRecordUpdate& update) {
     std::optional<SheetRecord> record = LoadSheetRecord(update.path);
     if (record && ApplyRecordUpdate(*record, update)) SaveSheetRecord(update.path, *record);
   } catch (const std::exception& failure) {
-    outcome.Tell(MessageKind::Warning, "Die Exportdaten " + FileNameOf(update.path) +
+    outcome.Tell(MessageKind::Warning, "Die Exportdaten " + FileNamePart(update.path) +
                                            " konnten nicht auf den neuen Stand gebracht werden: " + failure.what());
   }
   return outcome;

@@ -45,6 +45,31 @@ TEST(SetPalette, ChangesExactlyTheTwoBytesOfThePalIndexEntryAndKeepsABackup) {
     EXPECT_NE(entry.path().extension(), ".ST$") << entry.path();
 }
 
+// Numbers are read as the program reads every decimal number: leading zeros and a sign do not make
+// a whole number less whole; blanks, other bases, fractions and numbers beyond any range are refused.
+TEST(SetPalette, TakesEveryWholeDecimalNumberAndRefusesEveryOtherText) {
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  const Bytes old = StyleWithNeighbours();
+  const size_t palx = 6 + (8 + 100) + (8 + 62 * 65536) + (8 + 65536) + (8 + 16) + 8;
+  const std::pair<const char*, int> taken[] = {{"0000000000000007", 7}, {"+8", 8}};
+  for (const auto& [text, tile] : taken) {
+    WriteFileBytes(style, old);
+    const CliResult run = RunCli({"set-palette", style, text, "3"}, dir);
+    ASSERT_EQ(run.status, 0) << text << "\n" << run.err;
+    EXPECT_EQ(ReadFileBytes(style)[palx + 2 * static_cast<size_t>(tile)], 2) << text;
+  }
+  WriteFileBytes(style, old);
+  for (const char* text : {"", " 5", "5 ", "0x5", "5.0", "1e2", "-0", "99999999999999999999"}) {
+    const CliResult run = RunCli({"set-palette", style, text, "3"}, dir);
+    EXPECT_EQ(run.status, 2) << text;
+    EXPECT_TRUE(
+        run.err.starts_with("tilewerk-cli: TILE muss eine ganze Zahl von 1 bis 991 sein: " + std::string(text) + "\n"))
+        << run.err;
+  }
+  EXPECT_EQ(ReadFileBytes(style), old);
+}
+
 TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {
   TempDir dir;
   std::string style = dir.File("demo.sty");

@@ -351,6 +351,21 @@ TEST_F(SheetRecordCommandsTest, ARecordNameWithoutRoomRefusesTheExportBeforeAnyt
   EXPECT_EQ(ReadFileBytes(style), StandardStyle(1, kPalettesInUse));
 }
 
+#ifndef _WIN32
+// On Linux a backslash is a character of a file name like any other: the messages name the
+// record's whole name, as the system would show it.
+TEST_F(SheetRecordCommandsTest, AMissingRecordIsNamedWholeWhateverItsNameHolds) {
+  const std::string name = "bogen\\neu.png";
+  Export(style, dir.File(name));
+  std::filesystem::remove(dir.File(name + ".tilewerk"));
+  const CliResult run = Run({"import-sheet", style, dir.File(name)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("Fehler: Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + name +
+                                  ".tilewerk), "))
+      << run.err;
+}
+#endif
+
 }  // namespace
 
 }  // namespace tilewerk
