@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,8 +11,8 @@
 
 #include "platform/Errors.h"
 #include "store/StyleStore.h"
-#include "ui/QtHost.h"
 #include "ui/ProgressWindow.h"
+#include "ui/QtHost.h"
 
 namespace tilewerk {
 
@@ -68,6 +67,11 @@ BatchTargetsDialog::BatchTargetsDialog(QWidget* owner, const std::vector<std::st
   OkButton->setGeometry(312, 104, 113, 25);
   OkButton->setDefault(true);
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+  // Above "OK" in the column beside the list, where the number field leaves room. Escape and the
+  // close box reject the dialog as this button does: the import runs after "OK" alone.
+  CancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+  CancelButton->setGeometry(312, 74, 113, 25);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   TargetField = new SpinEdit(this, 1, MaxTiles);
   TargetField->setGeometry(320, 8, 73, 22);
@@ -81,6 +85,10 @@ BatchTargetsDialog::BatchTargetsDialog(QWidget* owner, const std::vector<std::st
 
   connect(FileList, &QListWidget::itemSelectionChanged, this, [this] { Guarded([&] { FileListClicked(); }); });
   connect(TargetField, &SpinEdit::changed, this, [this] { Guarded([&] { TargetFieldChanged(); }); });
+  // Tab goes the way the eye reads the dialog: the list, the number beside it, then the buttons.
+  setTabOrder(FileList, TargetField);
+  setTabOrder(TargetField, CancelButton);
+  setTabOrder(CancelButton, OkButton);
 }
 
 int BatchTargetsDialog::SelectedLine() const {
@@ -104,18 +112,8 @@ void BatchTargetsDialog::TargetFieldChanged() {
   CheckedAt(targets_, int64_t{line} + 1) = TargetField->Value();
 }
 
-void BatchTargetsDialog::keyPressEvent(QKeyEvent* event) {
-  // The dialog has no way to cancel: the import runs however it ends. Escape would read as "cancel"
-  // to a user and then import anyway, so it does nothing here.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 void BatchTargetsDialog::done(int result) {
-  // However the dialog ends (OK, Enter, the close box), the field is left, and what it holds counts.
+  // However "OK" is reached (a click, Enter), the field is left first, and what it holds counts.
   TargetField->CommitValue();
   QDialog::done(result);
 }

@@ -57,13 +57,11 @@ class BatchTargetsDialog : public QDialog {
 
   QListWidget* FileList;
   QPushButton* OkButton;
+  QPushButton* CancelButton;
   SpinEdit* TargetField;
 
  public slots:
   void done(int result) override;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The selected line counted from 0, or -1.

@@ -4,6 +4,7 @@
 #include "ui/EditorCommands.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <cstdio>
 
 #include "ops/Host.h"
@@ -234,7 +235,7 @@ void EditorCommands::ImportBatch(const std::vector<std::string>& paths) {
   TargetTiles targets = ProposedTargets(window_.SelectedTile(), paths.size());
   {
     BatchTargetsDialog dialog(&window_, paths, targets);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted) return;
   }
   const Outcome imported = tilewerk::ImportBatch(document_, paths, targets);
   // Beyond what the document tells the views, the palette strip is drawn again for the new palette,

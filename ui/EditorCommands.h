@@ -57,7 +57,8 @@ class EditorCommands {
   // The three imports that choose one picture and change the selected tile only (Existing, Best,
   // Remap onto the selected palette).
   void ImportTileOntoPalette(TileImportMode mode);
-  // "Multiimport": the files chosen, then their targets in the batch dialog, then the import.
+  // "Multiimport": the files chosen, then their targets in the batch dialog, then the import, which
+  // only "OK" there starts.
   void ChooseAndImportBatch();
   void ImportBatch(const std::vector<std::string>& paths);
   // The context menu of the tile strip: the whole tileset as one picture, and back in the given

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "files/PictureFiles.h"
@@ -162,7 +163,7 @@ TEST_F(MultiImportTest, PaletteLimitAndCancelChangeNothing) {
   EXPECT_EQ(host.dialogs.size(), 1u);
 }
 
-TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxImports) {
+TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeft) {
   MainWindow& w = OpenAt(5);
   std::vector<std::string> paths = Pictures(3);
   host.AnswerDialog(FileDialogResult{paths, 1});
@@ -185,7 +186,7 @@ TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxI
     ClickLine(d, 2);
     d->TargetField->lineEdit()->selectAll();
     QTest::keyClicks(d->TargetField, "0");
-    d->close();  // the close box: leaving the field limits 0 to 1, and the import goes on
+    QTest::mouseClick(d->OkButton, Qt::LeftButton);  // leaving the field limits 0 to 1
   });
   QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
   EXPECT_EQ(afterEdit, (std::vector<int>{991, 6, 17}));
@@ -193,20 +194,53 @@ TEST_F(MultiImportTest, EditedTargetsAreLimitedWhenTheFieldIsLeftAndTheCloseBoxI
   ExpectImportedInto({991, 6, 1});
 }
 
-TEST_F(MultiImportTest, EscapeDoesNothingAndEnterImports) {
+// Every way out of the target dialog but "OK" leaves the file as it was, also with a number edited.
+TEST_F(MultiImportTest, CancelEscapeAndTheCloseBoxImportNothing) {
+  const std::pair<const char*, std::function<void(BatchTargetsDialog*)>> ways[] = {
+      {"Abbrechen", [](BatchTargetsDialog* d) { QTest::mouseClick(d->CancelButton, Qt::LeftButton); }},
+      {"Escape in the list", [](BatchTargetsDialog* d) { QTest::keyClick(d->FileList, Qt::Key_Escape); }},
+      {"Escape in the field", [](BatchTargetsDialog* d) { QTest::keyClick(d->TargetField, Qt::Key_Escape); }},
+      {"close box", [](BatchTargetsDialog* d) { d->close(); }},
+  };
+  MainWindow& w = OpenAt(5);
+  const std::vector<std::string> paths = Pictures(2);
+  for (const auto& [way, leave] : ways) {
+    SCOPED_TRACE(way);
+    host.AnswerDialog(FileDialogResult{paths, 1});
+    QRect cancelPlace;
+    bool closed = false;
+    WhenModalAppears([&, leave = leave](QWidget* modal) {
+      auto* d = qobject_cast<BatchTargetsDialog*>(modal);
+      ASSERT_NE(d, nullptr);
+      cancelPlace = d->CancelButton->geometry();
+      EXPECT_EQ(d->CancelButton->text().toStdString(), "Abbrechen");
+      ClickLine(d, 1);
+      d->TargetField->lineEdit()->selectAll();
+      QTest::keyClicks(d->TargetField, "20");
+      leave(d);
+      closed = !d->isVisible();
+    });
+    QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(cancelPlace, QRect(312, 74, 113, 25));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.progress.empty()) << "no import started";
+    EXPECT_EQ(WindowStore().PaletteCount, 40);
+    EXPECT_EQ(WindowStore().PalIndex[20], 20 % 40);
+    EXPECT_FALSE(w.Changed());
+    EXPECT_FALSE(w.Document().History().CanUndo());
+  }
+}
+
+TEST_F(MultiImportTest, EnterImports) {
   MainWindow& w = OpenAt(5);
   host.AnswerDialog(FileDialogResult{Pictures(2), 1});
-  bool openAfterEscape = false;
   WhenModalAppears([&](QWidget* modal) {
     auto* d = qobject_cast<BatchTargetsDialog*>(modal);
     ASSERT_NE(d, nullptr);
-    QTest::keyClick(d->FileList, Qt::Key_Escape);
-    QTest::keyClick(d, Qt::Key_Escape);
-    openAfterEscape = d->isVisible() && d->result() == 0;
     QTest::keyClick(d->FileList, Qt::Key_Return);
   });
   QTest::mouseClick(w.BatchImportButton(), Qt::LeftButton);
-  EXPECT_TRUE(openAfterEscape);
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ExpectImportedInto({5, 6});
 }
