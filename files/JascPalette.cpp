@@ -131,24 +131,37 @@ int32_t ComponentValue(const std::string& text, bool runsOn) {
   }
 }
 
+// Where a component stands in the file, for the words of its range error.
+struct ComponentPlace {
+  int entry;      // 0..255, on line entry + 4
+  int component;  // 0 red, 1 green, 2 blue
+};
+
+// The range error alone does not say which of 768 numbers broke it: the line that follows does.
+uint8_t InRange(int32_t value, ComponentPlace place) {
+  if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
+  static const char* const names[] = {"Rotwert", "Grünwert", "Blauwert"};
+  throw Failure(std::string(RangeError().what()) + "\rIn Zeile " + std::to_string(place.entry + 4) + " (Farbe " +
+                std::to_string(place.entry) + ") steht der " + names[place.component] + " " + std::to_string(value) +
+                "; erlaubt sind 0 bis 255.");
+}
+
 // The number before the first blank of the line (none: the empty text), which is then cut off
 // together with that blank.
-uint8_t TakeComponent(Line& line) {
+uint8_t TakeComponent(Line& line, ComponentPlace place) {
   size_t blank = line.text.find(' ');
   bool runsOn = blank == std::string::npos && line.cut;
   int32_t value =
       ComponentValue(blank == std::string::npos && !runsOn ? std::string() : line.text.substr(0, blank), runsOn);
-  CheckRange(value, 0, 255);
+  const uint8_t component = InRange(value, place);
   if (blank != std::string::npos) line.text.erase(0, blank + 1);
-  return static_cast<uint8_t>(value);
+  return component;
 }
 
 bool Is(const Line& line, const char* text) { return !line.cut && line.text == text; }
 
-uint8_t LastComponent(const Line& rest) {
-  int32_t value = ComponentValue(rest.text, rest.cut);
-  CheckRange(value, 0, 255);
-  return static_cast<uint8_t>(value);
+uint8_t LastComponent(const Line& rest, ComponentPlace place) {
+  return InRange(ComponentValue(rest.text, rest.cut), place);
 }
 
 }  // namespace
@@ -178,9 +191,9 @@ JascColours ReadJascPalette(const std::string& fileName) {
     for (int i = 0; i < 256; ++i) {
       if (lines.AtEnd()) throw Failure(EndTooSoon);
       Line line = lines.ReadLine();
-      take(TakeComponent(line));
-      take(TakeComponent(line));
-      take(LastComponent(line));
+      take(TakeComponent(line, {i, 0}));
+      take(TakeComponent(line, {i, 1}));
+      take(LastComponent(line, {i, 2}));
     }
     file.Close();
   } catch (const Failure& failure) {

@@ -2,10 +2,28 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/FileAccess.h"
 
 namespace tilewerk {
+
+namespace {
+
+// The BMP reader's own words only say what the file does not begin with; a GIF, a JPEG or a
+// style file picked by mistake deserves to be told why.
+const std::string NeitherBmpNorPng =
+    "Die Datei ist weder ein BMP- noch ein PNG-Bild; nur diese beiden kann Tilewerk lesen.";
+
+// "BM" and the OS/2 kinds of BMP file, which the BMP reader refuses with words of their own.
+bool StartsLikeBmp(const uint8_t* head) {
+  const std::string signature(reinterpret_cast<const char*>(head), 2);
+  for (const char* known : {"BM", "BA", "CI", "CP", "IC", "PT"})
+    if (signature == known) return true;
+  return false;
+}
+
+}  // namespace
 
 Image LoadPicture(const std::string& path, const SizeCheck& check) {
   BinaryFile file = BinaryFile::OpenForReading(path);
@@ -13,6 +31,8 @@ Image LoadPicture(const std::string& path, const SizeCheck& check) {
   const int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(file.Size(), head.size())));
   // The content decides, not the name: a PNG saved as .bmp loads all the same.
   if (HasPngSignature(head.data(), headSize)) return ReadPng(file, check);
+  if (headSize >= 2 && !StartsLikeBmp(head.data()))
+    throw ImageError("Ungültige Bitmap: die Datei beginnt nicht mit der Kennung BM.\r" + NeitherBmpNorPng);
   return ReadBmp(file, check);
 }
 

@@ -19,9 +19,10 @@ namespace tilewerk {
 
 namespace {
 
-// As the batch export reports a tile it cannot draw, one box each.
-void ReportSkipped(const std::vector<SkippedTile>& skipped, Outcome& outcome) {
-  for (const SkippedTile& s : skipped) outcome.Tell(MessageKind::Stop, SkippedTileText(s));
+// As the batch export reports a tile it cannot draw, one box each, with the palette that is why.
+void ReportSkipped(const StyleStore& store, const std::vector<SkippedTile>& skipped, Outcome& outcome) {
+  for (const SkippedTile& s : skipped)
+    outcome.Tell(MessageKind::Stop, SkippedTileText(s) + "\r" + PaletteBeyondLimitText(store.PalIndexOf(s.tile) + 1));
 }
 
 // Whether a regular file (or a link to one) has this name: only such a file can be an old record.
@@ -108,7 +109,7 @@ Outcome ExportSheet(StyleDocument& document, const std::string& path, int column
                     "): bitte einen kürzeren Namen für den Texturbogen wählen");
     Image sheet;
     const std::vector<SkippedTile> skipped = DrawTileSheet(store, sheet, columns);
-    ReportSkipped(skipped, outcome);
+    ReportSkipped(store, skipped, outcome);
     SavePicture(sheet, path);
     try {
       SaveSheetRecord(recordPath, RecordOfDrawnSheet(store, sheet, columns, store.StyleFileName));

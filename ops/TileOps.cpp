@@ -1,9 +1,12 @@
 // Tiles in and out: the four imports of one picture, the exports and the plain conversion.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "files/PictureFiles.h"
 #include "imaging/ColourMatching.h"
+#include "imaging/ColourSearch.h"
 #include "imaging/TileRendering.h"
 #include "ops/ColourImports.h"
 #include "ops/FileOperations.h"
@@ -49,11 +52,32 @@ void ImportOntoPalette(StyleStore& store, Image& image, int32_t tile, int32_t pa
   index = entry;
 }
 
+// The picture's size, for the line that says why a picture was refused or cut.
+std::string SizeText(const Image& image) {
+  return "Das Bild ist " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + " Pixel groß";
+}
+
+// A tile is taken from the picture's top-left 64x64 pixels: a smaller picture is refused with the
+// reason after the words of the refusal, a larger one is told that the rest was left out.
+[[noreturn]] void RefuseTooSmall(const Image& image, const Failure& refusal) {
+  throw Failure(std::string(refusal.what()) + ".\r" + SizeText(image) + "; eine Textur ist 64 x 64.");
+}
+bool LargerThanTile(const Image& image) { return image.Width() > 64 || image.Height() > 64; }
+std::string CutText(const Image& image) {
+  return SizeText(image) + "; übernommen wurden seine oberen linken 64 x 64 Pixel.";
+}
+
 // Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
 void WriteTile(const StyleStore& store, int32_t tile, const std::string& path) {
   Image picture(64, 64, 24);
   RenderTile(store, picture, tile);
   SavePicture(picture, path);
+}
+
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
+  return text;
 }
 
 std::string Numbered(const std::string& folder, const char* stem, int n, const char* ext) {
@@ -75,17 +99,30 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
   }
   return RunOperation(document, [&](Outcome& outcome) {
     Image image = LoadPicture(path);
-    switch (mode) {
-      case TileImportMode::New:
-        return ImportWithNewPalette(store, image, tile, outcome);
-      case TileImportMode::Existing:
-        return ImportIntoPalette(store, image, tile, palette);
-      case TileImportMode::Best:
-        return outcome.Tell(MessageKind::Information, ImportBestPalette(document.Host(), store, image, tile));
-      case TileImportMode::Remap:
-        return ImportOntoPalette(store, image, tile, palette);
+    // The box's lines: what the import says of its result first, then what it says of the picture.
+    std::vector<std::string> lines;
+    try {
+      switch (mode) {
+        case TileImportMode::New:
+          ImportWithNewPalette(store, image, tile, outcome);
+          break;
+        case TileImportMode::Existing:
+          ImportIntoPalette(store, image, tile, palette);
+          break;
+        case TileImportMode::Best:
+          lines.push_back(ImportBestPalette(document.Host(), store, image, tile));
+          break;
+        case TileImportMode::Remap:
+          ImportOntoPalette(store, image, tile, palette);
+          break;
+      }
+    } catch (const RowIndexError& refusal) {
+      RefuseTooSmall(image, refusal);
+    } catch (const NarrowImageError& refusal) {
+      RefuseTooSmall(image, refusal);
     }
-    throw RangeError();
+    if (LargerThanTile(image)) lines.push_back(CutText(image));
+    if (!lines.empty()) outcome.Tell(MessageKind::Information, JoinedLines(lines));
   });
 }
 
@@ -120,8 +157,9 @@ Outcome ExportAll(StyleDocument& document, const std::string& folder) {
         WriteTile(store, tile, Numbered(folder, "tile", tile, ".bmp"));
       } catch (const RangeError& e) {
         // A tile whose palette lies beyond the 640 cannot be drawn; the others still deserve export.
-        outcome.Tell(MessageKind::Stop,
-                     "Textur " + std::to_string(tile) + " übersprungen: " + DefaultReportText(e.what()));
+        outcome.Tell(MessageKind::Stop, "Textur " + std::to_string(tile) +
+                                            " übersprungen: " + DefaultReportText(e.what()) + "\r" +
+                                            PaletteBeyondLimitText(store.PalIndexOf(tile) + 1));
         skipped = true;
       }
     }

@@ -173,7 +173,9 @@ TEST_F(ExportCommandsTest, ExportAllSkipsATileThatCannotBeDrawn) {
   std::string folder = dir.File("out");
   CliResult r = Run({"export-all", style, folder});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Fehler: Textur 500 übersprungen: Fehler bei Bereichsprüfung.\n");
+  EXPECT_EQ(r.err,
+            "Fehler: Textur 500 übersprungen: Fehler bei Bereichsprüfung.\nIhr Eintrag im Palettenindex nennt Palette "
+            "641, es gibt aber nur die Paletten 1 bis 640.\n");
   EXPECT_FALSE(std::filesystem::exists(folder + "/tile-500.bmp"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/tile-499.bmp"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/tile-501.bmp"));

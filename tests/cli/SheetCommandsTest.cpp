@@ -202,7 +202,10 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsAWarningAndLeftAlone) {
   const Bytes original = ReadFileBytes(style);
   CliResult run = Run({"export-sheet", style, dir.File("sheet.png")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Fehler: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\n");
+  EXPECT_EQ(
+      run.err,
+      "Fehler: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\nIhr Eintrag im Palettenindex nennt Palette 701, "
+      "es gibt aber nur die Paletten 1 bis 640.\n");
   Image sheet;
   sheet = LoadPicture(dir.File("sheet.png"));
   EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (Rgb{0, 0, 0}));

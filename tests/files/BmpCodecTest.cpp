@@ -215,8 +215,13 @@ TEST(BmpReader, RefusesWhatItCannotReadWithAMessageThatSaysWhy) {
        "Ungültige Bitmap: OS/2-Bitmap-Arrays werden nicht unterstützt"},
       {"OS/2 icon", [&] { return withSignature("IC"); },
        "Ungültige Bitmap: OS/2-Symbole und -Zeiger werden nicht unterstützt"},
+      // The BMP reader's words, then why: neither of the two kinds of picture the program reads.
       {"no BMP at all", [&] { return withSignature("\x89P"); },
-       "Ungültige Bitmap: die Datei beginnt nicht mit der Kennung BM"},
+       "Ungültige Bitmap: die Datei beginnt nicht mit der Kennung BM.\rDie Datei ist weder ein BMP- noch ein "
+       "PNG-Bild; nur diese beiden kann Tilewerk lesen."},
+      {"a GIF", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}; },
+       "Ungültige Bitmap: die Datei beginnt nicht mit der Kennung BM.\rDie Datei ist weder ein BMP- noch ein "
+       "PNG-Bild; nur diese beiden kann Tilewerk lesen."},
       {"header size 20", [] { return BmpBuilder(1, 1, 24).Header(20).Build(); },
        "Ungültige Bitmap: ein Informationskopf von 20 Bytes wird nicht unterstützt"},
       {"two planes", [] { return BmpBuilder(1, 1, 24).Planes(2).Build(); },

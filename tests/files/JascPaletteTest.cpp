@@ -17,7 +17,7 @@ const std::string LoadPrefix = "Fehler beim Laden der Palette: \r";
 const std::string SavePrefix = "Fehler beim Speichern der Palette: \r";
 const char* const WrongFormat = "Falsches Dateiformat!";
 const char* const EndTooSoon = "Falsches Dateiformat: Lesen hinter Dateiende!";
-const char* const RangeText = "Fehler bei Bereichsprüfung";
+const std::string RangeText = "Fehler bei Bereichsprüfung";
 
 std::string NotAnInteger(const std::string& text) { return "'" + text + "' ist kein gültiger Integerwert"; }
 
@@ -193,9 +193,13 @@ TEST_F(JascTest, LoadCases) {
                         7)),
        NotAnInteger("4\\05"), 3, 2},
 
-      {"red 256", good(256, 0, "256 0 0"), RangeText, 0, 0},
-      {"green -1", good(256, 40, "1 -1 0"), RangeText, 40, 1},
-      {"blue 256", good(256, 255, "1 2 256"), RangeText, 255, 2},
+      // The range error, then which number broke it.
+      {"red 256", good(256, 0, "256 0 0"),
+       RangeText + "\rIn Zeile 4 (Farbe 0) steht der Rotwert 256; erlaubt sind 0 bis 255.", 0, 0},
+      {"green -1", good(256, 40, "1 -1 0"),
+       RangeText + "\rIn Zeile 44 (Farbe 40) steht der Grünwert -1; erlaubt sind 0 bis 255.", 40, 1},
+      {"blue 256", good(256, 255, "1 2 256"),
+       RangeText + "\rIn Zeile 259 (Farbe 255) steht der Blauwert 256; erlaubt sind 0 bis 255.", 255, 2},
   };
 
   for (const auto& c : cases) {
