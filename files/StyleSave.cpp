@@ -6,8 +6,8 @@
 //   opening the old file or creating the temporary file fails     nothing changed
 //   reading, writing or flushing the temporary file fails         style file and backup unchanged,
 //                                                                 the temporary file removed
-//   making the new backup fails                                   style file and backup unchanged,
-//                                                                 the temporary file removed
+//   the backup name cannot be taken (a folder holds it), or       style file and backup unchanged,
+//   making the new backup fails                                   the temporary file removed
 //   the rename over the style file fails                          style file and backup unchanged,
 //                                                                 the temporary files removed
 //   the backup's rename fails (the style file in place)           new style file, the older
@@ -60,7 +60,12 @@ void WriteAndReplace(const StyleStore& store, const std::string& target, uint8_t
       if (!path.empty()) DeleteFile(path);
     }
   } removeNewBackup{newBackup};
-  steps.beforeRename = [&] { LinkOrCopyToUniqueName(target, TemporaryPrefix(target), TemporarySuffix, newBackup); };
+  steps.beforeRename = [&] {
+    // Once the new file has the style file's name, a backup that cannot take its own is lost
+    // without a word: what keeps the name fails the save while everything can stay as it was.
+    RefuseUnreplaceableName(BackupName(target));
+    LinkOrCopyToUniqueName(target, TemporaryPrefix(target), TemporarySuffix, newBackup);
+  };
   steps.afterRename = [&] {
     RenameFileReplace(newBackup, BackupName(target));
     newBackup.clear();

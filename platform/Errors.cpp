@@ -12,6 +12,8 @@ std::string FileErrorText(int errorNumber) {
     case EACCES:
     case EPERM:
     case EROFS:
+    // A folder in the way of a rename: Windows calls it a refused access, and so do we.
+    case EISDIR:
       return "Dateizugriff verweigert";
     case EMFILE:
     case ENFILE:

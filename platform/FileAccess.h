@@ -99,6 +99,9 @@ bool DeleteFile(const std::string& path);
 void RenameFileNoReplace(const std::string& from, const std::string& to);
 // Renames a closed file over an existing one in one step.
 void RenameFileReplace(const std::string& from, const std::string& to);
+// Raises the platform's text where a rename could not put a file at path because of what holds
+// the name (a folder; on Windows also a write-protected file); a free name passes.
+void RefuseUnreplaceableName(const std::string& path);
 // Flushes a folder's entries (after a rename) to the disk. A folder this program may not open for
 // reading (write and search permission only) cannot be flushed by it and is passed over.
 void SyncFolder(const std::string& folder);

@@ -23,6 +23,8 @@ void RenameFileReplace(const std::string& from, const std::string& to) {
   ReachPoint(FilePoint::AfterRename, to);
 }
 
+void RefuseUnreplaceableName(const std::string& path) { system::RefuseUnreplaceable(path); }
+
 void SyncFolder(const std::string& folder) {
   ReachPoint(FilePoint::BeforeSync, folder);
   CountCall(&FileFaults::syncs, &FileFaults::failSync);

@@ -14,6 +14,9 @@ void MakeHardLink(const std::string& from, const std::string& to);
 void FlushFolder(const std::string& folder);
 // True when a failed hard link's error says that the file system has none, so a copy stands in.
 bool NoHardLinks(int errorNumber);
-
+// Raises the failure a rename of a file over path would meet because of what holds the name now
+// (a folder; on Windows also a write-protected file); nothing where the name is free or a file
+// that a rename replaces.
+void RefuseUnreplaceable(const std::string& path);
 
 }  // namespace tilewerk::system

@@ -41,6 +41,12 @@ void MoveReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(errno);
 }
 
+void RefuseUnreplaceable(const std::string& path) {
+  struct stat st {};
+  // A link of that name is replaced itself, whatever it leads to.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(EISDIR);
+}
+
 void MakeHardLink(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) throw FileError(errno);
 }

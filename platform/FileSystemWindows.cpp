@@ -24,6 +24,13 @@ void MoveNoReplace(const std::string& from, const std::string& to) { Move(from, 
 
 void MoveReplace(const std::string& from, const std::string& to) { Move(from, to, MOVEFILE_REPLACE_EXISTING); }
 
+void RefuseUnreplaceable(const std::string& path) {
+  // MoveFileExW refuses to replace a folder or a write-protected file.
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+    throw WindowsFileError(ERROR_ACCESS_DENIED);
+}
+
 void MakeHardLink(const std::string& from, const std::string& to) {
   RefuseTrimmedName(to);
   if (!CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) ThrowLastError();

@@ -504,6 +504,22 @@ TEST_F(SaveStyleFileTest, FailuresAroundTheReplacement) {
   }
 }
 
+// The backup takes its name after the new file took the style file's: a folder of that name has
+// to fail the save before, or the save would end with no backup at all.
+TEST_F(SaveStyleFileTest, AFolderUnderTheBackupNameFailsTheSaveBeforeAnythingChanges) {
+  Bytes old = FullStyle();
+  WriteFileBytes(style, old);
+  fs::create_directory(backup);
+  WriteFileBytes(backup + "/inside", Bytes{1, 2});
+  FillStore(40);
+  store.PaletteOf(1)[0] ^= 0xFF;
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + "Dateizugriff verweigert"});
+  ExpectUntouched(old, "backup name is a folder");
+  EXPECT_EQ(ReadFileBytes(backup + "/inside"), (Bytes{1, 2}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"demo.$$$", "demo.sty"}));
+}
+
 TEST_F(SaveStyleFileTest, BackupIsACopyWhereLinksAreRefused) {
   Bytes old = FullStyle();
   WriteFileBytes(style, old);
