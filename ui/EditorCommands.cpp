@@ -141,6 +141,9 @@ bool EditorCommands::MayDropChanges() {
 }
 
 bool EditorCommands::SaveWithQuestions() {
+  // Every save makes the file it replaces the backup: saving what the file already holds would
+  // only put the state before the last edits out of reach.
+  if (!document_.Unsaved()) return true;
   if (loadIncomplete_ &&
       host_.Ask(ApplicationTitle, "Die Texturdatei wurde nicht vollständig geladen. Trotzdem speichern?",
                 {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes)

@@ -71,10 +71,11 @@ void MainWindow::ConnectKeysAndStrips() {
   }
 
   // Window shortcuts, as Ctrl+Z is: they work wherever the focus is, and only while no command
-  // holds the store.
+  // holds the store. A held key runs its command once: a held Ctrl+S would save again and again.
   auto addKey = [this](QKeySequence keys, std::function<void()> handler) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
     connect(shortcut, &QShortcut::activated, this, [this, handler = std::move(handler)] {
       Guarded([&] {
         if (commands_.Idle()) handler();

@@ -566,6 +566,8 @@ TEST_F(CommandTest, DamagedLoadIsSavedOnlyWhenTheUserInsists) {
   WriteFileBytes(stylePath, damaged);
   MainWindow& w = OpenClean();
   EXPECT_TRUE(w.Commands().LoadIncomplete());
+  Select(1, 9);
+  Click(w.ChangePaletteButton());
 
   Click(w.SaveButton());
   EXPECT_EQ(host.questions,

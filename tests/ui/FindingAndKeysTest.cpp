@@ -251,6 +251,34 @@ TEST_F(FindingTest, CtrlOAndCtrlSRunLoadAndSaveWithTheirQuestions) {
   EXPECT_TRUE(host.questions.empty());
 }
 
+// Each save makes the file it replaces the backup: saving what the file already holds, or again
+// at every repeat of a held key, would leave the state before the edits nowhere.
+TEST_F(FindingTest, SavingWhatTheFileHoldsOrAHeldCtrlSKeepsTheBackup) {
+  MainWindow& w = OpenActive();
+  const Bytes before = ReadFileBytes(stylePath);
+  const std::string backup = WithExtension(stylePath, ".$$$");
+  Click(w.PaletteSlots()[4]);
+  Click(w.ChangePaletteButton());
+  QTest::keyClick(w.PaletteSlots()[0], Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(w.Changed());
+  ASSERT_EQ(ReadFileBytes(backup), before);
+  const Bytes saved = ReadFileBytes(stylePath);
+
+  QTest::keyClick(w.PaletteSlots()[0], Qt::Key_S, Qt::ControlModifier);
+  Click(w.SaveButton());
+  EXPECT_EQ(ReadFileBytes(backup), before);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(host.questions.empty());
+
+  Click(w.PaletteSlots()[5]);
+  Click(w.ChangePaletteButton());
+  for (int repeat = 0; repeat < 3; ++repeat)
+    QTest::simulateEvent(w.PaletteSlots()[0], true, Qt::Key_S, Qt::ControlModifier, QString(), true);
+  EXPECT_TRUE(w.Changed());
+  EXPECT_EQ(ReadFileBytes(stylePath), saved);
+  EXPECT_EQ(ReadFileBytes(backup), before);
+}
+
 TEST_F(FindingTest, EnterPressesTheFocusedButtonAsSpaceDoes) {
   MainWindow& w = OpenActive();
   for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
