@@ -108,8 +108,10 @@ class StyleLoad {
 
 // How a save waits for another program's save (then SaveBusyError and nothing is written), and
 // whether it may write over a file that another program has changed or replaced since it was
-// loaded or saved: mayOverwriteChanged, when given, is called under the lock, and false saves
-// nothing. beforeWaiting, when given, is called once before the save waits for another program.
+// loaded or saved: mayOverwriteChanged, when given, is called before the lock is taken (never
+// while the save holds it), again whenever the file changed once more before the lock was taken,
+// and false saves nothing. beforeWaiting, when given, is called before the save waits for another
+// program.
 struct EditorSaveRules {
   std::chrono::milliseconds lockWait = SaveLock::Forever;
   std::function<bool()> mayOverwriteChanged;

@@ -99,16 +99,31 @@ StyleWrite WriteStyleFile(const StyleStore& store, const std::string& path, Tile
   uint8_t* tilePages = pages.Pages();
   progress.Stage(SavePackSteps);
   PackTiles(store, tilePages, progress);
-  // Shares the lock when the caller already holds it for the folder (the command-line tool holds
-  // it from its load on).
-  std::optional<SaveLock> lock = SaveLock::Take(target, rules.lockWait, rules.beforeWaiting);
-  if (!lock) throw SaveBusyError();
-  // Under the lock, so that no other save can come between the look and the write. A missing
-  // file is left to the save to report.
-  std::optional<FileIdentity> now = IdentityOf(target);
-  if (rules.mayOverwriteChanged && now && store.StyleFileIdentity && *now != *store.StyleFileIdentity &&
-      !rules.mayOverwriteChanged())
-    return {};
+  // The file the save may write over: the one loaded or saved last, or the one the user allowed.
+  // A missing file is left to the save to report.
+  std::optional<FileIdentity> allowed = store.StyleFileIdentity;
+  std::optional<FileIdentity> now;
+  auto changedSinceAllowed = [&] {
+    now = IdentityOf(target);
+    return rules.mayOverwriteChanged && now && allowed && *now != *allowed;
+  };
+  std::optional<SaveLock> lock;
+  for (;;) {
+    // The user is asked without the lock: every other program's save in the folder would wait
+    // for the answer. The answer is about the file as it was when the question came.
+    if (changedSinceAllowed()) {
+      if (!rules.mayOverwriteChanged()) return {};
+      allowed = now;
+    }
+    // Shares the lock when the caller already holds it for the folder (the command-line tool holds
+    // it from its load on).
+    lock = SaveLock::Take(target, rules.lockWait, rules.beforeWaiting);
+    if (!lock) throw SaveBusyError();
+    // Under the lock, so that no other save can come between the look and the write: a file that
+    // changed again since the question is asked about again.
+    if (!changedSinceAllowed()) break;
+    lock.reset();
+  }
   WriteAndReplace(store, target, tilePages, lock->Held(), progress);
   return {true, IdentityOf(target)};
 }

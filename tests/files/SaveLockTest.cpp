@@ -311,6 +311,32 @@ TEST(EditorSave, AsksBeforeWritingOverAFileAnotherProgramChanged) {
   EXPECT_EQ(host.Errors().back(), "Fehler beim Speichern der Texturdatei: \rDatei nicht gefunden");
 }
 
+// The question waits for the user, and every other save in the folder would wait with it if the
+// lock were held meanwhile. A file that changes once more between the answer and the lock is
+// asked about again.
+TEST(EditorSave, AsksWithoutHoldingTheLockAndAgainWhenTheFileChangesMeanwhile) {
+  RecordingHost host;
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  WriteFileBytes(style, StandardStyle(1, 40));
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
+  store.PalIndexOf(5) = 9;
+  WriteFileBytes(style, StandardStyle(2, 30));
+  std::vector<bool> lockHeldWhileAsked;
+  EditorSaveRules rules{std::chrono::milliseconds(100),
+                        [&] {
+                          lockHeldWhileAsked.push_back(LockIsHeld(dir.Path()));
+                          if (lockHeldWhileAsked.size() == 1) WriteFileBytes(style, StandardStyle(3, 20));
+                          return true;
+                        },
+                        nullptr};
+  EXPECT_TRUE(SaveStyleFile(host, store, style, rules).Done());
+  EXPECT_EQ(lockHeldWhileAsked, (std::vector<bool>{false, false}));
+  EXPECT_EQ(LoadBack(host, style).index5, 9);
+}
+
 }  // namespace
 
 }  // namespace tilewerk
