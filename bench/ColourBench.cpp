@@ -11,6 +11,7 @@
 #include "imaging/ColourSearch.h"
 #include "ops/ColourImports.h"
 #include "ops/Host.h"
+#include "platform/Processor.h"
 #include "support/PlainColour.h"
 
 namespace tilewerk {
@@ -89,9 +90,12 @@ void BestBench(benchmark::State& state) {
   for (auto _ : state) Import(quiet, store, image, 17);
   state.counters["palettes"] = MaxPalettes;
 }
+// The search's path for a label: it has none beyond AVX-512 BW.
+const char* SearchPathName() { return VectorPathName(std::min(ChosenVectorPath(), VectorPath::Avx512)); }
+
 // The fastest path the processor has, named in the label.
 void BestFast(benchmark::State& state) {
-  state.SetLabel(VectorPathName(ActiveSearchPath()));
+  state.SetLabel(SearchPathName());
   BestBench<ImportBestPalette>(state);
 }
 BENCHMARK_TEMPLATE(BestBench, PlainImportBestPalette)->Name("BestPalette/plain")->Unit(benchmark::kMillisecond);
@@ -106,8 +110,8 @@ void ScoreAllPlain(benchmark::State& state) {
 }
 void ScoreAllFast(benchmark::State& state) {
   // The argument chooses the path (0 SSE2, 1 AVX2, 2 AVX-512), as far as the processor has it.
-  const SearchPath previous = SetSearchPath(static_cast<SearchPath>(state.range(0)));
-  state.SetLabel(VectorPathName(ActiveSearchPath()));
+  const ScopedVectorPath chosen(static_cast<VectorPath>(state.range(0)));
+  state.SetLabel(SearchPathName());
   std::mt19937 rng(2);
   PrepareStore(rng, MaxPalettes);
   Image image = ImageFrom(rng, SeparateColours(rng, 255), true);
@@ -117,7 +121,6 @@ void ScoreAllFast(benchmark::State& state) {
     for (int p = 1; p <= MaxPalettes; ++p) total += PaletteCost(gathered, store.PaletteOf(p));
     benchmark::DoNotOptimize(total);
   }
-  SetSearchPath(previous);
 }
 BENCHMARK(ScoreAllPlain)->Name("ScoreAllPalettes/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -125,10 +128,9 @@ BENCHMARK(ScoreAllFast)->Name("ScoreAllPalettes/fast")->Arg(2)->Arg(1)->Arg(0)->
 // The whole best-palette import on each slower path, so that a faster processor still shows what
 // the others run: the argument as for ScoreAllPalettes.
 void BestOnPath(benchmark::State& state) {
-  const SearchPath previous = SetSearchPath(static_cast<SearchPath>(state.range(0)));
-  state.SetLabel(VectorPathName(ActiveSearchPath()));
+  const ScopedVectorPath chosen(static_cast<VectorPath>(state.range(0)));
+  state.SetLabel(SearchPathName());
   BestBench<ImportBestPalette>(state);
-  SetSearchPath(previous);
 }
 BENCHMARK(BestOnPath)->Name("BestPaletteOnPath")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +172,7 @@ void MixedFast(benchmark::State& state) {
         quiet, store, images.size(), [&](size_t i, Image& image) { image = images[i]; }, BatchTargets());
   }
   // Mixing searches nearest entries only, which have no path beyond AVX2.
-  state.SetLabel(VectorPathName(std::min(ActiveSearchPath(), SearchPath::Avx2)));
+  state.SetLabel(VectorPathName(std::min(ChosenVectorPath(), VectorPath::Avx2)));
 }
 BENCHMARK(MixedPlain)->Name("MixedPalette/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(MixedFast)->Name("MixedPalette/fast")->Unit(benchmark::kMillisecond);

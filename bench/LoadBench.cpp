@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
 #include "ops/FileOperations.h"
+#include "platform/Processor.h"
 #include "store/StyleStore.h"
 #include "support/StyleBuilder.h"
 
@@ -104,9 +106,12 @@ void RatioOfLoadToPlainRead(benchmark::State& state) {
   state.counters["ratio"] = readSeconds > 0 ? loadSeconds / readSeconds : 0;
 }
 
+// The tile layout's path for a label: it has none beyond AVX-512 BW.
+const char* TransposePathName() { return VectorPathName(std::min(ChosenVectorPath(), VectorPath::Avx512)); }
+
 // On the path the processor chooses.
 void LoadToPlainReadRatio(benchmark::State& state) {
-  state.SetLabel(VectorPathName(ActiveTransposePath()));
+  state.SetLabel(TransposePathName());
   RatioOfLoadToPlainRead(state);
 }
 BENCHMARK(LoadToPlainReadRatio)->Unit(benchmark::kMillisecond);
@@ -114,10 +119,9 @@ BENCHMARK(LoadToPlainReadRatio)->Unit(benchmark::kMillisecond);
 // On a slower path (argument 1: AVX2, 0: SSE2), to see on one machine what a processor without
 // AVX-512 or AVX2 gets.
 void LoadToPlainReadRatioOnPath(benchmark::State& state) {
-  const VectorPath previous = SetTransposePath(static_cast<VectorPath>(state.range(0)));
-  state.SetLabel(VectorPathName(ActiveTransposePath()));
+  const ScopedVectorPath chosen(static_cast<VectorPath>(state.range(0)));
+  state.SetLabel(TransposePathName());
   RatioOfLoadToPlainRead(state);
-  SetTransposePath(previous);
 }
 BENCHMARK(LoadToPlainReadRatioOnPath)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -125,8 +129,8 @@ BENCHMARK(LoadToPlainReadRatioOnPath)->Arg(1)->Arg(0)->Unit(benchmark::kMillisec
 // 0: SSE2, as far as the processor has them) and byte by byte.
 template <bool Plain>
 void BM_CutTiles(benchmark::State& state) {
-  const VectorPath previous = SetTransposePath(static_cast<VectorPath>(state.range(0)));
-  if (!Plain) state.SetLabel(VectorPathName(ActiveTransposePath()));
+  const ScopedVectorPath chosen(static_cast<VectorPath>(state.range(0)));
+  if (!Plain) state.SetLabel(TransposePathName());
   Bytes pages = TileData(CompleteTilePages, PatternPixel);
   auto tiles = std::make_unique<std::array<Tile, MaxTiles>>();
   for (auto _ : state) {
@@ -139,7 +143,6 @@ void BM_CutTiles(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(tiles->data());
   }
-  SetTransposePath(previous);
 }
 BENCHMARK(BM_CutTiles<false>)->Name("BM_CutTiles")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutTiles<true>)->Name("BM_CutTilesPlain")->Arg(0)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "ops/Operations.h"
 #include "ops/SheetImport.h"
 #include "platform/FileAccess.h"
+#include "platform/Processor.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -163,17 +164,18 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
 
-// The comparison alone, on a sheet already in memory, the plain way and with AVX-512.
+// The comparison alone, on a sheet already in memory, the plain way (vbmi:0, on the AVX-512 BW path
+// or below) and with AVX-512 VBMI where the processor has it (vbmi:1).
 void BM_SheetCompareInMemory(benchmark::State& state) {
   Shared();
   Image sheet;
   DrawTileSheet(store, sheet, DefaultSheetColumns);
-  const bool previous = SetSheetVectorCompare(state.range(0) != 0);
+  const ScopedVectorPath chosen(state.range(0) != 0 ? VectorPath::Avx512Vbmi : VectorPath::Avx512);
+  state.SetLabel(VectorPathName(ChosenVectorPath()));
   for (auto _ : state)
     if (!ImportTileSheet(host, store, sheet, SheetMode::Best).changed.empty()) state.SkipWithError("changed");
-  SetSheetVectorCompare(previous);
 }
-BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetCompareInMemory)->Arg(0)->Arg(1)->ArgName("vbmi")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

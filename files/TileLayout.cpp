@@ -1,8 +1,7 @@
 #include "files/TileLayout.h"
 
-#include <algorithm>
-
 #include "files/StyleFormat.h"
+#include "platform/Processor.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,8 +14,6 @@ namespace tilewerk {
 
 namespace {
 
-VectorPath activePath = ProcessorVectorPath();
-
 #if defined(__SSE2__)
 // Bit-reversed order of four bits: after the four interleaving rounds below, register k holds
 // column Reverse4(k) of the 16x16 block.
@@ -25,35 +22,35 @@ constexpr int Reverse4(int k) { return ((k & 1) << 3) | ((k & 2) << 1) | ((k & 4
 // The four interleaving rounds that turn a 16x16 block of bytes held in 16 registers, for one
 // register type V whose intrinsics begin with PREFIX. The unpacking works inside each 128-bit lane,
 // so a wider register turns one 16x16 block in each of its lanes.
-#define TILEWERK_INTERLEAVING(TARGET, V, PREFIX)                           \
-  template <int Round>                                                     \
-  TARGET inline V Low(V a, V b) {                                          \
-    if constexpr (Round == 0) return PREFIX##_unpacklo_epi8(a, b);         \
-    if constexpr (Round == 1) return PREFIX##_unpacklo_epi16(a, b);        \
-    if constexpr (Round == 2) return PREFIX##_unpacklo_epi32(a, b);        \
-    if constexpr (Round == 3) return PREFIX##_unpacklo_epi64(a, b);        \
-  }                                                                        \
-  template <int Round>                                                     \
-  TARGET inline V High(V a, V b) {                                         \
-    if constexpr (Round == 0) return PREFIX##_unpackhi_epi8(a, b);         \
-    if constexpr (Round == 1) return PREFIX##_unpackhi_epi16(a, b);        \
-    if constexpr (Round == 2) return PREFIX##_unpackhi_epi32(a, b);        \
-    if constexpr (Round == 3) return PREFIX##_unpackhi_epi64(a, b);        \
-  }                                                                        \
-  template <int Round>                                                     \
-  TARGET inline void Interleave(V(&x)[16]) {                               \
-    V t[16];                                                               \
-    _Pragma("GCC unroll 8") for (int i = 0; i < 8; ++i) {                  \
-      t[i] = Low<Round>(x[2 * i], x[2 * i + 1]);                           \
-      t[i + 8] = High<Round>(x[2 * i], x[2 * i + 1]);                      \
-    }                                                                      \
-    _Pragma("GCC unroll 16") for (int i = 0; i < 16; ++i) x[i] = t[i];     \
-  }                                                                        \
-  TARGET inline void InterleaveAll(V(&x)[16]) {                            \
-    Interleave<0>(x);                                                      \
-    Interleave<1>(x);                                                      \
-    Interleave<2>(x);                                                      \
-    Interleave<3>(x);                                                      \
+#define TILEWERK_INTERLEAVING(TARGET, V, PREFIX)                       \
+  template <int Round>                                                 \
+  TARGET inline V Low(V a, V b) {                                      \
+    if constexpr (Round == 0) return PREFIX##_unpacklo_epi8(a, b);     \
+    if constexpr (Round == 1) return PREFIX##_unpacklo_epi16(a, b);    \
+    if constexpr (Round == 2) return PREFIX##_unpacklo_epi32(a, b);    \
+    if constexpr (Round == 3) return PREFIX##_unpacklo_epi64(a, b);    \
+  }                                                                    \
+  template <int Round>                                                 \
+  TARGET inline V High(V a, V b) {                                     \
+    if constexpr (Round == 0) return PREFIX##_unpackhi_epi8(a, b);     \
+    if constexpr (Round == 1) return PREFIX##_unpackhi_epi16(a, b);    \
+    if constexpr (Round == 2) return PREFIX##_unpackhi_epi32(a, b);    \
+    if constexpr (Round == 3) return PREFIX##_unpackhi_epi64(a, b);    \
+  }                                                                    \
+  template <int Round>                                                 \
+  TARGET inline void Interleave(V(&x)[16]) {                           \
+    V t[16];                                                           \
+    _Pragma("GCC unroll 8") for (int i = 0; i < 8; ++i) {              \
+      t[i] = Low<Round>(x[2 * i], x[2 * i + 1]);                       \
+      t[i + 8] = High<Round>(x[2 * i], x[2 * i + 1]);                  \
+    }                                                                  \
+    _Pragma("GCC unroll 16") for (int i = 0; i < 16; ++i) x[i] = t[i]; \
+  }                                                                    \
+  TARGET inline void InterleaveAll(V(&x)[16]) {                        \
+    Interleave<0>(x);                                                  \
+    Interleave<1>(x);                                                  \
+    Interleave<2>(x);                                                  \
+    Interleave<3>(x);                                                  \
   }
 
 TILEWERK_INTERLEAVING(, __m128i, _mm)
@@ -71,15 +68,7 @@ void Transpose16(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toS
 #endif
 
 #if defined(__x86_64__)
-// GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#define TILEWERK_AVX2 __attribute__((target("avx2")))
-#define TILEWERK_AVX512 __attribute__((target("avx512f,avx512bw")))
+TILEWERK_BEGIN_AVX512_CODE
 
 TILEWERK_INTERLEAVING(TILEWERK_AVX2, __m256i, _mm256)
 TILEWERK_INTERLEAVING(TILEWERK_AVX512, __m512i, _mm512)
@@ -124,10 +113,7 @@ TILEWERK_AVX512 void TransposeBlock64Avx512(const uint8_t* from, size_t fromStri
   for (size_t j = 0; j < 64; j += 16) Transpose64x16(from + j, fromStride, to + j * toStride, toStride);
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
+TILEWERK_END_AVX512_CODE
 #endif
 
 }  // namespace
@@ -137,18 +123,11 @@ void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, 
     for (size_t j = 0; j < 64; ++j) to[j * toStride + i] = from[i * fromStride + j];
 }
 
-VectorPath ActiveTransposePath() { return activePath; }
-
-VectorPath SetTransposePath(VectorPath wanted) {
-  const VectorPath previous = activePath;
-  activePath = std::min(wanted, ProcessorVectorPath());
-  return previous;
-}
-
 void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
 #if defined(__x86_64__)
-  if (activePath == VectorPath::Avx512) return TransposeBlock64Avx512(from, fromStride, to, toStride);
-  if (activePath == VectorPath::Avx2) return TransposeBlock64Avx2(from, fromStride, to, toStride);
+  const VectorPath path = ChosenVectorPath();
+  if (path >= VectorPath::Avx512) return TransposeBlock64Avx512(from, fromStride, to, toStride);
+  if (path == VectorPath::Avx2) return TransposeBlock64Avx2(from, fromStride, to, toStride);
 #endif
 #if defined(__SSE2__)
   for (size_t i = 0; i < 64; i += 16)

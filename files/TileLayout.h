@@ -5,23 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Processor.h"
 #include "store/StyleStore.h"
 
 namespace tilewerk {
 
 // Copies a 64x64 block of bytes with rows and columns swapped:
-// to[j * toStride + i] = from[i * fromStride + j] for i, j in 0..63.
+// to[j * toStride + i] = from[i * fromStride + j] for i, j in 0..63. On the chosen vector path
+// (platform/Processor.h): 16 bytes a row at once with SSE2, 32 rows of 16 columns with AVX2, 64
+// with AVX-512.
 void TransposeBlock64(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
 // The same, byte by byte: the reference the fast versions are checked against.
 void TransposeBlock64Plain(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride);
-
-// The vector code TransposeBlock64 runs: by default the fastest the processor has (16 bytes a row
-// at once with SSE2, 32 rows of 16 columns with AVX2, 64 with AVX-512). Choosing takes the chosen
-// path or the fastest below it that the processor has, so that tests and benchmarks reach every
-// path, and returns the previous choice.
-VectorPath ActiveTransposePath();
-VectorPath SetTransposePath(VectorPath wanted);
 
 // The tile at grid place q (0..15) of a page, into the store's column order.
 void TransposeTileFromPage(const uint8_t* page, int q, Tile& tile);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Processor.h"
+
 namespace tilewerk {
 
 std::array<PackedColour, 4096> ReadScanPixels(Image& image) {
@@ -35,15 +37,13 @@ std::array<PackedColour, 4096> ReadScanPixels(Image& image) {
 
 namespace {
 
-const SearchPath cpuPath = ProcessorVectorPath();
-SearchPath activePath = cpuPath;
-bool useAvx2 = cpuPath >= SearchPath::Avx2;
+bool UseAvx2() { return ChosenVectorPath() >= VectorPath::Avx2; }
 
 constexpr int kScaleAvx2 = 16;
 constexpr int kScaleSse2 = 32;
 
-__attribute__((target("avx2"))) int32_t NearestAvx2(const SearchPalette& palette, const PackedColour* colours,
-                                                    int count, uint8_t* entries, int32_t stopAt) {
+TILEWERK_AVX2 int32_t NearestAvx2(const SearchPalette& palette, const PackedColour* colours, int count,
+                                  uint8_t* entries, int32_t stopAt) {
   const auto* blue = reinterpret_cast<const __m256i*>(palette.blue.data());
   const auto* green = reinterpret_cast<const __m256i*>(palette.green.data());
   const auto* red = reinterpret_cast<const __m256i*>(palette.red.data());
@@ -114,16 +114,8 @@ int32_t NearestSse2(const SearchPalette& palette, const PackedColour* colours, i
 
 }  // namespace
 
-SearchPath ActiveSearchPath() { return activePath; }
-
-SearchPath SetSearchPath(SearchPath wanted) {
-  const SearchPath previous = activePath;
-  activePath = std::min(wanted, cpuPath);
-  useAvx2 = activePath >= SearchPath::Avx2;
-  return previous;
-}
-
 void PrepareSearch(const std::array<PackedColour, 256>& colours, bool skipEntry0, SearchPalette& out) {
+  const bool useAvx2 = UseAvx2();
   int scale = useAvx2 ? kScaleAvx2 : kScaleSse2;
   for (int e = 0; e < 256; ++e) {
     out.blue[e] = static_cast<int16_t>(BlueOf(colours[e]) * scale);
@@ -147,8 +139,8 @@ void PrepareSearch(const Palette& palette, bool skipEntry0, SearchPalette& out) 
 
 int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
                        int32_t stopAt) {
-  return useAvx2 ? NearestAvx2(palette, colours, count, entries, stopAt)
-                 : NearestSse2(palette, colours, count, entries, stopAt);
+  return UseAvx2() ? NearestAvx2(palette, colours, count, entries, stopAt)
+                   : NearestSse2(palette, colours, count, entries, stopAt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,16 +323,10 @@ namespace {
 //
 // Entry 0 never wins; it is given entry 1's colour, which leaves every least distance as it was.
 
-// GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+TILEWERK_BEGIN_AVX512_CODE
 
-__attribute__((target("avx512f,avx512bw,avx2"))) int32_t ScorePaletteAvx512(const Palette& palette,
-                                                                            const PackedColour* colours, int count,
-                                                                            int32_t stopAt) {
+TILEWERK_AVX512 int32_t ScorePaletteAvx512(const Palette& palette, const PackedColour* colours, int count,
+                                           int32_t stopAt) {
   const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
   constexpr __mmask16 kHighDwords = 0xAAAA;
   __m512i straight[8], turned[8];
@@ -373,14 +359,13 @@ __attribute__((target("avx512f,avx512bw,avx2"))) int32_t ScorePaletteAvx512(cons
   return sum;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+TILEWERK_END_AVX512_CODE
 
 // The cost of a palette for the image's colours 1..n, given up once it reaches stopAt as
 // NearestEntries does.
 int32_t ScorePalette(const GatheredImage& image, const Palette& palette, int32_t stopAt) {
-  if (activePath == SearchPath::Avx512) return ScorePaletteAvx512(palette, image.colours.data() + 1, image.n, stopAt);
+  if (ChosenVectorPath() >= VectorPath::Avx512)
+    return ScorePaletteAvx512(palette, image.colours.data() + 1, image.n, stopAt);
   SearchPalette search;
   PrepareSearch(palette, true, search);
   std::array<uint8_t, 256> entries;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/Image.h"
-#include "platform/Processor.h"
 #include "platform/Progress.h"
 #include "store/StyleStore.h"
 
@@ -53,20 +52,11 @@ void PrepareSearch(const Palette& palette, bool skipEntry0, SearchPalette& out);
 
 // For each colour the entry at the least colour distance, the lowest entry among equals. Returns
 // the sum of those distances; gives up as soon as the sum reaches stopAt, returning the partial
-// sum (so a result below stopAt is complete).
+// sum (so a result below stopAt is complete). On the chosen vector path (platform/Processor.h) 16
+// lanes with AVX2, 8 with SSE2; the scoring of palettes for the best-palette search has a kernel
+// of its own for AVX-512 (BW).
 int32_t NearestEntries(const SearchPalette& palette, const PackedColour* colours, int count, uint8_t* entries,
                        int32_t stopAt = INT32_MAX);
-
-// The vector code the searches run: with AVX2 the nearest-entry searches take 16 lanes (8 with
-// SSE2); with AVX-512 (BW) the scoring of palettes for the best-palette search has a kernel of its
-// own, the rest runs as with AVX2.
-using SearchPath = VectorPath;
-// The path in use: by default the fastest the processor has.
-SearchPath ActiveSearchPath();
-// Chooses a path, or the fastest below it that the processor has, so that tests and benchmarks
-// reach every path; returns the previous choice. Palettes prepared before a change must be
-// prepared again.
-SearchPath SetSearchPath(SearchPath wanted);
 
 // Colours numbered in ascending order, searched for the lowest number whose colour matches a
 // given one within the tolerance (every component differs by at most the tolerance). A grid of

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "imaging/TileSheet.h"
+#include "platform/Processor.h"
 
 namespace tilewerk {
 
@@ -35,27 +36,12 @@ bool RowDiffers(const uint8_t* row, const Tile& tile, const DrawnColours& colour
 // blue, green and red planes (256 bytes each), the colours interleaved into the 192 bytes of
 // the picture's row and compared with them.
 
-// GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-bool DetectVectorCompare() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi");
-}
-const bool cpuHasVectorCompare = DetectVectorCompare();
-bool useVectorCompare = cpuHasVectorCompare;
-
-#define TILEWERK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+TILEWERK_BEGIN_AVX512_CODE
 
 // A palette as three planes of 256 bytes: blue, green, red.
 using ColourPlanes = std::array<uint8_t, 768>;
 
-TILEWERK_AVX512 void TakePlanesAvx512(const Palette& palette, ColourPlanes& planes) {
+TILEWERK_AVX512_VBMI void TakePlanesAvx512(const Palette& palette, ColourPlanes& planes) {
   for (int k = 0; k < 16; ++k) {
     const __m512i entries = _mm512_loadu_si512(palette.data() + 64 * k);  // 16 entries
     _mm_storeu_si128(reinterpret_cast<__m128i*>(planes.data() + 16 * k), _mm512_cvtepi32_epi8(entries));
@@ -68,14 +54,14 @@ TILEWERK_AVX512 void TakePlanesAvx512(const Palette& palette, ColourPlanes& plan
 
 // Entry idx of a 256-byte plane held in four registers: the low seven bits pick within a half,
 // the top bit the half.
-TILEWERK_AVX512 inline __m512i LookUp(const __m512i plane[4], __m512i indices) {
+TILEWERK_AVX512_VBMI inline __m512i LookUp(const __m512i plane[4], __m512i indices) {
   const __m512i low = _mm512_permutex2var_epi8(plane[0], indices, plane[1]);
   const __m512i high = _mm512_permutex2var_epi8(plane[2], indices, plane[3]);
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
 }
 
 // Rows y0..y0+7 of the tile's indices (row r, byte x), from its columns.
-TILEWERK_AVX512 void TileRowsAvx512(const Tile& tile, int y0, __m512i rows[8]) {
+TILEWERK_AVX512_VBMI void TileRowsAvx512(const Tile& tile, int y0, __m512i rows[8]) {
   // Block j: qword m holds rows y0..y0+7 of column 8j+m; a byte permute makes qword r row r of
   // columns 8j..8j+7.
   alignas(64) uint8_t transpose[64];
@@ -140,8 +126,8 @@ InterleaveIndices MakeInterleaveIndices() {
 
 // Whether rows y0..y0+7 of a cell differ from the tile as RenderTile draws it; rows[r] points at
 // the cell's row y0 + r in the picture.
-TILEWERK_AVX512 bool RowsDifferAvx512(const uint8_t* const rows[8], const Tile& tile, const ColourPlanes& planes,
-                                      int y0, const InterleaveIndices& interleave) {
+TILEWERK_AVX512_VBMI bool RowsDifferAvx512(const uint8_t* const rows[8], const Tile& tile, const ColourPlanes& planes,
+                                           int y0, const InterleaveIndices& interleave) {
   __m512i plane[3][4];
   for (int c = 0; c < 3; ++c)
     for (int q = 0; q < 4; ++q) plane[c][q] = _mm512_loadu_si512(planes.data() + 256 * c + 64 * q);
@@ -161,21 +147,19 @@ TILEWERK_AVX512 bool RowsDifferAvx512(const uint8_t* const rows[8], const Tile& 
   return differs != 0;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+TILEWERK_END_AVX512_CODE
 
 }  // namespace
 
 // The cells of up to 32 tiles side by side are compared eight rows at a time: each tile stays in
 // the first-level cache for its eight rows, and the picture is read in a few steady streams rather
 // than jumping to another row every 192 bytes.
-void FindChangedCells(const StyleStore& store, const Image& sheet, int columns, const std::vector<const Palette*>& palettes,
-                      std::vector<char>& changed) {
+void FindChangedCells(const StyleStore& store, const Image& sheet, int columns,
+                      const std::vector<const Palette*>& palettes, std::vector<char>& changed) {
   constexpr int kRun = 32;
   constexpr int kRows = 8;
-  const bool vector = useVectorCompare;
-  static const InterleaveIndices interleave = cpuHasVectorCompare ? MakeInterleaveIndices() : InterleaveIndices{};
+  const bool vector = ChosenVectorPath() >= VectorPath::Avx512Vbmi;
+  static const InterleaveIndices interleave = MakeInterleaveIndices();
   std::vector<DrawnColours> colours(vector ? 0 : kRun);
   std::vector<ColourPlanes> planes(vector ? kRun : 0);
   const int rows = SheetRows(columns);
@@ -213,12 +197,6 @@ void FindChangedCells(const StyleStore& store, const Image& sheet, int columns, 
       }
     }
   }
-}
-
-bool SetSheetVectorCompare(bool wanted) {
-  const bool previous = useVectorCompare;
-  useVectorCompare = wanted && cpuHasVectorCompare;
-  return previous;
 }
 
 }  // namespace tilewerk

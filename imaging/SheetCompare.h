@@ -1,7 +1,7 @@
 #pragma once
 // Which cells of a tile sheet differ from their tiles as drawn now: the import's main work, since
-// most cells of a sheet that comes back are unchanged. With AVX-512 where the processor has it,
-// the plain way on every other x86-64 processor; both give the same answer.
+// most cells of a sheet that comes back are unchanged. With AVX-512 VBMI where the chosen vector
+// path (platform/Processor.h) reaches it, else the plain way; both give the same answer.
 
 #include <cstdint>
 #include <vector>
@@ -16,9 +16,5 @@ namespace tilewerk {
 // tile that cannot be drawn (never marked).
 void FindChangedCells(const StyleStore& store, const Image& sheet, int columns,
                       const std::vector<const Palette*>& palettes, std::vector<char>& changed);
-
-// Whether a sheet's cells are compared with AVX-512 (where the processor has it, by default) or
-// the plain way every x86-64 processor runs; returns the previous choice. For tests and benchmarks.
-bool SetSheetVectorCompare(bool wanted);
 
 }  // namespace tilewerk

@@ -5,6 +5,7 @@
 
 #include "files/StyleFormat.h"
 #include "files/TileLayout.h"
+#include "platform/Processor.h"
 
 namespace tilewerk {
 
@@ -24,8 +25,8 @@ TEST(TileLayout, FastTransposeEqualsThePlainOne) {
     size_t fromStride, toStride, fromOffset, toOffset;
   } cases[] = {{256, 64, 0, 0}, {64, 256, 0, 0}, {256, 64, 3, 5}, {64, 256, 7, 1}, {100, 77, 1, 2}};
   for (VectorPath path : {VectorPath::Avx512, VectorPath::Avx2, VectorPath::Sse2}) {
-    const VectorPath previous = SetTransposePath(path);
-    SCOPED_TRACE(VectorPathName(ActiveTransposePath()));
+    const ScopedVectorPath chosen(path);
+    SCOPED_TRACE(VectorPathName(ChosenVectorPath()));
     unsigned seed = 1;
     for (const auto& c : cases) {
       auto from = RandomBytes(c.fromOffset + 64 * c.fromStride, seed++);
@@ -35,7 +36,6 @@ TEST(TileLayout, FastTransposeEqualsThePlainOne) {
       TransposeBlock64Plain(from.data() + c.fromOffset, c.fromStride, plain.data() + c.toOffset, c.toStride);
       EXPECT_EQ(fast, plain) << c.fromStride << " -> " << c.toStride;
     }
-    SetTransposePath(previous);
   }
 }
 

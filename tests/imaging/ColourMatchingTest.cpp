@@ -13,6 +13,7 @@
 #include "imaging/ColourSearch.h"
 #include "ops/ColourImports.h"
 #include "ops/Host.h"
+#include "platform/Processor.h"
 #include "support/BmpBuilder.h"
 #include "support/PlainColour.h"
 #include "support/RecordingHost.h"
@@ -116,16 +117,15 @@ class ColourStore : public ::testing::Test {
 
 // Runs a check on the given search paths; one the processor lacks runs as the next below it.
 // The nearest-entry searches have two vector paths, the palette scoring three.
-constexpr std::array kNearestPaths = {SearchPath::Avx2, SearchPath::Sse2};
-constexpr std::array kScoringPaths = {SearchPath::Avx512, SearchPath::Avx2, SearchPath::Sse2};
+constexpr std::array kNearestPaths = {VectorPath::Avx2, VectorPath::Sse2};
+constexpr std::array kScoringPaths = {VectorPath::Avx512, VectorPath::Avx2, VectorPath::Sse2};
 
 template <size_t N>
-void WithEverySearch(const std::array<SearchPath, N>& paths, const std::function<void()>& check) {
-  for (SearchPath path : paths) {
-    const SearchPath previous = SetSearchPath(path);
-    SCOPED_TRACE(std::string("search path ") + VectorPathName(ActiveSearchPath()));
+void WithEverySearch(const std::array<VectorPath, N>& paths, const std::function<void()>& check) {
+  for (VectorPath path : paths) {
+    const ScopedVectorPath chosen(path);
+    SCOPED_TRACE(std::string("search path ") + VectorPathName(ChosenVectorPath()));
     check();
-    SetSearchPath(previous);
   }
 }
 
@@ -382,8 +382,8 @@ TEST_F(ColourStore, BestSearchRefusalsLeaveTheStoreAsItWas) {
 namespace {
 
 // The costs of every palette and the whole import (store, box, progress) against the plain search.
-void ExpectBestSearchAsPlain(ColourStore& fixture, const Image& image, const std::vector<Palette>& palettes, int32_t tile,
-                             const std::string& what) {
+void ExpectBestSearchAsPlain(ColourStore& fixture, const Image& image, const std::vector<Palette>& palettes,
+                             int32_t tile, const std::string& what) {
   SCOPED_TRACE(what);
   fixture.SetPalettes(palettes);
   const auto start = Snapshot::Take(store);

@@ -14,6 +14,7 @@
 #include "imaging/TileSheet.h"
 #include "ops/ColourImports.h"
 #include "ops/SheetImport.h"
+#include "platform/Processor.h"
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
@@ -57,14 +58,13 @@ void PaintForeignCell(Image& sheet, int columns, int32_t tile, int seed) {
     for (int x = 0; x < 64; ++x) PaintCell(sheet, columns, tile, x, y, Foreign((x / 8 + y / 8 + seed) % 30));
 }
 
-// Runs a check with the AVX-512 comparison of the cells (where the processor has it) and with the
-// plain one.
+// Runs a check with the AVX-512 VBMI comparison of the cells (where the processor has it) and with
+// the plain one.
 void WithBothCompares(const std::function<void()>& check) {
-  for (bool vector : {true, false}) {
-    SCOPED_TRACE(vector ? "AVX-512 comparison" : "plain comparison");
-    const bool previous = SetSheetVectorCompare(vector);
+  for (VectorPath path : {VectorPath::Avx512Vbmi, VectorPath::Avx512}) {
+    const ScopedVectorPath chosen(path);
+    SCOPED_TRACE(ChosenVectorPath() == VectorPath::Avx512Vbmi ? "AVX-512 VBMI comparison" : "plain comparison");
     check();
-    SetSheetVectorCompare(previous);
   }
 }
 

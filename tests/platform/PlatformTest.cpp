@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <tuple>
 
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "platform/NumberText.h"
+#include "platform/Processor.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -47,6 +49,27 @@ TEST(CheckedArithmetic, RaisesTheDocumentedErrors) {
   EXPECT_NO_THROW(CheckedAt(table, 2));
   EXPECT_THROW(CheckedAt(table, 3), RangeError);
   EXPECT_THROW(CheckedAt(table, -1), RangeError);
+}
+
+// A path the processor lacks would end the program on its first instruction: a choice above the
+// processor's takes the fastest it has, and a scope gives the choice before it back.
+TEST(VectorPaths, AChoiceNeverGoesBeyondTheProcessor) {
+  const VectorPath fastest = ProcessorVectorPath();
+  const VectorPath before = ChosenVectorPath();
+  EXPECT_EQ(before, fastest);
+  for (VectorPath wanted : {VectorPath::Sse2, VectorPath::Avx2, VectorPath::Avx512, VectorPath::Avx512Vbmi}) {
+    SCOPED_TRACE(VectorPathName(wanted));
+    {
+      const ScopedVectorPath chosen(wanted);
+      EXPECT_EQ(ChosenVectorPath(), std::min(wanted, fastest));
+      {
+        const ScopedVectorPath slowest(VectorPath::Sse2);
+        EXPECT_EQ(ChosenVectorPath(), VectorPath::Sse2);
+      }
+      EXPECT_EQ(ChosenVectorPath(), std::min(wanted, fastest));
+    }
+    EXPECT_EQ(ChosenVectorPath(), before);
+  }
 }
 
 TEST(FileNames, ADotInAFolderNameIsNoExtension) {
