@@ -41,8 +41,9 @@ int RunMultiImport(StyleDocument& document, const std::vector<std::string>& args
   const int firstTile = ParseTile(positional[1]);
   const std::vector<std::string> paths(positional.begin() + 2, positional.end());
   if (targetList && targetList->size() != paths.size())
-    throw UsageError{"--targets nennt " + std::to_string(targetList->size()) + " Kacheln für " +
-                     std::to_string(paths.size()) + " Bilder"};
+    throw UsageError{"--targets nennt " + std::to_string(targetList->size()) +
+                     (targetList->size() == 1 ? " Textur für " : " Texturen für ") + std::to_string(paths.size()) +
+                     (paths.size() == 1 ? " Bild" : " Bilder")};
 
   if (targetList) RefuseTileTwice(*targetList);
 

@@ -60,6 +60,12 @@ TEST_F(MultiImportCommand, RefusesBadArgumentsAsUsageErrors) {
     EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
     EXPECT_NE(run.err.find("Aufruf:"), std::string::npos) << testing::PrintToString(args);
   }
+  // A list of the wrong length names both counts, in the program's word for a tile.
+  const std::pair<std::vector<std::string>, std::string> counts[] = {
+      {{style, "5", one, two, "--targets", "7"}, "--targets nennt 1 Textur für 2 Bilder\n"},
+      {{style, "5", one, "--targets", "7,8"}, "--targets nennt 2 Texturen für 1 Bild\n"},
+  };
+  for (const auto& [args, text] : counts) EXPECT_NE(MultiImport(dir, args).err.find(text), std::string::npos) << text;
   EXPECT_TRUE(StyleUnchanged());
 }
 
