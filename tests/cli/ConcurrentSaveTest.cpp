@@ -74,9 +74,8 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
 
   // The other program: loads, changes, and stops its save right before the rename.
   Gate gate;
-  pid_t editor = fork();
-  ASSERT_GE(editor, 0);
-  if (editor == 0) {
+  ChildProcess editor = ForkChild();
+  if (editor.Pid() == 0) {
     RecordingHost host;
     store.CreateTables();
     if (!LoadStyleFile(host, store, style).Done()) _exit(2);
@@ -103,12 +102,12 @@ TEST(ConcurrentSaves, ACommandWaitsForAnotherSaveAndBothChangesLand) {
     }
   });
 
-  pid_t command = SpawnCli({"set-palette", style, "6", "31"}, dir.File(".cli-output"));
-  int commandStatus = 0, editorStatus = 0;
+  ChildProcess command(SpawnCli({"set-palette", style, "6", "31"}, dir.File(".cli-output")));
+  int commandStatus = 0;
   bool waited = BlocksOnLockOrEnds(command, commandStatus);
   gate.Open();
-  waitpid(editor, &editorStatus, 0);
-  if (waited) waitpid(command, &commandStatus, 0);
+  const int editorStatus = editor.Wait();
+  if (waited) commandStatus = command.Wait();
   while (reads < 20) std::this_thread::yield();
   stop = true;
   reader.join();

@@ -344,7 +344,7 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
   const std::string errPath = dir.File(".waiting");
   posix_spawn_file_actions_t actions;
   ScriptStreams(actions, "/dev/null", errPath);
-  pid_t command = SpawnCliWith({"set-palette", style, "5", "3"}, &actions);
+  ChildProcess command(SpawnCliWith({"set-palette", style, "5", "3"}, &actions));
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   const bool waited = BlocksOnLockOrEnds(command, status);
@@ -352,7 +352,7 @@ TEST_F(HostileCases, ReadingNeverWaitsForASaveAndWaitingIsTold) {
   EXPECT_EQ(Text(errPath), Waiting);
   EXPECT_EQ(ReadFileBytes(style), old);
   close(lock);
-  if (waited) waitpid(command, &status, 0);
+  if (waited) status = command.Wait();
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
   EXPECT_EQ(Text(errPath), Waiting);
   EXPECT_NE(ReadFileBytes(style), old);

@@ -13,6 +13,7 @@
 #include "ops/FileOperations.h"
 #include "platform/FileFaults.h"
 #include "platform/SaveLock.h"
+#include "support/ProcessSync.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -97,9 +98,8 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
     WriteFileBytes(style, old);
     fs::remove(backup);
     fs::remove(temp);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildProcess child = ForkChild();
+    if (child.Pid() == 0) {
       size_t passed = 0;
       FileFaults faults;
       faults.hook = [&](FilePoint, const std::string&) {
@@ -111,10 +111,10 @@ TEST(SaveKill, StyleFileIsOldOrNewAtEveryKillPoint) {
     }
     if (!atPoint) {
       std::this_thread::sleep_for(delay);
-      kill(child, SIGKILL);
+      kill(child.Pid(), SIGKILL);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = child.Wait();
+    ASSERT_NE(status, -1);
     if (atPoint) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
     }

@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 
 // In a forked child: loads path, gives tile `tile` palette index `palette0`, saves, and ends with 0
 // when the save succeeded. With a gate, the save stops before its rename until the test opens it.
-pid_t SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* gate) {
-  pid_t child = fork();
-  if (child != 0) return child;
+ChildProcess SaveInChild(const std::string& path, int tile, uint16_t palette0, Gate* gate) {
+  ChildProcess child = ForkChild();
+  if (child.Pid() != 0) return child;
   RecordingHost host;
   store.Reset();
   store.CreateTables();
@@ -86,15 +86,14 @@ TEST(SaveLock, SavesOfTwoFilesSharingWorkNamesTakeTurns) {
   WriteFileBytes(upper, StandardStyle(1, 30));
 
   Gate gate;
-  pid_t first = SaveInChild(lower, 5, 11, &gate);
+  ChildProcess first = SaveInChild(lower, 5, 11, &gate);
   ASSERT_TRUE(gate.AwaitArrival());
-  pid_t second = SaveInChild(upper, 6, 12, nullptr);
+  ChildProcess second = SaveInChild(upper, 6, 12, nullptr);
   int secondStatus = 0;
   bool waited = BlocksOnLockOrEnds(second, secondStatus);
   gate.Open();
-  int firstStatus = 0;
-  waitpid(first, &firstStatus, 0);
-  if (waited) waitpid(second, &secondStatus, 0);
+  const int firstStatus = first.Wait();
+  if (waited) secondStatus = second.Wait();
 
   EXPECT_TRUE(waited) << "the second save did not wait for the first";
   EXPECT_EQ(ExitCode(firstStatus), 0);
@@ -171,9 +170,8 @@ TEST(SaveLock, AWaiterWhoseLockFileWasRemovedTakesTheNewOne) {
   int other = LockLikeAnotherProgram(dir.Path());
   ASSERT_GE(other, 0);
   Gate gate;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ChildProcess child = ForkChild();
+  if (child.Pid() == 0) {
     {
       std::optional<SaveLock> lock = SaveLock::Take(style);
       if (!lock || !lock->Held()) _exit(2);
@@ -189,8 +187,7 @@ TEST(SaveLock, AWaiterWhoseLockFileWasRemovedTakesTheNewOne) {
   ASSERT_TRUE(gate.AwaitArrival());
   EXPECT_TRUE(LockIsHeld(dir.Path())) << "the waiter holds a lock nobody else can see";
   gate.Open();
-  waitpid(child, &status, 0);
-  EXPECT_EQ(ExitCode(status), 0);
+  EXPECT_EQ(ExitCode(child.Wait()), 0);
   EXPECT_FALSE(fs::exists(dir.File("tilewerk.lock")));
 }
 

@@ -12,6 +12,7 @@
 #include "ops/FileOperations.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
+#include "support/ProcessSync.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -559,9 +560,8 @@ TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
   for (FilePoint point : points) {
     WriteFileBytes(style, old);
     fs::remove(backup);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildProcess child = ForkChild();
+    if (child.Pid() == 0) {
       FileFaults faults;
       faults.hook = [&](FilePoint at, const std::string&) {
         if (at == point) _exit(42);
@@ -570,8 +570,7 @@ TEST_F(SaveStyleFileTest, KilledAtAnyPointTheStyleFileIsComplete) {
       SaveStyleFile(host, store, style).Done();
       _exit(0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 42) << FilePointName(point);
     Bytes now = ReadFileBytes(style);

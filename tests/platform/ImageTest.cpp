@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "platform/Image.h"
+#include "support/ProcessSync.h"
 
 namespace tilewerk {
 
@@ -186,9 +187,8 @@ TEST(Image, ConvertTo8OfManyColoursEqualsSearchingEveryPixel) {
 TEST(Image, ConvertTo8OfAMillionColoursNeedsLittleMoreThanTheNewPicture) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ChildProcess child = ForkChild();
+  if (child.Pid() == 0) {
     Image picture(1000, 1000, 24);
     for (int y = 0; y < 1000; ++y)
       for (int x = 0; x < 1000; ++x) {
@@ -207,8 +207,7 @@ TEST(Image, ConvertTo8OfAMillionColoursNeedsLittleMoreThanTheNewPicture) {
   long grownKb = -1;
   ASSERT_EQ(read(pipeEnds[0], &grownKb, sizeof grownKb), static_cast<ssize_t>(sizeof grownKb));
   close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  child.Wait();
   // The 8-bit picture is 1 MB; a cache of every colour met took some 40 MB.
   EXPECT_LT(grownKb, 4 * 1024);
 }

@@ -3,6 +3,8 @@
 // the test lets it go, and the test can see when another process waits on a file lock.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,10 +12,69 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tilewerk {
+
+// A child process of the test, killed and reaped on every way out of the test: a failed ASSERT
+// returns early, and a forked child left waiting on a pipe keeps the test's output open, so that
+// ctest would wait for it without end.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ~ChildProcess() { Kill(); }
+  ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+  ChildProcess& operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+      Kill();
+      pid_ = std::exchange(other.pid_, -1);
+    }
+    return *this;
+  }
+
+  pid_t Pid() const { return pid_; }
+  // Waits for the end; the wait status (-1 when there is no child to wait for).
+  int Wait() {
+    int status = -1;
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) != pid_) status = -1;
+    pid_ = -1;
+    return status;
+  }
+  // Whether the child has ended, its wait status then in status; never waits.
+  bool Ended(int& status) {
+    if (pid_ <= 0) return true;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// fork() for a test: in the child (Pid() 0 there, never reaped) the kernel ends it when the test
+// process dies, even by ctest's timeout; in the test the guard above. Throws when fork fails.
+inline ChildProcess ForkChild() {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) _exit(93);  // the test died before the line above
+    return ChildProcess(0);
+  }
+  return ChildProcess(pid);
+}
 
 // Two pipes between the test and a forked child: the child says it has arrived, the test says go.
 class Gate {
@@ -85,12 +146,13 @@ inline int LockLikeAnotherProgram(const std::string& folder) {
   return -1;
 }
 
-// Waits until pid blocks on a file lock (true) or ends (false, its wait status in status).
-inline bool BlocksOnLockOrEnds(pid_t pid, int& status, std::chrono::seconds limit = std::chrono::seconds(60)) {
+// Waits until the child blocks on a file lock (true) or ends (false, its wait status in status).
+inline bool BlocksOnLockOrEnds(ChildProcess& child, int& status,
+                               std::chrono::seconds limit = std::chrono::seconds(60)) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
-    if (WaitsOnFileLock(pid)) return true;
+    if (child.Ended(status)) return false;
+    if (WaitsOnFileLock(child.Pid())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   throw std::runtime_error("the process neither waited nor ended");
