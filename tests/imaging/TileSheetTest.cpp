@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 
@@ -464,6 +465,46 @@ TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
       before.Restore(store);
     }
   });
+}
+
+// Every byte of a cell counts, on every path this processor has: each round changes one byte in
+// every cell, each cell at a position of its own, until every one of a cell's 64 x 192 bytes has
+// been changed once (and each of a byte's bits in some round). A random pixel would find a
+// comparison that skips the last byte of a row only now and then.
+TEST_F(TileSheetTest, FindsAChangeInEveryBytePositionOfACellOnEveryPath) {
+  constexpr int kColumns = 32, kCellBytes = 64 * 192;
+  Image drawn;
+  DrawTileSheet(store, drawn, kColumns);
+  std::vector<const Palette*> palettes(MaxTiles + 1, nullptr);
+  for (int32_t t = 1; t <= MaxTiles; ++t) palettes[t] = &store.PaletteOf(store.PalIndexOf(t) + 1);
+  std::string ran;
+  for (int p = 0; p <= static_cast<int>(ProcessorVectorPath()); ++p) {
+    const ScopedVectorPath chosen(static_cast<VectorPath>(p));
+    SCOPED_TRACE(VectorPathName(ChosenVectorPath()));
+    ran += std::string(ran.empty() ? "" : ", ") + VectorPathName(ChosenVectorPath());
+    std::vector<char> changed(MaxTiles + 1, 0);
+    FindChangedCells(store, drawn, kColumns, palettes, changed);
+    ASSERT_EQ(std::count(changed.begin(), changed.end(), 1), 0) << "a cell as drawn counted as changed";
+    Image sheet = drawn;
+    for (int round = 0; round * MaxTiles < kCellBytes; ++round) {
+      std::vector<uint8_t*> flipped;
+      for (int32_t t = 1; t <= MaxTiles; ++t) {
+        const int position = (round * MaxTiles + t - 1) % kCellBytes;
+        uint8_t* byte = sheet.Row((t - 1) / kColumns * 64 + position / 192) + (t - 1) % kColumns * 192 + position % 192;
+        *byte ^= static_cast<uint8_t>(1 << (round % 8));
+        flipped.push_back(byte);
+      }
+      std::fill(changed.begin(), changed.end(), 0);
+      FindChangedCells(store, sheet, kColumns, palettes, changed);
+      for (int32_t t = 1; t <= MaxTiles; ++t) {
+        const int position = (round * MaxTiles + t - 1) % kCellBytes;
+        ASSERT_TRUE(changed[t]) << "tile " << t << ": row " << position / 192 << ", byte " << position % 192;
+      }
+      for (uint8_t* byte : flipped) *byte ^= static_cast<uint8_t>(1 << (round % 8));
+    }
+  }
+  std::cout << "[ paths    ] the sheet comparison ran on " << ran << "\n";
+  RecordProperty("paths", ran);
 }
 
 // The lowest entry of the colour, found the plain way.
