@@ -123,7 +123,7 @@ void BM_SheetImportCommand(benchmark::State& state) {
   if (!ExportSheet(document, path, DefaultSheetColumns).Done()) state.SkipWithError("export failed");
   if (!recorded) DeleteFile(SheetRecordPath(path));
   for (auto _ : state) {
-    const Outcome outcome = ImportSheet(document, path, SheetMode::Best, WithoutRecord::Compare);
+    const Outcome outcome = ImportSheet(document, path, SheetMode::Best, {WithoutRecord::Compare});
     if (!outcome.Done() || outcome.changed || outcome.Warnings().size() != (recorded ? 0u : 1u))
       state.SkipWithError("not an unchanged sheet");
   }

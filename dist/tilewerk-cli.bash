@@ -40,11 +40,15 @@ _tilewerk_cli() {
       ;;
     import-sheet)
       if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--mode --dry-run --without-record" -- "$cur"))
+        COMPREPLY=($(compgen -W "--mode --dry-run --without-record --record" -- "$cur"))
         return
       fi
       if [[ $prev == --mode ]]; then
         COMPREPLY=($(compgen -W "best mixed" -- "$cur"))
+        return
+      fi
+      if [[ $prev == --record ]]; then
+        _filedir tilewerk
         return
       fi
       ;;

@@ -13,7 +13,8 @@
 
 namespace tilewerk {
 
-enum class Answer { Ok, Yes, No, Cancel };
+// ChooseRecord is the sheet import's button "Exportdaten wählen..." beside "Ja" and "Nein".
+enum class Answer { Ok, Yes, No, Cancel, ChooseRecord };
 
 struct FilterEntry {
   std::string caption;  // "Bitmaps"

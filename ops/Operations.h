@@ -164,18 +164,30 @@ enum class WithoutRecord {
   Compare,  // every cell that differs from its tile now is taken, after the no-record warning
 };
 
+// Which export record a sheet import compares with, and what it does without one that fits.
+struct SheetRecordChoice {
+  WithoutRecord withoutRecord = WithoutRecord::Refuse;
+  // A record the user named (a sheet saved under another name has none beside it); empty for the
+  // one beside the sheet. A named record that does not fit fails the import, naming why.
+  std::string named;
+  // With WithoutRecord::Ask: the file dialog behind the question's "Exportdaten wählen...", no
+  // value when the user cancelled it. Without it the question offers no such button.
+  std::function<std::optional<std::string>()> choose;
+};
+
 // Takes an edited sheet back (ImportTileSheet). A picture whose header gives a size that cannot be
 // a sheet is refused with an error box before its pixels are read, more new palettes than are
 // free with an information box; nothing changes then. With an export record that fits the picture
-// (IN.tilewerk: the same columns and size, made from this very style file, RecordIsOfStyleFile), a
-// cell is taken only when the user changed it since the export and its tile still is as exported;
-// a cell whose tile changed since the export as well is a conflict, left as it is and named in a
-// warning. Without such a record, withoutRecord decides (a question answered "Nein" declines). A
-// tile that cannot be drawn is left as it is with a warning. The messages: the warnings as they
-// arise (the no-record warning first), then one line per taken tile, then the summary's
-// information box. The document keeps what the import changes in the record, for the saves that
-// follow; the record is seen as the next save will leave it.
-Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, WithoutRecord withoutRecord);
+// (IN.tilewerk or the one named: the same columns and size, made from this very style file,
+// RecordIsOfStyleFile), a cell is taken only when the user changed it since the export and its tile
+// still is as exported; a cell whose tile changed since the export as well is a conflict, left as
+// it is and named in a warning. Without such a record, the choice decides (a question answered
+// "Nein" declines; a record chosen there is judged as one named). A tile that cannot be drawn is
+// left as it is with a warning. The messages: the warnings as they arise (the no-record warning
+// first), then one line per taken tile, then the summary's information box. The document keeps
+// what the import changes in the record it used, for the saves that follow; the record is seen as
+// the next save will leave it.
+Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, const SheetRecordChoice& record);
 
 // Brings the record up to date after the style file was saved with the import's cells in it: a
 // cell is changed only where the record still holds what the import found, so a record exported
@@ -202,7 +214,8 @@ struct StyleFileFacts {
 // its chunks to chunk as it is walked. The chunks come from the file the load read, still open: a
 // save replacing the file in between must not mix the chunks of one file with the palettes of
 // another; and a file of millions of chunks needs no list of them.
-Outcome DescribeStyleFile(StyleDocument& document, const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
+Outcome DescribeStyleFile(StyleDocument& document, const std::string& path,
+                          const std::function<void(const StyleFileFacts&)>& facts,
                           const std::function<void(const StyleChunk&)>& chunk);
 
 // Writes the demo style file under a name where nothing exists yet, not even a link: it never

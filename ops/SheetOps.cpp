@@ -35,16 +35,49 @@ bool RegularFileAt(const std::string& path) {
   }
 }
 
-// The record describes this very picture, exported from the open style file.
-bool RecordFits(const SheetRecord& record, const Image& picture, const std::string& styleFileName) {
-  return record.width == picture.Width() && record.height == picture.Height() &&
-         record.columns * SheetCellSide == picture.Width() && RecordIsOfStyleFile(record, styleFileName);
+// Why the record does not describe this very picture, exported from the open style file; empty
+// when it does.
+std::string MisfitOf(const SheetRecord& record, const Image& picture, const std::string& styleFileName) {
+  if (!RecordIsOfStyleFile(record, styleFileName)) return "sie gehören zur Texturdatei " + record.styleFile;
+  if (record.width != picture.Width() || record.height != picture.Height())
+    return "sie gehören zu einem Texturbogen von " + std::to_string(record.width) + " x " +
+           std::to_string(record.height) + " Pixeln, dieser ist " + std::to_string(picture.Width()) + " x " +
+           std::to_string(picture.Height()) + " Pixel groß";
+  // The picture's size fits and its columns do not: no export wrote that.
+  if (record.columns * SheetCellSide != picture.Width()) return NoSheetRecordError().what();
+  return "";
 }
 
-// The record as the messages of its absence name it: its file's name, and why that file could not
-// be read where it could not.
-std::string RecordName(const std::string& recordPath, const std::string& unreadable) {
-  return FileNamePart(recordPath) + (unreadable.empty() ? "" : ": " + unreadable);
+// A record judged for the picture: the record when it fits, else why not (empty where no file has
+// the name of the record beside the sheet).
+struct JudgedRecord {
+  std::optional<SheetRecord> record;
+  std::string misfit;
+};
+
+JudgedRecord JudgeRecord(const std::string& recordPath, bool named, const Image& picture,
+                         const std::string& styleFileName) {
+  JudgedRecord judged;
+  try {
+    judged.record = LoadSheetRecord(recordPath);
+    // A record the user named says why it is none: missing, or a folder.
+    if (!judged.record && named) {
+      BinaryFile::OpenForReading(recordPath);
+      throw NoSheetRecordError();
+    }
+  } catch (const Failure& failure) {
+    // A record that cannot be read is as good as none, and the messages that say so tell why.
+    judged.misfit = failure.what();
+  }
+  if (judged.record) judged.misfit = MisfitOf(*judged.record, picture, styleFileName);
+  if (!judged.misfit.empty()) judged.record.reset();
+  return judged;
+}
+
+// The record as the messages of its absence name it: its file's name, and why it does not fit
+// where it exists.
+std::string RecordName(const std::string& recordPath, const std::string& misfit) {
+  return FileNamePart(recordPath) + (misfit.empty() ? "" : ": " + misfit);
 }
 
 std::string NoRecordText(const std::string& recordName) {
@@ -59,14 +92,43 @@ std::string NoRecordRefusal(const std::string& recordName) {
          "jede abweichende Textur übernommen. Es wurde nichts geändert.";
 }
 
+std::string NamedRecordRefusal(const std::string& recordName) {
+  return "Die angegebenen Exportdaten passen nicht zu diesem Texturbogen (" + recordName +
+         "). Es wurde nichts geändert.";
+}
+
 // Whether the import goes on without a record; the question is asked in the middle of the import.
-bool MayGoOnWithoutRecord(Host& host, WithoutRecord withoutRecord, const std::string& recordName) {
-  switch (withoutRecord) {
+// A record the user chooses there is judged as one beside the sheet, and one that does not fit
+// brings the question back, naming it and why; one that fits ends the question with the import
+// going on with it (recordPath and judged then name and hold it).
+bool MayGoOnWithoutRecord(Host& host, const SheetRecordChoice& choice, const Image& picture,
+                          const std::string& styleFileName, std::string& recordPath, JudgedRecord& judged) {
+  switch (choice.withoutRecord) {
     case WithoutRecord::Refuse:
       return false;
-    case WithoutRecord::Ask:
-      return host.Ask(ApplicationTitle, NoRecordText(recordName) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
-                      {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
+    case WithoutRecord::Ask: {
+      std::vector<Answer> buttons{Answer::Yes, Answer::No};
+      if (choice.choose) buttons.push_back(Answer::ChooseRecord);
+      std::string shown = RecordName(recordPath, judged.misfit);
+      while (true) {
+        const Answer answer =
+            host.Ask(ApplicationTitle, NoRecordText(shown) + "\r\rTrotzdem alle abweichenden Felder übernehmen?",
+                     buttons, Answer::No);
+        if (answer != Answer::ChooseRecord || !choice.choose) return answer == Answer::Yes;
+        const std::optional<std::string> chosen = choice.choose();
+        if (!chosen) continue;
+        JudgedRecord tried = JudgeRecord(*chosen, true, picture, styleFileName);
+        if (tried.record) {
+          recordPath = *chosen;
+          judged = std::move(tried);
+          return true;
+        }
+        shown = RecordName(*chosen, tried.misfit);
+        // The summary's warning names the record the user tried last.
+        recordPath = *chosen;
+        judged.misfit = tried.misfit;
+      }
+    }
     case WithoutRecord::Compare:
       return true;
   }
@@ -122,7 +184,7 @@ Outcome ExportSheet(StyleDocument& document, const std::string& path, int column
   });
 }
 
-Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, WithoutRecord withoutRecord) {
+Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, const SheetRecordChoice& choice) {
   StyleStore& store = document.Store();
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
@@ -139,31 +201,31 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
       return;
     }
     const int columns = picture.Width() / SheetCellSide;
-    const std::string recordPath = SheetRecordPath(path);
-    std::optional<SheetRecord> record;
-    std::string unreadable;
-    try {
-      record = LoadSheetRecord(recordPath);
-    } catch (const Failure& failure) {
-      // A record that cannot be read is as good as none, and the messages that say so tell why.
-      unreadable = failure.what();
-    }
-    if (record && !RecordFits(*record, picture, store.StyleFileName)) record.reset();
-    if (record)
-      for (const SheetRecordUpdate& u : unsaved)
-        if (u.path == recordPath) ApplyRecordUpdate(*record, u);
-    if (!record) {
-      if (withoutRecord == WithoutRecord::Refuse) {
-        outcome = Stopped(Result::Failed, MessageKind::Error, NoRecordRefusal(RecordName(recordPath, unreadable)));
+    const bool named = !choice.named.empty();
+    std::string recordPath = named ? choice.named : SheetRecordPath(path);
+    JudgedRecord judged = JudgeRecord(recordPath, named, picture, store.StyleFileName);
+    if (!judged.record) {
+      // The user named this record: going on without it would be something else than was asked.
+      if (named) {
+        outcome =
+            Stopped(Result::Failed, MessageKind::Error, NamedRecordRefusal(RecordName(recordPath, judged.misfit)));
         return;
       }
-      if (!MayGoOnWithoutRecord(document.Host(), withoutRecord, RecordName(recordPath, unreadable))) {
+      if (choice.withoutRecord == WithoutRecord::Refuse) {
+        outcome = Stopped(Result::Failed, MessageKind::Error, NoRecordRefusal(RecordName(recordPath, judged.misfit)));
+        return;
+      }
+      if (!MayGoOnWithoutRecord(document.Host(), choice, picture, store.StyleFileName, recordPath, judged)) {
         outcome.result = Result::Declined;
         return;
       }
       // Also after the question: the summary lists what the command line prints.
-      warn(NoRecordText(RecordName(recordPath, unreadable)));
+      if (!judged.record) warn(NoRecordText(RecordName(recordPath, judged.misfit)));
     }
+    std::optional<SheetRecord>& record = judged.record;
+    if (record)
+      for (const SheetRecordUpdate& u : unsaved)
+        if (u.path == recordPath) ApplyRecordUpdate(*record, u);
 
     // Only cells that differ from their tile as drawn now are asked about (ImportTileSheet turns
     // the picture into 24 bits first): those the user did not touch since the export keep the

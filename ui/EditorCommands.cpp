@@ -93,6 +93,11 @@ FileDialogSpec SheetSaveDialog() {
 
 FileDialogSpec SheetOpenDialog() { return OpenDialog("SheetOpen", "Texturbogen importieren", kSheetOpenFilter, "png"); }
 
+// For a sheet saved under another name than the one it was exported as.
+FileDialogSpec SheetRecordOpenDialog() {
+  return OpenDialog("SheetRecordOpen", "Exportdaten wählen", "Exportdaten|*.tilewerk|Alle Dateien|*.*", "tilewerk");
+}
+
 // The one path of a dialog that chooses one file; nothing when the user cancelled.
 std::optional<std::string> ChooseFile(Host& host, const FileDialogSpec& spec, int* filterIndex = nullptr) {
   std::optional<FileDialogResult> chosen = host.RunFileDialog(spec);
@@ -264,7 +269,10 @@ void EditorCommands::ImportTileSheet(SheetMode mode) {
   if (!path) return;
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
-  const Outcome outcome = ImportSheet(document_, *path, mode, WithoutRecord::Ask);
+  SheetRecordChoice record;
+  record.withoutRecord = WithoutRecord::Ask;
+  record.choose = [this] { return ChooseFile(host_, SheetRecordOpenDialog()); };
+  const Outcome outcome = ImportSheet(document_, *path, mode, record);
   RefreshAfter(outcome, StripOrder::TilesThenPalettes);
   // The first tile the sheet changed, for the user to look at after the summary.
   const StepPlace place = document_.History().PendingPlace();

@@ -44,8 +44,20 @@ QMessageBox::StandardButton ButtonOf(Answer answer) {
       return QMessageBox::No;
     case Answer::Cancel:
       return QMessageBox::Cancel;
+    case Answer::ChooseRecord:
+      break;
   }
   return QMessageBox::NoButton;
+}
+
+// The answers without a standard button of Qt's, in the box's row of buttons after the others.
+QPushButton* AddOwnButton(QMessageBox& box, Answer answer) {
+  switch (answer) {
+    case Answer::ChooseRecord:
+      return box.addButton(QStringLiteral("Exportdaten wählen..."), QMessageBox::ActionRole);
+    default:
+      return nullptr;
+  }
 }
 
 int depth = 0;
@@ -113,8 +125,13 @@ Answer QtHost::Ask(const std::string& caption, const std::string& text, const st
   QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text), QMessageBox::NoButton,
                   DialogParent());
   box.setTextFormat(Qt::PlainText);
-  for (Answer a : buttons) box.addButton(ButtonOf(a));
-  box.setDefaultButton(ButtonOf(defaultAnswer));
+  std::vector<std::pair<QPushButton*, Answer>> answers;
+  for (Answer a : buttons) {
+    QPushButton* button = ButtonOf(a) != QMessageBox::NoButton ? box.addButton(ButtonOf(a)) : AddOwnButton(box, a);
+    if (button) answers.emplace_back(button, a);
+  }
+  for (const auto& [button, answer] : answers)
+    if (answer == defaultAnswer) box.setDefaultButton(button);
   // Escape and the close box mean "Abbrechen" where it is offered, else "Nein".
   for (Answer escape : {Answer::Cancel, Answer::No}) {
     if (std::find(buttons.begin(), buttons.end(), escape) != buttons.end()) {
@@ -122,18 +139,10 @@ Answer QtHost::Ask(const std::string& caption, const std::string& text, const st
       break;
     }
   }
-  switch (box.exec()) {
-    case QMessageBox::Ok:
-      return Answer::Ok;
-    case QMessageBox::Yes:
-      return Answer::Yes;
-    case QMessageBox::No:
-      return Answer::No;
-    case QMessageBox::Cancel:
-      return Answer::Cancel;
-    default:
-      return defaultAnswer;
-  }
+  box.exec();
+  for (const auto& [button, answer] : answers)
+    if (box.clickedButton() == button) return answer;
+  return defaultAnswer;
 }
 
 void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) const {
@@ -187,7 +196,8 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
 FileDialogResult QtHost::TakeFileDialogResult(const QFileDialog& dialog, const FileDialogSpec& spec) {
   FileDialogResult result;
   // Qt names files with "/"; the user reads them in the system's own way (C:\Spiele\wil.sty).
-  for (const QString& file : dialog.selectedFiles()) result.paths.push_back(QDir::toNativeSeparators(file).toStdString());
+  for (const QString& file : dialog.selectedFiles())
+    result.paths.push_back(QDir::toNativeSeparators(file).toStdString());
   // The dialog names its filters by their captions alone.
   const QString selected = dialog.selectedNameFilter();
   for (size_t i = 0; i < spec.filter.size(); ++i) {

@@ -65,14 +65,21 @@ void PaintForeign(Image& sheet, int t) {
 }
 
 const std::string kNoChanges = "Information: Der Texturbogen enthält keine Änderungen.\n";
-const std::string kNoRecord =
-    "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk); er wird mit dem "
-    "jetzigen Stand der Texturdatei verglichen.\n";
-const std::string kNoRecordRefused =
-    "Fehler: Zu diesem Texturbogen gibt es keine passenden Exportdaten (sheet.png.tilewerk), also lassen sich die "
-    "Änderungen im Bild nicht von späteren Änderungen der Texturdatei unterscheiden. Mit --without-record wird er "
-    "mit dem jetzigen Stand der Texturdatei verglichen und jede abweichende Textur übernommen. Es wurde nichts "
-    "geändert.\n";
+// The record as the messages name it: its file's name and, where it exists, why it does not fit.
+std::string NoRecord(const std::string& record = "sheet.png.tilewerk") {
+  return "Warnung: Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + record +
+         "); er wird mit dem jetzigen Stand der Texturdatei verglichen.\n";
+}
+std::string NoRecordRefused(const std::string& record = "sheet.png.tilewerk") {
+  return "Fehler: Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + record +
+         "), also lassen sich die Änderungen im Bild nicht von späteren Änderungen der Texturdatei unterscheiden. Mit "
+         "--without-record wird er mit dem jetzigen Stand der Texturdatei verglichen und jede abweichende Textur "
+         "übernommen. Es wurde nichts geändert.\n";
+}
+const std::string kNoRecord = NoRecord();
+const std::string kNoRecordRefused = NoRecordRefused();
+const std::string kOtherSize =
+    "sheet.png.tilewerk: sie gehören zu einem Texturbogen von 448 x 9088 Pixeln, dieser ist 2048 x 1984 Pixel groß";
 
 TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
   using Fixture = SheetRecordCommandsTest;
@@ -121,6 +128,15 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
     ASSERT_EQ(f.Run({"set-palette", f.style, "20", "5"}).status, 0);
     ASSERT_EQ(f.Run({"set-palette", f.style, "40", "3"}).status, 0);
   };
+  // The messages name the style file the record was made for, by its full name: made while the
+  // files exist, so that it is resolved as the record resolves it.
+  std::filesystem::copy_file(style, dir.File("other.sty"));
+  std::filesystem::create_directory(dir.File("B"));
+  std::filesystem::copy_file(style, dir.File("B/demo.sty"));
+  const std::string otherStyle =
+      "sheet.png.tilewerk: sie gehören zur Texturdatei " + RecordStyleName(dir.File("other.sty"));
+  const std::string copyStyle =
+      "sheet.png.tilewerk: sie gehören zur Texturdatei " + RecordStyleName(dir.File("B/demo.sty"));
   const Case cases[] = {
       {"unchanged sheet", [](Fixture&) {}, {}, kNoChanges, "", {}},
       {"unchanged sheet, later work in the style file is kept", laterWork, {}, kNoChanges, "", {}},
@@ -164,21 +180,27 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
        "Textur 17: Palette 18 behalten\nTextur 20: ",
        kNoRecord,
        {17, 20, 40}},
-      {"a record of another column count", otherColumns, {}, "", kNoRecordRefused, {}, 1},
+      {"a record of another column count", otherColumns, {}, "", NoRecordRefused(kOtherSize), {}, 1},
       {"a record of another column count, --without-record",
        otherColumns,
        {"--without-record"},
        "Textur 17: Palette 18 behalten\n",
-       kNoRecord,
+       NoRecord(kOtherSize),
        {17}},
-      {"the record of another style file's export", otherStyleFile, {}, "", kNoRecordRefused, {}, 1},
+      {"the record of another style file's export", otherStyleFile, {}, "", NoRecordRefused(otherStyle), {}, 1},
       {"the record of another style file's export, --without-record",
        otherStyleFile,
        {"--without-record"},
        "Textur 17: Palette 18 behalten\n",
-       kNoRecord,
+       NoRecord(otherStyle),
        {17}},
-      {"the record of a copy of the same name in another folder", copyOfTheSameName, {}, "", kNoRecordRefused, {}, 1},
+      {"the record of a copy of the same name in another folder",
+       copyOfTheSameName,
+       {},
+       "",
+       NoRecordRefused(copyStyle),
+       {},
+       1},
       {"a damaged record: refused, saying why",
        damagedRecord,
        {},
@@ -281,6 +303,84 @@ TEST_F(SheetRecordCommandsTest, TheRecordFollowsTheStyleFileAcrossImports) {
             "Textur 17: Palette 18 behalten\nTextur 19: Palette 20 behalten\nInformation: Texturbogen importiert: 2 "
             "Texturen mit ihrer Palette übernommen, 0 umgerechnet, 0 mit neuer Palette.\n");
   EXPECT_EQ(TilesThatDiffer(StyleFileView(saved), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17, 19}));
+}
+
+// A sheet saved under a new name in the paint program has no record beside it: --record names the
+// one of its export, which is judged as strictly as one beside it and then followed as that one is.
+TEST_F(SheetRecordCommandsTest, ASheetSavedUnderANewNameTakesTheRecordNamed) {
+  Export(style, sheetPath);
+  // Later work in the style file on tile 20, whose cell the user leaves alone.
+  ASSERT_EQ(Run({"set-palette", style, "20", "5"}).status, 0);
+  const std::string renamed = dir.File("renamed.png");
+  Image sheet;
+  sheet = LoadPicture(sheetPath);
+  PaintOwn(sheet, 17);
+  SavePicture(sheet, renamed);
+
+  CliResult run = Run({"import-sheet", style, renamed});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, NoRecordRefused("renamed.png.tilewerk"));
+  run = Run({"import-sheet", style, renamed, "--record", recordPath, "--without-record"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.starts_with("tilewerk-cli: --record und --without-record schließen einander aus\n")) << run.err;
+
+  const std::string taken =
+      "Textur 17: Palette 18 behalten\nInformation: Texturbogen importiert: 1 Textur mit ihrer Palette übernommen, 0 "
+      "umgerechnet, 0 mit neuer Palette.\n";
+  const Bytes before = ReadFileBytes(style), recordBefore = ReadFileBytes(recordPath);
+  run = Run({"import-sheet", style, renamed, "--record", recordPath, "--dry-run"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, taken);
+  EXPECT_EQ(ReadFileBytes(style), before);
+  EXPECT_EQ(ReadFileBytes(recordPath), recordBefore);
+
+  // Tile 20 keeps its later palette: the record tells that its cell was not painted.
+  run = Run({"import-sheet", style, renamed, "--record=" + recordPath});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, taken);
+  EXPECT_EQ(TilesThatDiffer(StyleFileView(before), StyleFileView(ReadFileBytes(style))), (std::vector<int>{17}));
+  const std::optional<SheetRecord> followed = LoadSheetRecord(recordPath);
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(followed->cells[17].picture, CellFingerprint(sheet, 32, 17));
+  EXPECT_FALSE(std::filesystem::exists(renamed + ".tilewerk"));
+  run = Run({"import-sheet", style, renamed, "--record", recordPath});
+  EXPECT_EQ(run.out + run.err, kNoChanges);
+
+  // Records named that do not fit: nothing changes, and the message says why.
+  ASSERT_EQ(Run({"export-sheet", style, dir.File("seven.png"), "--columns", "7"}).status, 0);
+  std::filesystem::copy_file(style, dir.File("other.sty"));
+  Export(dir.File("other.sty"), dir.File("other.png"));
+  WriteFileBytes(dir.File("kaputt.tilewerk"), Bytes(500, 'x'));
+  std::filesystem::create_directory(dir.File("folder.tilewerk"));
+  const struct {
+    std::string record;
+    std::string why;
+  } misfits[] = {
+      {"other.png.tilewerk", "sie gehören zur Texturdatei " + RecordStyleName(dir.File("other.sty"))},
+      {"seven.png.tilewerk",
+       "sie gehören zu einem Texturbogen von 448 x 9088 Pixeln, dieser ist 2048 x 1984 Pixel groß"},
+      {"kaputt.tilewerk", "Die Exportdaten sind beschädigt oder von einer anderen Version von Tilewerk"},
+      {"missing.tilewerk", "Datei nicht gefunden"},
+      {"folder.tilewerk", "Das ist keine gewöhnliche Datei (Ordner, Gerät oder Pipe)."},
+      // The style file itself is no record, and it stays as it is.
+      {"demo.sty", "Die Exportdaten sind beschädigt oder von einer anderen Version von Tilewerk"},
+  };
+  Paint(sheet, 18, 0, 0, {1, 2, 3});
+  SavePicture(sheet, renamed);
+  const Bytes saved = ReadFileBytes(style);
+  for (const auto& m : misfits) {
+    SCOPED_TRACE(m.record);
+    for (const char* dry : {"", "--dry-run"}) {
+      std::vector<std::string> args{"import-sheet", style, renamed, "--record", dir.File(m.record)};
+      if (*dry) args.push_back(dry);
+      run = Run(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "Fehler: Die angegebenen Exportdaten passen nicht zu diesem Texturbogen (" + m.record + ": " +
+                             m.why + "). Es wurde nichts geändert.\n");
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(style), saved);
 }
 
 TEST_F(SheetRecordCommandsTest, TheRecordIsTheSameTextForEitherPictureFormat) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tilewerk {
 
 void RecordingHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
@@ -14,12 +16,14 @@ void RecordingHost::ShowMessageWithDetails(MessageKind kind, const std::string& 
   if (onMessage) onMessage(messages.back());
 }
 
-Answer RecordingHost::Ask(const std::string&, const std::string& text, const std::vector<Answer>&,
+Answer RecordingHost::Ask(const std::string&, const std::string& text, const std::vector<Answer>& buttons,
                           Answer defaultAnswer) {
   questions.push_back(text);
   if (questionAnswers.empty()) return defaultAnswer;
   Answer a = questionAnswers.front();
   questionAnswers.pop_front();
+  // A user can only click a button the box shows.
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), a), buttons.end()) << "answered with a button not offered";
   return a;
 }
 

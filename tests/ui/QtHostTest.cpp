@@ -244,6 +244,22 @@ TEST(QtHostBoxes, MessageBoxesSpeakGerman) {
 
   WhenModalAppears([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
   EXPECT_EQ(host.Ask("Tilewerk", "Trotzdem speichern?", {Answer::Yes, Answer::No}, Answer::No), Answer::No);
+
+  // The sheet import's button of its own beside the standard ones; Escape still means "Nein".
+  const std::vector<Answer> withChoice{Answer::Yes, Answer::No, Answer::ChooseRecord};
+  WhenModalAppears([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    buttons = ButtonTexts(box);
+    defaultButton = box->defaultButton()->text().toStdString();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QStringLiteral("Exportdaten wählen...")) b->click();
+  });
+  EXPECT_EQ(host.Ask("Tilewerk", "Trotzdem übernehmen?", withChoice, Answer::No), Answer::ChooseRecord);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"&Ja", "&Nein", "Exportdaten wählen..."}));
+  EXPECT_EQ(defaultButton, "&Nein");
+  WhenModalAppears([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+  EXPECT_EQ(host.Ask("Tilewerk", "Trotzdem übernehmen?", withChoice, Answer::No), Answer::No);
 }
 
 TEST(QtHostBoxes, DetailsAreFoldedAwayUnderTheText) {

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <filesystem>
 
 #include "UiTestSupport.h"
 #include "files/PictureFiles.h"
@@ -43,13 +44,15 @@ void Paint(Image& sheet, int t, int x, int y, Rgb colour) {
 
 // A sheet saved under a new name has no export record: the editor asks first, and after "Ja" the
 // summary box says so too.
-std::string NoRecordText(const std::string& picture) {
-  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + picture +
-         ".tilewerk); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
+std::string RecordText(const std::string& record) {
+  return "Zu diesem Texturbogen gibt es keine passenden Exportdaten (" + record +
+         "); er wird mit dem jetzigen Stand der Texturdatei verglichen.";
 }
-std::string NoRecordQuestion(const std::string& picture) {
-  return NoRecordText(picture) + "\r\rTrotzdem alle abweichenden Felder übernehmen?";
+std::string RecordQuestion(const std::string& record) {
+  return RecordText(record) + "\r\rTrotzdem alle abweichenden Felder übernehmen?";
 }
+std::string NoRecordText(const std::string& picture) { return RecordText(picture + ".tilewerk"); }
+std::string NoRecordQuestion(const std::string& picture) { return RecordQuestion(picture + ".tilewerk"); }
 
 using SheetMenuTest = MainWindowFixture;
 
@@ -325,6 +328,49 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     false}),
     [](const ::testing::TestParamInfo<AfterSaveCase>& info) { return std::string(info.param.name); });
+
+// A sheet saved under a new name: the question offers to choose its record. One that does not fit
+// brings the question back, naming it and why, and so does a cancelled dialog; one that fits is
+// used as the record beside the sheet is, and follows the save.
+TEST_F(SheetRecordMenuTest, ARecordChosenInTheQuestionIsJudgedAndFollowed) {
+  MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3); });
+  const std::string renamed = dir.File("renamed.png");
+  SavePicture(edited, renamed);
+  // Later work on tile 4, whose cell the user left alone: without the record it would be undone.
+  w.SelectTile(4);
+  w.SelectPalette(7);
+  w.ChangePaletteButton()->click();
+  WriteFileBytes(dir.File("kaputt.tilewerk"), Bytes(500, 'x'));
+  host.messages.clear();
+  host.dialogs.clear();
+
+  host.AnswerDialog(renamed);
+  host.AnswerQuestion(Answer::ChooseRecord);
+  host.AnswerDialog(dir.File("kaputt.tilewerk"));
+  host.AnswerQuestion(Answer::ChooseRecord);
+  host.AnswerDialog(std::nullopt);
+  host.AnswerQuestion(Answer::ChooseRecord);
+  host.AnswerDialog(recordPath);
+  w.ImportSheetAction()->trigger();
+  const std::string broken =
+      RecordQuestion("kaputt.tilewerk: Die Exportdaten sind beschädigt oder von einer anderen Version von Tilewerk");
+  EXPECT_EQ(host.questions, (std::vector<std::string>{NoRecordQuestion("renamed.png"), broken, broken}));
+  ASSERT_EQ(host.dialogs.size(), 4u);
+  for (size_t d : {1u, 2u, 3u}) {
+    EXPECT_EQ(host.dialogs[d].title, "Exportdaten wählen");
+    EXPECT_EQ(host.dialogs[d].filter.front().pattern, "*.tilewerk");
+  }
+  EXPECT_EQ(host.Informations(), (std::vector<std::string>{kTileThreeTaken}));
+  EXPECT_EQ(WindowStore().PalIndex[4], 6);
+  EXPECT_EQ(w.History().Steps(), 2u);
+
+  w.Commands().SaveWithQuestions();
+  const std::optional<SheetRecord> followed = LoadSheetRecord(recordPath);
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(followed->cells[3].picture, CellFingerprint(edited, 32, 3));
+  EXPECT_FALSE(std::filesystem::exists(renamed + ".tilewerk"));
+  EXPECT_TRUE(host.Errors().empty());
+}
 
 TEST_F(SheetRecordMenuTest, AConflictIsNamedInTheSummaryAndLeftAlone) {
   MainWindow& w = ExportThenEdit([](Image& sheet) { PaintOwn(sheet, 3), PaintOwn(sheet, 4); });
