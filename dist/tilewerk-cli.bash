@@ -1,5 +1,6 @@
 # bash completion for tilewerk-cli: the commands, the modes of import-tile, the options of the
-# tile sheet commands and the palette clean-up, and file names wherever a command takes a file.
+# tile sheet commands, the palette clean-up and the two commands that give a tile a palette, and
+# file names wherever a command takes a file.
 
 _tilewerk_cli() {
   local cur prev words cword
@@ -26,8 +27,18 @@ _tilewerk_cli() {
       return
       ;;
     import-tile)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--force" -- "$cur"))
+        return
+      fi
       if [[ $place -eq 4 ]]; then
         COMPREPLY=($(compgen -W "new existing best remap" -- "$cur"))
+        return
+      fi
+      ;;
+    set-palette)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--force" -- "$cur"))
         return
       fi
       ;;
@@ -65,7 +76,7 @@ _tilewerk_cli() {
       fi
       [[ $prev == --targets ]] && return
       ;;
-    sample | info | export-tile | export-palette | set-palette | import-palette | convert) ;;
+    sample | info | export-tile | export-palette | import-palette | convert) ;;
     *) return ;;
   esac
 

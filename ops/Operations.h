@@ -65,8 +65,17 @@ Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver 
 
 // Giving a tile a palette --------------------------------------------------------------------------
 
+// What a command does with a target palette that is empty: beyond those in use, every byte zero.
+// A tile given it, or remapped onto it, shows nothing but black.
+enum class EmptyPalette {
+  Refuse,  // an error box that says so and names the command line's --force; nothing changes
+  Ask,     // the editor: the same words and "Trotzdem Palette N verwenden?"; "Nein" changes
+           // nothing (declined)
+  Take,    // taken all the same, as a script that says --force means it
+};
+
 // Tile 1..991 gets palette 1..640 in its palette index entry.
-Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette);
+Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette, EmptyPalette empty = EmptyPalette::Ask);
 
 // Palette files ------------------------------------------------------------------------------------
 
@@ -111,8 +120,9 @@ enum class TileImportMode {
 };
 
 // The picture at path as tile 1..991; palette 1..640 for Existing and Remap, unused otherwise.
+// Remap onto an empty palette goes as empty says, before the picture is read.
 Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode,
-                   int32_t palette = 0);
+                   int32_t palette = 0, EmptyPalette empty = EmptyPalette::Ask);
 
 // Tile 1..991 drawn in its palette, as the editor's strip draws it, in a 64x64 true-colour picture
 // (PNG for a path ending in .png).

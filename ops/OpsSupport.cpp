@@ -1,5 +1,6 @@
 #include "ops/OpsSupport.h"
 
+#include <algorithm>
 #include <new>
 
 #include "files/StyleFiles.h"
@@ -69,6 +70,28 @@ void ReportFailure(Host& host, const std::exception& failure) {
 uint16_t PalIndexEntryOf(int32_t palette) {
   CheckRange(palette, 1, MaxPalettes);
   return static_cast<uint16_t>(palette - 1);
+}
+
+std::optional<Outcome> StopAtEmptyPalette(StyleDocument& document, int32_t palette, EmptyPalette empty) {
+  const StyleStore& store = document.Store();
+  if (empty == EmptyPalette::Take || palette < 1 || palette > MaxPalettes || palette <= store.PaletteCount)
+    return std::nullopt;
+  const Palette& colours = store.PaletteOf(palette);
+  if (std::any_of(colours.begin(), colours.end(), [](uint8_t b) { return b != 0; })) return std::nullopt;
+
+  const std::string number = std::to_string(palette);
+  const std::string inUse = store.PaletteCount > 0
+                                ? "benutzt werden nur die Paletten 1 bis " + std::to_string(store.PaletteCount)
+                                : "es wird noch keine Palette benutzt";
+  const std::string text =
+      "Palette " + number + " ist leer: " + inUse + ", und eine Textur in dieser Palette ist ganz schwarz.";
+  if (empty == EmptyPalette::Refuse)
+    return Stopped(Result::Failed, MessageKind::Error,
+                   text + " Mit --force wird sie trotzdem verwendet. Es wurde nichts geändert.");
+  if (document.Host().Ask(ApplicationTitle, text + "\r\rTrotzdem Palette " + number + " verwenden?",
+                          {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes)
+    return std::nullopt;
+  return Outcome{Result::Declined, false, {}};
 }
 
 }  // namespace tilewerk

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ops/Host.h"
+#include "ops/Operations.h"
 #include "ops/Outcome.h"
 #include "ops/StyleDocument.h"
 #include "platform/Progress.h"
@@ -52,5 +54,10 @@ void RefuseStyleFileAsOutput(const StyleStore& store, const std::string& path);
 // The palette index entry for palette 1..640. Only a damaged palette index lets the editor's
 // selection go beyond the last palette, and such a number must not be written into the index.
 uint16_t PalIndexEntryOf(int32_t palette);
+
+// Before a command gives a tile palette 1..640 or remaps a tile onto it: nothing when it may go on
+// (the palette is not empty, or empty says to take it, or the user said "Ja"), else the outcome that
+// ends it unchanged. A number outside 1..640 goes on, to meet the command's own range check.
+std::optional<Outcome> StopAtEmptyPalette(StyleDocument& document, int32_t palette, EmptyPalette empty);
 
 }  // namespace tilewerk

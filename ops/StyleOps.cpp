@@ -55,7 +55,8 @@ Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver)
   return outcome;
 }
 
-Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette) {
+Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette, EmptyPalette empty) {
+  if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
   return RunOperation(document, [&](Outcome&) {
     const uint16_t entry = PalIndexEntryOf(palette);
     uint16_t& index = document.Store().PalIndexOf(tile);

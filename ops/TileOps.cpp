@@ -90,12 +90,15 @@ std::string Numbered(const std::string& folder, const char* stem, int n, const c
 
 }  // namespace
 
-Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode,
-                   int32_t palette) {
+Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode, int32_t palette,
+                   EmptyPalette empty) {
   StyleStore& store = document.Store();
   if (mode == TileImportMode::New) {
     Outcome room = CheckPaletteRoom(document);
     if (!room.Done()) return room;
+  }
+  if (mode == TileImportMode::Remap) {
+    if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
   }
   return RunOperation(document, [&](Outcome& outcome) {
     Image image = LoadPicture(path);

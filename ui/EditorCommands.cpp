@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <algorithm>
 #include <cstdio>
 
 #include "ops/Host.h"
@@ -294,7 +295,14 @@ void EditorCommands::MoveInHistory(bool (StyleDocument::*move)()) {
   // or forth; a step over many tiles shows its first.
   const StepPlace place = document_.History().LastPlace();
   if (place.tile != 0) window_.SelectTile(place.tile);
-  if (place.palette != 0) window_.SelectPalette(place.palette);
+  const int32_t count = document_.Store().PaletteCount;
+  if (place.palette != 0 && place.palette <= count) window_.SelectPalette(place.palette);
+  // A palette the step took away (the new palette of an undone import) is empty now, and a command
+  // on it would make a tile black: the selection goes to the tile's own palette or the last in use.
+  if (window_.SelectedPalette() > count) {
+    const int32_t own = document_.Store().PalIndexOf(window_.SelectedTile()) + 1;
+    window_.SelectPalette(own <= count ? own : std::max(count, 1));
+  }
 }
 
 void EditorCommands::ImportDroppedPictures(int32_t tile, const std::vector<std::string>& paths, bool ctrl) {

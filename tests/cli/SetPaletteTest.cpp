@@ -6,6 +6,7 @@
 
 #include "CliProcess.h"
 #include "files/StyleFormat.h"
+#include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -31,7 +32,8 @@ TEST(SetPalette, ChangesExactlyTheTwoBytesOfThePalIndexEntryAndKeepsABackup) {
   Bytes old = StyleWithNeighbours();
   WriteFileBytes(style, old);
 
-  CliResult run = RunCli({"set-palette", style, "17", "300"}, dir);
+  // Palette 300 is empty: only the 40 before it are in use.
+  CliResult run = RunCli({"set-palette", style, "17", "300", "--force"}, dir);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
 
   // PALX data starts behind FRNT, TILE, PPAL and PALB and their headers.
@@ -68,6 +70,37 @@ TEST(SetPalette, TakesEveryWholeDecimalNumberAndRefusesEveryOtherText) {
         << run.err;
   }
   EXPECT_EQ(ReadFileBytes(style), old);
+}
+
+// An empty palette makes a tile black: both commands that would give one refuse it unless the
+// script says --force, wherever it stands after the command.
+TEST(SetPalette, AnEmptyPaletteIsRefusedWithoutForce) {
+  TempDir dir;
+  const std::string style = dir.File("demo.sty");
+  const std::string picture = dir.File("bild.bmp");
+  WriteIndexedPicture(picture);
+  const Bytes old = StyleWithNeighbours();
+  const std::vector<std::string> commands[] = {{"set-palette", style, "17", "41"},
+                                               {"import-tile", style, "17", picture, "remap", "41"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    WriteFileBytes(style, old);
+    const CliResult refused = RunCli(command, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "Fehler: Palette 41 ist leer: benutzt werden nur die Paletten 1 bis 40, und eine Textur in dieser "
+              "Palette ist ganz schwarz. Mit --force wird sie trotzdem verwendet. Es wurde nichts geändert.\n");
+    EXPECT_EQ(ReadFileBytes(style), old);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("demo.$$$")));
+
+    std::vector<std::string> forced = command;
+    forced.insert(forced.begin() + 1, "--force");
+    const CliResult taken = RunCli(forced, dir);
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    const size_t palx = 6 + (8 + 100) + (8 + 62 * 65536) + (8 + 65536) + (8 + 16) + 8;
+    EXPECT_EQ(ReadFileBytes(style)[palx + 2 * 17], 40) << "tile 17 has palette 41";
+    std::filesystem::remove(dir.File("demo.$$$"));
+  }
 }
 
 TEST(SetPalette, BadArgumentsAndBadFilesLeaveTheFileAlone) {

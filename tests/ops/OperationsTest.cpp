@@ -80,6 +80,24 @@ const OperationCase kCases[] = {
      MessageKind::Error, ""},
     {"GivePaletteBeyond640", Nothing, [](const TempDir&) { return GivePalette(document, 5, 641); }, Result::Failed, false,
      MessageKind::Stop, "Fehler bei Bereichsprüfung."},
+    // An empty palette (beyond the 40 in use, every byte zero) would make the tile black.
+    {"GivePaletteEmptyRefused", Nothing,
+     [](const TempDir&) { return GivePalette(document, 5, 45, EmptyPalette::Refuse); }, Result::Failed, false,
+     MessageKind::Error,
+     "Palette 45 ist leer: benutzt werden nur die Paletten 1 bis 40, und eine Textur in dieser Palette ist ganz schwarz. "
+     "Mit --force wird sie trotzdem verwendet. Es wurde nichts geändert."},
+    {"GivePaletteEmptyWithNoneInUse", [] { store.PaletteCount = 0; },
+     [](const TempDir&) { return GivePalette(document, 5, 45, EmptyPalette::Refuse); }, Result::Failed, false,
+     MessageKind::Error, "Palette 45 ist leer: es wird noch keine Palette benutzt, und eine Textur"},
+    {"GivePaletteEmptyAnsweredNo", Nothing,
+     [](const TempDir&) { return GivePalette(document, 5, 45, EmptyPalette::Ask); }, Result::Declined, false,
+     MessageKind::Error, ""},
+    {"GivePaletteEmptyForced", Nothing,
+     [](const TempDir&) { return GivePalette(document, 5, 45, EmptyPalette::Take); }, Result::Done, true,
+     MessageKind::Error, ""},
+    {"GivePaletteBeyondTheCountWithColours", [] { store.PaletteOf(45)[4 * 7 + 1] = 1; },
+     [](const TempDir&) { return GivePalette(document, 5, 45, EmptyPalette::Refuse); }, Result::Done, true,
+     MessageKind::Error, ""},
 
     // Palette imports, every kind.
     {"ImportJascPalette", Nothing, [](const TempDir& d) { return ImportPalette(document, d.File("good.pal"), 3); }, Result::Done,
@@ -134,6 +152,16 @@ const OperationCase kCases[] = {
     {"ImportTileOntoPalette", Nothing,
      [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 9); }, Result::Done, true,
      MessageKind::Error, ""},
+    {"ImportTileOntoEmptyPaletteRefused", Nothing,
+     [](const TempDir& d) {
+       return ImportTile(document, d.File("fehlt.bmp"), 2, TileImportMode::Remap, 45, EmptyPalette::Refuse);
+     },
+     Result::Failed, false, MessageKind::Error, "Palette 45 ist leer: benutzt werden nur die Paletten 1 bis 40"},
+    {"ImportTileOntoEmptyPaletteForced", Nothing,
+     [](const TempDir& d) {
+       return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 45, EmptyPalette::Take);
+     },
+     Result::Done, true, MessageKind::Error, ""},
     {"ImportTileOntoPaletteBeyond640", Nothing,
      [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 641); }, Result::Failed,
      false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "files/PictureFiles.h"
@@ -91,6 +92,47 @@ TEST_F(CommandTest, ChangePaletteRefusesAPaletteBeyondTheLast) {
   EXPECT_EQ(host.messages[0].text, "Fehler bei Bereichsprüfung.");
   EXPECT_EQ(WindowStore().PalIndex[2], 640);
   EXPECT_FALSE(w.Changed());
+}
+
+// A palette beyond those in use that holds nothing makes a tile black: the editor asks first, and
+// only "Ja" changes the tile, whether it is given the palette or remapped onto it.
+TEST_F(CommandTest, AnEmptyPaletteIsTakenOnlyAfterTheQuestion) {
+  MainWindow& w = OpenClean();
+  WindowStore().PaletteOf(45).fill(0);  // beyond the 40 in use; the pattern fills every palette here
+  WriteIndexedPicture(dir.File("bild.bmp"));
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"<< Palette ändern <<", [&] { Click(w.ChangePaletteButton()); }},
+      {"Importieren und auf gewählte Palette umrechnen",
+       [&] {
+         host.AnswerDialog(dir.File("bild.bmp"));
+         Click(w.ImportOntoChosenPaletteButton());
+       }},
+  };
+  const Tile before = WindowStore().TileOf(2);
+  for (const auto& [way, run] : ways) {
+    SCOPED_TRACE(way);
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+      Click(w.TileSlots()[1]);
+      w.SelectPalette(45);
+      host.questions.clear();
+      host.AnswerQuestion(answer);
+      run();
+      EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+      EXPECT_EQ(host.questions, std::vector<std::string>{"Palette 45 ist leer: benutzt werden nur die Paletten 1 bis "
+                                                         "40, und eine Textur in dieser Palette ist ganz schwarz."
+                                                         "\r\rTrotzdem Palette 45 verwenden?"});
+      EXPECT_EQ(WindowStore().PalIndex[2], answer == Answer::Yes ? 44 : 2);
+      EXPECT_EQ(w.Changed(), answer == Answer::Yes);
+    }
+    w.Commands().Undo();
+    EXPECT_TRUE(WindowStore().TileOf(2) == before);
+    EXPECT_EQ(WindowStore().PalIndex[2], 2);
+  }
+  // A palette in use is given without a question.
+  w.SelectPalette(7);
+  Click(w.ChangePaletteButton());
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(WindowStore().PalIndex[2], 6);
 }
 
 // Exports ---------------------------------------------------------------------------------------------

@@ -203,6 +203,8 @@ struct SelectionCase {
   std::function<void(MainWindow&, RecordingHost&, TempDir&)> run;
   int32_t tile;     // selected after undo and redo; 0: the selection stays
   int32_t palette;  // likewise
+  // The undo takes the step's palette away: it is not selected then, and the selection stays.
+  bool undoTakesThePalette = false;
 };
 
 class UndoSelectionTest : public SeeingChangesTest, public ::testing::WithParamInterface<SelectionCase> {};
@@ -223,11 +225,12 @@ TEST_P(UndoSelectionTest, UndoAndRedoSelectWhatTheStepChanged) {
     // The user has looked elsewhere in the meantime.
     w.TileScrollBar()->setValue(700);
     Click(w.TileSlots()[0]);
-    w.PaletteScrollBar()->setValue(300);
+    w.PaletteScrollBar()->setValue(30);
     Click(w.PaletteSlots()[0]);
     (w.Commands().*move)();
     EXPECT_EQ(w.SelectedTile(), c.tile ? c.tile : 700);
-    EXPECT_EQ(w.SelectedPalette(), c.palette ? c.palette : 300);
+    const bool undone = move == &EditorCommands::Undo;
+    EXPECT_EQ(w.SelectedPalette(), c.palette && !(undone && c.undoTakesThePalette) ? c.palette : 30);
     // In view, framed and enlarged.
     EXPECT_EQ(w.SelectedTile(), w.FirstTile() + w.SelectedTileSlot() - 1);
     EXPECT_EQ(w.SelectedPalette(), w.FirstPalette() + w.SelectedPaletteSlot() - 1);
@@ -267,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       host.AnswerDialog(dir.File("bunt.bmp"));
                                       Click(w.ImportNewPaletteButton());
                                     },
-                                    3, 41},
+                                    3, 41, true},
                       SelectionCase{"BatchImport",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       WriteColoursOf(dir.File("a.bmp"), 12);
@@ -276,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       WhenModalAppears([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
                                       Click(w.BatchImportButton());
                                     },
-                                    3, 41},
+                                    3, 41, true},
                       SelectionCase{"SheetImport",
                                     [](MainWindow& w, RecordingHost& host, TempDir& dir) {
                                       host.AnswerDialog(WriteEditedSheet(dir.File("bogen.png"), {500, 40}));
@@ -285,6 +288,33 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     40, 0}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+// No palette beyond those in use stays selected after a step back or forth, also one the user
+// scrolled to: a command on it would make a tile black. The tile's own palette takes its place, or
+// the last one in use where the tile's own lies beyond them too (a damaged index).
+TEST_F(SeeingChangesTest, NoPaletteBeyondThoseInUseStaysSelectedAfterAStep) {
+  MainWindow& w = OpenClean();
+  w.AutoPaletteCheck()->setChecked(false);
+  Click(w.TileSlots()[2]);
+  const std::pair<uint16_t, int32_t> cases[] = {{3, 4}, {599, 40}};
+  for (const auto& [entry, afterUndo] : cases) {
+    SCOPED_TRACE(entry);
+    WindowStore().PalIndex[3] = entry;
+    w.SelectPalette(5);
+    Click(w.ChangePaletteButton());
+    ASSERT_EQ(WindowStore().PalIndex[3], 4);
+    w.PaletteScrollBar()->setValue(300);
+    Click(w.PaletteSlots()[0]);
+    w.Commands().Undo();
+    EXPECT_EQ(WindowStore().PalIndex[3], entry);
+    EXPECT_EQ(w.SelectedPalette(), afterUndo);
+    EXPECT_EQ(w.SelectedPalette(), w.FirstPalette() + w.SelectedPaletteSlot() - 1) << "in view";
+    w.PaletteScrollBar()->setValue(300);
+    Click(w.PaletteSlots()[0]);
+    w.Commands().Redo();
+    EXPECT_EQ(w.SelectedPalette(), 5);
+  }
+}
 
 // File dialogs ------------------------------------------------------------------------------------------------
 

@@ -94,6 +94,7 @@ TEST_P(StoreCommandTest, UndoAndRedoGiveBackTheExactStore) {
   int tileDraws = w.TileStripDraws(), paletteDraws = w.PaletteStripDraws();
   w.Commands().Undo();
   EXPECT_TRUE(Take() == before);
+  EXPECT_LE(w.SelectedPalette(), 40) << "no palette the step took away stays selected";
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
   EXPECT_FALSE(w.Changed());
   EXPECT_EQ(Title(), "Tilewerk 1.2 - " + stylePath);
@@ -207,6 +208,7 @@ TEST_F(UndoTest, ABatchImportThatFailsPartWayIsUndoneCompletely) {
 
   w.Commands().Undo();
   EXPECT_TRUE(Take() == before);
+  EXPECT_LE(w.SelectedPalette(), 40) << "no palette the step took away stays selected";
   EXPECT_EQ(PalettesUsed(), "Benutzte Paletten: 40");
   w.Commands().Redo();
   EXPECT_TRUE(Take() == failed);
