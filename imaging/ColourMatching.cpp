@@ -3,6 +3,8 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "imaging/ColourSearch.h"
 
@@ -22,6 +24,94 @@ BestPaletteFit FitBestPalette(const StyleStore& store, Image& image, Progress& p
   fit.cost = best.cost;
   for (int i = 0; i < 4096; ++i) fit.tile[i] = best.entries[gathered.map[i]];
   return fit;
+}
+
+namespace {
+
+// The packed colours of each of the first rows rows of a 24-bit image, width pixels each, top row
+// first, handed to visit until it returns false.
+template <class Visit>
+void VisitRows(const Image& image, int width, int rows, Visit visit) {
+  std::vector<PackedColour> colours(static_cast<size_t>(width));
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < width; ++x) colours[x] = PackColour(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    if (!visit(std::span<const PackedColour>(colours))) return;
+  }
+}
+
+void SetEntry(Palette& palette, int e, PackedColour c) {
+  palette[4 * e] = static_cast<uint8_t>(BlueOf(c));
+  palette[4 * e + 1] = static_cast<uint8_t>(GreenOf(c));
+  palette[4 * e + 2] = static_cast<uint8_t>(RedOf(c));
+}
+
+ColourPalette ColourPaletteOf(const Image& image, int width, int rows) {
+  // First only the distinct colours, which a picture of few colours needs alone and which stop at
+  // the 257th: a large picture of many colours costs no table of all of them.
+  ColourMap seen(512);
+  std::vector<PackedColour> distinct;
+  bool fits = true;
+  VisitRows(image, width, rows, [&](std::span<const PackedColour> pixels) {
+    for (PackedColour c : pixels) {
+      if (seen.Find(c)) continue;
+      if (distinct.size() == 256) return fits = false;
+      seen.Insert(c, 0);
+      distinct.push_back(c);
+    }
+    return true;
+  });
+  ColourPalette made;
+  if (fits) {
+    const bool black = seen.Find(0) != nullptr;
+    int next = black || distinct.size() <= 255 ? 1 : 0;
+    for (PackedColour c : distinct)
+      if (c != 0) SetEntry(made.palette, next++, c);
+    made.exact = true;
+    return made;
+  }
+  ColourMixer mixer;
+  VisitRows(image, width, rows, [&](std::span<const PackedColour> pixels) {
+    mixer.GatherPixels(pixels);
+    return mixer.Colours().size() < 1024;
+  });
+  made.palette = mixer.MixedPalette();
+  return made;
+}
+
+}  // namespace
+
+ColourPalette TileColourPalette(Image& image) {
+  ReadScanPixels(image);  // converts, and refuses an image too small
+  return ColourPaletteOf(image, 64, 64);
+}
+
+ColourPalette PictureColourPalette(Image& image) {
+  image.ConvertTo24();
+  return ColourPaletteOf(image, image.Width(), image.Height());
+}
+
+int PixelsShownOtherwise(const Image& image, const Palette& palette, const Tile& tile) {
+  int count = 0;
+  int y = 0;
+  VisitRows(image, 64, 64, [&](std::span<const PackedColour> pixels) {
+    for (int x = 0; x < 64; ++x) count += PaletteColour(palette, tile[x * 64 + y]) != pixels[x];
+    ++y;
+    return true;
+  });
+  return count;
+}
+
+int PixelsOfOtherColours(const Image& image, const Palette& palette) {
+  ColourMap entries(256);
+  for (int e = 0; e < 256; ++e)
+    if (!entries.Find(PaletteColour(palette, e))) entries.Insert(PaletteColour(palette, e), e);
+  int count = 0;
+  VisitRows(image, 64, 64, [&](std::span<const PackedColour> pixels) {
+    for (PackedColour c : pixels) count += entries.Find(c) == nullptr;
+    return true;
+  });
+  return count;
 }
 
 double ChangeFigure(int32_t cost) { return cost / 195840.0 * 100.0; }

@@ -43,6 +43,26 @@ inline constexpr int MaxBatchImages = 30;
 // fails here, before anything changes.
 Palette MixBatchPalette(size_t count, const std::function<void(size_t, Image&)>& load, Image& image);
 
+// The palette that a picture without an 8-bit colour table brings: its own colours where it has at
+// most 256 (black, when among them, at entry 0, where the game shows it transparent as it shows
+// entry 0 of every tile; the others from entry 1 in order of first occurrence, rows from the top,
+// pixels from the left; 256 colours without black fill entries 0..255 in that order; the entries
+// left over black), otherwise the batch import's palette mixed from them. Reserved bytes are 0.
+struct ColourPalette {
+  Palette palette{};
+  bool exact = false;  // every colour of the pixels is an entry of the palette
+};
+// From the top-left 64x64 pixels, the tile an import makes of the picture. The image ends at 24
+// bits; one shorter or narrower than 64 pixels is refused as RemapToPalette refuses it.
+ColourPalette TileColourPalette(Image& image);
+// From every pixel of the picture (at least one). The image ends at 24 bits.
+ColourPalette PictureColourPalette(Image& image);
+
+// How many of the top-left 64x64 pixels of a 24-bit image the tile, drawn in the palette, shows in
+// another colour, and how many have a colour that no entry of the palette has.
+int PixelsShownOtherwise(const Image& image, const Palette& palette, const Tile& tile);
+int PixelsOfOtherColours(const Image& image, const Palette& palette);
+
 // The change figure: a number in general format with 4 significant digits and the given
 // decimal separator ("0,3906", "50", "99,61").
 std::string FormatChangeFigure(double value, char decimalSeparator);

@@ -411,6 +411,10 @@ ColourMixer::ColourMixer() : seen_(4096) {}
 
 void ColourMixer::Gather(Image& image) {
   const auto pixels = ReadScanPixels(image);
+  GatherPixels(pixels);
+}
+
+void ColourMixer::GatherPixels(std::span<const PackedColour> pixels) {
   if (colours_.size() >= 1024) return;  // nothing more can be recorded
   for (PackedColour c : pixels) {
     // A colour met before changes nothing: it matched then, was added, or found the table full.

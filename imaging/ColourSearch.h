@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,8 @@ class ColourMixer {
   ColourMixer();
   // Gathers one image (converted to 24 bits; refused when shorter or narrower than 64 pixels).
   void Gather(Image& image);
+  // Gathers pixels in the order given, as Gather gathers an image's in scan order.
+  void GatherPixels(std::span<const PackedColour> pixels);
   // Gathered colours 1..count in order.
   const std::vector<PackedColour>& Colours() const { return colours_; }
   // Reduces the table to 255 colours if needed and builds the palette.

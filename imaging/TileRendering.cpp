@@ -95,6 +95,11 @@ void TakeColourTable(Image& image, Palette& palette) {
   }
 }
 
+void TakeColours(const Palette& from, Palette& to) {
+  for (size_t e = 0; e < 256; ++e)
+    for (size_t b = 0; b < 3; ++b) to[4 * e + b] = from[4 * e + b];
+}
+
 void PaletteToSwatch(Image& image, const Palette& palette) {
   CheckSwatchSize(image);
   image.ConvertTo24();

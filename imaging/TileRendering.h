@@ -31,6 +31,9 @@ void CopyTileIndices(const Image& image, Tile& tile);
 // beyond a shorter table become black); reserved bytes are kept. A failure of the conversion
 // leaves the palette unchanged.
 void TakeColourTable(Image& image, Palette& palette);
+// Copies the blue, green and red bytes of every entry; the target's reserved bytes are kept, as
+// every transfer into a palette keeps them.
+void TakeColours(const Palette& from, Palette& to);
 // Draws a palette as a 16x16 swatch: pixel (c, r) shows entry r*16 + c. The image ends at 24
 // bits per pixel.
 void PaletteToSwatch(Image& image, const Palette& palette);

@@ -16,8 +16,12 @@ std::string ImportBestPalette(Host& host, StyleStore& store, Image& image, int32
   store.TileOf(n) = fit.tile;
   store.PalIndexOf(n) = static_cast<uint16_t>(fit.palette - 1);
   progress.Close();
-  if (fit.cost == 0) return "Das Bild konnte ohne Veränderungen übertragen werden!";
-  return "Bei der Übertragung wurde das Bild um " + FormatChangeFigure(ChangeFigure(fit.cost), DecimalSeparator()) +
+  return ChangeText(fit.cost);
+}
+
+std::string ChangeText(int32_t cost) {
+  if (cost == 0) return "Das Bild konnte ohne Veränderungen übertragen werden!";
+  return "Bei der Übertragung wurde das Bild um " + FormatChangeFigure(ChangeFigure(cost), DecimalSeparator()) +
          "% verändert.";
 }
 

@@ -16,6 +16,11 @@
 
 namespace tilewerk {
 
+// The information box's words for a change of the given cost: "Das Bild konnte ohne Veränderungen
+// übertragen werden!" for 0, else the change figure ("Bei der Übertragung wurde das Bild um 0,3906%
+// verändert.") with the decimal separator of the regional settings.
+std::string ChangeText(int32_t cost);
+
 // Imports the image as tile n onto the palette in use that shows it with the least change and sets
 // the tile's PalIndex entry. Returns the text of the information box that tells the change, shown
 // after its progress window ("Suche passende Palette...", the host's) closed.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 
+#include "imaging/ColourMatching.h"
 #include "imaging/TileRendering.h"
 #include "ops/Host.h"
 #include "ops/OpsSupport.h"
@@ -121,9 +122,19 @@ Outcome ReadBitmapPalette(Image& image, Palette& palette) {
 }
 
 Outcome TakePaletteFromPicture(Image& image, Palette& palette) {
-  if (!IsSwatch(image)) return ReadBitmapPalette(image, palette);
-  SwatchToPalette(image, palette);
-  return {};
+  if (IsSwatch(image)) {
+    SwatchToPalette(image, palette);
+    return {};
+  }
+  if (image.BitsPerPixel() == 8) return ReadBitmapPalette(image, palette);
+  // Any other picture gives the palette its colours, as the tile import with a new palette does.
+  const ColourPalette colours = PictureColourPalette(image);
+  TakeColours(colours.palette, palette);
+  Outcome outcome;
+  if (!colours.exact)
+    outcome.Tell(MessageKind::Information,
+                 "Das Bild hat mehr Farben, als eine Palette fasst (256): die Palette wurde aus ihnen gemischt.");
+  return outcome;
 }
 
 }  // namespace tilewerk

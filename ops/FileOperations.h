@@ -45,7 +45,8 @@ Outcome LoadJascPalette(const std::string& fileName, Palette& palette);
 
 // The picture's own colour table as the palette ("Fehler beim Konvertieren der Palette: ...").
 Outcome ReadBitmapPalette(Image& image, Palette& palette);
-// A palette from a picture: a 16x16 one is a swatch, any other size gives its colour table.
+// A palette from a picture: a 16x16 one is a swatch; an 8-bit picture of any other size gives its
+// colour table, any other picture its colours (TileColourPalette's rule, over all its pixels).
 Outcome TakePaletteFromPicture(Image& image, Palette& palette);
 
 }  // namespace tilewerk

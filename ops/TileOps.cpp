@@ -8,6 +8,7 @@
 #include "imaging/ColourMatching.h"
 #include "imaging/ColourSearch.h"
 #include "imaging/TileRendering.h"
+#include "imaging/TileSheet.h"
 #include "ops/ColourImports.h"
 #include "ops/FileOperations.h"
 #include "ops/Host.h"
@@ -21,26 +22,72 @@ namespace tilewerk {
 
 namespace {
 
-void ImportWithNewPalette(StyleStore& store, Image& image, int32_t tile, Outcome& outcome) {
+// An 8-bit picture's pixels are entries of its colour table, which the user may have drawn with a
+// palette of the style file in mind; any other picture's bytes mean nothing as entries, and it is
+// taken by its colours.
+bool TakesEntries(const Image& image) { return image.BitsPerPixel() == 8; }
+
+void ImportWithNewPalette(StyleStore& store, Image& image, int32_t tile, Outcome& outcome,
+                          std::vector<std::string>& lines) {
   Tile& pixels = store.TileOf(tile);
   uint16_t& index = store.PalIndexOf(tile);
-  // Refused before the count goes up, so an image that cannot become a tile adds no palette.
-  CheckTileSourceAfterPaletteRead(image);
+  if (TakesEntries(image)) {
+    // Refused before the count goes up, so an image that cannot become a tile adds no palette.
+    CheckTileSourceAfterPaletteRead(image);
+    store.PaletteCount = CheckedAdd(store.PaletteCount, 1);
+    // A palette that cannot be read is reported, and the tile still comes in.
+    outcome = ReadBitmapPalette(image, store.PaletteOf(store.PaletteCount));
+    index = static_cast<uint16_t>(store.PaletteCount - 1);
+    CopyTileIndices(image, pixels);
+    return;
+  }
+  const ColourPalette colours = TileColourPalette(image);
+  Tile made;
+  RemapToPalette(image, colours.palette, made);
+  if (!colours.exact) {
+    // Mixed: the change figure as the best-palette import measures it, and how many pixels moved.
+    const int32_t cost = PaletteCost(GatherImageColours(image), colours.palette);
+    if (cost > 0) lines.push_back(ChangeText(cost));
+    lines.push_back("Das Bild hat mehr Farben, als eine Palette fasst (256): " +
+                    std::to_string(PixelsShownOtherwise(image, colours.palette, made)) +
+                    " von 4096 Pixeln zeigen jetzt eine ähnliche Farbe der neuen Palette.");
+  }
   store.PaletteCount = CheckedAdd(store.PaletteCount, 1);
-  // A palette that cannot be read is reported, and the tile still comes in.
-  outcome = ReadBitmapPalette(image, store.PaletteOf(store.PaletteCount));
+  TakeColours(colours.palette, store.PaletteOf(store.PaletteCount));
   index = static_cast<uint16_t>(store.PaletteCount - 1);
-  CopyTileIndices(image, pixels);
+  pixels = made;
 }
 
-void ImportIntoPalette(StyleStore& store, const Image& image, int32_t tile, int32_t palette) {
+std::string OtherColoursText(int32_t palette, int pixels) {
+  return "Das Bild hat Farben, die Palette " + std::to_string(palette) + " nicht enthält (" + std::to_string(pixels) +
+         " von 4096 Pixeln), und wurde nicht übernommen. Auf die Farben dieser Palette umrechnen lässt es sich mit "
+         "„Importieren und auf gewählte Palette umrechnen“ (import-tile ... remap), auf die passendste der benutzten "
+         "Paletten mit „Importieren und auf passende Palette umrechnen“ (import-tile ... best).";
+}
+
+void ImportIntoPalette(StyleStore& store, Image& image, int32_t tile, int32_t palette, Outcome& outcome) {
   Tile& pixels = store.TileOf(tile);
   uint16_t& index = store.PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
-  // Refused before the palette index changes, so a refused image leaves the tile as it was.
-  CheckTileSource(image);
+  if (TakesEntries(image)) {
+    // Refused before the palette index changes, so a refused image leaves the tile as it was.
+    CheckTileSource(image);
+    index = entry;
+    CopyTileIndices(image, pixels);
+    return;
+  }
+  // Taken by its colours, and only exactly: a pixel keeps its entry where that entry shows its
+  // colour, as a tile sheet's cell does, so that repeated colours keep their entries.
+  ReadScanPixels(image);  // converts, and refuses an image too small
+  const Palette& colours = store.PaletteOf(palette);
+  Tile made;
+  if (!KeepPaletteIndices(image, colours, pixels, made)) {
+    outcome =
+        Stopped(Result::Failed, MessageKind::Error, OtherColoursText(palette, PixelsOfOtherColours(image, colours)));
+    return;
+  }
   index = entry;
-  CopyTileIndices(image, pixels);
+  pixels = made;
 }
 
 void ImportOntoPalette(StyleStore& store, Image& image, int32_t tile, int32_t palette) {
@@ -107,10 +154,10 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
     try {
       switch (mode) {
         case TileImportMode::New:
-          ImportWithNewPalette(store, image, tile, outcome);
+          ImportWithNewPalette(store, image, tile, outcome, lines);
           break;
         case TileImportMode::Existing:
-          ImportIntoPalette(store, image, tile, palette);
+          ImportIntoPalette(store, image, tile, palette, outcome);
           break;
         case TileImportMode::Best:
           lines.push_back(ImportBestPalette(document.Host(), store, image, tile));
@@ -124,6 +171,7 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
     } catch (const NarrowImageError& refusal) {
       RefuseTooSmall(image, refusal);
     }
+    if (!outcome.WentToEnd()) return;
     if (LargerThanTile(image)) lines.push_back(CutText(image));
     if (!lines.empty()) outcome.Tell(MessageKind::Information, JoinedLines(lines));
   });

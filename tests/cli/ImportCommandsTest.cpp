@@ -207,6 +207,31 @@ TEST_F(ImportCommandsTest, ImportTileOntoTheBestPaletteReproducesAnImageOfItsCol
       ASSERT_EQ(SavedEntry(view, p, view.TilePixel(31, x, y)), StandardEntry(2, SeparateEntry(x, y))) << x << "," << y;
 }
 
+// The editor's own export is a 24-bit picture: taken back onto the tile's palette it is the tile
+// again; onto a palette without its colours it is refused, and nothing changes.
+TEST_F(ImportCommandsTest, AnExportedTileComesBackExactlyOntoItsPalette) {
+  ASSERT_EQ(Run({"export-tile", style, "12", dir.File("tile.bmp")}).status, 0);
+  CliResult r = Run({"import-tile", style, "30", dir.File("tile.bmp"), "existing", "13"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  StyleFileView view = Saved();
+  EXPECT_EQ(view.PalIndex(30), 12);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(view.TilePixel(30, x, y), PatternPixel(12, x, y)) << x << "," << y;
+
+  // Every standard palette holds the same colours in another order; one painted pixel is none of them.
+  Image painted;
+  painted = LoadPicture(dir.File("tile.bmp"));
+  painted.SetPixelColour(5, 5, {1, 2, 3});
+  SavePicture(painted, dir.File("painted.png"));
+  const Bytes before = ReadFileBytes(style);
+  r = Run({"import-tile", style, "30", dir.File("painted.png"), "existing", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("Fehler: Das Bild hat Farben, die Palette 3 nicht enthält (1 von 4096 Pixeln)"))
+      << r.err;
+  EXPECT_EQ(ReadFileBytes(style), before);
+}
+
 TEST_F(ImportCommandsTest, UsageErrorsEndWithStatus2AndChangeNothing) {
   std::string in = dir.File("tile.bmp");
   std::vector<std::vector<std::string>> cases = {

@@ -87,6 +87,7 @@ TEST_F(TileImportsTest, APictureTooSmallIsRefusedWithItsSize) {
   WriteIndexedPicture(dir.File("small8.bmp"), 32, 32);
   WriteColourPicture(dir.File("small24.bmp"), 32, 32, ColoursOfPalette3(Store()));
   WriteColourPicture(dir.File("short24.bmp"), 64, 40, ColoursOfPalette3(Store()));
+  WriteColourPicture(dir.File("narrow24.bmp"), 40, 64, ColoursOfPalette3(Store()));
   const std::string tooFewRows = "Bereichsüberschreitung bei Zeilenindex.\r";
   const struct Case {
     const char* picture;
@@ -95,6 +96,8 @@ TEST_F(TileImportsTest, APictureTooSmallIsRefusedWithItsSize) {
       {"small8.bmp", tooFewRows + "Das Bild ist 32 x 32 Pixel groß; eine Textur ist 64 x 64."},
       {"small24.bmp", tooFewRows + "Das Bild ist 32 x 32 Pixel groß; eine Textur ist 64 x 64."},
       {"short24.bmp", tooFewRows + "Das Bild ist 64 x 40 Pixel groß; eine Textur ist 64 x 64."},
+      {"narrow24.bmp",
+       "Das Bild ist schmaler als 64 Pixel.\rDas Bild ist 40 x 64 Pixel groß; eine Textur ist 64 x 64."},
   };
   const Tile before = Store().TileOf(9);
   for (const Case& c : cases)
@@ -132,6 +135,154 @@ TEST_F(TileImportsTest, ALargerPictureIsCutToItsTopLeftAndTheBoxSaysSo) {
     ASSERT_EQ(Boxes(), std::vector<std::string>{c.text});
     EXPECT_EQ(host.messages[0].kind, MessageKind::Information);
   }
+}
+
+// Tile 9 as the editor exports it, drawn in palette 3 whose entry 5 repeats entry 9's colour: its
+// pixels lie on entries 5, 9 and (x + y) % 256, and pixel (1, 0) shows the colour of entry 20.
+class ExactImportTest : public TileImportsTest {
+ protected:
+  void SetUp() override {
+    TileImportsTest::SetUp();
+    Palette& p3 = Store().PaletteOf(3);
+    for (int b = 0; b < 3; ++b) p3[4 * 5 + b] = p3[4 * 9 + b];
+    Store().PalIndexOf(9) = 2;
+    Tile& tile = Store().TileOf(9);
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 64; ++y) tile[x * 64 + y] = static_cast<uint8_t>(y < 10 ? 5 : y < 20 ? 9 : (x + y) % 256);
+    before = tile;
+    WriteColourPicture(dir.File("export.bmp"), 64, 64, [&](int x, int y) {
+      return x == 1 && y == 0 ? EntryColour(p3, 20) : EntryColour(p3, before[x * 64 + y]);
+    });
+  }
+  Tile before{};
+};
+
+TEST_F(ExactImportTest, APictureWithoutColourTableIsTakenByItsColoursKeepingRepeatedEntries) {
+  Store().PalIndexOf(9) = 0;  // the palette comes with the import
+  ASSERT_TRUE(Import("export.bmp", 9, TileImportMode::Existing).Done());
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Store().PalIndexOf(9), 2);
+  Tile want = before;
+  want[1 * 64 + 0] = 20;
+  EXPECT_EQ(Store().TileOf(9), want);
+
+  // Where the old entry shows another colour, the lowest entry of the pixel's colour: a pixel on 9
+  // painted in the colour it had keeps 9, one on 30 painted in that colour takes 5.
+  Store().TileOf(9)[2 * 64 + 30] = 30;
+  WriteColourPicture(dir.File("again.bmp"), 64, 64, [&](int x, int y) {
+    return x == 2 && y == 30 ? EntryColour(Store().PaletteOf(3), 9) : Shown(9, x, y);
+  });
+  ASSERT_TRUE(Import("again.bmp", 9, TileImportMode::Existing).Done());
+  want[2 * 64 + 30] = 5;
+  EXPECT_EQ(Store().TileOf(9), want);
+}
+
+TEST_F(ExactImportTest, APictureWithColoursThePaletteLacksChangesNothingAndNamesTheRemappingImports) {
+  WriteColourPicture(dir.File("other.bmp"), 64, 64, [&](int x, int y) {
+    return x < 3 && y == 7 ? Rgb{1, 2, 3} : EntryColour(Store().PaletteOf(3), before[x * 64 + y]);
+  });
+  Store().PalIndexOf(9) = 0;
+  const Outcome outcome = Import("other.bmp", 9, TileImportMode::Existing);
+  EXPECT_EQ(outcome.result, Result::Failed);
+  EXPECT_FALSE(outcome.changed);
+  EXPECT_EQ(host.Errors(),
+            std::vector<std::string>{
+                "Das Bild hat Farben, die Palette 3 nicht enthält (3 von 4096 Pixeln), und wurde nicht übernommen. Auf "
+                "die Farben dieser Palette umrechnen lässt es sich mit „Importieren und auf gewählte Palette "
+                "umrechnen“ (import-tile ... remap), auf die passendste der benutzten Paletten mit „Importieren und "
+                "auf passende Palette umrechnen“ (import-tile ... best)."});
+  EXPECT_EQ(Store().PalIndexOf(9), 0);
+  EXPECT_EQ(Store().TileOf(9), before);
+}
+
+// Pixel (x, y) of a 64x64 picture of many colours: no two within 2 of each other in every component.
+Rgb ManyColours(int x, int y) { return {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 200}; }
+
+TEST_F(TileImportsTest, ANewPaletteHoldsExactlyThePicturesColoursBlackFirst) {
+  const Rgb red{0, 0, 255}, green{0, 255, 0}, black{0, 0, 0};
+  // In scan order red comes first, then black, then green.
+  WriteColourPicture(dir.File("three.bmp"), 64, 64, [&](int x, int y) { return y > 0 ? green : x == 0 ? red : black; });
+  ASSERT_TRUE(Import("three.bmp", 9, TileImportMode::New).Done());
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Store().PaletteCount, 41);
+  EXPECT_EQ(Store().PalIndexOf(9), 40);
+  const Palette& made = Store().PaletteOf(41);
+  EXPECT_EQ(EntryColour(made, 0), black);
+  EXPECT_EQ(EntryColour(made, 1), red);
+  EXPECT_EQ(EntryColour(made, 2), green);
+  for (int e = 3; e < 256; ++e) ASSERT_EQ(EntryColour(made, e), black) << e;
+  EXPECT_EQ(Store().TileOf(9)[0], 1);
+  EXPECT_EQ(Store().TileOf(9)[64], 0);
+  EXPECT_EQ(Store().TileOf(9)[1], 2);
+
+  // 256 colours without black: entries 0..255 in the order met, every pixel as it was.
+  auto colour = [](int x, int y) { return Rgb{static_cast<uint8_t>(1 + (x + 64 * y) % 256), 9, 9}; };
+  WriteColourPicture(dir.File("256.bmp"), 64, 64, colour);
+  ASSERT_TRUE(Import("256.bmp", 10, TileImportMode::New).Done());
+  EXPECT_EQ(EntryColour(Store().PaletteOf(42), 0), colour(0, 0));
+  EXPECT_EQ(EntryColour(Store().PaletteOf(42), 255), colour(255 % 64, 255 / 64));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(Shown(10, x, y), colour(x, y)) << x << "," << y;
+}
+
+TEST_F(TileImportsTest, APictureOfMoreColoursGetsTheBatchImportsPaletteAndTheBoxSaysHowMuchChanged) {
+  WriteColourPicture(dir.File("many.bmp"), 64, 64, ManyColours);
+  ASSERT_TRUE(Import("many.bmp", 9, TileImportMode::New).Done());
+  ASSERT_EQ(host.Informations().size(), 1u);
+  const std::string box = host.Informations()[0];
+  EXPECT_EQ(box.rfind("Bei der Übertragung wurde das Bild um ", 0), 0u) << box;
+  int moved = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) moved += Shown(9, x, y) != ManyColours(x, y);
+  EXPECT_GT(moved, 4096 - 256);
+  EXPECT_NE(box.find("% verändert.\rDas Bild hat mehr Farben, als eine Palette fasst (256): " + std::to_string(moved) +
+                     " von 4096 Pixeln zeigen jetzt eine ähnliche Farbe der neuen Palette."),
+            std::string::npos)
+      << box;
+
+  // The batch import of the one picture makes the same palette and the same tile.
+  ASSERT_TRUE(ImportBatch(document, {dir.File("many.bmp")}, ListedTargets({10})).Done());
+  EXPECT_EQ(Store().PaletteOf(42), Store().PaletteOf(41));
+  EXPECT_EQ(Store().TileOf(10), Store().TileOf(9));
+}
+
+TEST_F(TileImportsTest, PaletteImportFromAPictureWithoutColourTableTakesThePaletteTheTileImportMakes) {
+  WriteColourPicture(dir.File("three.bmp"), 64, 64, [](int x, int y) {
+    return Rgb{0, static_cast<uint8_t>((x + y) % 3), 7};
+  });
+  WriteColourPicture(dir.File("many.bmp"), 64, 64, ManyColours);
+  const struct Case {
+    const char* picture;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"three.bmp", {}},
+      {"many.bmp", {"Das Bild hat mehr Farben, als eine Palette fasst (256): die Palette wurde aus ihnen gemischt."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ASSERT_TRUE(Import(c.picture, 9, TileImportMode::New).Done());
+    const Palette made = Store().PaletteOf(Store().PaletteCount);
+    const Palette before = Store().PaletteOf(5);
+    host.messages.clear();
+    const Outcome outcome = host.Show(ImportPalette(document, dir.File(c.picture), 5));
+    EXPECT_EQ(Boxes(), c.boxes);
+    ASSERT_TRUE(outcome.Done());
+    for (int e = 0; e < 256; ++e) {
+      ASSERT_EQ(EntryColour(Store().PaletteOf(5), e), EntryColour(made, e)) << e;
+      ASSERT_EQ(Store().PaletteOf(5)[4 * e + 3], before[4 * e + 3]) << "reserved byte of entry " << e;
+    }
+  }
+  // Any size but the swatch's: every pixel counts, in rows from the top.
+  WriteColourPicture(dir.File("small.bmp"), 20, 10, [](int x, int y) {
+    return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 50};
+  });
+  ASSERT_TRUE(ImportPalette(document, dir.File("small.bmp"), 5).Done());
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(EntryColour(Store().PaletteOf(5), 1 + x + 20 * y),
+                (Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 50}));
+  EXPECT_EQ(EntryColour(Store().PaletteOf(5), 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(EntryColour(Store().PaletteOf(5), 201), (Rgb{0, 0, 0}));
 }
 
 }  // namespace

@@ -408,6 +408,30 @@ TEST_F(CommandTest, ImportIntoSelectedPaletteTakesThePixelValues) {
   EXPECT_EQ(WindowStore().PaletteCount, 40);
 }
 
+// A picture without a colour table whose colours the selected palette lacks: an error box that
+// names the imports which remap, and nothing changed.
+TEST_F(CommandTest, ImportIntoSelectedPaletteRefusesColoursThePaletteLacks) {
+  MainWindow& w = OpenClean();
+  Select(4, 9);
+  BmpBuilder(64, 64, 24).Pixel(3, 3, 0x010203).WriteTo(dir.File("fremd.bmp"));
+  const Tile before = WindowStore().TileOf(4);
+  const int tileDraws = w.TileStripDraws();
+  host.AnswerDialog(dir.File("fremd.bmp"));
+  Click(w.ImportExistingPaletteButton());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].kind, MessageKind::Error);
+  EXPECT_EQ(host.messages[0].caption, "Fehler");
+  EXPECT_EQ(host.messages[0].text.rfind("Das Bild hat Farben, die Palette 9 nicht enthält (4096 von 4096 Pixeln)", 0),
+            0u)
+      << host.messages[0].text;
+  EXPECT_NE(host.messages[0].text.find("„Importieren und auf gewählte Palette umrechnen“"), std::string::npos);
+  EXPECT_NE(host.messages[0].text.find("„Importieren und auf passende Palette umrechnen“"), std::string::npos);
+  EXPECT_EQ(WindowStore().TileOf(4), before);
+  EXPECT_EQ(WindowStore().PalIndex[4], 4 % 40);
+  EXPECT_FALSE(w.Changed());
+  EXPECT_EQ(w.TileStripDraws(), tileDraws);
+}
+
 TEST_F(CommandTest, ImportOntoChosenPaletteRemapsTheColours) {
   MainWindow& w = OpenClean();
   Select(2, 6);
