@@ -117,6 +117,12 @@ void QtHost::ShowMessageWithDetails(MessageKind kind, const std::string& caption
   box.setTextFormat(Qt::PlainText);
   // Folded away under Qt's own "Details einblenden...": the box keeps its size and its text.
   if (!details.empty()) box.setDetailedText(BoxText(details));
+  // Enter answers "OK" as in every box, also where the desktop puts the focus on the details
+  // button first: only a click or the space bar unfolds them.
+  QAbstractButton* ok = box.button(QMessageBox::Ok);
+  for (QPushButton* button : box.findChildren<QPushButton*>())
+    if (button != ok) button->setAutoDefault(false);
+  box.setDefaultButton(QMessageBox::Ok);
   box.exec();
 }
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 
@@ -290,6 +291,34 @@ TEST(QtHostBoxes, DetailsAreFoldedAwayUnderTheText) {
   host.ShowMessageWithDetails(MessageKind::Information, "Information", "Nichts.", "");
   EXPECT_EQ(details, "");
   EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+}
+
+// Enter answers the box as in every other box: "OK" closes it with the details still folded away,
+// wherever the focus is, also on "Details einblenden..." (where the Windows desktop puts it).
+TEST(QtHostBoxes, EnterClosesABoxWithDetails) {
+  QtHost host;
+  for (const char* focus : {"OK", "Details einblenden..."}) {
+    SCOPED_TRACE(focus);
+    bool unfolded = true, closed = false;
+    WhenModalAppears([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      QAbstractButton* focused = nullptr;
+      for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->text() == QString::fromUtf8(focus)) focused = b;
+      ASSERT_NE(focused, nullptr);
+      focused->setFocus();
+      QTest::keyClick(focused, Qt::Key_Return);
+      const QTextEdit* shown = box->findChild<QTextEdit*>();
+      unfolded = shown && shown->isVisible();
+      closed = !box->isVisible();
+      if (!closed) box->accept();
+    });
+    host.ShowMessageWithDetails(MessageKind::Information, "Information", "Texturbogen importiert.",
+                                "Textur 3: Palette 4 behalten");
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(unfolded);
+  }
 }
 
 // The default error report --------------------------------------------------------------------------
