@@ -2,10 +2,12 @@
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/PaletteOverview.h"
 #include "ui/ProgressWindow.h"
@@ -67,8 +69,8 @@ OverviewWindow::OverviewWindow(QWidget* owner, StyleDocument& document, Overview
   // Size and place as plain values: a window not shown yet would take its layout's size over a
   // restored geometry at its first showing.
   resize(settings.value(QStringLiteral("Overview/size"), QSize(780, 560)).toSize());
-  if (settings.contains(QStringLiteral("Overview/place")))
-    move(settings.value(QStringLiteral("Overview/place")).toPoint());
+  placed_ = settings.contains(QStringLiteral("Overview/place"));
+  if (placed_) move(settings.value(QStringLiteral("Overview/place")).toPoint());
   // Only now: remembering while the remembered values are read would overwrite them.
   tiles_->onZoom = [this](int) { Remember(); };
 
@@ -102,9 +104,35 @@ void OverviewWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+void OverviewWindow::PlaceOnScreen() {
+  const QWidget* owner = parentWidget();
+  const QScreen* screen = owner ? owner->screen() : this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The desktop's frame is known only once a window has been shown: until then the owner's tells it.
+  const QWidget* measured = shownBefore_ ? this : owner && owner->isVisible() ? owner : nullptr;
+  QMargins frame;
+  if (measured) {
+    const QRect outer = measured->frameGeometry(), inner = measured->geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  const QSize inner = size().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimumSizeHint());
+  const QSize outer = inner.grownBy(frame);
+  QPoint place = pos();
+  if (!placed_ && owner) place = QPoint(owner->frameGeometry().right() + 1, owner->frameGeometry().top());
+  // Left and top win where the window is larger than the area: its caption stays reachable.
+  place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - outer.width())));
+  place.setY(std::max(area.top(), std::min(place.y(), area.top() + area.height() - outer.height())));
+  resize(inner);
+  move(place);
+}
+
 void OverviewWindow::Open() {
   const bool first = !isVisible();
+  if (first) PlaceOnScreen();
   show();
+  shownBefore_ = placed_ = true;
   raise();
   activateWindow();
   if (first) tiles_->ScrollTo(selectedTile_);

@@ -59,6 +59,9 @@ class OverviewWindow : public QWidget, public DocumentObserver {
  private:
   void UpdateMarkLine();
   void Remember() const;
+  // Before each showing: the remembered place, or at first beside the owner, moved (and the size
+  // cut) so that the whole window with its frame lies in the free area of the owner's screen.
+  void PlaceOnScreen();
 
   OverviewLinks links_;
   QTabWidget* views_;
@@ -67,6 +70,9 @@ class OverviewWindow : public QWidget, public DocumentObserver {
   QLabel* markLine_;
   int32_t selectedTile_ = 0;
   int32_t selectedPalette_ = 0;
+  // A place to keep: one remembered from an earlier start, or the one the window was last shown at.
+  bool placed_ = false;
+  bool shownBefore_ = false;
   StyleDocument& document_;
 };
 

@@ -6,16 +6,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
+#include <optional>
 
 #include "UiTestSupport.h"
 #include "imaging/TileRendering.h"
@@ -204,6 +207,40 @@ TEST_F(OverviewTest, ZoomSizeAndPlaceAreRememberedBetweenStarts) {
   OverviewWindow& again = OpenOverview();
   EXPECT_EQ(again.Tiles()->Zoom(), 50);
   EXPECT_EQ(again.size(), QSize(500, 420));
+}
+
+// The whole window lies in the free area of the main window's screen, wherever it was remembered
+// (a screen that is gone, a place the desktop gave it half off the screen) and at its first opening;
+// a place inside stays as it was.
+TEST_F(OverviewTest, OpensInsideTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    std::optional<QPoint> place;
+    QSize size;
+  } cases[] = {
+      {"first opening", std::nullopt, QSize(780, 560)},
+      {"left of the screen", QPoint(-108, 40), QSize(500, 420)},
+      {"below and right of it", QPoint(area.right() - 100, area.bottom() - 50), QSize(500, 420)},
+      {"larger than the screen", QPoint(10, 10), area.size() + QSize(300, 300)},
+      {"inside", area.topLeft() + QPoint(30, 20), QSize(300, 240)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSettings settings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk"));
+    settings.clear();
+    settings.setValue(QStringLiteral("Overview/size"), c.size);
+    if (c.place) settings.setValue(QStringLiteral("Overview/place"), *c.place);
+    settings.sync();
+    window.reset();
+    OverviewWindow& o = OpenOverview();
+    EXPECT_TRUE(area.contains(o.frameGeometry())) << o.frameGeometry().x() << "," << o.frameGeometry().y() << " "
+                                                  << o.frameGeometry().width() << "x" << o.frameGeometry().height();
+    if (std::string(c.name) == "inside") {
+      EXPECT_EQ(o.pos(), *c.place);
+      EXPECT_EQ(o.size(), c.size);
+    }
+  }
 }
 
 TEST_F(OverviewTest, ThePalettesViewCountsUsersMarksRepeatsAndUnusedAndSelects) {
