@@ -36,6 +36,7 @@ VIAddVersionKey /LANG=1031 LegalCopyright "GNU General Public License, Version 3
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\LIESMICH.txt"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE LeaveDirectory
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -71,19 +72,65 @@ Var AllUsers
   ${EndIf}
 !macroend
 
+; A program that runs cannot be replaced or removed: Windows refuses to write its file, and the
+; setup would end as if it had succeeded with the old program still in place. Opening the file for
+; writing is what Windows refuses then. $R8 becomes 1 when one of them runs, after the box.
+!macro FileInUse FILE
+  ${If} ${FileExists} "${FILE}"
+    ClearErrors
+    FileOpen $R9 "${FILE}" a
+    ${If} ${Errors}
+      StrCpy $R8 1
+    ${Else}
+      FileClose $R9
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro TilewerkRuns WHAT
+  StrCpy $R8 0
+  !insertmacro FileInUse "$INSTDIR\tilewerk.exe"
+  !insertmacro FileInUse "$INSTDIR\tilewerk-cli.exe"
+  ${If} $R8 == 1
+    MessageBox MB_ICONSTOP|MB_OK "Tilewerk läuft noch und muss zuerst geschlossen werden. Bitte schließen Sie Tilewerk und starten Sie ${WHAT} dann noch einmal." /SD IDOK
+  ${EndIf}
+!macroend
+
 Function .onInit
   !insertmacro ChooseUsers
   ${If} $AllUsers == 1
     StrCpy $INSTDIR "$PROGRAMFILES64\Tilewerk"
   ${EndIf}
+  ; A silent setup shows no pages: it ends here, with a status that says it did not install.
+  !insertmacro TilewerkRuns "die Einrichtung"
+  ${If} $R8 == 1
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
 FunctionEnd
+
+; The folder chosen on the page may hold a running Tilewerk too; the page stays for another try.
+Function LeaveDirectory
+  !insertmacro TilewerkRuns "die Einrichtung"
+  ${If} $R8 == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; The licences that the package put beside the programs, each by its own name, so that the
+; uninstaller removes exactly the files the setup wrote and a file of the user's beside them stays.
+!tempfile LICENSES
+!system 'cd "${STAGE}" && ls LICENSE*.txt | sed "s/.*/!insertmacro LicenseFile &/" >"${LICENSES}"' = 0
 
 Section "Tilewerk"
   SetOutPath "$INSTDIR"
   File "${STAGE}/tilewerk.exe"
   File "${STAGE}/tilewerk-cli.exe"
   File "${STAGE}/LIESMICH.txt"
-  File "${STAGE}/LICENSE*.txt"
+  !macro LicenseFile NAME
+    File "${STAGE}/${NAME}"
+  !macroend
+  !include "${LICENSES}"
+  !macroundef LicenseFile
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortcut "$SMPROGRAMS\Tilewerk.lnk" "$INSTDIR\tilewerk.exe"
@@ -122,14 +169,25 @@ SectionEnd
 
 Function un.onInit
   !insertmacro ChooseUsers
+  !insertmacro TilewerkRuns "die Deinstallation"
+  ${If} $R8 == 1
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
 FunctionEnd
 
 Section "Uninstall"
   Delete "$INSTDIR\tilewerk.exe"
   Delete "$INSTDIR\tilewerk-cli.exe"
   Delete "$INSTDIR\LIESMICH.txt"
-  Delete "$INSTDIR\LICENSE*.txt"
+  !macro LicenseFile NAME
+    Delete "$INSTDIR\${NAME}"
+  !macroend
+  !include "${LICENSES}"
+  !macroundef LicenseFile
+  !delfile "${LICENSES}"
   Delete "$INSTDIR\uninstall.exe"
+  ; Only when empty: what the user put there stays, and so does the folder.
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Tilewerk.lnk"
 
