@@ -9,6 +9,7 @@
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
 #include "support/StyleBuilder.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -28,7 +29,7 @@ TEST(ConvertCommand, WritesAnRleFileAsPlain24Bits) {
   EXPECT_EQ(out[28], 24);  // bits per pixel
   EXPECT_EQ(out[30], 0);   // no compression
   Image image;
-  image = LoadPicture(dir.File("out.bmp"));
+  image = LoadWrittenPicture(dir.File("out.bmp"));
   EXPECT_EQ(image.PixelColour(4, 1), (Rgb{10, 20, 30}));  // bottom row: the first run
   EXPECT_EQ(image.PixelColour(1, 0), (Rgb{40, 50, 60}));
   EXPECT_EQ(image.PixelColour(2, 0), (Rgb{0, 0, 0}));  // after the end marker: index 0

@@ -7,6 +7,7 @@
 #include "files/PictureFiles.h"
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -53,7 +54,7 @@ TEST_F(ExportCommandsTest, ExportTileWritesThe64x64TileInItsPalette) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(std::filesystem::file_size(out), 12342u);
     Image image;
-    image = LoadPicture(out);
+    image = LoadWrittenPicture(out);
     ASSERT_EQ(image.Width(), 64);
     ASSERT_EQ(image.Height(), 64);
     EXPECT_EQ(image.BitsPerPixel(), 24);

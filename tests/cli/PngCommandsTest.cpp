@@ -11,6 +11,7 @@
 #include "platform/Image.h"
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -122,14 +123,14 @@ TEST_F(PngCommandsTest, ExportedTilePngImportsBackAsTheSameTile) {
   ASSERT_EQ(Run({"export-tile", style, "17", dir.File("tile.bmp")}).status, 0);
 
   Image exported;
-  exported = LoadPicture(dir.File("tile.bmp"));
+  exported = LoadWrittenPicture(dir.File("tile.bmp"));
   // The export is true colour: mapped onto the tile's own palette (tile 17 shows palette 18) it
   // gives the same tile.
   r = Run({"import-tile", style, "5", dir.File("tile.PNG"), "remap", "18"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Run({"export-tile", style, "5", dir.File("back.bmp")}).status, 0);
   Image back;
-  back = LoadPicture(dir.File("back.bmp"));
+  back = LoadWrittenPicture(dir.File("back.bmp"));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(back.PixelColour(x, y), exported.PixelColour(x, y)) << x << "," << y;
 }
@@ -140,7 +141,7 @@ TEST_F(PngCommandsTest, PaletteSwatchPngImportsBackAsTheSamePalette) {
   CliResult r = Run({"export-palette", style, "7", dir.File("swatch.Png")});
   ASSERT_EQ(r.status, 0) << r.err;
   Image swatch;
-  swatch = LoadPicture(dir.File("swatch.Png"));
+  swatch = LoadWrittenPicture(dir.File("swatch.Png"));
   EXPECT_EQ(swatch.Width(), 16);
   EXPECT_EQ(swatch.Height(), 16);
   EXPECT_EQ(ReadFileBytes(dir.File("swatch.Png"))[1], 'P');
@@ -165,7 +166,7 @@ TEST_F(PngCommandsTest, ConvertReadsAndWritesPng) {
     Bytes file = ReadFileBytes(dir.File(name));
     EXPECT_EQ(file[1], name[0] == 'o' ? 'M' : 'P');
     Image image;
-    image = LoadPicture(dir.File(name));
+    image = LoadWrittenPicture(dir.File(name));
     ASSERT_EQ(image.BitsPerPixel(), 24);
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 13; ++x) ASSERT_EQ(image.PixelColour(x, y), TestTable()[TestIndex(x, y) % 16]);

@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "support/StyleBuilder.h"
 #include "support/StyleFileView.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -78,7 +79,7 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
     // palette has, and nothing else moves.
     const int columns = *c.columns ? 7 : 32;
     Image sheet;
-    sheet = LoadPicture(dir.File(c.out));
+    sheet = LoadWrittenPicture(dir.File(c.out));
     ASSERT_EQ(sheet.Width(), columns * 64);
     const Rgb own = CellColour(sheet, columns, 17, 40, 40);
     for (int y = 0; y < 8; ++y) Paint(sheet, columns, 17, 3, y, own);
@@ -116,7 +117,7 @@ TEST_F(SheetCommandsTest, AnEditedSheetChangesExactlyTheEditedTiles) {
     // Exported again, the sheet shows the edit: tile 17 exactly, and nothing else changed.
     ASSERT_EQ(Run({"export-sheet", style, dir.File("again.png"), "--columns", std::to_string(columns)}).status, 0);
     Image again;
-    again = LoadPicture(dir.File("again.png"));
+    again = LoadWrittenPicture(dir.File("again.png"));
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
         ASSERT_EQ(CellColour(again, columns, 17, x, y), CellColour(sheet, columns, 17, x, y));
@@ -140,7 +141,7 @@ TEST_F(SheetCommandsTest, RefusalsLeaveTheStyleFileAlone) {
   WriteFileBytes(dir.File("full.sty"), StandardStyle(10, 640));
   ASSERT_EQ(Run({"export-sheet", dir.File("full.sty"), dir.File("full.bmp")}).status, 0);
   Image full;
-  full = LoadPicture(dir.File("full.bmp"));
+  full = LoadWrittenPicture(dir.File("full.bmp"));
   Paint(full, 32, 5, 0, 0, {1, 2, 250});
   Paint(full, 32, 5, 1, 0, {3, 2, 251});
   SavePicture(full, dir.File("full.bmp"));
@@ -207,7 +208,7 @@ TEST_F(SheetCommandsTest, ATileThatCannotBeDrawnIsAWarningAndLeftAlone) {
       "Fehler: Textur 5 übersprungen: Fehler bei Bereichsprüfung.\nIhr Eintrag im Palettenindex nennt Palette 701, "
       "es gibt aber nur die Paletten 1 bis 640.\n");
   Image sheet;
-  sheet = LoadPicture(dir.File("sheet.png"));
+  sheet = LoadWrittenPicture(dir.File("sheet.png"));
   EXPECT_EQ(CellColour(sheet, 32, 5, 10, 10), (Rgb{0, 0, 0}));
 
   // Its cell painted over and another tile edited, in a copy without the export record: the one is

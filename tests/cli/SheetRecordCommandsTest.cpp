@@ -14,6 +14,7 @@
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 #include "support/StyleFileView.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -35,7 +36,7 @@ class SheetRecordCommandsTest : public ::testing::Test {
   // A paint program's edit of the sheet: the picture is rewritten, the record left alone.
   void Edit(const std::function<void(Image&)>& edit) {
     Image sheet;
-    sheet = LoadPicture(sheetPath);
+    sheet = LoadWrittenPicture(sheetPath);
     edit(sheet);
     SavePicture(sheet, sheetPath);
   }
@@ -162,7 +163,7 @@ TEST_F(SheetRecordCommandsTest, TheImportFollowsTheThreeWayRules) {
          laterWork(f);
          f.Export(f.style, f.dir.File("now.png"));
          Image now;
-         now = LoadPicture(f.dir.File("now.png"));
+         now = LoadWrittenPicture(f.dir.File("now.png"));
          f.Edit([&](Image& s) {
            for (int y = 0; y < 64; ++y)
              for (int x = 0; x < 64; ++x) Paint(s, 20, x, y, CellColour(now, 20, x, y));
@@ -273,9 +274,9 @@ TEST_F(SheetRecordCommandsTest, TheRecordFollowsTheStyleFileAcrossImports) {
   EXPECT_EQ(run.err, "");
 
   Image sheet, drawn;
-  sheet = LoadPicture(sheetPath);
+  sheet = LoadWrittenPicture(sheetPath);
   Export(style, dir.File("again.png"));
-  drawn = LoadPicture(dir.File("again.png"));
+  drawn = LoadWrittenPicture(dir.File("again.png"));
   const std::optional<SheetRecord> updated = LoadSheetRecord(recordPath);
   ASSERT_TRUE(updated);
   for (int t = 1; t <= MaxTiles; ++t) {

@@ -1,9 +1,11 @@
 // PNG files in the image object: every kind libpng writes decodes to the pixel format a BMP of the
 // same kind gives, damaged files are refused with a message, and the PNGs Tilewerk writes read back
-// exactly through libpng.
+// exactly, through its reader and through libpng's own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "support/ImageFiles.h"
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -236,6 +239,7 @@ TEST(PngWriter, SavesRgbPngsThatReadBackWithTheSameColours) {
       EXPECT_EQ(file[1], 'P');
       EXPECT_EQ(file[25], PNG_COLOR_TYPE_RGB) << "always true colour";
       EXPECT_EQ(file[24], 8);
+      EXPECT_TRUE(LibpngDecodesTo(file, image));
       Image back;
       back = LoadPicture(dir.File(name));
       ASSERT_EQ(back.BitsPerPixel(), 24);
@@ -291,6 +295,7 @@ TEST(PngWriter, SmallAndLargePicturesReadBackExactly) {
     SCOPED_TRACE(c.what);
     const std::string path = dir.File("out.png");
     SavePicture(c.image, path);
+    EXPECT_TRUE(LibpngDecodesTo(ReadFileBytes(path), c.image));
     Image back;
     back = LoadPicture(path);
     ASSERT_EQ(back.BitsPerPixel(), 24);
@@ -307,6 +312,126 @@ TEST(PngWriter, SmallAndLargePicturesReadBackExactly) {
       EXPECT_LT(size, raw / 4);
     }
     EXPECT_LT(size, raw + raw / 500 + 100);
+  }
+}
+
+// Pictures at the edges of the five PNG filters. Every byte is one of four levels 85 apart.
+uint8_t Level(unsigned r) { return static_cast<uint8_t>(r % 4 * 85); }
+
+Image FourLevels(int width, int height) {
+  Image image(width, height, 24);
+  std::mt19937 rng(static_cast<unsigned>(width * 7 + height));
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < 3 * width; ++i) image.Row(y)[i] = Level(rng());
+  return image;
+}
+
+// Each channel a plane of its own slope, wrapping at 256; the first one falls twice as fast
+// downwards as it rises to the right, so that the left and upper left bytes are equally near the
+// Paeth guess wherever it does not wrap.
+Image Gradient(int width, int height) {
+  Image image(width, height, 24);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* pixel = image.Row(y) + 3 * x;
+      pixel[0] = static_cast<uint8_t>(x - 2 * y + 128);
+      pixel[1] = static_cast<uint8_t>(3 * x + y);
+      pixel[2] = static_cast<uint8_t>(2 * y - x);
+    }
+  return image;
+}
+
+// The Paeth guess in the order the PNG standard gives: left, upper, upper left.
+int PaethGuess(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Whether the guess for left a, upper b, upper left c is a tie that only the order decides.
+bool PaethTie(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  // Left and upper are never tied to different bytes: |b - c| = |a - c| <= |a + b - 2c| means a = b.
+  return (pa == pc && pa <= pb && a != c) || (pb == pc && pb < pa && b != c);
+}
+
+// Four levels where three bytes in four are exactly their Paeth guess: Paeth is the best filter
+// of most rows, and with four levels its ties are frequent.
+Image PaethDrawn(int width, int height) {
+  Image image(width, height, 24);
+  std::mt19937 rng(static_cast<unsigned>(width * 3 + height));
+  const int n = 3 * width;
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < n; ++i) {
+      const int a = i >= 3 ? image.Row(y)[i - 3] : 0, b = y > 0 ? image.Row(y - 1)[i] : 0;
+      const int c = i >= 3 && y > 0 ? image.Row(y - 1)[i - 3] : 0;
+      image.Row(y)[i] = rng() % 4 ? static_cast<uint8_t>(PaethGuess(a, b, c)) : Level(rng());
+    }
+  return image;
+}
+
+// Bytes of the rows written with the Paeth filter whose guess is a tie.
+int PaethTiesWritten(const Image& image, const std::vector<int>& filters) {
+  int ties = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    if (filters[static_cast<size_t>(y)] != 4) continue;
+    for (int i = 0; i < 3 * image.Width(); ++i)
+      ties += PaethTie(i >= 3 ? image.Row(y)[i - 3] : 0, y > 0 ? image.Row(y - 1)[i] : 0,
+                       i >= 3 && y > 0 ? image.Row(y - 1)[i - 3] : 0);
+  }
+  return ties;
+}
+
+// What libpng's own reader makes of every picture the writer writes, on each of its ways: small
+// pictures with the filter chosen row by row, large ones Paeth-filtered throughout (the vector
+// code for most of a row, the plain code for its first pixel and its last bytes, every count of
+// which the widths 1000 to 1015 give), large noise stored.
+TEST(PngWriter, LibpngReadsEveryPictureOnEveryWayAsItWasWritten) {
+  enum Way { ChosenPerRow, Paeth, Stored };
+  struct Case {
+    std::string what;
+    Image image;
+    Way way;
+    bool ties = false;  // some Paeth row guesses by a tie
+  };
+  std::vector<Case> cases = {
+      {"small, Paeth ties", PaethDrawn(61, 47), ChosenPerRow, true},
+      {"small, four levels", FourLevels(64, 64), ChosenPerRow},
+      {"small, gradients", Gradient(64, 64), ChosenPerRow},
+      {"small, noise", Noise(50, 30), ChosenPerRow},
+      {"small, one pixel wide", PaethDrawn(1, 200), ChosenPerRow},
+      {"small, one row", FourLevels(500, 1), ChosenPerRow},
+      {"small, one row of a gradient", Gradient(300, 1), ChosenPerRow},
+      {"one pixel", FourLevels(1, 1), ChosenPerRow},
+      {"large, Paeth ties", PaethDrawn(1001, 350), Paeth, true},
+      {"large, gradients", Gradient(1001, 400), Paeth, true},
+      {"large, four levels", FourLevels(700, 600), Paeth, true},
+      {"large, one pixel wide", Gradient(1, 300000), Paeth},
+      {"large, one row", FourLevels(350000, 1), Paeth},
+      {"large noise", Noise(700, 600), Stored},
+      {"large noise, one row", Noise(350000, 1), Stored},
+  };
+  for (int width = 1000; width < 1016; ++width)
+    cases.push_back({"large, Paeth ties, " + std::to_string(width) + " wide", PaethDrawn(width, 350), Paeth, true});
+  TempDir dir;
+  const std::string path = dir.File("out.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavePicture(c.image, path);
+    const Bytes file = ReadFileBytes(path);
+    EXPECT_TRUE(LibpngDecodesTo(file, c.image));
+    // The picture went the way it is meant to test.
+    const std::vector<int> filters = PngRowFilters(file);
+    ASSERT_EQ(filters.size(), static_cast<size_t>(c.image.Height()));
+    const auto all = [&](int type) { return std::count(filters.begin(), filters.end(), type) == std::ssize(filters); };
+    if (c.way == Paeth) {
+      EXPECT_TRUE(all(4));
+    }
+    if (c.way == Stored) {
+      EXPECT_TRUE(all(0));
+    }
+    if (c.ties) {
+      EXPECT_GT(PaethTiesWritten(c.image, filters), 0);
+    }
   }
 }
 

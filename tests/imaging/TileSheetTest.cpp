@@ -19,6 +19,7 @@
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -349,7 +350,7 @@ void TileSheetTest::RunCases() {
       TempDir dir;
       SavePicture(sheet, dir.File(std::string("sheet") + c.file));
       sheet = Image();
-      sheet = LoadPicture(dir.File(std::string("sheet") + c.file));
+      sheet = LoadWrittenPicture(dir.File(std::string("sheet") + c.file));
     }
     const Snapshot before = Snapshot::Take(store);
     Image taken = sheet;

@@ -104,7 +104,8 @@ void FixPngChunkCrc(Bytes& file, long offset) {
 namespace {
 
 uint32_t BigEndian32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 | static_cast<uint32_t>(at[2]) << 8 | at[3];
+  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 | static_cast<uint32_t>(at[2]) << 8 |
+         at[3];
 }
 
 void AppendChunk(Bytes& out, const char* type, const uint8_t* data, size_t length) {
@@ -166,6 +167,91 @@ Bytes WithExtraImageData(const Bytes& png, size_t extraBytes) {
     AppendChunk(result, "IDAT", data.data() + at, std::min<size_t>(1 << 16, data.size() - at));
   result.insert(result.end(), png.begin() + static_cast<long>(end), png.end());
   return result;
+}
+
+namespace {
+
+struct MemoryInput {
+  const Bytes* file;
+  size_t at;
+  char error[200];
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
+  auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+  if (length > input->file->size() - input->at) png_error(png, "Read Error: the file ends here");
+  std::memcpy(out, input->file->data() + input->at, length);
+  input->at += length;
+}
+
+void KeepError(png_structp png, png_const_charp message) {
+  auto* input = static_cast<MemoryInput*>(png_get_error_ptr(png));
+  std::snprintf(input->error, sizeof input->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// libpng jumps out of here on a failure: nothing in it has a destructor. The rows are handed over
+// one at a time, from row (rowSize bytes).
+bool DecodeRows(png_structp png, png_infop info, uint8_t* row, size_t rowSize,
+                const std::function<bool(int, int)>& header, const std::function<void(int, const uint8_t*)>& take) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  // Tilewerk writes no interlaced file, and one row buffer could not take their passes.
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_error(png, "interlaced: not decoded here");
+  png_read_update_info(png, info);
+  const auto width = static_cast<int>(png_get_image_width(png, info));
+  const auto height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_rowbytes(png, info) > rowSize || !header(width, height)) return false;
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, row, nullptr);
+    take(y, row);
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeWithLibpng(const Bytes& png, const std::function<bool(int width, int height)>& header,
+                      const std::function<void(int y, const uint8_t* bgr)>& row, std::string* error) {
+  MemoryInput input{&png, 0, {}};
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, KeepError, IgnoreWarning);
+  png_infop info = png_create_info_struct(reader);
+  png_set_read_fn(reader, &input, ReadFromMemory);
+  png_set_user_limits(reader, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // As wide as a PNG the tests meet may be: a strip of a million pixels.
+  Bytes buffer(3 << 20);
+  const bool decoded = DecodeRows(reader, info, buffer.data(), buffer.size(), header, row);
+  png_destroy_read_struct(&reader, &info, nullptr);
+  if (!decoded && error) *error = input.error[0] ? input.error : "refused by the caller";
+  return decoded;
+}
+
+std::vector<int> PngRowFilters(const Bytes& png) {
+  const uint32_t width = BigEndian32(png.data() + 16), height = BigEndian32(png.data() + 20);
+  const int channels = PngChannels(png[25]);
+  const size_t rowBytes = 1 + (static_cast<size_t>(width) * static_cast<size_t>(channels) * png[24] + 7) / 8;
+  Bytes compressed;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = BigEndian32(png.data() + at);
+    if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0)
+      compressed.insert(compressed.end(), png.begin() + static_cast<long>(at + 8),
+                        png.begin() + static_cast<long>(at + 8 + length));
+    at += 12 + length;
+  }
+  Bytes rows(rowBytes * height);
+  uLongf size = rows.size();
+  if (uncompress(rows.data(), &size, compressed.data(), compressed.size()) != Z_OK || size != rows.size()) return {};
+  std::vector<int> filters;
+  for (size_t y = 0; y < height; ++y) filters.push_back(rows[y * rowBytes]);
+  return filters;
 }
 
 }  // namespace tilewerk

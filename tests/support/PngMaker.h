@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Image.h"
@@ -27,7 +28,7 @@ struct PngSpec {
   int colourType;
   int bitDepth;
   bool interlaced;
-  std::vector<Rgb> palette;           // the PLTE chunk of palette images
+  std::vector<Rgb> palette;            // the PLTE chunk of palette images
   std::vector<uint8_t> transparency;   // a tRNS chunk for palette images (alpha per entry)
   bool greyOrRgbTransparency = false;  // a tRNS chunk naming sample value 0 as transparent
   // Channel value (0 .. 2^bitDepth - 1) of pixel (x, y), y from the top; channels in PNG order
@@ -49,5 +50,17 @@ void FixPngChunkCrc(Bytes& file, long offset);
 // the rows and within the same zlib stream, in IDAT chunks of 64 KB: the shape of a decompression
 // bomb, whose tail inflates to far more than the header's size.
 Bytes WithExtraImageData(const Bytes& png, size_t extraBytes);
+
+// The PNG decoded by libpng's own reader, a reading that shares nothing with Tilewerk's reader
+// beyond the library, to judge what Tilewerk writes: header hears the size (false stops there),
+// row then gets every row, top first, as 8-bit blue, green, red (grey expanded, alpha and the low
+// bytes of 16-bit channels dropped), one row at a time so that a large picture costs no copy.
+// false, with libpng's complaint in error, for a file libpng refuses.
+bool DecodeWithLibpng(const Bytes& png, const std::function<bool(int width, int height)>& header,
+                      const std::function<void(int y, const uint8_t* bgr)>& row, std::string* error = nullptr);
+
+// The filter type of every row of a PNG that is not interlaced (its IDAT data inflated by zlib):
+// which of a writer's ways a picture went.
+std::vector<int> PngRowFilters(const Bytes& png);
 
 }  // namespace tilewerk

@@ -24,6 +24,7 @@
 #include "support/BmpBuilder.h"
 #ifndef _WIN32
 #include "support/ProcessSync.h"
+#include "support/WrittenPictures.h"
 #endif
 
 namespace tilewerk {
@@ -154,7 +155,7 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   EXPECT_TRUE(d.overwritePrompt);
 
   Image saved;
-  saved = LoadPicture(dir.File("tile.bmp"));
+  saved = LoadWrittenPicture(dir.File("tile.bmp"));
   EXPECT_TRUE(SameImage(saved, w.TileSlots()[5]->Surface()));
   EXPECT_FALSE(w.Changed());
 
@@ -209,7 +210,7 @@ TEST_P(PaletteExportTest, ExtensionFromNameOrFilter) {
     LoadJascPalette(dir.File(c.written), back);
   } else {
     Image swatch;
-    swatch = LoadPicture(dir.File(c.written));
+    swatch = LoadWrittenPicture(dir.File(c.written));
     EXPECT_EQ(swatch.Width(), 16);
     EXPECT_EQ(swatch.Height(), 16);
     SwatchToPalette(swatch, back);

@@ -17,6 +17,7 @@
 #include "imaging/TileRendering.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
+#include "support/WrittenPictures.h"
 #include "ui/BatchTargetsDialog.h"
 #include "ui/PicturePreview.h"
 #include "ui/QtHost.h"
@@ -264,7 +265,7 @@ TEST_F(MultiImportTest, DoubledTargetGetsTheLaterImage) {
   Image tile(64, 64, 24);
   RenderTile(WindowStore(), tile, 5);
   Image second;
-  second = LoadPicture(paths[1]);
+  second = LoadWrittenPicture(paths[1]);
   EXPECT_EQ(tile.PixelColour(10, 10), second.PixelColour(10, 10));
 }
 

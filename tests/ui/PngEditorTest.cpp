@@ -13,6 +13,7 @@
 #include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/PngMaker.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -46,7 +47,7 @@ TEST_F(PngEditorTest, TileExportAndPaletteCommandsTakePng) {
   Click(w.ExportTileButton());
   ASSERT_EQ(ReadFileBytes(dir.File("kachel.Png"))[1], 'P');
   Image saved;
-  saved = LoadPicture(dir.File("kachel.Png"));
+  saved = LoadWrittenPicture(dir.File("kachel.Png"));
   EXPECT_TRUE(SameImage(saved, w.TileSlots()[5]->Surface()));
 
   // Unticked, so that the refresh leaves palette 7 selected for the next import.

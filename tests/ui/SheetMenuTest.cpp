@@ -17,6 +17,7 @@
 #include "imaging/TileSheet.h"
 #include "ops/SheetImport.h"
 #include "store/StyleStore.h"
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -87,7 +88,7 @@ TEST_F(SheetMenuTest, ExportWritesTheSheetOfThirtyTwoColumns) {
   EXPECT_EQ(host.dialogs[0].title, "Texturbogen exportieren");
   EXPECT_TRUE(host.dialogs[0].save);
   Image written, expected;
-  written = LoadPicture(dir.File("sheet.png"));
+  written = LoadWrittenPicture(dir.File("sheet.png"));
   DrawTileSheet(WindowStore(), expected, 32);
   EXPECT_TRUE(SameImage(written, expected));
   EXPECT_TRUE(host.messages.empty());
@@ -193,7 +194,7 @@ class SheetRecordMenuTest : public MainWindowFixture {
   // A paint program's edit: the picture rewritten, the record left alone.
   void Edit(const std::function<void(Image&)>& edit) {
     Image sheet;
-    sheet = LoadPicture(sheetPath);
+    sheet = LoadWrittenPicture(sheetPath);
     edit(sheet);
     SavePicture(sheet, sheetPath);
     edited = sheet;

@@ -1,0 +1,55 @@
+#pragma once
+// Pictures that the program wrote, loaded as the program loads them and, for its PNG files, also
+// decoded by libpng's own reader (support/PngMaker.h): a writer's fault that our reader happened
+// to share could not pass both.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "files/PictureFiles.h"
+#include "platform/Image.h"
+#include "support/PngMaker.h"
+#include "support/StyleBuilder.h"
+
+namespace tilewerk {
+
+// Whether libpng decodes the PNG to exactly the colours of image; the first differing pixel else.
+inline ::testing::AssertionResult LibpngDecodesTo(const Bytes& png, const Image& image) {
+  std::string error, difference;
+  const bool decoded = DecodeWithLibpng(
+      png,
+      [&](int width, int height) {
+        if (width == image.Width() && height == image.Height()) return true;
+        difference = "libpng reads " + std::to_string(width) + " x " + std::to_string(height) + ", written " +
+                     std::to_string(image.Width()) + " x " + std::to_string(image.Height());
+        return false;
+      },
+      [&](int y, const uint8_t* bgr) {
+        if (!difference.empty()) return;
+        if (image.BitsPerPixel() == 24 && std::memcmp(bgr, image.Row(y), 3 * size_t(image.Width())) == 0) return;
+        for (int x = 0; x < image.Width(); ++x)
+          if (!(Rgb{bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]} == image.PixelColour(x, y))) {
+            difference = "libpng reads another colour at " + std::to_string(x) + "," + std::to_string(y);
+            return;
+          }
+      },
+      &error);
+  if (!difference.empty()) return ::testing::AssertionFailure() << difference;
+  if (!decoded) return ::testing::AssertionFailure() << "libpng refuses the file: " << error;
+  return ::testing::AssertionSuccess();
+}
+
+// LoadPicture, and for a PNG in the form Tilewerk writes (8-bit RGB) the same pixels from libpng.
+inline Image LoadWrittenPicture(const std::string& path) {
+  Image image;
+  image = LoadPicture(path);
+  const Bytes file = ReadFileBytes(path);
+  if (file.size() > 26 && file[1] == 'P' && file[24] == 8 && file[25] == 2) {
+    EXPECT_TRUE(LibpngDecodesTo(file, image)) << path;
+  }
+  return image;
+}
+
+}  // namespace tilewerk
