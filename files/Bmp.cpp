@@ -189,22 +189,27 @@ Layout ReadLayout(const uint8_t* head, int64_t headSize, int64_t fileSize) {
   return layout;
 }
 
+// Only the rows the image holds (the top ones), and of each only the bytes it holds: the rows are
+// read in file order so that the file is read straight through.
 void ReadRows(BinaryFile& file, const Layout& layout, Image& image) {
-  int64_t stride = Stride(layout.width, layout.bitsPerPixel);
-  int rowBytes = image.RowBytes();
-  // The rows are read in file order so that the file is read straight through.
-  for (int stored = 0; stored < layout.height; ++stored) {
-    int y = layout.topDown ? stored : layout.height - 1 - stored;
+  const int64_t stride = Stride(layout.width, layout.bitsPerPixel);
+  const int rows = image.Height(), rowBytes = image.RowBytes();
+  for (int i = 0; i < rows; ++i) {
+    const int y = layout.topDown ? i : rows - 1 - i;
+    const int64_t stored = layout.topDown ? y : layout.height - 1 - y;
     file.Seek(layout.dataOffset + stored * stride);
     if (file.Read(image.Row(y), rowBytes) != rowBytes) Refuse("Datei zu kurz, die Bilddaten sind unvollständig");
   }
 }
 
 // Run-length data: runs of one index, absolute runs, line ends, jumps. Pixels that no run
-// reaches keep index 0; runs beyond the right edge or the top are cut off.
+// reaches keep index 0; runs beyond the right edge or the top are cut off. The whole stream is
+// walked, as the picture's top rows come last, but only the pixels inside the image (the
+// picture's top-left region) are put.
 void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& image) {
   if (layout.dataOffset >= fileSize) Refuse("Datei zu kurz, die Bilddaten fehlen");
-  int64_t width = layout.width, height = layout.height;
+  const int64_t width = layout.width, height = layout.height;
+  const int64_t columns = image.Width(), rows = image.Height();
   // No sensible encoder needs more than two bytes per pixel and two per row; the rest of a longer
   // file is not read.
   int64_t limit = 2 * width * height + 2 * height + 2;
@@ -214,21 +219,30 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
   size_t n = static_cast<size_t>(file.Read(data.data(), static_cast<int>(available)));
   bool rle8 = layout.compression == kRle8;
 
-  int64_t x = 0, y = 0;  // y counts from the bottom row
-  uint8_t* row = image.Row(layout.height - 1);
-  auto put = [&](unsigned index) {
+  int64_t x = 0, y = 0;    // y counts from the bottom row of the whole picture
+  uint8_t* row = nullptr;  // the image's row at y, where it has one
+  auto toRow = [&] {
+    row = y < height && height - 1 - y < rows ? image.Row(static_cast<int>(height - 1 - y)) : nullptr;
+  };
+  toRow();
+  auto put = [&](int64_t at, unsigned index) {
     if (rle8) {
-      row[x] = static_cast<uint8_t>(index);
+      row[at] = static_cast<uint8_t>(index);
     } else {
-      int shift = (x & 1) ? 0 : 4;
-      uint8_t& b = row[x >> 1];
+      int shift = (at & 1) ? 0 : 4;
+      uint8_t& b = row[at >> 1];
       b = static_cast<uint8_t>((b & ~(0xF << shift)) | (index & 0xF) << shift);
     }
-    ++x;
   };
-  auto nextRows = [&](int64_t rows) {
-    y += rows;
-    if (y < height) row = image.Row(static_cast<int>(height - 1 - y));
+  // pixels from x on, the k-th of them index(k); x moves past all of them.
+  auto run = [&](unsigned pixels, auto index) {
+    const int64_t inside = row ? std::clamp<int64_t>(columns - x, 0, pixels) : 0;
+    for (int64_t k = 0; k < inside; ++k) put(x + k, index(static_cast<unsigned>(k)));
+    x += pixels;
+  };
+  auto nextRows = [&](int64_t count) {
+    y += count;
+    toRow();
   };
 
   size_t i = 0;
@@ -237,10 +251,10 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
     unsigned count = data[i], value = data[i + 1];
     i += 2;
     if (count > 0) {
-      // The part beyond the edge is cut off; put() moves x on.
-      unsigned pixels = static_cast<unsigned>(std::min<int64_t>(count, width - x));
-      // At 4 bits the run alternates the byte's high and low halves.
-      for (unsigned k = 0; k < pixels; ++k) put(rle8 ? value : (k & 1 ? value & 0xF : value >> 4));
+      // The part beyond the edge is cut off; at 4 bits the run alternates the byte's high and low
+      // halves.
+      run(static_cast<unsigned>(std::min<int64_t>(count, width - x)),
+          [&](unsigned k) { return rle8 ? value : (k & 1 ? value & 0xF : value >> 4); });
     } else if (value == 0) {
       x = 0;
       nextRows(1);
@@ -255,9 +269,9 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
     } else {
       size_t bytes = rle8 ? value : (value + 1) / 2;
       if (i + bytes > n) break;
-      unsigned pixels = static_cast<unsigned>(std::min<int64_t>(value, width - x));
-      for (unsigned k = 0; k < pixels; ++k)
-        put(rle8 ? data[i + k] : (k & 1 ? data[i + k / 2] & 0xF : data[i + k / 2] >> 4));
+      const uint8_t* values = data.data() + i;
+      run(static_cast<unsigned>(std::min<int64_t>(value, width - x)),
+          [&](unsigned k) { return rle8 ? values[k] : (k & 1 ? values[k / 2] & 0xF : values[k / 2] >> 4); });
       i += (bytes + 1) & ~size_t{1};  // absolute runs are padded to whole words
     }
   }
@@ -269,7 +283,7 @@ void DecodeRle(BinaryFile& file, const Layout& layout, int64_t fileSize, Image& 
 
 }  // namespace
 
-Image ReadBmp(BinaryFile& file, const SizeCheck& check) {
+Image ReadBmp(BinaryFile& file, const SizeCheck& check, PictureRegion region) {
   file.Seek(0);
   int64_t fileSize = file.Size();
   std::array<uint8_t, kMaxHeadBytes> head{};
@@ -286,7 +300,7 @@ Image ReadBmp(BinaryFile& file, const SizeCheck& check) {
       Refuse("Datei zu kurz, es fehlen " + std::to_string(layout.dataOffset + needed - fileSize) +
              " Bytes der Bilddaten");
   }
-  Image image(layout.width, layout.height, layout.bitsPerPixel);
+  Image image(std::min(layout.width, region.columns), std::min(layout.height, region.rows), layout.bitsPerPixel);
   if (layout.bitsPerPixel <= 8) image.SetColourTable(std::move(layout.table));
   if (layout.bitsPerPixel == 16 || layout.bitsPerPixel == 32) image.SetMasks(layout.masks);
   if (rle) {

@@ -23,17 +23,31 @@ bool StartsLikeBmp(const uint8_t* head) {
   return false;
 }
 
-}  // namespace
-
-Image LoadPicture(const std::string& path, const SizeCheck& check) {
+Image ReadPicture(const std::string& path, const SizeCheck& check, PictureRegion region) {
   BinaryFile file = BinaryFile::OpenForReading(path);
   std::array<uint8_t, 8> head{};
   const int headSize = file.Read(head.data(), static_cast<int>(std::min<int64_t>(file.Size(), head.size())));
   // The content decides, not the name: a PNG saved as .bmp loads all the same.
-  if (HasPngSignature(head.data(), headSize)) return ReadPng(file, check);
+  if (HasPngSignature(head.data(), headSize)) return ReadPng(file, check, region);
   if (headSize >= 2 && !StartsLikeBmp(head.data()))
     throw ImageError("Ungültige Bitmap: die Datei beginnt nicht mit der Kennung BM.\r" + NeitherBmpNorPng);
-  return ReadBmp(file, check);
+  return ReadBmp(file, check, region);
+}
+
+}  // namespace
+
+Image LoadPicture(const std::string& path, const SizeCheck& check) { return ReadPicture(path, check, {}); }
+
+PicturePart LoadPicturePart(const std::string& path, PictureRegion region) {
+  PicturePart part;
+  part.image = ReadPicture(
+      path,
+      [&](int width, int height) {
+        part.width = width;
+        part.height = height;
+      },
+      region);
+  return part;
 }
 
 void SavePicture(const Image& image, const std::string& path) {

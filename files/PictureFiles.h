@@ -18,6 +18,15 @@ namespace tilewerk {
 // header before any pixel is decoded or any memory is taken for them, and may refuse it.
 Image LoadPicture(const std::string& path, const SizeCheck& check = {});
 
+// A picture of which a command uses only a part: that part, and the whole picture's size.
+struct PicturePart {
+  Image image;  // the top-left region, or the whole of a smaller picture
+  int width = 0;
+  int height = 0;
+};
+// Reads only the region of the picture (see PictureRegion), with LoadPicture's checks and failures.
+PicturePart LoadPicturePart(const std::string& path, PictureRegion region);
+
 // Writes an uncompressed BMP file with a 40-byte header, bottom row first: the colour table for
 // the indexed formats (2 bits are written as 4), bit-field masks for 16 and 32 bits unless they
 // are the default ones. The file is written under a temporary name and then renamed, so a

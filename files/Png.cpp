@@ -43,17 +43,26 @@ constexpr int kSignatureBytes = 8;
 // picture with a long compressed tail costs no more than the picture itself.
 constexpr int kHeadBlock = 1024;  // until the header is taken: a refused size reads little
 constexpr int kRowBlock = 64 * 1024;
+// For an image of the picture's top rows only: a block of well compressed rows inflates to a
+// thousand times its size, all of it decoded before the next look at the rows, and a large
+// block would so decode thousands of rows beyond the image.
+constexpr int kPartBlock = 1024;
 
 // What the jumping steps and libpng's call-backs hand back to the C++ side.
 struct PngContext {
   BinaryFile* file = nullptr;
   const SizeCheck* check = nullptr;
+  PictureRegion region;
   std::exception_ptr failure;  // a failure of our own, raised after the jump
   bool cut = false;            // the file ended before the rows were complete
   bool ended = false;          // libpng reached the end chunk
   bool interlaced = false;
-  std::optional<Image> image;  // made once the header is taken
-  char message[160] = {};      // libpng's first complaint
+  std::optional<Image> image;  // made once the header is taken: the picture, or its region
+  // An interlaced picture cut at the side: its rows whole, as each pass merges into what the
+  // passes before left, until they go into the image.
+  std::vector<uint8_t> wholeRows;
+  size_t wholeRowBytes = 0;
+  char message[160] = {};  // libpng's first complaint
 };
 
 [[noreturn]] void Refuse(const std::string& what) { throw ImageError("Ungültige Bitmap: " + what); }
@@ -100,10 +109,14 @@ bool TakeSize(png_structp png, png_infop info, PngContext& context) {
 bool MakeImage(png_structp png, png_infop info, PngContext& context, bool palette) {
   const int width = static_cast<int>(png_get_image_width(png, info));
   const int height = static_cast<int>(png_get_image_height(png, info));
-  Image& image = context.image.emplace(width, height, palette ? png_get_bit_depth(png, info) : 24);
+  const int depth = palette ? png_get_bit_depth(png, info) : 24;
+  Image& image =
+      context.image.emplace(std::min(width, context.region.columns), std::min(height, context.region.rows), depth);
   // Whatever the file holds, libpng must now deliver exactly our rows.
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(image.RowBytes()))
-    Refuse("die PNG-Pixel lassen sich nicht umwandeln");
+  context.wholeRowBytes = (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
+  if (png_get_rowbytes(png, info) != context.wholeRowBytes) Refuse("die PNG-Pixel lassen sich nicht umwandeln");
+  if (context.interlaced && image.Width() < width)
+    context.wholeRows.resize(context.wholeRowBytes * static_cast<size_t>(image.Height()));
   if (palette) {
     png_colorp entries = nullptr;
     int count = 0;
@@ -134,20 +147,45 @@ void OnInfo(png_structp png, png_infop info) {
 }
 
 // An interlaced file passes over the rows several times, and libpng merges each pass into what
-// the row already holds.
+// the row already holds. Rows below the image, and bytes beyond its side, are not kept.
 void OnRow(png_structp png, png_bytep row, png_uint_32 y, int) {
   PngContext& context = ContextOf(png);
-  if (row && context.image && y < static_cast<png_uint_32>(context.image->Height()))
-    png_progressive_combine_row(png, context.image->Row(static_cast<int>(y)), row);
+  if (!row || !context.image || y >= static_cast<png_uint_32>(context.image->Height())) return;
+  Image& image = *context.image;
+  const int at = static_cast<int>(y);
+  if (!context.wholeRows.empty()) {
+    png_progressive_combine_row(png, context.wholeRows.data() + context.wholeRowBytes * y, row);
+  } else if (context.interlaced) {
+    png_progressive_combine_row(png, image.Row(at), row);
+  } else {
+    std::memcpy(image.Row(at), row, static_cast<size_t>(image.RowBytes()));
+  }
 }
 
 void OnEnd(png_structp png, png_infop) { ContextOf(png).ended = true; }
 
-// After the last row libpng has moved past the last pass (interlaced) or the last row.
+// After the image's last row libpng has moved past it: in an interlaced file, in the last pass,
+// which holds the odd rows and follows the passes that hold all the others, so an image of the
+// picture's top rows is complete once that pass has gone past them.
 bool RowsComplete(png_structp png, const PngContext& context) {
   if (!context.image) return false;
-  if (context.interlaced) return png_get_current_pass_number(png) >= 7;
-  return png_get_current_row_number(png) >= static_cast<png_uint_32>(context.image->Height());
+  const auto rows = static_cast<png_uint_32>(context.image->Height());
+  if (!context.interlaced) return png_get_current_row_number(png) >= rows;
+  const int pass = png_get_current_pass_number(png);
+  return pass >= 7 || (pass == 6 && png_get_current_row_number(png) >= rows);
+}
+
+// An interlaced picture cut at the side: its complete rows, cut, into the image.
+void KeepWholeRows(PngContext& context) {
+  Image& image = *context.image;
+  for (int y = 0; y < image.Height(); ++y)
+    std::memcpy(image.Row(y), context.wholeRows.data() + context.wholeRowBytes * static_cast<size_t>(y),
+                static_cast<size_t>(image.RowBytes()));
+}
+
+int BlockSize(png_structp png, png_infop info, const PngContext& context) {
+  if (!context.image) return kHeadBlock;
+  return static_cast<png_uint_32>(context.image->Height()) < png_get_image_height(png, info) ? kPartBlock : kRowBlock;
 }
 
 int ReadBlock(PngContext& context, uint8_t* block, int size) {
@@ -168,7 +206,7 @@ bool FeedRows(png_structp png, png_infop info, PngContext& context, uint8_t* blo
       std::snprintf(context.message, sizeof context.message, "%s", "Not enough image data");
       return false;
     }
-    const int got = ReadBlock(context, block, context.image ? kRowBlock : kHeadBlock);
+    const int got = ReadBlock(context, block, BlockSize(png, info, context));
     if (got < 0) return false;
     if (got == 0) {
       context.cut = true;
@@ -512,14 +550,16 @@ bool HasPngSignature(const uint8_t* head, int64_t size) {
   return size >= kSignatureBytes && png_sig_cmp(head, 0, kSignatureBytes) == 0;
 }
 
-Image ReadPng(BinaryFile& file, const SizeCheck& check) {
+Image ReadPng(BinaryFile& file, const SizeCheck& check, PictureRegion region) {
   PngContext context;
   context.file = &file;
   context.check = &check;
+  context.region = region;
   file.Seek(0);
   auto block = std::make_unique_for_overwrite<uint8_t[]>(kRowBlock);
   PngReader reader(context);
   if (!FeedRows(reader.png(), reader.info(), context, block.get())) Fail(context);
+  if (!context.wholeRows.empty()) KeepWholeRows(context);
   return std::move(*context.image);
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/PictureFiles.h"
 #include "imaging/ColourSearch.h"
+#include "ops/FileOperations.h"
 #include "ops/Host.h"
 #include "ops/OpsSupport.h"
 #include "platform/Errors.h"
@@ -52,7 +53,8 @@ void ImportMixedImages(Host& host, StyleStore& store, size_t count, const std::f
 void ImportMixedPalette(Host& host, StyleStore& store, const std::vector<std::string>& paths,
                         std::span<const int32_t> targets) {
   ImportMixedImages(
-      host, store, paths.size(), [&](size_t i, Image& image) { image = LoadPicture(paths[i]); }, targets);
+      host, store, paths.size(), [&](size_t i, Image& image) { image = std::move(LoadTilePicture(paths[i]).image); },
+      targets);
 }
 
 }  // namespace tilewerk

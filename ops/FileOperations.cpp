@@ -110,6 +110,11 @@ Outcome LoadJascPalette(const std::string& fileName, Palette& palette) {
   }
 }
 
+PicturePart LoadTilePicture(const std::string& path) {
+  constexpr int tileSide = 64;
+  return LoadPicturePart(path, {tileSide, tileSide});
+}
+
 Outcome ReadBitmapPalette(Image& image, Palette& palette) {
   try {
     TakeColourTable(image, palette);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "files/PictureFiles.h"
 #include "files/StyleFiles.h"
 #include "ops/Host.h"
 #include "ops/Outcome.h"
@@ -42,6 +43,12 @@ Outcome SaveStyleFile(Host& host, StyleStore& store, const std::string& path, co
 // One palette as a JASC text palette file, and back.
 Outcome SaveJascPalette(const std::string& fileName, const Palette& palette);
 Outcome LoadJascPalette(const std::string& fileName, Palette& palette);
+
+// A picture as the imports of a tile use it: its top-left 64 x 64 pixels (all of a smaller one),
+// read without decoding the rest, with the whole picture's size for the words about it. Palette
+// imports read the same part: a swatch lies inside it, and any other picture's palette comes from
+// its colour table or from the pixels that a tile import of it would take.
+PicturePart LoadTilePicture(const std::string& path);
 
 // The picture's own colour table as the palette ("Fehler beim Konvertieren der Palette: ...").
 Outcome ReadBitmapPalette(Image& image, Palette& palette);

@@ -38,7 +38,7 @@ Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t 
         return;
       }
       case PaletteFileKind::Picture: {
-        Image image = LoadPicture(path);
+        Image image = std::move(LoadTilePicture(path).image);
         Palette& target = store.PaletteOf(palette);
         outcome = TakePaletteFromPicture(image, target);
         return;

@@ -99,19 +99,19 @@ void ImportOntoPalette(StyleStore& store, Image& image, int32_t tile, int32_t pa
   index = entry;
 }
 
-// The picture's size, for the line that says why a picture was refused or cut.
-std::string SizeText(const Image& image) {
-  return "Das Bild ist " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + " Pixel groß";
+// The whole picture's size, for the line that says why a picture was refused or cut.
+std::string SizeText(const PicturePart& picture) {
+  return "Das Bild ist " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " Pixel groß";
 }
 
 // A tile is taken from the picture's top-left 64x64 pixels: a smaller picture is refused with the
 // reason after the words of the refusal, a larger one is told that the rest was left out.
-[[noreturn]] void RefuseTooSmall(const Image& image, const Failure& refusal) {
-  throw Failure(std::string(refusal.what()) + ".\r" + SizeText(image) + "; eine Textur ist 64 x 64.");
+[[noreturn]] void RefuseTooSmall(const PicturePart& picture, const Failure& refusal) {
+  throw Failure(std::string(refusal.what()) + ".\r" + SizeText(picture) + "; eine Textur ist 64 x 64.");
 }
-bool LargerThanTile(const Image& image) { return image.Width() > 64 || image.Height() > 64; }
-std::string CutText(const Image& image) {
-  return SizeText(image) + "; übernommen wurden seine oberen linken 64 x 64 Pixel.";
+bool LargerThanTile(const PicturePart& picture) { return picture.width > 64 || picture.height > 64; }
+std::string CutText(const PicturePart& picture) {
+  return SizeText(picture) + "; übernommen wurden seine oberen linken 64 x 64 Pixel.";
 }
 
 // Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
@@ -148,7 +148,8 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
     if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
   }
   return RunOperation(document, [&](Outcome& outcome) {
-    Image image = LoadPicture(path);
+    PicturePart picture = LoadTilePicture(path);
+    Image& image = picture.image;
     // The box's lines: what the import says of its result first, then what it says of the picture.
     std::vector<std::string> lines;
     try {
@@ -167,12 +168,12 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
           break;
       }
     } catch (const RowIndexError& refusal) {
-      RefuseTooSmall(image, refusal);
+      RefuseTooSmall(picture, refusal);
     } catch (const NarrowImageError& refusal) {
-      RefuseTooSmall(image, refusal);
+      RefuseTooSmall(picture, refusal);
     }
     if (!outcome.WentToEnd()) return;
-    if (LargerThanTile(image)) lines.push_back(CutText(image));
+    if (LargerThanTile(picture)) lines.push_back(CutText(picture));
     if (!lines.empty()) outcome.Tell(MessageKind::Information, JoinedLines(lines));
   });
 }

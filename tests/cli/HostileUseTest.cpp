@@ -14,6 +14,8 @@
 #include "CliSpawn.h"
 #include "files/PictureFiles.h"
 #include "platform/Image.h"
+#include "support/BmpBuilder.h"
+#include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -211,6 +213,28 @@ TEST_F(HostileUseTest, InfoNamesAFileWhoseNameIsNotUtf8InValidJson) {
 }
 
 // info prints each chunk as it walks the file: a million empty chunks cost no memory of their own.
+// Small files that claim 8000 x 8000 pixels, as a run-length BMP or a well compressed PNG: every
+// command that takes a tile or a palette from a picture reads its top-left 64 x 64 only, and costs
+// what a 64 x 64 picture costs (they took some 270 MB before).
+TEST_F(HostileUseTest, PicturesThatClaimMillionsOfPixelsCostWhatATileCosts) {
+  Finished plain = RunTool({"import-tile", style, "5", dir.File("bild.bmp"), "best"}, dir);
+  ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
+  WriteFileBytes(dir.File("riesig.bmp"), SmallFileOfAHugePicture(8000));
+  WriteFileBytes(dir.File("riesig.png"), BlackPng(8000, 8000));
+  for (const char* name : {"riesig.bmp", "riesig.png"}) {
+    const std::string picture = dir.File(name);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"import-tile", style, "5", picture, "best"},
+                                                 {"import-tile", style, "6", picture, "new"},
+                                                 {"import-palette", style, "7", picture},
+                                                 {"multi-import", style, "8", picture, picture}}) {
+      SCOPED_TRACE(std::string(name) + " " + args[0] + " " + args.back());
+      Finished f = RunTool(args, dir);
+      EXPECT_EQ(ExitStatus(f), 0) << f.err;
+      EXPECT_LT(f.peakKb, plain.peakKb + 4 * 1024) << plain.peakKb;
+    }
+  }
+}
+
 TEST_F(HostileUseTest, InfoOfAMillionChunksNeedsNoMoreMemoryThanOfAFew) {
   Finished few = RunTool({"info", style}, dir);
   ASSERT_EQ(ExitStatus(few), 0) << few.err;

@@ -162,6 +162,20 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
+Bytes SmallFileOfAHugePicture(int side) {
+  Bytes data;
+  for (int jumped = 0; jumped < side - 64;) {
+    const int up = std::min(255, side - 64 - jumped);
+    data = Concat({data, RleDelta(0, up)});
+    jumped += up;
+  }
+  for (int row = 0; row < 64; ++row) data = Concat({data, RleRun(64, static_cast<uint8_t>(63 - row)), RleEndOfLine()});
+  data = Concat({data, RleEnd()});
+  std::vector<Rgb> table;
+  for (int i = 0; i < 256; ++i) table.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 77});
+  return BmpBuilder(side, side, 8).Compression(1).Table(std::move(table)).Data(std::move(data)).Build();
+}
+
 std::string WriteIndexedPicture(const std::string& path, int width, int height) {
   std::vector<Rgb> table;
   for (int i = 0; i < 256; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});

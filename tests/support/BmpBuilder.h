@@ -66,6 +66,11 @@ Bytes RleDelta(int right, int up);
 Bytes RleEnd();
 Bytes Concat(std::initializer_list<Bytes> parts);
 
+// A run-length (RLE8) BMP file of a few hundred bytes that claims side x side pixels: its data
+// jumps up to the top 64 rows and fills their first 64 pixels, pixel (x, y) of them with index y;
+// every other pixel stays 0. The table is 256 distinct colours.
+Bytes SmallFileOfAHugePicture(int side);
+
 // An 8-bit picture whose pixel (x, y) holds index (x + 2y) % 256, with a table of its own that
 // matches no palette of the standard style; written to path, which it returns.
 std::string WriteIndexedPicture(const std::string& path, int width = 64, int height = 64);

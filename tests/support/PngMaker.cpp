@@ -254,4 +254,35 @@ std::vector<int> PngRowFilters(const Bytes& png) {
   return filters;
 }
 
+Bytes BlackPng(int width, int height) {
+  Bytes result = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+    header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+  }
+  header[8] = 8;  // bits per channel
+  header[9] = 2;  // RGB
+  AppendChunk(result, "IHDR", header, sizeof header);
+  z_stream stream{};
+  if (deflateInit(&stream, 9) != Z_OK) std::abort();
+  const Bytes row(3 * static_cast<size_t>(width) + 1, 0);  // filter type None, black
+  Bytes data, out(1 << 16);
+  for (int y = 0; y <= height; ++y) {
+    stream.next_in = const_cast<uint8_t*>(row.data());
+    stream.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream, flush);
+      data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  AppendChunk(result, "IDAT", data.data(), data.size());
+  AppendChunk(result, "IEND", nullptr, 0);
+  return result;
+}
+
 }  // namespace tilewerk

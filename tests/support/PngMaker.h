@@ -63,4 +63,9 @@ bool DecodeWithLibpng(const Bytes& png, const std::function<bool(int width, int 
 // which of a writer's ways a picture went.
 std::vector<int> PngRowFilters(const Bytes& png);
 
+// An RGB PNG of width x height black pixels, deflated straight by zlib: a picture of millions of
+// pixels in a file of a few hundred kilobytes (8000 x 8000 take 186 KB), made in a fraction of
+// the time libpng would take for it.
+Bytes BlackPng(int width, int height);
+
 }  // namespace tilewerk
