@@ -91,6 +91,22 @@ ColourPalette PictureColourPalette(Image& image) {
   return ColourPaletteOf(image, image.Width(), image.Height());
 }
 
+void KeepShownEntries(const Image& image, const Palette& palette, const Tile& old, Tile& fresh) {
+  int y = 0;
+  VisitRows(image, 64, 64, [&](std::span<const PackedColour> pixels) {
+    for (int x = 0; x < 64; ++x)
+      if (PaletteColour(palette, old[x * 64 + y]) == pixels[x]) fresh[x * 64 + y] = old[x * 64 + y];
+    ++y;
+    return true;
+  });
+}
+
+int PixelsNewlyOnEntry0(const Tile& old, const Tile& fresh) {
+  int count = 0;
+  for (size_t i = 0; i < fresh.size(); ++i) count += fresh[i] == 0 && old[i] != 0;
+  return count;
+}
+
 int PixelsShownOtherwise(const Image& image, const Palette& palette, const Tile& tile) {
   int count = 0;
   int y = 0;

@@ -58,6 +58,13 @@ ColourPalette TileColourPalette(Image& image);
 // From every pixel of the picture (at least one). The image ends at 24 bits.
 ColourPalette PictureColourPalette(Image& image);
 
+// For a tile that was drawn in this very palette: every pixel of the 24-bit image's top-left 64x64
+// whose colour the tile's old entry shows keeps that entry in fresh, so that a palette that holds a
+// colour twice keeps both (a remap alone gives every pixel of it the lowest of them).
+void KeepShownEntries(const Image& image, const Palette& palette, const Tile& old, Tile& fresh);
+// How many pixels lie on entry 0 in fresh that did not in old.
+int PixelsNewlyOnEntry0(const Tile& old, const Tile& fresh);
+
 // How many of the top-left 64x64 pixels of a 24-bit image the tile, drawn in the palette, shows in
 // another colour, and how many have a colour that no entry of the palette has.
 int PixelsShownOtherwise(const Image& image, const Palette& palette, const Tile& tile);

@@ -12,7 +12,11 @@ namespace tilewerk {
 std::string ImportBestPalette(Host& host, StyleStore& store, Image& image, int32_t n) {
   CheckRange(store.PaletteCount, 0, MaxPalettes);
   StagedProgress progress(host, {"Suche passende Palette..."});
-  const BestPaletteFit fit = FitBestPalette(store, image, progress);
+  BestPaletteFit fit = FitBestPalette(store, image, progress);
+  // The tile's own palette chosen: the picture is most likely the tile exported and edited, and
+  // every pixel it shows as before keeps its entry.
+  if (fit.palette == store.PalIndexOf(n) + 1)
+    KeepShownEntries(image, store.PaletteOf(fit.palette), store.TileOf(n), fit.tile);
   // Neither the tile nor its PalIndex entry changes before the fit is found.
   store.TileOf(n) = fit.tile;
   store.PalIndexOf(n) = static_cast<uint16_t>(fit.palette - 1);

@@ -22,7 +22,8 @@ namespace tilewerk {
 std::string ChangeText(int32_t cost);
 
 // Imports the image as tile n onto the palette in use that shows it with the least change and sets
-// the tile's PalIndex entry. Returns the text of the information box that tells the change, shown
+// the tile's PalIndex entry; where that is the tile's own palette, a pixel whose colour its old
+// entry shows keeps it. Returns the text of the information box that tells the change, shown
 // after its progress window ("Suche passende Palette...", the host's) closed.
 std::string ImportBestPalette(Host& host, StyleStore& store, Image& image, int32_t n);
 

@@ -95,7 +95,12 @@ void ImportOntoPalette(StyleStore& store, Image& image, int32_t tile, int32_t pa
   uint16_t& index = store.PalIndexOf(tile);
   const uint16_t entry = PalIndexEntryOf(palette);
   // The remap refuses a picture too small before the tile changes; the index follows it.
-  RemapToPalette(image, store.PaletteOf(palette), pixels);
+  Tile made;
+  RemapToPalette(image, store.PaletteOf(palette), made);
+  // Onto the tile's own palette, a pixel shown as before keeps its entry, also where the palette
+  // repeats its colour at a lower one.
+  if (index == entry) KeepShownEntries(image, store.PaletteOf(palette), pixels, made);
+  pixels = made;
   index = entry;
 }
 
@@ -112,6 +117,12 @@ std::string SizeText(const PicturePart& picture) {
 bool LargerThanTile(const PicturePart& picture) { return picture.width > 64 || picture.height > 64; }
 std::string CutText(const PicturePart& picture) {
   return SizeText(picture) + "; übernommen wurden seine oberen linken 64 x 64 Pixel.";
+}
+
+// Entry 0 of every palette is transparent in the game, whatever colour the editor shows for it.
+std::string TransparentText(int pixels) {
+  return std::to_string(pixels) + (pixels == 1 ? " Pixel liegt" : " Pixel liegen") +
+         " jetzt auf Farbe 0, die das Spiel durchsichtig zeigt.";
 }
 
 // Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
@@ -150,6 +161,9 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
   return RunOperation(document, [&](Outcome& outcome) {
     PicturePart picture = LoadTilePicture(path);
     Image& image = picture.image;
+    const Tile before = store.TileOf(tile);
+    // Entry numbers taken from the picture are the user's choice; colours matched are the import's.
+    const bool byColours = mode == TileImportMode::Best || mode == TileImportMode::Remap || !TakesEntries(image);
     // The box's lines: what the import says of its result first, then what it says of the picture.
     std::vector<std::string> lines;
     try {
@@ -174,6 +188,8 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
     }
     if (!outcome.WentToEnd()) return;
     if (LargerThanTile(picture)) lines.push_back(CutText(picture));
+    if (const int transparent = byColours ? PixelsNewlyOnEntry0(before, store.TileOf(tile)) : 0)
+      lines.push_back(TransparentText(transparent));
     if (!lines.empty()) outcome.Tell(MessageKind::Information, JoinedLines(lines));
   });
 }

@@ -213,7 +213,13 @@ TEST_F(ImportCommandsTest, AnExportedTileComesBackExactlyOntoItsPalette) {
   ASSERT_EQ(Run({"export-tile", style, "12", dir.File("tile.bmp")}).status, 0);
   CliResult r = Run({"import-tile", style, "30", dir.File("tile.bmp"), "existing", "13"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
+  // Tile 12's pixels on entry 0 where tile 30 had another: transparent in the game from now on.
+  int nowOnEntry0 = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) nowOnEntry0 += PatternPixel(12, x, y) == 0 && PatternPixel(30, x, y) != 0;
+  ASSERT_GT(nowOnEntry0, 1);
+  EXPECT_EQ(r.out, "Information: " + std::to_string(nowOnEntry0) +
+                       " Pixel liegen jetzt auf Farbe 0, die das Spiel durchsichtig zeigt.\n");
   StyleFileView view = Saved();
   EXPECT_EQ(view.PalIndex(30), 12);
   for (int y = 0; y < 64; ++y)

@@ -161,7 +161,8 @@ const OperationCase kCases[] = {
      [](const TempDir& d) {
        return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 45, EmptyPalette::Take);
      },
-     Result::Done, true, MessageKind::Error, ""},
+     Result::Done, true, MessageKind::Information,
+     "4080 Pixel liegen jetzt auf Farbe 0, die das Spiel durchsichtig zeigt."},
     {"ImportTileOntoPaletteBeyond640", Nothing,
      [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Remap, 641); }, Result::Failed,
      false, MessageKind::Stop, "Fehler bei Bereichsprüfung."},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/PictureFiles.h"
+#include "imaging/TileRendering.h"
 #include "ops/Operations.h"
 #include "ops/StyleDocument.h"
 #include "platform/Image.h"
@@ -202,8 +203,12 @@ TEST_F(TileImportsTest, ANewPaletteHoldsExactlyThePicturesColoursBlackFirst) {
   const Rgb red{0, 0, 255}, green{0, 255, 0}, black{0, 0, 0};
   // In scan order red comes first, then black, then green.
   WriteColourPicture(dir.File("three.bmp"), 64, 64, [&](int x, int y) { return y > 0 ? green : x == 0 ? red : black; });
+  int nowOnEntry0 = 0;  // the black pixels, where the tile had another entry
+  for (int x = 1; x < 64; ++x) nowOnEntry0 += Store().TileOf(9)[x * 64] != 0;
+  ASSERT_GT(nowOnEntry0, 1);
   ASSERT_TRUE(Import("three.bmp", 9, TileImportMode::New).Done());
-  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{std::to_string(nowOnEntry0) +
+                                              " Pixel liegen jetzt auf Farbe 0, die das Spiel durchsichtig zeigt."});
   EXPECT_EQ(Store().PaletteCount, 41);
   EXPECT_EQ(Store().PalIndexOf(9), 40);
   const Palette& made = Store().PaletteOf(41);
@@ -283,6 +288,65 @@ TEST_F(TileImportsTest, PaletteImportFromAPictureWithoutColourTableTakesThePalet
                 (Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 50}));
   EXPECT_EQ(EntryColour(Store().PaletteOf(5), 0), (Rgb{0, 0, 0}));
   EXPECT_EQ(EntryColour(Store().PaletteOf(5), 201), (Rgb{0, 0, 0}));
+}
+
+// Tile 40 drawn in a palette whose entries 0 and 5 are both black: 128 pixels on entry 0, onFive
+// on entry 5, the rest on entries 10..85, which lie too far apart to be taken for one another.
+// The tile exported as the editor exports it, into export.bmp.
+void PrepareTileWithTwoBlacks(StyleStore& store, const TempDir& dir, int32_t palette, int onFive) {
+  for (int b = 0; b < 3; ++b) store.PaletteOf(palette)[b] = store.PaletteOf(palette)[4 * 5 + b] = 0;
+  store.PalIndexOf(40) = static_cast<uint16_t>(palette - 1);
+  Tile& tile = store.TileOf(40);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int i = y * 64 + x;
+      tile[x * 64 + y] = static_cast<uint8_t>(i < 128 ? 0 : i < 128 + onFive ? 5 : 10 + (x * 5 + y * 11) % 76);
+    }
+  Image exported(64, 64, 24);
+  RenderTile(store, exported, 40);
+  SavePicture(exported, dir.File("export.bmp"));
+}
+
+TEST_F(TileImportsTest, AnExportedTileComesBackOnItsOwnPaletteWithItsRepeatedColoursAndEntry0IsTold) {
+  const std::string unchanged = "Das Bild konnte ohne Veränderungen übertragen werden!";
+  const std::string hundred = "100 Pixel liegen jetzt auf Farbe 0, die das Spiel durchsichtig zeigt.";
+  const struct Case {
+    const char* name;
+    int32_t palette;  // the tile's own
+    int onFive;
+    TileImportMode mode;
+    int32_t target;  // for the remap
+    std::vector<std::string> boxes;
+    bool exact;  // the tile keeps every entry
+  } cases[] = {
+      // Palette 1 is the first that shows the picture unchanged, so the best-palette search takes it.
+      {"best, own palette", 1, 100, TileImportMode::Best, 0, {unchanged}, true},
+      {"remap, own palette", 1, 100, TileImportMode::Remap, 1, {}, true},
+      // Every standard palette holds the same colours: palette 1 shows the picture as well as 38
+      // does, and its entry 0 takes the black pixels.
+      {"best, another palette chosen", 38, 100, TileImportMode::Best, 0, {unchanged + "\r" + hundred}, false},
+      {"remap onto another palette", 1, 100, TileImportMode::Remap, 2, {hundred}, false},
+      {"one pixel",
+       1,
+       1,
+       TileImportMode::Remap,
+       2,
+       {"1 Pixel liegt jetzt auf Farbe 0, die das Spiel durchsichtig zeigt."},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(LoadStyle(document, dir.File("style.sty")).Done());
+    for (int b = 0; b < 3; ++b) Store().PaletteOf(2)[b] = 0;  // black entry 0 in palette 2 too
+    PrepareTileWithTwoBlacks(Store(), dir, c.palette, c.onFive);
+    const Tile before = Store().TileOf(40);
+    ASSERT_TRUE(Import("export.bmp", 40, c.mode, c.target).Done());
+    EXPECT_EQ(Boxes(), c.boxes);
+    if (c.exact) {
+      EXPECT_EQ(Store().TileOf(40), before);
+      EXPECT_EQ(Store().PalIndexOf(40), c.palette - 1);
+    }
+  }
 }
 
 }  // namespace

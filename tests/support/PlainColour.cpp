@@ -11,6 +11,7 @@ namespace {
 
 struct Colour {
   int blue = 0, green = 0, red = 0;
+  bool operator==(const Colour&) const = default;
 };
 
 int Distance(const Colour& a, const Colour& b) {
@@ -118,8 +119,16 @@ std::string PlainImportBestPalette(Host& host, StyleStore& store, Image& image, 
     if (fitTable[chosen - 1].cost == 0) break;
   }
   CheckRange(chosen - 1, 0, 65535);
+  const bool ownPalette = store.PalIndexOf(n) == chosen - 1;
+  const Tile old = store.TileOf(n);
   store.PalIndexOf(n) = static_cast<uint16_t>(chosen - 1);
   for (int i = 0; i < 4096; ++i) store.TileOf(n)[i] = fitTable[chosen - 1].entry[g.imageMap[i]];
+  // On the tile's own palette a pixel keeps its entry where that entry shows the pixel's colour.
+  if (ownPalette)
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        if (EntryOf(store.PaletteOf(chosen), old[x * 64 + y]) == PixelAt(image.Row(y), x))
+          store.TileOf(n)[x * 64 + y] = old[x * 64 + y];
   progress.Close();
   int32_t cost = fitTable[chosen - 1].cost;
   if (cost == 0) return "Das Bild konnte ohne Veränderungen übertragen werden!";

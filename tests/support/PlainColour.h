@@ -17,7 +17,7 @@ namespace tilewerk {
 void PlainRemapToPalette(Image& image, Palette palette, Tile& tile);
 
 // The best-palette import on the store, with its progress calls to host; returns its information
-// box's text.
+// box's text. On the tile's own palette, pixels its old entries show keep them.
 std::string PlainImportBestPalette(Host& host, StyleStore& store, Image& image, int32_t n);
 // The cost of every palette 1..PaletteCount for the image, as the search scores them.
 std::vector<int32_t> PlainPaletteCosts(StyleStore& store, Image& image);

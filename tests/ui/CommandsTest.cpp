@@ -117,8 +117,17 @@ TEST_F(CommandTest, AnEmptyPaletteIsTakenOnlyAfterTheQuestion) {
       w.SelectPalette(45);
       host.questions.clear();
       host.AnswerQuestion(answer);
+      host.messages.clear();
       run();
-      EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+      // The remap that was let through puts every pixel on entry 0, and its box says so.
+      if (answer == Answer::Yes && std::string(way) != "<< Palette ändern <<") {
+        ASSERT_EQ(host.Informations().size(), 1u);
+        EXPECT_TRUE(
+            host.Informations()[0].ends_with(" Pixel liegen jetzt auf Farbe 0, die das Spiel durchsichtig zeigt."))
+            << host.Informations()[0];
+      } else {
+        EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+      }
       EXPECT_EQ(host.questions, std::vector<std::string>{"Palette 45 ist leer: benutzt werden nur die Paletten 1 bis "
                                                          "40, und eine Textur in dieser Palette ist ganz schwarz."
                                                          "\r\rTrotzdem Palette 45 verwenden?"});
