@@ -1,4 +1,5 @@
-// The BMP reader on any bytes, then both conversions of whatever it accepted.
+// The BMP reader on any bytes, its tile corner against the whole, then both conversions of whatever
+// it accepted.
 #include "files/PictureFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     Image image;
     image = LoadPicture(path);
+    CheckTilePart(path, image);
     Image copy = image;
     image.ConvertTo24();
     copy.ConvertTo8();

@@ -1,4 +1,5 @@
-// The PNG reader on any bytes, then both conversions of whatever it accepted and a save as PNG.
+// The PNG reader on any bytes, its tile corner against the whole, then both conversions of whatever
+// it accepted and a save as PNG.
 #include "files/PictureFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     Image image;
     image = LoadPicture(path);
+    CheckTilePart(path, image);
     Image copy = image;
     copy.ConvertTo8();
     SavePicture(image, ScratchFolder() + "/output.png");

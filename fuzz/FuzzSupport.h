@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "files/PictureFiles.h"
 #include "ops/Host.h"
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
@@ -39,6 +41,19 @@ inline bool DeclaresHugeBmp(const uint8_t* data, size_t size) {
   int64_t width = core ? int64_t{get(18, 2)} : int64_t{static_cast<int32_t>(get(18, 4))};
   int64_t height = core ? int64_t{get(20, 2)} : int64_t{static_cast<int32_t>(get(22, 4))};
   return std::llabs(width) * std::llabs(height) > (1 << 18);
+}
+
+// What a tile import reads of a picture the whole reading took must be that picture's top-left
+// corner, pixel for pixel, with the whole size; anything else stops the run as a finding.
+inline void CheckTilePart(const std::string& path, const Image& whole) {
+  const PicturePart part = LoadPicturePart(path, {64, 64});
+  const Image& corner = part.image;
+  if (part.width != whole.Width() || part.height != whole.Height() || corner.Width() != std::min(whole.Width(), 64) ||
+      corner.Height() != std::min(whole.Height(), 64) || corner.BitsPerPixel() != whole.BitsPerPixel())
+    __builtin_trap();
+  for (int y = 0; y < corner.Height(); ++y)
+    for (int x = 0; x < corner.Width(); ++x)
+      if (corner.PixelColour(x, y) != whole.PixelColour(x, y)) __builtin_trap();
 }
 
 // Brings the store to the state a fresh program has before its first load, at the cost of what a
