@@ -196,6 +196,38 @@ TEST_F(ExactImportTest, APictureWithColoursThePaletteLacksChangesNothingAndNames
   EXPECT_EQ(Store().TileOf(9), before);
 }
 
+// Only 8-bit pixels are entries: a picture of 4 bits (with a table of 16 colours) or of 32 bits is
+// taken by its colours as a 24-bit one is.
+TEST_F(TileImportsTest, PicturesOfOtherDepthsAreTakenByTheirColoursToo) {
+  const Palette& p3 = Store().PaletteOf(3);
+  std::vector<Rgb> table;
+  for (int i = 0; i < 16; ++i) table.push_back(EntryColour(p3, 20 + i));
+  auto index = [](int x, int y) { return static_cast<uint32_t>((x + 3 * y) % 16); };
+  BmpBuilder four(64, 64, 4);
+  four.Table(table);
+  BmpBuilder thirtyTwo(64, 64, 32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      four.Pixel(x, y, index(x, y));
+      const Rgb c = table[index(x, y)];
+      thirtyTwo.Pixel(x, y, uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue);
+    }
+  four.WriteTo(dir.File("four.bmp"));
+  thirtyTwo.WriteTo(dir.File("32.bmp"));
+  for (const char* picture : {"four.bmp", "32.bmp"}) {
+    SCOPED_TRACE(picture);
+    ASSERT_TRUE(Import(picture, 9, TileImportMode::Existing).Done());
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(Store().TileOf(9)[x * 64 + y], 20 + index(x, y)) << x << "," << y;
+    // A new palette of its 16 colours, in the order met, from entry 1.
+    ASSERT_TRUE(Import(picture, 10, TileImportMode::New).Done());
+    for (int i = 0; i < 16; ++i)
+      ASSERT_EQ(EntryColour(Store().PaletteOf(Store().PaletteCount), 1 + i), table[index(i, 0)]) << i;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(Shown(10, x, y), table[index(x, y)]) << x << "," << y;
+  }
+}
+
 // Pixel (x, y) of a 64x64 picture of many colours: no two within 2 of each other in every component.
 Rgb ManyColours(int x, int y) { return {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 200}; }
 
