@@ -13,6 +13,7 @@
 #include "platform/Image.h"
 #include "support/BmpBuilder.h"
 #include "support/ImageFiles.h"
+#include "support/PlainBmp.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -332,6 +333,7 @@ TEST(BmpWriter, SwatchAndTileFilesHaveTheDocumentedBytes) {
   SavePicture(image, dir.File("swatch.bmp"));
   Bytes file = ReadFileBytes(dir.File("swatch.bmp"));
   ASSERT_EQ(file.size(), 822u);
+  EXPECT_EQ(PlainBmpDifference(file, image), "");
   Bytes header(file.begin(), file.begin() + 54);
   Bytes expected = {'B', 'M', 0x36, 3, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 1,
                     0,   24,  0,    0, 0, 0, 0, 0, 3, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0};
@@ -368,31 +370,36 @@ TEST(BmpWriter, EveryFormatReadsBackWithTheSameColours) {
       {32, {}, BitMasks{0x0000FF00, 0xFF000000, 0x00FF0000, 0}, 32},
   };
   TempDir dir;
-  for (const auto& f : formats) {
-    SCOPED_TRACE(std::to_string(f.bpp) + " bpp, table " + std::to_string(f.table.size()));
-    Image image(13, 5, f.bpp);
-    image.SetColourTable(f.table);
-    if (f.masks) image.SetMasks(*f.masks);
-    for (int y = 0; y < image.Height(); ++y)
-      for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(i * 29 + y * 113 + 7);
-    SavePicture(image, dir.File("out.bmp"));
-    Bytes file = ReadFileBytes(dir.File("out.bmp"));
-    EXPECT_EQ(file[14], 40);
-    EXPECT_EQ(file[28], f.fileBpp);
-    Image back;
-    back = LoadPicture(dir.File("out.bmp"));
-    ASSERT_EQ(back.Width(), 13);
-    ASSERT_EQ(back.Height(), 5);
-    EXPECT_EQ(back.BitsPerPixel(), f.fileBpp);
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 13; ++x) ASSERT_EQ(back.PixelColour(x, y), image.PixelColour(x, y)) << x << "," << y;
-    if (f.bpp == 16 || f.bpp == 32) {
-      EXPECT_EQ(back.Masks(), image.Masks());
+  // Rows that need padding and rows that need none, one pixel wide, one row.
+  for (auto [width, height] : {std::pair{13, 5}, std::pair{1, 7}, std::pair{32, 1}, std::pair{3, 2}})
+    for (const auto& f : formats) {
+      SCOPED_TRACE(std::to_string(f.bpp) + " bpp, table " + std::to_string(f.table.size()) + ", " +
+                   std::to_string(width) + " x " + std::to_string(height));
+      Image image(width, height, f.bpp);
+      image.SetColourTable(f.table);
+      if (f.masks) image.SetMasks(*f.masks);
+      for (int y = 0; y < image.Height(); ++y)
+        for (int i = 0; i < image.RowBytes(); ++i) image.Row(y)[i] = static_cast<uint8_t>(i * 29 + y * 113 + 7);
+      SavePicture(image, dir.File("out.bmp"));
+      Bytes file = ReadFileBytes(dir.File("out.bmp"));
+      EXPECT_EQ(file[14], 40);
+      EXPECT_EQ(file[28], f.fileBpp);
+      // Read the plain way too: a fault the program's reader shares cannot pass both.
+      EXPECT_EQ(PlainBmpDifference(file, image), "");
+      Image back;
+      back = LoadPicture(dir.File("out.bmp"));
+      ASSERT_EQ(back.Width(), width);
+      ASSERT_EQ(back.Height(), height);
+      EXPECT_EQ(back.BitsPerPixel(), f.fileBpp);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) ASSERT_EQ(back.PixelColour(x, y), image.PixelColour(x, y)) << x << "," << y;
+      if (f.bpp == 16 || f.bpp == 32) {
+        EXPECT_EQ(back.Masks(), image.Masks());
+      }
+      if (f.bpp <= 8 && !f.table.empty()) {
+        EXPECT_EQ(back.ColourTable(), f.table);
+      }
     }
-    if (f.bpp <= 8 && !f.table.empty()) {
-      EXPECT_EQ(back.ColourTable(), f.table);
-    }
-  }
 }
 
 TEST(BmpWriter, ReplacesAnExistingFileAndLeavesNothingBehindOnFailure) {

@@ -19,7 +19,6 @@
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
-#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
@@ -724,7 +723,7 @@ TEST_F(ColourStore, MixingReadsTheFilesInListOrder) {
 
   start.Restore(store);
   std::vector<Image> images(2);
-  for (size_t i = 0; i < 2; ++i) images[i] = LoadWrittenPicture(paths[i]);
+  for (size_t i = 0; i < 2; ++i) images[i] = LoadPicture(paths[i]);
   ImportMixedImages(host, store, images.size(), FromMemory(images), Targets({20, 21}));
   EXPECT_TRUE(Snapshot::Take(store) == fromFiles);
 

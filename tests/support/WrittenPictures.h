@@ -1,7 +1,8 @@
 #pragma once
-// Pictures that the program wrote, loaded as the program loads them and, for its PNG files, also
-// decoded by libpng's own reader (support/PngMaker.h): a writer's fault that our reader happened
-// to share could not pass both.
+// Pictures that the program wrote, loaded as the program loads them and also read by a reader we
+// did not build on the program's: libpng's own for PNG files (support/PngMaker.h), a plain reading
+// of the one BMP form the program writes (support/PlainBmp.h). A writer's fault that the program's
+// reader happened to share could not pass both.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "files/PictureFiles.h"
 #include "platform/Image.h"
+#include "support/PlainBmp.h"
 #include "support/PngMaker.h"
 #include "support/StyleBuilder.h"
 
@@ -41,13 +43,17 @@ inline ::testing::AssertionResult LibpngDecodesTo(const Bytes& png, const Image&
   return ::testing::AssertionSuccess();
 }
 
-// LoadPicture, and for a PNG in the form Tilewerk writes (8-bit RGB) the same pixels from libpng.
+// LoadPicture, and the same pixels from the other reader: libpng for a PNG in the form the
+// program writes (8-bit RGB), the plain reading for a BMP.
 inline Image LoadWrittenPicture(const std::string& path) {
   Image image;
   image = LoadPicture(path);
   const Bytes file = ReadFileBytes(path);
   if (file.size() > 26 && file[1] == 'P' && file[24] == 8 && file[25] == 2) {
     EXPECT_TRUE(LibpngDecodesTo(file, image)) << path;
+  }
+  if (file.size() > 2 && file[0] == 'B' && file[1] == 'M') {
+    EXPECT_EQ(PlainBmpDifference(file, image), "") << path;
   }
   return image;
 }
