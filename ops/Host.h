@@ -65,6 +65,8 @@ class Host {
   virtual void ResetProgress(const std::string& caption, int maximum) = 0;
   virtual void StepProgress() = 0;
   virtual void CloseProgress() = 0;
+  // Whether this host's progress window is shown now: its front end starts no second command then.
+  virtual bool ProgressShown() const { return false; }
   // Lets the event loop process all pending messages once.
   virtual void RunPendingEvents() = 0;
 };

@@ -134,7 +134,7 @@ void EditorCommands::OpenStyleFile(const std::string& path) {
 bool EditorCommands::Idle() const {
   // A command that runs its own event loop (a box, a dialog, the progress window) holds the store
   // until it ends; a drop then is refused as a click would be.
-  return !CurrentProgress() && !document_.Busy() && !QApplication::activeModalWidget() && document_.Store().Tiles &&
+  return !host_.ProgressShown() && !document_.Busy() && !QApplication::activeModalWidget() && document_.Store().Tiles &&
          document_.Store().Palettes;
 }
 
@@ -287,7 +287,7 @@ void EditorCommands::Redo() { MoveInHistory(&StyleDocument::Redo); }
 void EditorCommands::MoveInHistory(bool (StyleDocument::*move)()) {
   // The progress window's input block does not reach shortcuts, and a command that runs its own
   // event loop (a dialog, a progress window) holds the store until it ends.
-  if (CurrentProgress() || !(document_.*move)()) return;
+  if (host_.ProgressShown() || !(document_.*move)()) return;
   // The document told the views what the step changed; beyond that, the palette strip is drawn
   // again whole after every step back or forth, also one that touched no palette on it.
   window_.DrawPaletteStripAgain();

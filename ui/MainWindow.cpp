@@ -43,7 +43,8 @@ MainWindow::MainWindow(Host& host, const std::vector<std::string>& arguments)
   setFont(DesignFont());
   setFixedSize(544, 409);
   move(198, 110);
-  SetProgressOwner(this);
+  // A desktop host serves this window: its boxes stand over it and its progress window is ours.
+  if (auto* desktop = dynamic_cast<QtHost*>(&host)) desktop->SetWindow(this);
   document_.AddObserver(*this);
   setAcceptDrops(true);
   CreateControls();
@@ -55,10 +56,8 @@ MainWindow::~MainWindow() {
   delete overview_;
   overview_ = nullptr;
   // The progress window is ours: it goes before we do, and the store with us.
-  if (ProgressOwner() == this) {
-    CloseProgressWindow();
-    SetProgressOwner(nullptr);
-  }
+  if (auto* desktop = dynamic_cast<QtHost*>(&document_.Host()); desktop && desktop->Window() == this)
+    desktop->SetWindow(nullptr);
   document_.RemoveObserver(*this);
   document_.Release();
 }
@@ -189,7 +188,7 @@ void MainWindow::AfterShow() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // While an operation runs it holds the store; it must end before the store can go.
-  if (CurrentProgress()) {
+  if (document_.Host().ProgressShown()) {
     event->ignore();
     return;
   }

@@ -2,19 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 
+#include "ui/QtHost.h"
+
 namespace tilewerk {
-
-namespace {
-
-QPointer<QWidget> owner;
-std::unique_ptr<ProgressWindow> current;
 
 // While the progress window is shown the event loop still runs, so a click on the owner could start
 // a second command in the middle of the first. The owner's input is swallowed instead; boxes and
@@ -54,34 +50,14 @@ class InputBlocker : public QObject {
   QPointer<QWidget> blocked_;
 };
 
-std::unique_ptr<InputBlocker> blocker;
-
-}  // namespace
-
-namespace {
-
-// Filled by RegisterDesignFont; stays empty when the embedded faces could not be registered, so
-// that a broken build shows in the layout test rather than as cut captions on a user's machine.
-QString designFamily;
-
-}  // namespace
-
-void RegisterDesignFont() {
-  if (!designFamily.isEmpty()) return;
-  // The fixed layout was measured in a face of Arial's widths. Machines differ in what they have
-  // (a fresh Debian has only DejaVu, which is wider), so the program brings its own face.
-  for (const char* file : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-    if (id < 0) continue;
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (designFamily.isEmpty() && !families.isEmpty()) designFamily = families.front();
-  }
+QString DesignFontFamily() {
+  const Application* app = Application::Instance();
+  return app ? app->DesignFamily() : QString();
 }
 
-QString DesignFontFamily() { return designFamily; }
-
 QFont DesignFont() {
-  QFont f(designFamily.isEmpty() ? QStringLiteral("Sans Serif") : designFamily);
+  const QString family = DesignFontFamily();
+  QFont f(family.isEmpty() ? QStringLiteral("Sans Serif") : family);
   f.setStyleHint(QFont::SansSerif);
   // 8 points on the 96 dpi screen the layout was drawn for; in pixels, so that it holds on any screen.
   f.setPixelSize(11);
@@ -117,46 +93,57 @@ ProgressWindow::ProgressWindow(QWidget* owner) : QWidget(owner, Qt::Window | Qt:
 
 ProgressWindow::~ProgressWindow() = default;
 
-void SetProgressOwner(QWidget* window) { owner = window; }
+ProgressDisplay::ProgressDisplay() = default;
 
-QWidget* ProgressOwner() { return owner.data(); }
+ProgressDisplay::~ProgressDisplay() { Close(); }
 
-ProgressWindow* CurrentProgress() { return current.get(); }
+void ProgressDisplay::SetOwner(QWidget* owner) {
+  if (owner == owner_) return;
+  Close();
+  owner_ = owner;
+}
 
-void ShowProgressWindow(const std::string& caption, int maximum) {
+QWidget* ProgressDisplay::Owner() const { return owner_.data(); }
+
+void ProgressDisplay::Show(const std::string& caption, int maximum) {
   // The operations never nest; should one still start while a window is shown, it gets a fresh one.
-  CloseProgressWindow();
-  current = std::make_unique<ProgressWindow>(owner.data());
-  if (owner) {
-    blocker = std::make_unique<InputBlocker>(owner->window());
-    qApp->installEventFilter(blocker.get());
+  Close();
+  current_ = std::make_unique<ProgressWindow>(owner_.data());
+  // An owner that goes takes its progress window with it: nothing is left to close then.
+  QObject::connect(current_.get(), &QObject::destroyed, [this] {
+    (void)current_.release();
+    blocker_.reset();
+  });
+  if (owner_) {
+    blocker_ = std::make_unique<InputBlocker>(owner_->window());
+    qApp->installEventFilter(blocker_.get());
   }
-  current->ProgressBar->setRange(0, maximum);
-  current->ProgressBar->setValue(0);
-  current->CaptionLabel->setText(QString::fromStdString(caption));
-  current->show();
+  current_->ProgressBar->setRange(0, maximum);
+  current_->ProgressBar->setValue(0);
+  current_->CaptionLabel->setText(QString::fromStdString(caption));
+  current_->show();
 }
 
-void ResetProgressWindow(const std::string& caption, int maximum) {
-  if (!current) return;
-  current->ProgressBar->setRange(0, maximum);
-  current->ProgressBar->setValue(0);
-  current->CaptionLabel->setText(QString::fromStdString(caption));
+void ProgressDisplay::Reset(const std::string& caption, int maximum) {
+  if (!current_) return;
+  current_->ProgressBar->setRange(0, maximum);
+  current_->ProgressBar->setValue(0);
+  current_->CaptionLabel->setText(QString::fromStdString(caption));
 }
 
-void StepProgressWindow() {
-  if (!current) return;
-  QProgressBar* bar = current->ProgressBar;
+void ProgressDisplay::Step() {
+  if (!current_) return;
+  QProgressBar* bar = current_->ProgressBar;
   // Like the system's progress bar, a step past the maximum starts again from the minimum.
   int next = bar->value() + 1;
   bar->setValue(next > bar->maximum() ? bar->minimum() : next);
 }
 
-void CloseProgressWindow() {
-  blocker.reset();
-  if (!current) return;
-  current->hide();
-  current.reset();
+void ProgressDisplay::Close() {
+  blocker_.reset();
+  if (!current_) return;
+  current_->hide();
+  current_.reset();
 }
 
 }  // namespace tilewerk

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -25,13 +26,6 @@ QString BoxText(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') once += text[i];
   return QString::fromStdString(MessageLines(std::move(once)));
-}
-
-// Boxes and dialogs sit over the main window once it is on screen; before that they stand alone.
-QWidget* DialogParent() {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  QWidget* owner = ProgressOwner();
-  return owner && owner->isVisible() ? owner : nullptr;
 }
 
 QMessageBox::StandardButton ButtonOf(Answer answer) {
@@ -59,9 +53,6 @@ QPushButton* AddOwnButton(QMessageBox& box, Answer answer) {
       return nullptr;
   }
 }
-
-int depth = 0;
-std::exception_ptr parked;
 
 }  // namespace
 
@@ -102,8 +93,14 @@ QtHost::QtHost() {
 }
 
 QtHost::~QtHost() {
-  CloseProgressWindow();
+  progress_.Close();
   if (germanLoaded_) QCoreApplication::removeTranslator(&german_);
+}
+
+QWidget* QtHost::DialogParent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* window = Window();
+  return window && window->isVisible() ? window : nullptr;
 }
 
 void QtHost::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
@@ -258,17 +255,28 @@ std::optional<FileDialogResult> QtHost::RunFileDialog(const FileDialogSpec& spec
   return TakeFileDialogResult(dialog, spec);
 }
 
-void QtHost::ShowProgress(const std::string& caption, int maximum) { ShowProgressWindow(caption, maximum); }
+void QtHost::ShowProgress(const std::string& caption, int maximum) { progress_.Show(caption, maximum); }
 
-void QtHost::ResetProgress(const std::string& caption, int maximum) { ResetProgressWindow(caption, maximum); }
+void QtHost::ResetProgress(const std::string& caption, int maximum) { progress_.Reset(caption, maximum); }
 
-void QtHost::StepProgress() { StepProgressWindow(); }
+void QtHost::StepProgress() { progress_.Step(); }
 
-void QtHost::CloseProgress() { CloseProgressWindow(); }
+void QtHost::CloseProgress() { progress_.Close(); }
 
 void QtHost::RunPendingEvents() { QCoreApplication::processEvents(); }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) { RegisterDesignFont(); }
+
+void Application::RegisterDesignFont() {
+  // The fixed layout was measured in a face of Arial's widths. Machines differ in what they have
+  // (a fresh Debian has only DejaVu, which is wider), so the program brings its own face.
+  for (const char* file : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    if (id < 0) continue;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (designFamily_.isEmpty() && !families.isEmpty()) designFamily_ = families.front();
+  }
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
@@ -295,24 +303,35 @@ void Application::Report(const std::exception& failure) {
 }
 
 void RunGuarded(void (*call)(void*), void* context) {
+  Application* app = Application::Instance();
+  if (!app) {
+    // No event loop to protect yet: the failure is reported at once.
+    try {
+      call(context);
+    } catch (const std::exception& failure) {
+      Application::Report(failure);
+    }
+    return;
+  }
   struct Depth {
-    Depth() { ++depth; }
-    ~Depth() { --depth; }
-  } scope;
+    explicit Depth(int& depth) : depth_(depth) { ++depth_; }
+    ~Depth() { --depth_; }
+    int& depth_;
+  } scope(app->guardDepth_);
   try {
     call(context);
   } catch (const std::exception& failure) {
-    if (depth > 1) {
-      if (!parked) parked = std::current_exception();
+    if (app->guardDepth_ > 1) {
+      if (!app->parked_) app->parked_ = std::current_exception();
       return;
     }
-    parked = nullptr;
+    app->parked_ = nullptr;
     Application::Report(failure);
     return;
   }
   // A failure parked by an inner handler that nobody raised again still gets its report.
-  if (depth == 1 && parked) {
-    std::exception_ptr failure = std::exchange(parked, nullptr);
+  if (app->guardDepth_ == 1 && app->parked_) {
+    std::exception_ptr failure = std::exchange(app->parked_, nullptr);
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& e) {
@@ -322,8 +341,9 @@ void RunGuarded(void (*call)(void*), void* context) {
 }
 
 void RethrowParkedFailure() {
-  if (!parked) return;
-  std::exception_ptr failure = std::exchange(parked, nullptr);
+  Application* app = Application::Instance();
+  if (!app || !app->parked_) return;
+  std::exception_ptr failure = std::exchange(app->parked_, nullptr);
   std::rethrow_exception(failure);
 }
 

@@ -12,6 +12,7 @@
 #include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
+#include "ui/ProgressWindow.h"
 
 class QFileDialog;
 
@@ -41,7 +42,16 @@ class QtHost : public Host {
   void ResetProgress(const std::string& caption, int maximum) override;
   void StepProgress() override;
   void CloseProgress() override;
+  bool ProgressShown() const override { return progress_.Current() != nullptr; }
   void RunPendingEvents() override;
+
+  // The window this host serves: boxes and dialogs stand over it once it is on screen, and it owns
+  // the progress window and takes no input while that is shown. Set by the window itself; nullptr
+  // when it goes, which closes a progress window still shown.
+  void SetWindow(QWidget* window) { progress_.SetOwner(window); }
+  QWidget* Window() const { return progress_.Owner(); }
+  // The progress window shown now; empty when none is.
+  ProgressWindow* CurrentProgress() const { return progress_.Current(); }
 
   // Sets a dialog up as its FileDialogSpec describes it, starting from the path and filter index the dialog
   // of that name kept from its last use. Separate from running it, so that tests can look at it.
@@ -56,9 +66,13 @@ class QtHost : public Host {
     std::string path;
     int filterIndex = 1;
   };
+  // Boxes and dialogs stand over the host's window once it is on screen; before that they stand alone.
+  QWidget* DialogParent() const;
+
   QTranslator german_;
   bool germanLoaded_ = false;
   std::map<std::string, RememberedChoice> remembered_;
+  ProgressDisplay progress_;
 };
 
 // The application object. A failure that still leaves an event handler ends up here and is shown as
@@ -85,9 +99,24 @@ class Application : public QApplication {
   // object is made, it is written to stderr, so that no failure goes unseen.
   static void Report(const std::exception& failure);
 
- private:
+  // The application object of the process, if one is made.
   static Application* Instance();
+
+  // The family of the embedded face the windows are laid out in; empty where it could not be
+  // registered, so that a broken build shows in the layout test rather than as cut captions.
+  const QString& DesignFamily() const { return designFamily_; }
+
+ private:
+  friend void RunGuarded(void (*call)(void*), void* context);
+  friend void RethrowParkedFailure();
+
+  void RegisterDesignFont();
+
   Host* reportHost_ = nullptr;
+  QString designFamily_;
+  // How deep the guards of event handlers are nested now, and the failure an inner one parked.
+  int guardDepth_ = 0;
+  std::exception_ptr parked_;
 };
 
 // Runs one event handler. Qt's own frames are no place for an exception to pass through, so every

@@ -32,6 +32,7 @@ class RecordingHost : public Host {
   void ResetProgress(const std::string& caption, int maximum) override;
   void StepProgress() override;
   void CloseProgress() override;
+  bool ProgressShown() const override { return progressShown; }
   void RunPendingEvents() override;
 
   // Script: the next file dialog returns these paths (no value: cancelled).

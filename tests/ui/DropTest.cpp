@@ -18,7 +18,6 @@
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
 #include "ui/BatchTargetsDialog.h"
-#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -292,19 +291,19 @@ TEST_F(DropTest, DropsWaitForTheProgressWindowLikeClicks) {
   const std::string picture = WritePaletteTile(dir.File("bunt.bmp"), 12);
   auto before = Snapshot();
 
-  ShowProgressWindow("Suche passende Palette...", 40);
+  host.ShowProgress("Suche passende Palette...", 40);
   EXPECT_FALSE(DropOn(w.TileSlots()[3], {picture}));
   EXPECT_FALSE(DropOn(w.PaletteSlots()[3], {picture}));
   EXPECT_FALSE(DropOn(w.SaveButton(), {stylePath}));
-  CloseProgressWindow();
+  host.CloseProgress();
   EXPECT_EQ(w.SelectedTile(), 1);
   EXPECT_TRUE(*Snapshot() == *before);
 
   // Taken, but an operation started before its command came round: the command does not run.
   ASSERT_TRUE(SendDrop(w.TileSlots()[3], FilesData({picture})));
-  ShowProgressWindow("Suche passende Palette...", 40);
+  host.ShowProgress("Suche passende Palette...", 40);
   QCoreApplication::processEvents();
-  CloseProgressWindow();
+  host.CloseProgress();
   EXPECT_EQ(w.SelectedTile(), 1);
   EXPECT_TRUE(*Snapshot() == *before);
 

@@ -90,8 +90,8 @@ void MainWindowFixture::TearDown() {
   lastWindow = nullptr;
 }
 
-MainWindow& MainWindowFixture::Create(const std::vector<std::string>& arguments) {
-  window = std::make_unique<MainWindow>(host, arguments);
+MainWindow& MainWindowFixture::Create(const std::vector<std::string>& arguments, Host* with) {
+  window = std::make_unique<MainWindow>(with ? *with : host, arguments);
   lastWindow = window.get();
   return *window;
 }

@@ -42,7 +42,8 @@ class MainWindowFixture : public ::testing::Test {
   // Creates the window with the given arguments (the style file when none are given), fills the
   // store with the pattern and shows the window.
   MainWindow& Open();
-  MainWindow& Create(const std::vector<std::string>& arguments);
+  // Made with the given host, or the recording one.
+  MainWindow& Create(const std::vector<std::string>& arguments, Host* with = nullptr);
 
   RecordingHost host;
   Application::ReportsTo reports{host};

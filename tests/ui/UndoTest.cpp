@@ -18,7 +18,6 @@
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
-#include "ui/ProgressWindow.h"
 
 namespace tilewerk {
 
@@ -237,9 +236,9 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
     EXPECT_TRUE(Take() == (k.undoes ? start : changed)) << k.key << " on " << k.target->objectName().toStdString();
   }
 
-  ShowProgressWindow("Bitte warten...", 10);
+  host.ShowProgress("Bitte warten...", 10);
   QTest::keyClick(w.TileScrollBar(), Qt::Key_Z, Qt::ControlModifier);
-  CloseProgressWindow();
+  host.CloseProgress();
   EXPECT_TRUE(Take() == changed) << "no undo under the progress window";
 
   EXPECT_EQ(w.ImportNewPaletteButton()->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
