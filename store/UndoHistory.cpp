@@ -139,7 +139,8 @@ UndoHistory::UndoHistory(StyleStore& store) : store_(store) {}
 UndoHistory::~UndoHistory() = default;
 
 size_t UndoHistory::Step::Bytes() const {
-  return sizeof(Step) + ranges.size() * sizeof(ByteRange) + oldBytes.size() + newBytes.size();
+  return sizeof(Step) + ranges.size() * sizeof(ByteRange) + oldBytes.size() + newBytes.size() +
+         (label.capacity() > std::string().capacity() ? label.capacity() : 0);
 }
 
 void EditableContentCopy::Take(StyleStore& store) {
@@ -166,7 +167,7 @@ void UndoHistory::Begin() {
   recording_ = true;
 }
 
-bool UndoHistory::End() {
+bool UndoHistory::End(std::string label) {
   if (!recording_) return false;
   recording_ = false;
   try {
@@ -182,6 +183,7 @@ bool UndoHistory::End() {
     step.items = ItemsOfRanges(step.ranges, differs);
     step.place = PlaceOfItems(step.items);
     step.ranges.shrink_to_fit();
+    step.label = std::move(label);
 
     size_t total = 0;
     for (const ByteRange& range : step.ranges) total += range.Length;
@@ -223,19 +225,48 @@ StepPlace UndoHistory::PendingPlace() const {
                        [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
 }
 
-bool UndoHistory::Run(const std::function<void()>& command) {
+StepItems UndoHistory::PendingItems() const {
+  if (!recording_) return {};
+  const Regions regions = StoreRegions(store_);
+  return ItemsOfRanges(DifferingRanges(snapshot_.Data(), regions),
+                       [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
+}
+
+bool UndoHistory::Rollback() {
+  if (!recording_) return false;
+  recording_ = false;
+  const Regions regions = StoreRegions(store_);
+  const std::vector<ByteRange> ranges = DifferingRanges(snapshot_.Data(), regions);
+  lastItems_ = ItemsOfRanges(ranges, [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
+  lastPlace_ = PlaceOfItems(lastItems_);
+  for (const ByteRange& range : ranges)
+    std::memcpy(StoreByteAt(regions, range.Offset), snapshot_.Data() + range.Offset, range.Length);
+  return !ranges.empty();
+}
+
+bool UndoHistory::Run(const std::function<void()>& command, std::string label) {
   Begin();
   try {
     command();
   } catch (...) {
-    End();
+    End(label);
     throw;
   }
-  return End();
+  return End(std::move(label));
+}
+
+const std::string& UndoHistory::UndoLabel() const {
+  static const std::string none;
+  return CanUndo() && !recording_ ? steps_[applied_ - 1].label : none;
+}
+
+const std::string& UndoHistory::RedoLabel() const {
+  static const std::string none;
+  return CanRedo() && !recording_ ? steps_[applied_].label : none;
 }
 
 void UndoHistory::DropSteps() {
-  while (!steps_.empty() && (steps_.size() > MaxSteps || bytesHeld_ > MaxBytes)) {
+  while (!steps_.empty() && bytesHeld_ > MaxBytes) {
     bytesHeld_ -= steps_.front().Bytes();
     steps_.pop_front();
     if (applied_ > 0) --applied_;

@@ -1,7 +1,8 @@
 #pragma once
-// Undo and redo for the style store. A command is bracketed by Begin and End: Begin copies the
-// editable content of the store, End keeps only the bytes that differ, old and new, as one step.
-// Undo writes a step's old bytes back, Redo its new ones.
+// Undo and redo for the style store. An edit is bracketed by Begin and End: Begin copies the
+// editable content of the store, End keeps only the bytes that differ, old and new, as one step
+// with the edit's label; Rollback instead writes the copy back. Undo writes a step's old bytes
+// back, Redo its new ones.
 
 #include <array>
 #include <bitset>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -115,8 +117,9 @@ StepItems ItemsOfRanges(const std::vector<ByteRange>& ranges, const std::functio
 
 class UndoHistory {
  public:
-  static constexpr size_t MaxSteps = 200;
-  static constexpr size_t MaxBytes = size_t{64} << 20;
+  // The steps are bounded by their memory, not by their number: a painting session makes
+  // thousands of small steps, and 1,000 steps of up to a quarter of a megabyte each fit.
+  static constexpr size_t MaxBytes = size_t{256} << 20;
   // The size of the editable content, and so of the snapshot.
   static constexpr size_t ContentBytes = EditableContentCopy::Bytes;
   static_assert(ContentBytes <= UINT32_MAX, "a range's offset into the content is 32 bits");
@@ -129,13 +132,17 @@ class UndoHistory {
 
   // Copies the store's editable content; the store's tables must exist.
   void Begin();
-  // Compares the store with the copy Begin took and keeps the difference as a step; true when
-  // something changed. A step drops the steps undone before it, and the oldest steps go while
-  // there are more than MaxSteps or they hold more than MaxBytes.
-  bool End();
+  // Compares the store with the copy Begin took and keeps the difference as a step named label;
+  // true when something changed. A step drops the steps undone before it, and the oldest steps go
+  // while they hold more than MaxBytes.
+  bool End(std::string label = {});
+  // Writes the copy Begin took back into the store, every byte of it, and keeps no step. What the
+  // edit had changed is LastItems() afterwards, so that views can draw it again; false when it had
+  // changed nothing.
+  bool Rollback();
   // Runs command between Begin and End. A command that fails part-way still becomes a step, so
   // that undoing it gives back the content from before; the failure then goes on to the caller.
-  bool Run(const std::function<void()>& command);
+  bool Run(const std::function<void()>& command, std::string label = {});
   // Between Begin and End.
   bool Recording() const { return recording_; }
 
@@ -144,6 +151,9 @@ class UndoHistory {
   // Each gives false when there is nothing to undo or redo.
   bool Undo();
   bool Redo();
+  // The label of the step Undo or Redo would take; empty when there is none.
+  const std::string& UndoLabel() const;
+  const std::string& RedoLabel() const;
 
   // Where the step last kept, undone or redone lies; nothing after Clear or a step not kept.
   StepPlace LastPlace() const { return lastPlace_; }
@@ -151,6 +161,8 @@ class UndoHistory {
   const StepItems& LastItems() const { return lastItems_; }
   // Where the store differs from the copy Begin took: what the running command changed so far.
   StepPlace PendingPlace() const;
+  // What the store differs in from that copy, tile by tile and palette by palette.
+  StepItems PendingItems() const;
 
   // Forgets every step: the content of the store is a new starting point (a style file was loaded).
   void Clear();
@@ -180,6 +192,7 @@ class UndoHistory {
     uint64_t stateBefore = 0, stateAfter = 0;
     StepPlace place;
     StepItems items;
+    std::string label;
     size_t Bytes() const;
   };
   void Apply(const Step& step, bool undo);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #include "store/StyleStore.h"
 #include "store/UndoHistory.h"
@@ -196,23 +197,36 @@ TEST_F(UndoHistoryTest, AFailedCommandIsUndoneToTheStateBeforeIt) {
   EXPECT_EQ(store.PaletteOf(41)[0], 1);
 }
 
-TEST_F(UndoHistoryTest, KeepsAtMost200Steps) {
-  std::vector<uint8_t> afterFifth;
-  for (int i = 1; i <= 205; ++i) {
-    ChangeTile(i);
-    if (i == 5) afterFifth = Content();
+TEST_F(UndoHistoryTest, KeepsThousandsOfSmallStepsAndNamesEach) {
+  // A painting session: many one-pixel steps, far more than a count of a few hundred would keep.
+  std::vector<uint8_t> afterFirst;
+  constexpr int Strokes = 3000;
+  for (int i = 1; i <= Strokes; ++i) {
+    history.Run([&] { store.TileOf(1 + i % MaxTiles)[i % 4096] ^= 0x01; }, "Zeichnen " + std::to_string(i));
+    if (i == 1) afterFirst = Content();
   }
-  EXPECT_EQ(history.Steps(), UndoHistory::MaxSteps);
-  int undone = 0;
+  EXPECT_EQ(history.Steps(), static_cast<size_t>(Strokes));
+  EXPECT_LT(history.BytesHeld(), size_t{2} << 20) << "a one-pixel step costs little";
+  EXPECT_EQ(history.UndoLabel(), "Zeichnen 3000");
+  EXPECT_EQ(history.RedoLabel(), "");
+  history.Undo();
+  EXPECT_EQ(history.UndoLabel(), "Zeichnen 2999");
+  EXPECT_EQ(history.RedoLabel(), "Zeichnen 3000");
+  int undone = 1;
   while (history.Undo()) ++undone;
-  EXPECT_EQ(undone, 200);
-  EXPECT_TRUE(Content() == afterFifth);
+  EXPECT_EQ(undone, Strokes);
+  EXPECT_EQ(history.UndoLabel(), "");
+  EXPECT_EQ(history.RedoLabel(), "Zeichnen 1");
+  ASSERT_TRUE(history.Redo());
+  EXPECT_TRUE(Content() == afterFirst);
 }
 
-TEST_F(UndoHistoryTest, KeepsAtMost64Megabytes) {
+TEST_F(UndoHistoryTest, KeepsAtMost256Megabytes) {
   // Every step rewrites the whole tile table: about 8 MB of old and new bytes each.
+  const size_t perStep = 2 * sizeof(*store.Tiles);
+  const size_t fit = UndoHistory::MaxBytes / perStep;
   std::vector<uint8_t> afterFirst;
-  for (int i = 1; i <= 9; ++i) {
+  for (size_t i = 1; i <= fit + 1; ++i) {
     history.Run([] {
       for (Tile& tile : *store.Tiles)
         for (uint8_t& b : tile) b = static_cast<uint8_t>(b + 1);
@@ -220,12 +234,36 @@ TEST_F(UndoHistoryTest, KeepsAtMost64Megabytes) {
     EXPECT_LE(history.BytesHeld(), UndoHistory::MaxBytes);
     if (i == 1) afterFirst = Content();
   }
-  const size_t perStep = 2 * sizeof(*store.Tiles);
-  EXPECT_EQ(history.Steps(), UndoHistory::MaxBytes / perStep);  // 8 of the 9
+  EXPECT_EQ(history.Steps(), fit);  // the first went
   EXPECT_GT(history.BytesHeld() + perStep, UndoHistory::MaxBytes) << "no more were dropped than needed";
   while (history.Undo()) {
   }
   EXPECT_TRUE(Content() == afterFirst);
+}
+
+TEST_F(UndoHistoryTest, ARollbackPutsEveryByteBackAndKeepsNoStep) {
+  ChangeTile(1);
+  ASSERT_TRUE(history.Undo());
+  const std::vector<uint8_t> before = Content();
+  const uint64_t state = history.State();
+  history.Begin();
+  store.TileOf(700)[5] ^= 0xFF;
+  store.PaletteOf(12)[0] ^= 0xFF;
+  store.PalIndex[MaxTiles + 5] ^= 1;  // an entry of no tile the editor shows
+  store.PaletteCount = 41;
+  EXPECT_TRUE(history.Rollback());
+  EXPECT_FALSE(history.Recording());
+  EXPECT_TRUE(Content() == before);
+  EXPECT_EQ(history.State(), state);
+  EXPECT_TRUE(history.CanRedo()) << "nothing was kept, so the undone step stays";
+  EXPECT_TRUE(history.LastItems().tiles.test(700));
+  EXPECT_TRUE(history.LastItems().palettes.test(12));
+  EXPECT_EQ(history.LastItems().tiles.count(), 1u);
+
+  history.Begin();
+  EXPECT_FALSE(history.Rollback()) << "an edit that changed nothing";
+  EXPECT_FALSE(history.Rollback()) << "no edit open";
+  EXPECT_TRUE(Content() == before);
 }
 
 TEST_F(UndoHistoryTest, ClearForgetsEverything) {
