@@ -41,7 +41,7 @@ Outcome ImportBatch(StyleDocument& document, const std::vector<std::string>& pat
   Outcome limit = CheckPaletteRoom(document);
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;
-  return RunOperation(document,
+  return RunOperation(document, "Multiimport",
                       [&](Outcome&) { ImportMixedPalette(document.Host(), document.Store(), paths, targets); });
 }
 

@@ -11,9 +11,9 @@
 
 namespace tilewerk {
 
-Outcome RunOperation(StyleDocument& document, const std::function<void(Outcome&)>& work) {
+Outcome RunOperation(StyleDocument& document, const std::string& label, const std::function<void(Outcome&)>& work) {
   Outcome outcome;
-  const bool changed = document.Change([&] {
+  const bool changed = document.Change(label, [&](StyleStore&) {
     try {
       work(outcome);
     } catch (const std::exception& failure) {

@@ -16,11 +16,11 @@
 
 namespace tilewerk {
 
-// Runs the work of an operation as one change of the document; the work tells its messages and its
-// result into the outcome (done unless it says otherwise). A failure that leaves it becomes the default error report after
-// what the work told so far, and makes the outcome failed; changed is measured around the work in
-// either case.
-Outcome RunOperation(StyleDocument& document, const std::function<void(Outcome&)>& work);
+// Runs the work of an operation as one change of the document, the step label of the history; the work tells its
+// messages and its result into the outcome (done unless it says otherwise). A failure that leaves it becomes the
+// default error report after what the work told so far, and makes the outcome failed; changed is measured around the
+// work in either case.
+Outcome RunOperation(StyleDocument& document, const std::string& label, const std::function<void(Outcome&)>& work);
 
 // Stopped before its work, with the message that says why.
 Outcome Stopped(Result result, MessageKind kind, const std::string& text);

@@ -30,7 +30,7 @@ std::string WithFilterExtension(const std::string& path, const std::vector<Filte
 
 Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t palette) {
   StyleStore& store = document.Store();
-  return RunOperation(document, [&](Outcome& outcome) {
+  return RunOperation(document, "Palette importieren", [&](Outcome& outcome) {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
         Palette& target = store.PaletteOf(palette);
@@ -52,7 +52,7 @@ Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t 
 
 Outcome ExportPalette(StyleDocument& document, const std::string& path, int32_t palette) {
   StyleStore& store = document.Store();
-  return RunOperation(document, [&](Outcome& outcome) {
+  return RunOperation(document, "Palette exportieren", [&](Outcome& outcome) {
     RefuseStyleFileAsOutput(store, path);
     const Palette& colours = store.PaletteOf(palette);
     switch (PaletteFileKindOf(path)) {

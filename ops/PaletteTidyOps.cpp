@@ -4,10 +4,10 @@
 #include <string>
 
 #include "imaging/PaletteTidy.h"
+#include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/OpsSupport.h"
 #include "ops/Texts.h"
-#include "ops/Host.h"
 
 namespace tilewerk {
 
@@ -19,8 +19,7 @@ std::string Findings(const PaletteTidyPlan& plan) {
 }
 
 std::string Afterwards(const PaletteTidyPlan& plan) {
-  return "Danach sind " + std::to_string(plan.newCount) + " von " + std::to_string(MaxPalettes) +
-         " Paletten belegt.";
+  return "Danach sind " + std::to_string(plan.newCount) + " von " + std::to_string(MaxPalettes) + " Paletten belegt.";
 }
 
 std::vector<std::string> PaletteTidyLines(const PaletteTidyPlan& plan) {
@@ -41,7 +40,7 @@ std::vector<std::string> PaletteTidyLines(const PaletteTidyPlan& plan) {
 
 Outcome TidyPalettes(StyleDocument& document, TidyRun run) {
   StyleStore& store = document.Store();
-  return RunOperation(document, [&](Outcome& outcome) {
+  return RunOperation(document, "Paletten aufräumen", [&](Outcome& outcome) {
     const PaletteTidyPlan plan = PlanPaletteTidy(*store.Palettes, store.PalIndex, store.PaletteCount);
     if (!plan.Finds()) {
       outcome.Tell(MessageKind::Information, NothingToTidyText);

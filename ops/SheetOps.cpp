@@ -159,7 +159,7 @@ bool ApplyRecordUpdate(SheetRecord& record, const SheetRecordUpdate& update) {
 
 Outcome ExportSheet(StyleDocument& document, const std::string& path, int columns) {
   StyleStore& store = document.Store();
-  return RunOperation(document, [&](Outcome& outcome) {
+  return RunOperation(document, "Texturbogen exportieren", [&](Outcome& outcome) {
     const std::string recordPath = SheetRecordPath(path);
     // Both names first: a record that could not be written must not cost the picture's old content.
     for (const std::string& output : {path, recordPath}) {
@@ -190,7 +190,7 @@ Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode 
   // before a save takes nothing twice, and after an undo takes again what was undone.
   const std::vector<SheetRecordUpdate> unsaved = document.PendingSheetRecordChanges();
   SheetRecordUpdate recordUpdate;
-  Outcome imported = RunOperation(document, [&](Outcome& outcome) {
+  Outcome imported = RunOperation(document, "Texturbogen importieren", [&](Outcome& outcome) {
     auto warn = [&](const std::string& text) { outcome.Tell(MessageKind::Warning, text); };
     Image picture;
     try {

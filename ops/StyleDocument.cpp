@@ -1,37 +1,140 @@
 #include "ops/StyleDocument.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace tilewerk {
 
+namespace {
+
+// Palettes that came into use or went out of it between the two counts are drawn differently,
+// even with equal colours.
+void AddCountChange(DocumentChange& change, int32_t countBefore, int32_t countAfter) {
+  const int32_t low = std::clamp(std::min(countBefore, countAfter), 0, MaxPalettes);
+  const int32_t high = std::clamp(std::max(countBefore, countAfter), 0, MaxPalettes);
+  for (int32_t p = low + 1; p <= high; ++p) change.palettes.set(static_cast<size_t>(p));
+}
+
+}  // namespace
+
 StyleDocument::StyleDocument(tilewerk::Host& host) : host_(host), history_(store_), savedState_(history_.State()) {}
 
-bool StyleDocument::Change(const std::function<bool()>& work) {
-  if (!store_.HasTables()) {
-    work();
-    return false;
+DocumentEdit::DocumentEdit(DocumentEdit&& other) noexcept : document_(std::exchange(other.document_, nullptr)) {}
+
+DocumentEdit::~DocumentEdit() {
+  if (!document_) return;
+  try {
+    Rollback();
+  } catch (...) {
+    // Rolling back writes bytes the store already holds room for; only an observer's own failure
+    // could come here, and a destructor has no one to hand it to.
   }
-  const int32_t countBefore = store_.PaletteCount;
-  const bool unsavedBefore = Unsaved();
-  // Undone imports a new step drops, as the history drops their steps.
-  const std::vector<uint64_t> undone = sheetRecords_.UndoneStates(history_);
-  const uint64_t before = history_.State();
-  auto end = [&](bool complete) {
-    const bool changed = history_.End();
-    if (history_.State() != before) sheetRecords_.Drop(undone);
-    if (changed) TellStep(countBefore, unsavedBefore, complete);
-    return changed;
-  };
-  history_.Begin();
+}
+
+StyleStore& DocumentEdit::Store() {
+  assert(document_);
+  return document_->store_;
+}
+
+void DocumentEdit::Show() {
+  if (document_) document_->ShowEdit();
+}
+
+bool DocumentEdit::Commit(std::string label, bool complete) {
+  StyleDocument* document = std::exchange(document_, nullptr);
+  return document && document->EndEdit(true, std::move(label), complete);
+}
+
+bool DocumentEdit::Rollback() {
+  StyleDocument* document = std::exchange(document_, nullptr);
+  return document && document->EndEdit(false, {}, true);
+}
+
+void DocumentEdit::CommitLoad() {
+  StyleDocument* document = std::exchange(document_, nullptr);
+  if (!document || !document->edit_) return;
+  document->edit_.reset();
+  document->Loaded();
+}
+
+DocumentEdit StyleDocument::Open() {
+  assert(!edit_);
+  auto edit = std::make_unique<OpenEdit>();
+  edit->countBefore = store_.PaletteCount;
+  edit->shownCount = store_.PaletteCount;
+  edit->unsavedBefore = Unsaved();
+  edit->stateBefore = history_.State();
+  edit->measured = store_.HasTables();
+  if (edit->measured) {
+    edit->undone = sheetRecords_.UndoneStates(history_);
+    history_.Begin();
+  }
+  edit_ = std::move(edit);
+  return DocumentEdit(*this);
+}
+
+bool StyleDocument::EndEdit(bool commit, std::string label, bool complete) {
+  const std::unique_ptr<OpenEdit> edit = std::move(edit_);
+  // Gone already when the document let its tables go with the edit still open.
+  if (!edit || !edit->measured || !history_.Recording()) return false;
+  bool changed = false;
+  if (commit) {
+    try {
+      changed = history_.End(std::move(label));
+    } catch (...) {
+      // The history forgot every step; the change itself stays in the store and is told.
+      sheetRecords_.Drop(edit->undone);
+      DocumentChange change;
+      change.everything = true;
+      change.savedState = Unsaved() != edit->unsavedBefore;
+      change.complete = false;
+      Tell(change);
+      throw;
+    }
+    if (history_.State() != edit->stateBefore) sheetRecords_.Drop(edit->undone);
+  } else {
+    changed = history_.Rollback();
+  }
+  if (changed || edit->shown.tiles.any() || edit->shown.palettes.any()) {
+    // A rolled-back edit tells what it had shown live too, so that the views draw it as it is again.
+    StepItems items = history_.LastItems();
+    if (!changed) items = {};
+    DocumentChange change;
+    change.tiles = items.tiles | edit->shown.tiles;
+    change.palettes = items.palettes | edit->shown.palettes;
+    AddCountChange(change, edit->countBefore, edit->shownCount);
+    AddCountChange(change, edit->countBefore, store_.PaletteCount);
+    change.savedState = Unsaved() != edit->unsavedBefore;
+    change.complete = complete;
+    Tell(change);
+  }
+  return changed;
+}
+
+void StyleDocument::ShowEdit() {
+  if (!edit_ || !edit_->measured) return;
+  const StepItems now = history_.PendingItems();
+  DocumentChange change;
+  change.live = true;
+  change.tiles = now.tiles | edit_->shown.tiles;
+  change.palettes = now.palettes | edit_->shown.palettes;
+  AddCountChange(change, edit_->shownCount, store_.PaletteCount);
+  edit_->shown = now;
+  edit_->shownCount = store_.PaletteCount;
+  Tell(change);
+}
+
+bool StyleDocument::Change(const std::string& label, const std::function<bool(StyleStore&)>& work) {
+  DocumentEdit edit = Open();
   bool complete = false;
   try {
-    complete = work();
+    complete = work(edit.Store());
   } catch (...) {
-    end(false);
+    edit.Commit(label, false);
     throw;
   }
-  return end(complete);
+  return edit.Commit(label, complete);
 }
 
 bool StyleDocument::Undo() { return MoveInHistory(&UndoHistory::Undo); }
@@ -52,10 +155,7 @@ void StyleDocument::TellStep(int32_t paletteCountBefore, bool unsavedBefore, boo
   const StepItems& items = history_.LastItems();
   change.tiles = items.tiles;
   change.palettes = items.palettes;
-  // Palettes that came into use or went out of it are drawn differently, even with equal colours.
-  const int32_t low = std::clamp(std::min(paletteCountBefore, store_.PaletteCount), 0, MaxPalettes);
-  const int32_t high = std::clamp(std::max(paletteCountBefore, store_.PaletteCount), 0, MaxPalettes);
-  for (int32_t p = low + 1; p <= high; ++p) change.palettes.set(static_cast<size_t>(p));
+  AddCountChange(change, paletteCountBefore, store_.PaletteCount);
   change.savedState = Unsaved() != unsavedBefore;
   change.complete = complete;
   Tell(change);
@@ -82,6 +182,8 @@ void StyleDocument::Saved(bool written) {
 }
 
 void StyleDocument::Release() {
+  if (edit_ && history_.Recording()) history_.Rollback();
+  edit_.reset();
   store_.ReleaseTables();
   history_.Clear();
   sheetRecords_.Clear();

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct DocumentChange {
   // The work that made the change went to its end. What a failure left half done is told as well,
   // for whoever counts every change; the editor's strips show only what went to its end.
   bool complete = true;
+  // Told while an edit is still open (a stroke under the pen): the store shows the edit as it is
+  // so far; the step is told once more when the edit is committed or rolled back.
+  bool live = false;
 
   bool Tile(int32_t tile) const { return everything || (tile >= 1 && tile <= MaxTiles && tiles.test(tile)); }
   bool Palette(int32_t palette) const {
@@ -59,6 +63,41 @@ class DocumentObserver {
   ~DocumentObserver() = default;
 };
 
+class StyleDocument;
+
+// An edit of a document, open from StyleDocument::Open until Commit or Rollback: while it is open
+// it is the only way to write the store, and every other edit, undo and redo waits. Commit keeps
+// what it changed as one labelled step of the history; Rollback puts every byte back. An edit that
+// goes while still open (a failure passing through) is rolled back. It may stay open across
+// events: a paint stroke is one edit from press to release.
+class DocumentEdit {
+ public:
+  DocumentEdit(DocumentEdit&& other) noexcept;
+  DocumentEdit& operator=(DocumentEdit&&) = delete;
+  DocumentEdit(const DocumentEdit&) = delete;
+  ~DocumentEdit();
+
+  bool IsOpen() const { return document_ != nullptr; }
+  StyleStore& Store();
+  // Tells the observers, marked live, what the edit changed so far, and what an earlier Show told
+  // that is now back as it was.
+  void Show();
+  // Keeps the change as one step named label (the command's German name, "Zeichnen") and tells the
+  // observers; true when the store changed. complete says whether the work went to its end: what a
+  // failure left half done is a step as well. When the history cannot keep the step (memory), it
+  // forgets every step, the edit is ended, the change stays and is told, and the failure goes on.
+  bool Commit(std::string label, bool complete = true);
+  // Puts every byte the edit changed back and tells the observers; true when it had changed any.
+  bool Rollback();
+  // Ends the edit as a load: the store holds a new file (complete or not), as Loaded says.
+  void CommitLoad();
+
+ private:
+  friend class StyleDocument;
+  explicit DocumentEdit(StyleDocument& document) : document_(&document) {}
+  StyleDocument* document_;
+};
+
 class StyleDocument {
  public:
   // No tables and no file yet: the first load takes the tables. The operations on the document ask
@@ -80,8 +119,8 @@ class StyleDocument {
   // The store differs from what its file holds, as far as the document knows: changed since the
   // load or the last save, or a save failed and the file may hold anything.
   bool Unsaved() const { return history_.State() != savedState_; }
-  // An operation is running: the store is its own until it ends.
-  bool Busy() const { return history_.Recording(); }
+  // An edit is open: the store is its own until it ends.
+  bool Busy() const { return edit_ != nullptr; }
 
   // A step back or forth through the history; false when there is none or the document is busy.
   // The observers are told what the step changed.
@@ -90,12 +129,14 @@ class StyleDocument {
 
   // For ops/ ---------------------------------------------------------------------------------------
 
-  // Runs work as one step of the history and tells the observers what it changed, and whether work
-  // went to its end as it returns; true when it changed the store. A step drops the steps undone
-  // before it, and their sheet imports with them. A failure of work goes on to the caller, after
-  // what it changed so far became the step (told as not complete). Without the store's tables the
-  // work runs unmeasured: there is nothing it could have changed.
-  bool Change(const std::function<bool()>& work);
+  // Opens an edit; the document must not be busy. Without the store's tables the edit is not
+  // measured (there is nothing it could change but the tables themselves, which a load takes).
+  DocumentEdit Open();
+  // Runs work in one edit committed as the step label, and tells the observers what it changed,
+  // and whether work went to its end as it returns; true when it changed the store. A step drops
+  // the steps undone before it, and their sheet imports with them. A failure of work goes on to
+  // the caller, after what it changed so far became the step (told as not complete).
+  bool Change(const std::string& label, const std::function<bool(StyleStore&)>& work);
   // The store holds a new load (complete or not): no step leads back, the store counts as its
   // file, nothing waits for a save, and every observer hears that everything changed.
   void Loaded();
@@ -123,6 +164,19 @@ class StyleDocument {
   void Tell(const DocumentChange& change);
 
  private:
+  friend class DocumentEdit;
+  // What the document knows of its open edit.
+  struct OpenEdit {
+    int32_t countBefore = 0;
+    bool unsavedBefore = false;
+    bool measured = false;
+    uint64_t stateBefore = 0;
+    std::vector<uint64_t> undone;  // undone imports a new step drops, as the history drops their steps
+    StepItems shown;               // what the last Show told
+    int32_t shownCount = 0;
+  };
+  bool EndEdit(bool commit, std::string label, bool complete);
+  void ShowEdit();
   // The change of the step the history kept or moved through last, from what was there before.
   void TellStep(int32_t paletteCountBefore, bool unsavedBefore, bool complete);
   bool MoveInHistory(bool (UndoHistory::*move)());
@@ -134,6 +188,7 @@ class StyleDocument {
   SheetRecordLedger sheetRecords_;
   TilePageMemory tilePages_;
   std::vector<DocumentObserver*> observers_;
+  std::unique_ptr<OpenEdit> edit_;
 };
 
 }  // namespace tilewerk

@@ -11,12 +11,13 @@
 
 namespace tilewerk {
 
-Outcome DescribeStyleFile(StyleDocument& document, const std::string& path, const std::function<void(const StyleFileFacts&)>& facts,
+Outcome DescribeStyleFile(StyleDocument& document, const std::string& path,
+                          const std::function<void(const StyleFileFacts&)>& facts,
                           const std::function<void(const StyleChunk&)>& chunk) {
   std::optional<BinaryFile> file;
   const Outcome loaded = LoadStyleForReading(document, path, &file);
   if (!loaded.Done()) return loaded;
-  return RunOperation(document, [&](Outcome&) {
+  return RunOperation(document, "Texturdatei beschreiben", [&](Outcome&) {
     const StyleStore& store = document.Store();
     StyleFileFacts found;
     found.paletteCount = store.PaletteCount;
@@ -32,7 +33,7 @@ Outcome DescribeStyleFile(StyleDocument& document, const std::string& path, cons
 }
 
 Outcome WriteSampleStyleFile(StyleDocument& document, const std::string& path) {
-  return RunOperation(document, [&](Outcome&) {
+  return RunOperation(document, "Beispieldatei schreiben", [&](Outcome&) {
     const std::vector<uint8_t> bytes = SampleStyleBytes();
     try {
       // Put in place by a rename that refuses an existing name, so that no file is ever replaced

@@ -57,7 +57,7 @@ Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver)
 
 Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette, EmptyPalette empty) {
   if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
-  return RunOperation(document, [&](Outcome&) {
+  return RunOperation(document, "Palette ändern", [&](Outcome&) {
     const uint16_t entry = PalIndexEntryOf(palette);
     uint16_t& index = document.Store().PalIndexOf(tile);
     index = entry;

@@ -148,6 +148,25 @@ std::string Numbered(const std::string& folder, const char* stem, int n, const c
 
 }  // namespace
 
+namespace {
+
+// The step's name in the history: the caption of the import's button.
+std::string ImportLabel(TileImportMode mode) {
+  switch (mode) {
+    case TileImportMode::New:
+      return "Importieren und neue Palette einfügen";
+    case TileImportMode::Existing:
+      return "Importieren und ausgewählte Palette verwenden";
+    case TileImportMode::Best:
+      return "Importieren und auf passende Palette umrechnen";
+    case TileImportMode::Remap:
+      break;
+  }
+  return "Importieren und auf gewählte Palette umrechnen";
+}
+
+}  // namespace
+
 Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode, int32_t palette,
                    EmptyPalette empty) {
   StyleStore& store = document.Store();
@@ -158,7 +177,7 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
   if (mode == TileImportMode::Remap) {
     if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
   }
-  return RunOperation(document, [&](Outcome& outcome) {
+  return RunOperation(document, ImportLabel(mode), [&](Outcome& outcome) {
     PicturePart picture = LoadTilePicture(path);
     Image& image = picture.image;
     const Tile before = store.TileOf(tile);
@@ -196,7 +215,7 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
 
 Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path) {
   StyleStore& store = document.Store();
-  return RunOperation(document, [&](Outcome&) {
+  return RunOperation(document, "Textur exportieren", [&](Outcome&) {
     RefuseStyleFileAsOutput(store, path);
     WriteTile(store, tile, path);
   });
@@ -204,7 +223,7 @@ Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& pat
 
 Outcome ExportAll(StyleDocument& document, const std::string& folder) {
   StyleStore& store = document.Store();
-  return RunOperation(document, [&](Outcome& outcome) {
+  return RunOperation(document, "Alle Texturen exportieren", [&](Outcome& outcome) {
     // A file of that name would otherwise be told as a missing file, by the system's answer.
     if (FileExists(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: das ist eine Datei und kein Ordner");
@@ -241,7 +260,7 @@ Outcome ExportAll(StyleDocument& document, const std::string& folder) {
 }
 
 Outcome ConvertPicture(StyleDocument& document, const std::string& from, const std::string& to) {
-  return RunOperation(document, [&](Outcome&) {
+  return RunOperation(document, "Bild umwandeln", [&](Outcome&) {
     Image image = LoadPicture(from);
     image.ConvertTo24();
     SavePicture(image, to);

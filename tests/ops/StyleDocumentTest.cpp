@@ -67,7 +67,7 @@ TEST_F(StyleDocumentTest, EachChangeNamesTheTilesAndPalettesItTouched) {
   EXPECT_FALSE(watcher.heard[0].everything);
 
   // Pixels of neighbouring tiles and the colours of two palettes, one of them taken into use.
-  document.Change([&] {
+  document.Change("Zeichnen", [&](StyleStore&) {
     StyleStore& store = document.Store();
     store.TileOf(3)[4095] ^= 1;
     store.TileOf(4)[0] ^= 1;
@@ -119,7 +119,7 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
       {"an operation done", [&] { ASSERT_TRUE(GivePalette(document, 12, 7).Done()); }, true},
       {"an operation failed half-way",
        [&] {
-         const Outcome failed = RunOperation(document, [&](Outcome&) {
+         const Outcome failed = RunOperation(document, "Zeichnen", [&](Outcome&) {
            changeTile();
            throw Failure("kaputt");
          });
@@ -129,7 +129,7 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
        false},
       {"a work that says it stopped short",
        [&] {
-         document.Change([&] {
+         document.Change("Zeichnen", [&](StyleStore&) {
            changeTile();
            return false;
          });
@@ -137,10 +137,11 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
        false},
       {"a work that throws",
        [&] {
-         EXPECT_THROW(document.Change([&]() -> bool {
-           changeTile();
-           throw Failure("kaputt");
-         }),
+         EXPECT_THROW(document.Change("Zeichnen",
+                                      [&](StyleStore&) -> bool {
+                                        changeTile();
+                                        throw Failure("kaputt");
+                                      }),
                       Failure);
        },
        false},
@@ -154,6 +155,88 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
     EXPECT_EQ(TilesOf(watcher.heard[0]), std::vector<int>{12});
     EXPECT_EQ(watcher.heard[0].complete, c.complete);
   }
+}
+
+// A stroke: one edit open across many events, shown live as it goes, one step at its end.
+TEST_F(StyleDocumentTest, AnOpenEditIsShownLiveAndBecomesOneLabelledStep) {
+  const Tile before = document.Store().TileOf(30);
+  DocumentEdit edit = document.Open();
+  EXPECT_TRUE(document.Busy());
+  EXPECT_FALSE(document.Undo()) << "no undo under the pen";
+  edit.Store().TileOf(30)[0] ^= 1;
+  edit.Show();
+  edit.Store().TileOf(31)[0] ^= 1;
+  edit.Store().TileOf(30)[0] ^= 1;  // back as it was: still drawn again once
+  edit.Show();
+  ASSERT_EQ(watcher.heard.size(), 2u);
+  EXPECT_TRUE(watcher.heard[0].live);
+  EXPECT_EQ(TilesOf(watcher.heard[0]), std::vector<int>{30});
+  EXPECT_FALSE(watcher.heard[0].savedState) << "nothing is committed yet";
+  EXPECT_EQ(TilesOf(watcher.heard[1]), (std::vector<int>{30, 31}));
+
+  EXPECT_TRUE(edit.Commit("Zeichnen"));
+  EXPECT_FALSE(edit.IsOpen());
+  EXPECT_FALSE(document.Busy());
+  ASSERT_EQ(watcher.heard.size(), 3u);
+  EXPECT_FALSE(watcher.heard[2].live);
+  EXPECT_EQ(TilesOf(watcher.heard[2]), std::vector<int>{31}) << "tile 30 is back as it was";
+  EXPECT_TRUE(watcher.heard[2].savedState);
+  EXPECT_EQ(document.History().Steps(), 1u);
+  EXPECT_EQ(document.History().UndoLabel(), "Zeichnen");
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(document.Store().TileOf(30), before);
+  EXPECT_EQ(document.History().RedoLabel(), "Zeichnen");
+}
+
+TEST_F(StyleDocumentTest, ARollbackPutsEveryByteBackAndKeepsNoStep) {
+  ASSERT_TRUE(GivePalette(document, 5, 30).changed);
+  ASSERT_TRUE(document.Undo());
+  const Bytes saved = ReadFileBytes(path);
+  struct Case {
+    const char* name;
+    std::function<void(DocumentEdit&)> end;
+  };
+  const Case cases[] = {
+      {"rolled back", [](DocumentEdit& edit) { EXPECT_TRUE(edit.Rollback()); }},
+      {"gone while open", [](DocumentEdit& edit) { DocumentEdit gone = std::move(edit); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StyleStore& store = document.Store();
+    const Tile tile = store.TileOf(40);
+    const Palette palette = store.PaletteOf(3);
+    const int32_t count = store.PaletteCount;
+    watcher.heard.clear();
+    {
+      DocumentEdit edit = document.Open();
+      edit.Store().TileOf(40).fill(9);
+      edit.Store().PaletteOf(3).fill(9);
+      edit.Store().PaletteCount += 1;
+      edit.Show();
+      c.end(edit);
+    }
+    EXPECT_FALSE(document.Busy());
+    EXPECT_EQ(store.TileOf(40), tile);
+    EXPECT_EQ(store.PaletteOf(3), palette);
+    EXPECT_EQ(store.PaletteCount, count);
+    EXPECT_FALSE(document.Unsaved());
+    EXPECT_TRUE(document.History().CanRedo()) << "the undone step stays";
+    EXPECT_FALSE(document.History().CanUndo());
+    // Told live, then once more as it is again: the views draw the old pixels back.
+    ASSERT_EQ(watcher.heard.size(), 2u);
+    EXPECT_FALSE(watcher.heard[1].live);
+    EXPECT_EQ(TilesOf(watcher.heard[1]), std::vector<int>{40});
+    EXPECT_EQ(PalettesOf(watcher.heard[1]), (std::vector<int>{3, count + 1}));
+  }
+  EXPECT_EQ(ReadFileBytes(path), saved);
+}
+
+TEST_F(StyleDocumentTest, AnEditLeftOpenIsRolledBackWhenTheDocumentLetsItsTablesGo) {
+  DocumentEdit edit = document.Open();
+  edit.Store().TileOf(2).fill(1);
+  document.Release();
+  EXPECT_FALSE(document.Busy());
+  EXPECT_FALSE(edit.Commit("Zeichnen")) << "nothing left to commit to";
 }
 
 TEST_F(StyleDocumentTest, ALoadChangesEverythingAndForgetsTheHistory) {
@@ -231,7 +314,7 @@ TEST(TwoDocumentsTest, ChangingSavingAndAskingThroughOneLeavesTheOtherAndItsHost
   second.AddObserver(watchingSecond);
 
   ASSERT_TRUE(GivePalette(first, 7, 33).changed);
-  first.Change([&] {
+  first.Change("Zeichnen", [&](StyleStore&) {
     first.Store().TileOf(8).fill(3);
     return true;
   });
@@ -239,7 +322,7 @@ TEST(TwoDocumentsTest, ChangingSavingAndAskingThroughOneLeavesTheOtherAndItsHost
   // The first one's question, its progress window and the error box that cannot wait for the end of
   // its load all reach the first host alone. A palette that repeats another is what the clean-up
   // asks about.
-  first.Change([&] {
+  first.Change("Zeichnen", [&](StyleStore&) {
     first.Store().PaletteOf(2) = first.Store().PaletteOf(1);
     return true;
   });
