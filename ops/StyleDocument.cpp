@@ -80,6 +80,9 @@ bool StyleDocument::EndEdit(bool commit, std::string label, bool complete) {
   if (!edit || !edit->measured || !history_.Recording()) return false;
   bool changed = false;
   if (commit) {
+    // The save writes the palettes up to the count: one that holds anything beyond it, as an import
+    // onto a palette above those in use makes, comes into use with this very step.
+    store_.PaletteCount = std::max(store_.PaletteCount, store_.LastPaletteWithContent());
     try {
       changed = history_.End(std::move(label));
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "store/StyleStore.h"
 
+#include <cstring>
+
 #include "platform/Errors.h"
 
 namespace tilewerk {
@@ -21,6 +23,22 @@ void StyleStore::Reset() {
   StyleFileName.clear();
   PaletteCount = 0;
   StyleFileIdentity.reset();
+}
+
+int32_t StyleStore::LastPaletteWithContent() const {
+  // Compared eight bytes at a time, from the top: the palettes above the count are zero, and
+  // every change asks.
+  auto empty = [](const Palette& palette) {
+    for (size_t at = 0; at < palette.size(); at += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, palette.data() + at, sizeof word);
+      if (word != 0) return false;
+    }
+    return true;
+  };
+  int32_t p = MaxPalettes;
+  while (p >= 1 && empty((*Palettes)[static_cast<size_t>(p - 1)])) --p;
+  return p;
 }
 
 Tile& StyleStore::TileOf(int64_t n) {

@@ -45,6 +45,10 @@ struct StyleStore {
   // identity of one.
   void Reset();
 
+  // The number of the last palette that holds any byte other than zero, reserved bytes included;
+  // 0 when every palette is zero. The tables must exist.
+  int32_t LastPaletteWithContent() const;
+
   // Tile n (1..991) and palette p (1..640), raising the range error for numbers outside.
   Tile& TileOf(int64_t n);
   const Tile& TileOf(int64_t n) const;

@@ -146,7 +146,12 @@ const OperationCase kCases[] = {
     {"ImportTileOntoBestPalette", Nothing,
      [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Done, true,
      MessageKind::Information, "Bei der Übertragung wurde das Bild um "},
-    {"ImportTileOntoBestPaletteWithNoneInUse", [] { store.PaletteCount = 0; },
+    {"ImportTileOntoBestPaletteWithNoneInUse",
+     [] {
+       // Palettes with content are in use: none in use means none with content.
+       store.PaletteCount = 0;
+       for (Palette& palette : *store.Palettes) palette.fill(0);
+     },
      [](const TempDir& d) { return ImportTile(document, d.File("tile.bmp"), 2, TileImportMode::Best); }, Result::Failed, false,
      MessageKind::Stop, "Fehler bei Bereichsprüfung."},
     {"ImportTileOntoPalette", Nothing,

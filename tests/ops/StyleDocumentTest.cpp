@@ -260,6 +260,36 @@ TEST_F(StyleDocumentTest, AFailedSaveLeavesNoStateSaved) {
   EXPECT_TRUE(document.Unsaved()) << "the file may hold either state, or neither";
 }
 
+// The save writes the palettes up to the count: an import onto a palette above those in use
+// brings it, and every palette before it, into use, or the saved file would hold zeros there. The
+// file here has 40 palettes on one page.
+TEST_F(StyleDocumentTest, APaletteImportedAboveThoseInUseIsCountedAndSaved) {
+  Palette colours{};
+  for (size_t b = 0; b < colours.size(); ++b) colours[b] = static_cast<uint8_t>(b * 7 + 1);
+  const std::string jasc = dir.File("farben.pal");
+  WriteJascPalette(jasc, colours);
+  for (int32_t palette : {64, 65, 193, 640}) {
+    SCOPED_TRACE(palette);
+    ASSERT_TRUE(LoadStyle(document, path).Done());
+    watcher.heard.clear();
+    ASSERT_TRUE(ImportPalette(document, jasc, palette).changed);
+    EXPECT_EQ(document.Store().PaletteCount, palette);
+    ASSERT_EQ(watcher.heard.size(), 1u);
+    EXPECT_TRUE(watcher.heard[0].Palette(41) && watcher.heard[0].Palette(palette));
+    const Palette imported = document.Store().PaletteOf(palette);
+    const std::string saved = dir.File("gespeichert.sty");
+    WriteFileBytes(saved, ReadFileBytes(path));
+    ASSERT_TRUE(SaveStyle(document, saved).Done());
+
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Store().PaletteCount, 40);
+    StyleDocument again(host);
+    ASSERT_TRUE(LoadStyle(again, saved).Done());
+    EXPECT_EQ(again.Store().PaletteCount, palette);
+    EXPECT_EQ(again.Store().PaletteOf(palette), imported);
+  }
+}
+
 TEST_F(StyleDocumentTest, ObserversAreToldUntilTheyGo) {
   Watcher second;
   document.AddObserver(second);

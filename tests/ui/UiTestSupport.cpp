@@ -57,7 +57,8 @@ void FillStoreWithPattern() {
   for (int p = 1; p <= MaxPalettes; ++p) {
     Palette& palette = WindowStore().PaletteOf(p);
     for (int e = 0; e < 256; ++e)
-      for (int b = 0; b < 4; ++b) palette[4 * e + b] = PatternPaletteByte(p - 1, e, b);
+      for (int b = 0; b < 4; ++b)
+        palette[4 * e + b] = p <= WindowStore().PaletteCount ? PatternPaletteByte(p - 1, e, b) : uint8_t{0};
   }
   for (int t = 0; t < PalIndexEntries; ++t) WindowStore().PalIndex[t] = static_cast<uint16_t>(t % 40);
 }
