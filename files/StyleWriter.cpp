@@ -83,9 +83,16 @@ class StyleWriter {
   }
 
   void WritePalettes(const StyleChunk& chunk, int32_t end) {
-    // One page more than the palettes in use need, as the file has always had, but never more
-    // than the table holds: 640 palettes make 10 pages.
-    int pages = std::min(store_.PaletteCount / PalettesPerPage + 1, MaxPalettePages);
+    // One page more than the palettes in use need, as the file has always had, and every page of
+    // the old chunk that holds a palette an index entry names (one beyond those in use, which the
+    // palette clean-up leaves where it is), but never more than the table holds: 640 palettes make
+    // 10 pages.
+    const int oldPages = static_cast<int>((std::min<int64_t>(end, oldSize_) - position_) / StylePageBytes);
+    int named = 0;
+    for (uint16_t entry : store_.PalIndex)
+      if (entry < MaxPalettes) named = std::max(named, entry / PalettesPerPage + 1);
+    const int pages = std::min(std::max(store_.PaletteCount / PalettesPerPage + 1, std::min(named, oldPages)),
+                               MaxPalettePages);
     // Every byte of every page is set below: no zeroing first.
     const size_t bytes = static_cast<size_t>(pages) * StylePageBytes;
     auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);

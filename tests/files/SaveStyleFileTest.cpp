@@ -296,12 +296,20 @@ TEST_F(SaveStyleFileTest, OddSizedTileAndPalIndexChunksGetTheirRealSize) {
   }
 }
 
-TEST_F(SaveStyleFileTest, PalettePagesFollowThePaletteCount) {
-  const struct { int count, pages; } cases[] = {{0, 1}, {63, 1}, {64, 2}, {639, 10}, {640, 10}};
+// The pages follow the count, whatever the old chunk's size, and keep every page of the old chunk
+// that holds a palette an index entry names: one beyond the count (the palette clean-up leaves
+// those where they are) must stay in the file.
+TEST_F(SaveStyleFileTest, PalettePagesFollowThePaletteCountAndTheNamedPalettes) {
+  const struct {
+    int count, named, oldPages, pages;  // named: a 0-based palette one index entry names, or -1
+  } cases[] = {{0, -1, 3, 1},    {63, -1, 3, 1},  {64, -1, 3, 2},  {639, -1, 3, 10},  {640, -1, 3, 10},
+               {10, 200, 10, 4}, {10, 63, 10, 1}, {10, 64, 10, 2}, {70, 639, 10, 10}, {10, 640, 10, 1},
+               {10, 200, 3, 3},  {10, 200, 2, 2}};
   for (const auto& c : cases) {
-    // The old chunk's size must not matter.
-    WriteFileBytes(style, StyleBuilder().Chunk("PPAL", PatternPalettes(3, 100)).Data());
+    SCOPED_TRACE(testing::Message() << c.count << " " << c.named << " " << c.oldPages);
+    WriteFileBytes(style, StyleBuilder().Chunk("PPAL", PatternPalettes(c.oldPages, 100)).Data());
     FillStore(c.count);
+    if (c.named >= 0) store.PalIndex[9000] = static_cast<uint16_t>(c.named);
     // Palettes above the count on the last page go out as the table holds them.
     if (c.count < MaxPalettes) (*store.Palettes)[c.count][5] = 0x99;
     ASSERT_TRUE(Save()) << c.count;

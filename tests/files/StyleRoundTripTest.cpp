@@ -104,10 +104,13 @@ TEST_F(StyleRoundTripTest, UnchangedStoreSavesTheSameFileAndLoadsTheSameStore) {
 }
 
 TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) {
-  // 3 pages in the old file, 70 palettes in use: the new chunk has 2 pages.
+  // 3 pages in the old file, 70 palettes in use: the new chunk has 2 pages, once no index entry
+  // names a palette of the third (the file's index names palettes up to 700).
   Bytes old = Style(3, 70);
   WriteFileBytes(path, old);
   ASSERT_TRUE(LoadStyleFile(host, store, path).Done());
+  for (uint16_t& entry : store.PalIndex) entry = static_cast<uint16_t>(entry % 128);
+  PalIndexTable index = store.PalIndex;
   auto loaded = CopyStore();
   ASSERT_TRUE(SaveStyleFile(host, store, path).Done());
 
@@ -120,6 +123,8 @@ TEST_F(StyleRoundTripTest, PaletteChunkShrinksToTheCountAndEverythingElseStays) 
     if (before[i].first == "PPAL") {
       ASSERT_EQ(after[i].second.size(), 2u * 65536);
       EXPECT_TRUE(std::equal(after[i].second.begin(), after[i].second.end(), before[i].second.begin()));
+    } else if (before[i].first == "PALX") {
+      EXPECT_EQ(after[i].second, PalIndexData([&](int t) { return index[t]; }));
     } else {
       EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
     }
