@@ -42,6 +42,9 @@ struct StyleRead {
   size_t palBaseBytes = 0;
   // From a PPAL chunk read to its end; before the trimming of palettes that are all zero.
   std::optional<int32_t> paletteCount;
+  // The chunk each table was read from (the last of its type that the load began to read): none
+  // where the load reached no chunk of that type.
+  TableChunks chunks{std::nullopt, std::nullopt, std::nullopt};
   // The file read, once its header was read.
   std::optional<FileIdentity> identity;
 };

@@ -142,12 +142,21 @@ class StyleReader {
     if (size < 0) throw ReadFailure();
     chunkEnd_ = CheckedAdd(position_, size);
     if (chunk->Is("TILE")) {
+      read_.chunks.tiles = tileChunks_++;
       ReadTiles();
     } else if (chunk->Is("PPAL")) {
+      read_.chunks.palettes = paletteChunks_++;
       ReadPalettes();
     } else if (chunk->Is("PALB")) {
       ReadPalBase(size);
     } else if (chunk->Is("PALX")) {
+      // A PALX of no size holds none of the index: the bytes behind it are the next chunk's.
+      const int32_t met = palIndexChunks_++;
+      if (size == 0) {
+        SkipToChunkEnd();
+        return;
+      }
+      read_.chunks.palIndex = met;
       ReadPalIndex();
     } else {
       SkipToChunkEnd();
@@ -268,8 +277,8 @@ class StyleReader {
     auto* bytes = reinterpret_cast<uint8_t*>(read_.palIndex.data());
     for (int block = 0; block < PalIndexBytes / kPalIndexBlock; ++block) {
       int got = file_.Read(bytes + block * kPalIndexBlock, kPalIndexBlock);
-      read_.palIndexBytes =
-          std::max(read_.palIndexBytes, static_cast<size_t>(block) * kPalIndexBlock + static_cast<size_t>(std::max(got, 0)));
+      read_.palIndexBytes = std::max(
+          read_.palIndexBytes, static_cast<size_t>(block) * kPalIndexBlock + static_cast<size_t>(std::max(got, 0)));
       if constexpr (std::endian::native == std::endian::big) SwapPalIndexBytes(bytes + block * kPalIndexBlock, got);
       if (got < kPalIndexBlock) throw ReadFailure("PALX");
       position_ = CheckedAdd(position_, kPalIndexBlock);
@@ -297,6 +306,7 @@ class StyleReader {
   int32_t position_ = 0;
   int32_t chunkEnd_ = 0;
   bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
+  int32_t tileChunks_ = 0, paletteChunks_ = 0, palIndexChunks_ = 0;  // met so far, of each type
 };
 
 // Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the

@@ -44,23 +44,29 @@ class StyleWriter {
         block_(std::make_unique_for_overwrite<uint8_t[]>(CopyBlockBytes)) {}
 
   void Run() {
+    RefuseChangedTablesWithoutChunk();
     std::array<uint8_t, StyleHeaderBytes> header{};
     if (old_.Read(header.data(), StyleHeaderBytes) < StyleHeaderBytes) throw Failure(ReadPastEnd);
     Put(header.data(), StyleHeaderBytes, WriteFailed);
     position_ = StyleHeaderBytes;
     StyleChunkWalker chunks(old_);
     bool any = false;
+    // Each table goes into the one chunk it was read from; every other chunk of its type (a
+    // second TILE, a PALX of no size before the real one) is copied as it is.
+    int32_t tileChunks = 0, paletteChunks = 0, palIndexChunks = 0;
+    auto readFrom = [](int32_t& met, const std::optional<int32_t>& source) { return source == met++; };
+    const TableChunks& from = store_.ReadFrom;
     while (const std::optional<StyleChunk> chunk = chunks.Next()) {
       any = true;
       position_ = CheckedAdd(position_, ChunkHeaderBytes);
       // A negative size would put the chunk's end before its data and walk the old file backwards.
       if (chunk->size < 0) throw Failure(ReadPastEnd);
       int32_t end = CheckedAdd(position_, chunk->size);
-      if (chunk->Is("TILE"))
+      if (chunk->Is("TILE") && readFrom(tileChunks, from.tiles))
         WriteTiles(*chunk, end);
-      else if (chunk->Is("PPAL"))
+      else if (chunk->Is("PPAL") && readFrom(paletteChunks, from.palettes))
         WritePalettes(*chunk, end);
-      else if (chunk->Is("PALX"))
+      else if (chunk->Is("PALX") && readFrom(palIndexChunks, from.palIndex))
         WritePalIndex(*chunk, end);
       else
         CopyChunk(*chunk, end);
@@ -71,6 +77,27 @@ class StyleWriter {
   }
 
  private:
+  // A table whose chunk the load never reached holds zeros (the file's own chunk is copied as it
+  // is); anything else in it is the user's work, which this file has no place for.
+  void RefuseChangedTablesWithoutChunk() const {
+    auto zero = [](const auto& table) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&table);
+      return std::all_of(bytes, bytes + sizeof table, [](uint8_t b) { return b == 0; });
+    };
+    if (!store_.ReadFrom.tiles && !zero(*store_.Tiles))
+      throw Failure(
+          "Die geänderten Texturen können nicht gespeichert werden, denn das Laden hat keinen TILE-Abschnitt der "
+          "Datei erreicht.");
+    if (!store_.ReadFrom.palettes && !zero(*store_.Palettes))
+      throw Failure(
+          "Die geänderten Paletten können nicht gespeichert werden, denn das Laden hat keinen PPAL-Abschnitt der "
+          "Datei erreicht.");
+    if (!store_.ReadFrom.palIndex && !zero(store_.PalIndex))
+      throw Failure(
+          "Der geänderte Palettenindex kann nicht gespeichert werden, denn das Laden hat keinen PALX-Abschnitt der "
+          "Datei erreicht.");
+  }
+
   void WriteTiles(const StyleChunk& chunk, int32_t end) {
     int32_t dataStart = position_;
     TakeOldTileZero(dataStart, end);
@@ -91,8 +118,8 @@ class StyleWriter {
     int named = 0;
     for (uint16_t entry : store_.PalIndex)
       if (entry < MaxPalettes) named = std::max(named, entry / PalettesPerPage + 1);
-    const int pages = std::min(std::max(store_.PaletteCount / PalettesPerPage + 1, std::min(named, oldPages)),
-                               MaxPalettePages);
+    const int pages =
+        std::min(std::max(store_.PaletteCount / PalettesPerPage + 1, std::min(named, oldPages)), MaxPalettePages);
     // Every byte of every page is set below: no zeroing first.
     const size_t bytes = static_cast<size_t>(pages) * StylePageBytes;
     auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);

@@ -63,16 +63,19 @@ Outcome LoadStyleFile(Host& host, StyleStore& store, const std::string& path, St
 }
 
 void TakeStyleRead(StyleStore& store, const StyleRead& read, const std::string& path) {
+  // What a failed load did not read is zero, never what the file before it left: its save must
+  // not carry another file's bytes into this one.
+  store.PalIndex.fill(0);
+  store.PalBase.fill(0);
   std::memcpy(store.PalIndex.data(), read.palIndex.data(), read.palIndexBytes);
   std::memcpy(store.PalBase.data(), read.palBase.data(), read.palBaseBytes);
-  if (read.paletteCount) store.PaletteCount = *read.paletteCount;
-  // Trimmed whether the count is new or from before: the palettes are this load's in either case.
-  auto allZero = [](const Palette& palette) {
-    return std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b == 0; });
-  };
-  while (store.PaletteCount >= 1 && allZero(store.PaletteOf(store.PaletteCount))) --store.PaletteCount;
+  // The palettes are this load's alone (cleared before it read any): those in use reach to the
+  // last one with content, whether a PPAL chunk was read to its end or not, and also where a
+  // second PPAL chunk left palettes of the first beyond its own pages.
+  store.PaletteCount = store.LastPaletteWithContent();
   store.StyleFileName = path;
   store.StyleFileIdentity = read.identity;
+  store.ReadFrom = read.chunks;
 }
 
 Outcome SaveStyleFile(Host& host, StyleStore& store, const std::string& path, const EditorSaveRules& rules,

@@ -23,6 +23,7 @@ void StyleStore::Reset() {
   StyleFileName.clear();
   PaletteCount = 0;
   StyleFileIdentity.reset();
+  ReadFrom = {};
 }
 
 int32_t StyleStore::LastPaletteWithContent() const {

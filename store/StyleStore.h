@@ -25,6 +25,15 @@ using TileTable = std::array<Tile, MaxTiles>;           // tile n is record n - 
 using PaletteTable = std::array<Palette, MaxPalettes>;  // palette p is record p - 1
 using PalIndexTable = std::array<uint16_t, PalIndexEntries>;
 
+// Which chunk of its type each table was read from, counted from 0 in the order of the file;
+// none where the load reached no chunk of that type. The save writes each table into that chunk
+// alone and copies every other chunk as it is, so that no chunk ever receives what was read from
+// another chunk or another file. A store made in code counts as read from the first chunks.
+struct TableChunks {
+  std::optional<int32_t> tiles = 0, palettes = 0, palIndex = 0;
+  bool operator==(const TableChunks&) const = default;
+};
+
 struct StyleStore {
   std::unique_ptr<PaletteTable> Palettes;
   PalIndexTable PalIndex{};  // 0-based palette of file tile n
@@ -35,6 +44,7 @@ struct StyleStore {
   // The style file as the last load read it (from its open handle) or the last save wrote it;
   // nothing when unknown. The editor's save compares it with the file before it writes.
   std::optional<FileIdentity> StyleFileIdentity;
+  TableChunks ReadFrom;
 
   // Takes the two tables (palettes first), with undefined content as the program has always had.
   void CreateTables();

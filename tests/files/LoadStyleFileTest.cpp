@@ -58,8 +58,8 @@ struct StoreState {
   int tileRows;     // TILE rows that reached the page buffer; tiles on later rows are black
   int paletteRows;  // PPAL rows stored; other palette entries are zero
   int paletteCount;
-  int palIndexBytes;  // leading PalIndex bytes taken from PALX; the rest keeps the old entries
-  int palBaseBytes;   // leading PalBase bytes taken from PALB; the rest keeps the old bytes
+  int palIndexBytes;  // leading PalIndex bytes taken from PALX; the rest is zero, nothing of before
+  int palBaseBytes;   // leading PalBase bytes taken from PALB; the rest is zero, nothing of before
 };
 
 constexpr StoreState kNothingRead{0, 0, 0, 0, 0};
@@ -103,12 +103,10 @@ void ExpectStore(const StoreState& s) {
   ExpectPalettes(s.paletteRows);
   EXPECT_EQ(store.PaletteCount, s.paletteCount);
   const auto* index = reinterpret_cast<const uint8_t*>(store.PalIndex.data());
-  for (int i = 0; i < PalIndexBytes; ++i) {
-    uint8_t old = static_cast<uint8_t>(i % 2 == 0 ? kOldPalIndexEntry & 0xFF : kOldPalIndexEntry >> 8);
-    ASSERT_EQ(index[i], i < s.palIndexBytes ? PalX()[i] : old) << "PalIndex byte " << i;
-  }
+  for (int i = 0; i < PalIndexBytes; ++i)
+    ASSERT_EQ(index[i], i < s.palIndexBytes ? PalX()[i] : 0) << "PalIndex byte " << i;
   for (int i = 0; i < PalBaseBytes; ++i)
-    EXPECT_EQ(store.PalBase[i], i < s.palBaseBytes ? PalB()[i] : kOldPalBaseByte) << "PalBase byte " << i;
+    EXPECT_EQ(store.PalBase[i], i < s.palBaseBytes ? PalB()[i] : 0) << "PalBase byte " << i;
 }
 
 class LoadStyleFileTest : public ::testing::Test {
@@ -189,7 +187,7 @@ std::vector<FailureCase> FailureCases() {
       {"PPAL cut in row 10 of page 2",
        StyleBuilder().ChunkWithSize("PPAL", 2 * StylePageBytes, Head(Palettes(2), (pageRows + 10) * 256 + 7)).Data(),
        "Lesefehler/Lesen hinter Dateiende in PPAL-Sektion!",
-       {0, pageRows + 10, kOldPaletteCount, 0, 0}},
+       {0, pageRows + 10, 128, 0, 0}},
       {"PPAL of 1000 bytes at the end: three rows, count trimmed",
        StyleBuilder().Chunk("PALB", PalB()).ChunkWithSize("PPAL", 1000, Head(Palettes(1), 1000)).Data(),
        "Lesefehler/Lesen hinter Dateiende in PPAL-Sektion!",
@@ -197,11 +195,11 @@ std::vector<FailureCase> FailureCases() {
       {"PPAL of 11 pages",
        StyleBuilder().Chunk("PALB", PalB()).Chunk("PPAL", Palettes(11)).Data(),
        "Fehler bei Bereichsprüfung",
-       {0, 10 * kRows, kOldPaletteCount, 0, PalBaseBytes}},
+       {0, 10 * kRows, 640, 0, PalBaseBytes}},
       {"PPAL of 10 pages cut in the first row of the 11th",
        StyleBuilder().ChunkWithSize("PPAL", 11 * StylePageBytes, Head(Palettes(11), 10 * StylePageBytes + 255)).Data(),
        "Lesefehler/Lesen hinter Dateiende in PPAL-Sektion!",
-       {0, 10 * kRows, kOldPaletteCount, 0, 0}},
+       {0, 10 * kRows, 640, 0, 0}},
       {"PALB cut after 10 bytes",
        WithTilesAndPalettes().Chunk("PALX", PalX()).ChunkWithSize("PALB", 16, Head(PalB(), 10)).Data(),
        "Lesefehler/Lesen hinter Dateiende in PALB-Sektion!",
@@ -308,13 +306,13 @@ TEST_F(LoadStyleFileTest, ChunksComeInAnyOrderAndNothingBehindTheFourIsRead) {
   ExpectStore(kEverythingRead);
 }
 
-// A repeated chunk is read again over the first: the count comes from the second PPAL, while
-// palettes beyond its pages keep what the first stored.
+// A repeated chunk is read again over the first: palettes beyond the second PPAL's pages keep what
+// the first stored, and the count reaches them.
 TEST_F(LoadStyleFileTest, RepeatedPaletteChunkOverwritesOnlyItsOwnPages) {
   Bytes secondPage = PaletteData(1, [](int p, int e, int b) { return PatternPaletteByte(p + 5, e, b); });
   EXPECT_TRUE(
       Load(WithTilesAndPalettes(3).Chunk("PPAL", secondPage).Chunk("PALB", PalB()).Chunk("PALX", PalX()).Data()));
-  EXPECT_EQ(store.PaletteCount, 64);
+  EXPECT_EQ(store.PaletteCount, 192);
   EXPECT_EQ(store.PaletteOf(1)[0], PatternPaletteByte(5, 0, 0));
   EXPECT_EQ(store.PaletteOf(64)[1023], PatternPaletteByte(68, 255, 3));
   EXPECT_EQ(store.PaletteOf(65)[0], PatternPaletteByte(64, 0, 0));

@@ -48,6 +48,8 @@ Bytes Filled(size_t n, uint8_t first) {
   return b;
 }
 
+Bytes Head(const Bytes& data, size_t n) { return Bytes(data.begin(), data.begin() + static_cast<long>(n)); }
+
 Bytes PalbData() {
   Bytes palb(PalBaseBytes);
   for (int i = 0; i < PalBaseBytes; ++i) palb[i] = static_cast<uint8_t>(0xA0 + i);
@@ -302,9 +304,9 @@ TEST_F(SaveStyleFileTest, OddSizedTileAndPalIndexChunksGetTheirRealSize) {
 TEST_F(SaveStyleFileTest, PalettePagesFollowThePaletteCountAndTheNamedPalettes) {
   const struct {
     int count, named, oldPages, pages;  // named: a 0-based palette one index entry names, or -1
-  } cases[] = {{0, -1, 3, 1},    {63, -1, 3, 1},  {64, -1, 3, 2},  {639, -1, 3, 10},  {640, -1, 3, 10},
-               {10, 200, 10, 4}, {10, 63, 10, 1}, {10, 64, 10, 2}, {70, 639, 10, 10}, {10, 640, 10, 1},
-               {10, 200, 3, 3},  {10, 200, 2, 2}};
+  } cases[] = {{0, -1, 3, 1},     {63, -1, 3, 1},   {64, -1, 3, 2},  {639, -1, 3, 10},
+               {640, -1, 3, 10},  {10, 200, 10, 4}, {10, 63, 10, 1}, {10, 64, 10, 2},
+               {70, 639, 10, 10}, {10, 640, 10, 1}, {10, 200, 3, 3}, {10, 200, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " " << c.named << " " << c.oldPages);
     WriteFileBytes(style, StyleBuilder().Chunk("PPAL", PatternPalettes(c.oldPages, 100)).Data());
@@ -321,6 +323,125 @@ TEST_F(SaveStyleFileTest, PalettePagesFollowThePaletteCountAndTheNamedPalettes) 
     Bytes expected = PaletteData(c.pages, [&](int p, int e, int b) { return (*store.Palettes)[p][4 * e + b]; });
     EXPECT_EQ(data, expected) << c.count;
   }
+}
+
+// Each table goes back into the one chunk the load took it from; every other chunk of its type is
+// copied as it is: a second TILE behind the four or before them, a PALX of no size before the real
+// one, a second PPAL.
+TEST_F(SaveStyleFileTest, RepeatedChunksKeepTheirBytesAndOnlyTheChunkReadIsWritten) {
+  const Bytes otherTiles = TileData(CompleteTilePages, [](int t, int x, int y) { return PatternPixel(t + 3, y, x); });
+  const Bytes otherPalettes = PatternPalettes(1, 20);
+  const Bytes tiles = TileData(CompleteTilePages, PatternPixel);
+  const struct {
+    const char* name;
+    Bytes file;
+    size_t kept;  // the chunk, counted from 0, that must keep its bytes
+  } cases[] = {
+      {"a second TILE behind the four",
+       StyleBuilder()
+           .Chunk("TILE", tiles)
+           .Chunk("PPAL", PatternPalettes(1, 40))
+           .Chunk("PALB", PalbData())
+           .Chunk("PALX", PatternPalIndex(40))
+           .Chunk("TILE", otherTiles)
+           .Data(),
+       4},
+      {"a TILE read over by the second before the four were read",
+       StyleBuilder()
+           .Chunk("TILE", otherTiles)
+           .Chunk("TILE", tiles)
+           .Chunk("PPAL", PatternPalettes(1, 40))
+           .Chunk("PALB", PalbData())
+           .Chunk("PALX", PatternPalIndex(40))
+           .Data(),
+       0},
+      {"a PALX of no size before the real one",
+       StyleBuilder()
+           .Chunk("TILE", tiles)
+           .Chunk("PPAL", PatternPalettes(1, 40))
+           .Chunk("PALB", PalbData())
+           .Chunk("PALX", Bytes{})
+           .Chunk("PALX", PatternPalIndex(40))
+           .Data(),
+       3},
+      {"a second PPAL behind the four",
+       StyleBuilder()
+           .Chunk("TILE", tiles)
+           .Chunk("PPAL", PatternPalettes(1, 40))
+           .Chunk("PALB", PalbData())
+           .Chunk("PALX", PatternPalIndex(40))
+           .Chunk("PPAL", otherPalettes)
+           .Data(),
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(style, c.file);
+    store.Reset();
+    store.CreateTables();
+    ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
+    store.TileOf(1)[0] ^= 0x55;
+    store.PaletteOf(2)[4] ^= 0x55;
+    store.PalIndexOf(7) = 30;
+    const StyleStore edited = [] {
+      StyleStore copy;
+      copy.CreateTables();
+      *copy.Tiles = *store.Tiles;
+      *copy.Palettes = *store.Palettes;
+      copy.PalIndex = store.PalIndex;
+      return copy;
+    }();
+    ASSERT_TRUE(Save());
+    const Bytes now = ReadFileBytes(style);
+    const std::vector<ChunkAt> before = Chunks(c.file), after = Chunks(now);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(ChunkData(now, after[c.kept]), ChunkData(c.file, before[c.kept]));
+    ASSERT_TRUE(LoadStyleFile(host, store, style).Done());
+    EXPECT_EQ(*store.Tiles, *edited.Tiles);
+    EXPECT_EQ(*store.Palettes, *edited.Palettes);
+    EXPECT_EQ(store.PalIndex, edited.PalIndex);
+  }
+}
+
+// A damaged file opened after another keeps nothing of the other: its PPAL chunk's size runs the
+// reading to the end of the file, so its whole PALX is never read, and the save copies that chunk
+// as it is instead of writing the palette index of the file before over it. A change to a table
+// whose chunk the load never reached has no place in the file: the save refuses it.
+TEST_F(SaveStyleFileTest, ADamagedFileOpenedAfterAnotherGetsNothingOfIt) {
+  const std::string first = dir.File("a.sty");
+  WriteFileBytes(first, FullStyle(1, 40));
+  store.Reset();
+  store.CreateTables();
+  ASSERT_TRUE(LoadStyleFile(host, store, first).Done());
+
+  const Bytes palx = PalIndexData([](int t) { return static_cast<uint16_t>(t % 7 + 3); });
+  const Bytes damaged = StyleBuilder()
+                            .Chunk("TILE", TileData(CompleteTilePages, PatternPixel))
+                            .ChunkWithSize("PPAL", 1000, Head(PatternPalettes(1, 40), 1000))
+                            .Chunk("PALB", PalbData())
+                            .Chunk("PALX", palx)
+                            .Data();
+  WriteFileBytes(style, damaged);
+  EXPECT_FALSE(LoadStyleFile(host, store, style).Done());
+  EXPECT_EQ(store.PalIndex, PalIndexTable{});
+  EXPECT_EQ(store.PaletteCount, store.LastPaletteWithContent());
+
+  store.TileOf(1)[0] ^= 0x55;
+  host.messages.clear();
+  ASSERT_TRUE(Save());
+  Bytes now = ReadFileBytes(style);
+  std::vector<ChunkAt> chunks = Chunks(now);
+  ASSERT_EQ(chunks.size(), 4u);
+  EXPECT_EQ(chunks[3].type, "PALX");
+  EXPECT_EQ(ChunkData(now, chunks[3]), palx);
+  EXPECT_EQ(ChunkData(now, chunks[2]), PalbData());
+
+  store.PalIndexOf(5) = 2;
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{
+                               Prefix + "Der geänderte Palettenindex kann nicht gespeichert werden, denn das Laden hat "
+                                        "keinen PALX-Abschnitt der Datei erreicht."});
+  ExpectUntouched(now, "a changed table without its chunk");
 }
 
 TEST_F(SaveStyleFileTest, FileWithoutTheFourChunksSavesAsItWas) {
