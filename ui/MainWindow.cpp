@@ -137,6 +137,7 @@ void MainWindow::UpdateCaption() {
 }
 
 void MainWindow::DocumentChanged(const DocumentChange& change) {
+  UpdateUndoToolTips();
   // A load names another file, whatever the saved state did.
   if (change.savedState || change.everything) UpdateCaption();
   if (change.Content()) UpdatePalettesUsed();

@@ -33,6 +33,11 @@ class OverviewWindow;
 
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
+// The tooltips of undo and redo, each naming the step it would take: "Rückgängig: Zeichnen
+// (Strg+Z)", "Wiederherstellen: Strg+Y" when there is none.
+QString UndoToolTip(const UndoHistory& history);
+QString RedoToolTip(const UndoHistory& history);
+
 class MainWindow : public QWidget, private DocumentObserver {
   Q_OBJECT
  public:
@@ -155,6 +160,8 @@ class MainWindow : public QWidget, private DocumentObserver {
   template <typename Sender, typename Signal>
   void ConnectCommand(Sender* sender, Signal signal, std::function<void()> command);
   void ConnectUndoKeys();
+  // The commands' buttons name the steps that undo and redo would take.
+  void UpdateUndoToolTips();
   // The ways in besides the mouse: Ctrl+O, Ctrl+S and Ctrl+G, Enter on a button, the Tab order,
   // and the wheel and tooltips of the strips.
   void ConnectKeysAndStrips();

@@ -23,9 +23,27 @@ namespace {
 const QString kDash = QStringLiteral(" \u2013 ");
 // The strip's tooltips tell the key of the overview, the place to find a tile without its number.
 const QString kOverviewKeyHint = QStringLiteral("\nÜbersicht aller Texturen: Strg+U");
-const char* const kUndoKeysHint = "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y";
+
+// "Rückgängig: Strg+Z", or with the step it would take back: "Rückgängig: Zeichnen (Strg+Z)".
+QString StepHint(const char* what, const std::string& label, const char* keys) {
+  if (label.empty()) return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(keys);
+  return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromStdString(label) + QStringLiteral(" (") +
+         QString::fromUtf8(keys) + QStringLiteral(")");
+}
 
 }  // namespace
+
+QString UndoToolTip(const UndoHistory& history) { return StepHint("Rückgängig", history.UndoLabel(), "Strg+Z"); }
+
+QString RedoToolTip(const UndoHistory& history) { return StepHint("Wiederherstellen", history.RedoLabel(), "Strg+Y"); }
+
+void MainWindow::UpdateUndoToolTips() {
+  const QString hint = UndoToolTip(document_.History()) + QStringLiteral(", ") + RedoToolTip(document_.History());
+  for (QPushButton* button :
+       {buttons_.changePalette, buttons_.importPalette, buttons_.importNewPalette, buttons_.importExistingPalette,
+        buttons_.importOntoBestPalette, buttons_.importOntoChosenPalette, buttons_.batchImport})
+    button->setToolTip(hint);
+}
 
 QString MainWindow::TileToolTip(int32_t tile) const {
   return QStringLiteral("Textur %1").arg(tile) + kDash +
@@ -52,10 +70,7 @@ void MainWindow::ConnectUndoKeys() {
   addKey(QKeySequence(Qt::CTRL | Qt::Key_Y), &EditorCommands::Redo);
   addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &EditorCommands::Redo);
 
-  for (QPushButton* button :
-       {buttons_.changePalette, buttons_.importPalette, buttons_.importNewPalette, buttons_.importExistingPalette,
-        buttons_.importOntoBestPalette, buttons_.importOntoChosenPalette, buttons_.batchImport})
-    button->setToolTip(QString::fromUtf8(kUndoKeysHint));
+  UpdateUndoToolTips();
 }
 
 void MainWindow::ConnectKeysAndStrips() {

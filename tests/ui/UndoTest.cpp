@@ -15,6 +15,7 @@
 #include "UiTestSupport.h"
 #include "imaging/TileRendering.h"
 #include "ops/FileOperations.h"
+#include "ops/Operations.h"
 #include "platform/FileAccess.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
@@ -241,8 +242,22 @@ TEST_F(UndoTest, KeysWorkAnywhereInTheWindowButNotWhileAnOperationRuns) {
   host.CloseProgress();
   EXPECT_TRUE(Take() == changed) << "no undo under the progress window";
 
-  EXPECT_EQ(w.ImportNewPaletteButton()->toolTip().toStdString(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
   EXPECT_EQ(w.BatchImportButton()->toolTip(), w.ImportNewPaletteButton()->toolTip());
+}
+
+TEST_F(UndoTest, TheButtonsTooltipsNameTheStepsOfUndoAndRedo) {
+  MainWindow& w = OpenClean();
+  auto tip = [&] { return w.ChangePaletteButton()->toolTip().toStdString(); };
+  EXPECT_EQ(tip(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y");
+  Click(w.ChangePaletteButton());
+  EXPECT_EQ(tip(), "Rückgängig: Palette ändern (Strg+Z), Wiederherstellen: Strg+Y");
+  w.Commands().Undo();
+  EXPECT_EQ(tip(), "Rückgängig: Strg+Z, Wiederherstellen: Palette ändern (Strg+Y)");
+  EXPECT_EQ(w.BatchImportButton()->toolTip().toStdString(), tip());
+  w.Commands().Redo();
+  EXPECT_EQ(tip(), "Rückgängig: Palette ändern (Strg+Z), Wiederherstellen: Strg+Y");
+  ASSERT_TRUE(LoadStyle(w.Document(), stylePath).Done());
+  EXPECT_EQ(tip(), "Rückgängig: Strg+Z, Wiederherstellen: Strg+Y") << "a load forgets the steps";
 }
 
 TEST_F(UndoTest, TheFlagFollowsTheSavedPosition) {
