@@ -120,8 +120,10 @@ void BM_SheetImportCommand(benchmark::State& state) {
   Shared();
   const bool png = state.range(0) != 0, recorded = state.range(1) != 0;
   const std::string path = Folder().File(std::string(recorded ? "recorded" : "plain") + (png ? ".png" : ".bmp"));
-  if (!ExportSheet(document, path, DefaultSheetColumns).Done()) state.SkipWithError("export failed");
-  if (!recorded) DeleteFile(SheetRecordPath(path));
+  if (!ExportSheet(document, path, DefaultSheetColumns).Done())
+    state.SkipWithError("export failed");
+  else if (!recorded)
+    DeleteFile(SheetRecordPath(path));
   for (auto _ : state) {
     const Outcome outcome = ImportSheet(document, path, SheetMode::Best, {WithoutRecord::Compare});
     if (!outcome.Done() || outcome.changed || outcome.Warnings().size() != (recorded ? 0u : 1u))

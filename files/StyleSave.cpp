@@ -57,7 +57,11 @@ void WriteAndReplace(const StyleStore& store, const std::string& target, uint8_t
   struct RemoveUnplaced {
     std::string& path;
     ~RemoveUnplaced() {
-      if (!path.empty()) DeleteFile(path);
+      // The save's own failure is the one to tell.
+      try {
+        if (!path.empty()) DeleteFile(path);
+      } catch (const Failure&) {
+      }
     }
   } removeNewBackup{newBackup};
   steps.beforeRename = [&] {

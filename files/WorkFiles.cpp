@@ -43,10 +43,22 @@ void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string prefix = TemporaryPrefix(target);
   const std::string folder = FolderPart(target);
   const std::string prefixName = FileNamePart(prefix);
-  std::vector<std::string> leftovers;
-  for (const std::string& name : FileNamesIn(folder))
-    if (IsTemporaryNameOf(prefixName, name)) leftovers.push_back(name);
-  for (const auto& name : leftovers) DeleteFile(folder + "/" + name);
+  std::vector<std::string> names;
+  try {
+    names = FileNamesIn(folder);
+  } catch (const FileError&) {
+    // A folder one may write in but not list (mode 0300) still takes the save; what killed saves
+    // left there stays.
+    return;
+  }
+  for (const std::string& name : names) {
+    if (!IsTemporaryNameOf(prefixName, name)) continue;
+    try {
+      DeleteFile(folder + "/" + name);
+    } catch (const FileError&) {
+      // A leftover that will not go (another save may just have taken it away) costs only room.
+    }
+  }
 }
 
 bool IsWorkName(const std::string& path) {

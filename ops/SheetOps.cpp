@@ -176,8 +176,12 @@ Outcome ExportSheet(StyleDocument& document, const std::string& path, int column
     try {
       SaveSheetRecord(recordPath, RecordOfDrawnSheet(store, sheet, columns, store.StyleFileName));
     } catch (...) {
-      // An older record beside the new picture would describe another sheet.
-      if (RegularFileAt(recordPath)) DeleteFile(recordPath);
+      // An older record beside the new picture would describe another sheet. The failure to tell
+      // is the record's, not that of its removal.
+      try {
+        if (RegularFileAt(recordPath)) DeleteFile(recordPath);
+      } catch (const Failure&) {
+      }
       throw;
     }
     if (!skipped.empty()) outcome.result = Result::PartlyDone;

@@ -227,8 +227,11 @@ Outcome ExportAll(StyleDocument& document, const std::string& folder) {
     // A file of that name would otherwise be told as a missing file, by the system's answer.
     if (FileExists(folder))
       throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: das ist eine Datei und kein Ordner");
-    if (int error = CreateFolders(folder))
-      throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + FileErrorText(error));
+    try {
+      CreateFolders(folder);
+    } catch (const FileError& e) {
+      throw Failure("Der Ordner " + folder + " kann nicht angelegt werden: " + e.what());
+    }
     // Every name first: a refused one must stop the export before anything is written.
     auto refuse = [&](const std::string& path) {
       RefuseStyleFileAsOutput(store, path);

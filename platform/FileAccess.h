@@ -93,8 +93,8 @@ class BinaryFile {
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 bool FileExists(const std::string& path);
-// Deletes a file; false when that failed.
-bool DeleteFile(const std::string& path);
+// Deletes a file; fails with the platform's text when it cannot (a missing one too).
+void DeleteFile(const std::string& path);
 // Renames a closed file; fails with the platform's text when the new name exists.
 void RenameFileNoReplace(const std::string& from, const std::string& to);
 // Renames a closed file over an existing one in one step.

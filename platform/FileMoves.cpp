@@ -58,7 +58,10 @@ void CopyFileContent(const std::string& from, const std::string& to) {
       out.Close();
     } catch (const Failure&) {
     }
-    DeleteFile(to);
+    try {
+      DeleteFile(to);
+    } catch (const Failure&) {
+    }
     throw;
   }
 }

@@ -74,7 +74,9 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+void DeleteFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) throw FileError(errno);
+}
 
 size_t LongestFileName(const std::string& folder) {
   long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);

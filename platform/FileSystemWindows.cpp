@@ -54,7 +54,9 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFile(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
+void DeleteFile(const std::string& path) {
+  if (!DeleteFileW(WidePath(path).c_str())) ThrowLastError();
+}
 
 size_t LongestFileName(const std::string&) {
   // Every file system Windows writes to (NTFS, FAT with long names, exFAT, ReFS) takes 255 UTF-16

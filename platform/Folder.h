@@ -6,13 +6,14 @@
 
 namespace tilewerk {
 
-// The names of the entries of a folder (without "." and ".."); none when it cannot be read.
+// The names of the entries of a folder (without "." and ".."); fails with the platform's text when
+// it cannot be read.
 std::vector<std::string> FileNamesIn(const std::string& folder);
 // True when both paths name one existing file (links followed): one device and file number on
 // Linux, one volume and file index on Windows.
 bool SameFile(const std::string& a, const std::string& b);
-// Creates a folder and the folders above it that are missing; 0 when it is there now, else the
-// error number for FileErrorText.
-int CreateFolders(const std::string& folder);
+// Creates a folder and the folders above it that are missing, and passes over those that are there
+// already; fails with the platform's text where a folder cannot be made.
+void CreateFolders(const std::string& folder);
 
 }  // namespace tilewerk

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/Errors.h"
 #include "platform/Folder.h"
 
 namespace tilewerk {
@@ -16,9 +17,16 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
   };
   std::vector<std::string> names;
   std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get()))
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  if (!dir) throw FileError(errno);
+  for (;;) {
+    // The end and a failure both give no entry; only a failure sets errno.
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) break;
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  if (errno != 0) throw FileError(errno);
   return names;
 }
 
@@ -28,10 +36,10 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int CreateFolders(const std::string& folder) {
+void CreateFolders(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  return error.value();
+  if (error) throw FileError(error.value());
 }
 
 }  // namespace tilewerk

@@ -54,7 +54,10 @@ void WriteFileSafely(const std::string& path, const std::function<void(BinaryFil
     } catch (const Failure&) {
       // The first failure is the one the user needs to see.
     }
-    DeleteFile(temporary);
+    try {
+      DeleteFile(temporary);
+    } catch (const Failure&) {
+    }
     throw;
   }
   try {

@@ -190,6 +190,11 @@ TEST_F(ExportCommandsTest, ExportAllRefusesAFolderThatIsAFile) {
   EXPECT_EQ(r.err, "Fehler: Der Ordner " + dir.File("taken") +
                        " kann nicht angelegt werden: das ist eine Datei und kein "
                        "Ordner.\n");
+  // A folder inside it fails at the system, which says why.
+  r = Run({"export-all", style, dir.File("taken") + "/sub"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Fehler: Der Ordner " + dir.File("taken") + "/sub kann nicht angelegt werden: Datei nicht gefunden.\n");
   EXPECT_EQ(ReadFileBytes(dir.File("taken")), Bytes{1});
 }
 

@@ -61,7 +61,7 @@ TEST(WindowsFiles, NamesAreUtf8AndLongPathsWork) {
 
   std::string deep = dir.Path();
   while (deep.size() < 300) deep += "\\Ordner-mit-einem-langen-Namen";
-  ASSERT_EQ(CreateFolders(deep), 0);
+  CreateFolders(deep);
   WriteText(deep + "\\tile.bmp", "lang");
   EXPECT_EQ(ReadText(deep + "\\tile.bmp"), "lang");
   EXPECT_EQ(FileNamesIn(deep), std::vector<std::string>{"tile.bmp"});
@@ -179,7 +179,7 @@ TEST(WindowsFiles, NamesEndingInADotOrABlankAreInvalid) {
     expectInvalid([&] { BinaryFile::OpenForReading(name); });
     expectInvalid([&] { BinaryFile::Create(name); });
     expectInvalid([&] { WriteText(name, "other"); });
-    EXPECT_NE(CreateFolders(name), 0);
+    expectInvalid([&] { CreateFolders(name); });
   }
   EXPECT_EQ(ReadText(dir.File("x.png")), "picture");
   std::vector<std::string> names = FileNamesIn(dir.Path());

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <tuple>
 
 #include "platform/Errors.h"
 #include "platform/FileAccess.h"
+#include "platform/Folder.h"
 #include "platform/NumberText.h"
 #include "platform/Processor.h"
 #include "support/StyleBuilder.h"
@@ -90,6 +92,47 @@ TEST(FileNames, ADotInAFolderNameIsNoExtension) {
     EXPECT_EQ(FolderPart(path), folder) << path;
     EXPECT_EQ(FileNamePart(path), name) << path;
   }
+}
+
+// Listing, making and deleting answer or fail with the platform's text: a folder that cannot be
+// read is never taken for an empty one, nor a file that stays for a deleted one.
+TEST(Folders, ListMakeAndDeleteOrFailWithThePlatformsText) {
+  TempDir dir;
+  const std::string deep = dir.File("a/b/c");
+  CreateFolders(deep);
+  CreateFolders(deep);  // there already
+  WriteFileBytes(deep + "/x.bin", Bytes(3, 1));
+  EXPECT_EQ(FileNamesIn(dir.Path()), std::vector<std::string>{"a"});
+  EXPECT_EQ(FileNamesIn(deep), std::vector<std::string>{"x.bin"});
+  DeleteFile(deep + "/x.bin");
+  EXPECT_EQ(FileNamesIn(deep), std::vector<std::string>{});
+
+  const std::string file = dir.File("file");
+  WriteFileBytes(file, Bytes(3, 1));
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    const char* text;  // null where the systems' texts differ
+  } failures[] = {
+      {"list a missing folder", [&] { FileNamesIn(dir.File("missing")); }, "Datei nicht gefunden"},
+      {"list a file", [&] { FileNamesIn(file); }, nullptr},
+      {"delete a missing file", [&] { DeleteFile(deep + "/x.bin"); }, "Datei nicht gefunden"},
+      {"make a folder where a file is", [&] { CreateFolders(file); }, "Datei nicht gefunden"},
+      {"make a folder inside a file", [&] { CreateFolders(file + "/sub"); }, "Datei nicht gefunden"},
+  };
+  for (const auto& f : failures) {
+    try {
+      f.call();
+      ADD_FAILURE() << f.what << ": no failure";
+    } catch (const FileError& e) {
+      if (f.text) {
+        EXPECT_STREQ(e.what(), f.text) << f.what;
+      }
+    }
+  }
+  std::vector<std::string> names = FileNamesIn(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "file"}));
 }
 
 TEST(ParseDecimal, AcceptsBlanksSignAndDigitsOnly) {

@@ -628,7 +628,7 @@ TEST_F(CommandTest, FailedSaveKeepsTheWindowOpen) {
   MainWindow& w = OpenClean();
   Select(1, 5);  // another palette than the tile's own, so that the change is one
   Click(w.ChangePaletteButton());
-  ASSERT_TRUE(DeleteFile(stylePath));
+  DeleteFile(stylePath);
   host.AnswerQuestion(Answer::Yes);
   EXPECT_FALSE(w.close());
   EXPECT_EQ(host.Errors().size(), 1u);

@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UndoTest, AFailedSaveLeavesNoPositionThatClearsTheFlag) {
   MainWindow& w = OpenClean();
   Click(w.ChangePaletteButton());
-  ASSERT_TRUE(DeleteFile(stylePath));
+  DeleteFile(stylePath);
   Click(w.SaveButton());
   ASSERT_EQ(host.Errors().size(), 1u);
   w.Commands().Undo();
