@@ -260,13 +260,19 @@ TEST_F(ColourStore, BestSearchReportsTheChangeInTheRegionalFormat) {
   SetPalettes({MakePalette({Grey(255)}, Grey(0))});
   Image image = ImageOf([](int x, int y) { return x == 5 && y == 9 ? Grey(255) : Grey(0); });
   const std::string saved = std::setlocale(LC_ALL, nullptr);
+  // Windows' C runtime (under Wine too) knows German regional settings by Windows' own name only.
+#ifdef _WIN32
+  const char *german = "German_Germany.1252", *lacking = "is unknown to the C runtime";
+#else
+  const char *german = "de_DE.UTF-8", *lacking = "is missing (scripts/setup generates it)";
+#endif
   struct Case {
     const char* locale;
     const char* figure;
-  } cases[] = {{"C", "0.3906"}, {"de_DE.UTF-8", "0,3906"}};
+  } cases[] = {{"C", "0.3906"}, {german, "0,3906"}};
   for (const auto& c : cases) {
     if (!std::setlocale(LC_ALL, c.locale)) {
-      std::printf("[  SKIPPED ] locale %s is missing (scripts/setup generates it)\n", c.locale);
+      std::printf("[  SKIPPED ] locale %s %s\n", c.locale, lacking);
       continue;
     }
     Image copy = image;
