@@ -12,21 +12,34 @@ namespace tilewerk {
 
 namespace {
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n"
-               "  oder: tilewerk-cli --help | help [BEFEHL]\n"
-               "  oder: tilewerk-cli --version\n\nBefehle:\n");
-  for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.synopsis.c_str(), c.summary.c_str());
-  std::fputs(
+// The usage as one text: printed on stdout it goes through PrintOut, which keeps the reason of a
+// write that fails, also one in the middle of the text once it outgrows the stream's buffer.
+std::string Usage() {
+  std::string text =
+      "Aufruf: tilewerk-cli BEFEHL ARGUMENTE...\n"
+      "  oder: tilewerk-cli --help | help [BEFEHL]\n"
+      "  oder: tilewerk-cli --version\n\nBefehle:\n";
+  for (const auto& c : Commands()) {
+    std::string synopsis = c.synopsis;
+    if (synopsis.size() < 58) synopsis.resize(58, ' ');
+    text += "  " + synopsis + " " + c.summary + "\n";
+  }
+  text +=
       "\nAusgaben: \"Information: TEXT\" auf stdout; \"Fehler: TEXT\" und \"Warnung: TEXT\" (ein Teil des\n"
       "Befehls wurde bewusst nicht getan, der Rest ist getan und gespeichert) auf stderr.\n"
       "Exit-Status 0: erledigt, auch mit Warnungen. 1: ein Fehler oder eine Grenze wurde gemeldet,\n"
       "und keine Texturdatei wurde geändert. 2: ein Aufruffehler.\n"
       "Ein ändernder Befehl speichert nur, wenn alles, was er auf stdout ausgab, angekommen ist, und\n"
-      "nie, wenn stdout oder stderr geschlossen ist.\n",
-      out);
-  std::fputs(SaveLockHelp, out);
+      "nie, wenn stdout oder stderr geschlossen ist.\n";
+  text += SaveLockHelp;
+  return text;
+}
+
+void PrintUsage(std::FILE* out) {
+  if (out == stdout)
+    PrintOut(Usage());
+  else
+    std::fputs(Usage().c_str(), out);
 }
 
 int Help(const std::vector<std::string>& args) {

@@ -1,13 +1,14 @@
 # bash completion for tilewerk-cli: the commands, the modes of import-tile, the options of the
-# tile sheet commands, the palette clean-up and the two commands that give a tile a palette, and
-# file names wherever a command takes a file.
+# tile sheet commands, the palette clean-up and the two commands that give a tile a palette, the
+# directions of flip-tile and rotate-tile, and file names wherever a command takes a file.
 
 _tilewerk_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="sample info export-tile export-palette export-all set-palette import-palette
-    import-tile export-sheet import-sheet multi-import tidy-palettes convert help"
+  local commands="sample info export-tile export-palette export-all set-palette flip-tile rotate-tile
+    copy-tile swap-tiles import-palette import-tile export-sheet import-sheet multi-import tidy-palettes
+    convert help"
 
   if [[ $cword -eq 1 ]]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -63,6 +64,22 @@ _tilewerk_cli() {
         return
       fi
       ;;
+    flip-tile)
+      [[ $place -eq 3 ]] && COMPREPLY=($(compgen -W "horizontal vertical" -- "$cur"))
+      [[ $place -eq 1 ]] && _filedir sty
+      return
+      ;;
+    rotate-tile)
+      [[ $place -eq 3 ]] && COMPREPLY=($(compgen -W "90 180 270" -- "$cur"))
+      [[ $place -eq 1 ]] && _filedir sty
+      return
+      ;;
+    copy-tile)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--with-palette" -- "$cur"))
+        return
+      fi
+      ;;
     tidy-palettes)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--dry-run" -- "$cur"))
@@ -76,7 +93,7 @@ _tilewerk_cli() {
       fi
       [[ $prev == --targets ]] && return
       ;;
-    sample | info | export-tile | export-palette | import-palette | convert) ;;
+    sample | info | export-tile | export-palette | import-palette | swap-tiles | convert) ;;
     *) return ;;
   esac
 

@@ -136,6 +136,30 @@ Outcome ExportAll(StyleDocument& document, const std::string& folder);
 // Any picture the program reads, written as a plain 24-bit picture.
 Outcome ConvertPicture(StyleDocument& document, const std::string& from, const std::string& to);
 
+// A tile's shape and place ---------------------------------------------------------------------
+
+// Which sides of a tile change places.
+enum class TileFlip {
+  Horizontal,  // left and right ("Spiegeln (waagerecht)")
+  Vertical,    // top and bottom ("Spiegeln (senkrecht)")
+};
+
+// Tile 1..991 mirrored: its entries move, its palette stays.
+Outcome FlipTile(StyleDocument& document, int32_t tile, TileFlip flip);
+// Tile 1..991 turned clockwise by quarterTurns quarters (1: the top row becomes the right
+// column; 3 is a quarter to the left); its entries move, its palette stays. Other numbers of
+// quarters are taken modulo 4.
+Outcome RotateTile(StyleDocument& document, int32_t tile, int quarterTurns);
+// Tile to gets the entries of tile from, and with withPalette its palette index entry as well.
+Outcome CopyTile(StyleDocument& document, int32_t from, int32_t to, bool withPalette);
+// Tiles a and b change places, each with its palette index entry.
+Outcome SwapTiles(StyleDocument& document, int32_t a, int32_t b);
+// A tile copied elsewhere (another file, another program of ours) written onto tile 1..991 by its
+// entry numbers, exactly; with a palette 1..640 the tile gets that palette too, which goes as empty
+// says when it is empty here.
+Outcome PasteTile(StyleDocument& document, int32_t tile, const Tile& entries, std::optional<int32_t> palette,
+                  EmptyPalette empty = EmptyPalette::Ask);
+
 // The batch import ---------------------------------------------------------------------------------
 
 // Target tile of the i-th image in entry i (1..30); entry 0 is not used.

@@ -13,6 +13,7 @@
 #include "ops/Texts.h"
 #include "platform/FileAccess.h"
 #include "ui/BatchTargetsDialog.h"
+#include "ui/GoToTileDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtHost.h"
@@ -278,6 +279,46 @@ void EditorCommands::ImportTileSheet(SheetMode mode) {
   // The first tile the sheet changed, for the user to look at after the summary.
   const StepPlace place = document_.History().PendingPlace();
   if (outcome.WentToEnd() && place.tile != 0) window_.SelectTile(place.tile);
+}
+
+void EditorCommands::FlipSelectedTile(TileFlip flip) {
+  Outcome flipped;
+  window_.ChangeSelectedTileAlone([&] { flipped = FlipTile(document_, window_.SelectedTile(), flip); });
+  ShowOutcome(flipped);
+}
+
+void EditorCommands::RotateSelectedTile(int quarterTurns) {
+  Outcome turned;
+  window_.ChangeSelectedTileAlone([&] { turned = RotateTile(document_, window_.SelectedTile(), quarterTurns); });
+  ShowOutcome(turned);
+}
+
+namespace {
+
+// The tile the dialogs propose: the next one, so that the proposal is never the tile itself.
+int32_t NeighbourOf(int32_t tile) { return tile < MaxTiles ? tile + 1 : tile - 1; }
+
+}  // namespace
+
+void EditorCommands::CopySelectedTileTo() {
+  const int32_t from = window_.SelectedTile();
+  TileDialogTexts texts;
+  texts.title = QStringLiteral("Textur kopieren nach");
+  texts.label = QStringLiteral("Textur %1 kopieren nach Textur:").arg(from);
+  texts.option = QStringLiteral("Palette mitkopieren");
+  const std::optional<TileChoice> target = AskTile(&window_, NeighbourOf(from), texts);
+  if (!target) return;
+  ShowOutcome(CopyTile(document_, from, target->tile, target->option));
+}
+
+void EditorCommands::SwapSelectedTile() {
+  const int32_t tile = window_.SelectedTile();
+  TileDialogTexts texts;
+  texts.title = QStringLiteral("Texturen tauschen");
+  texts.label = QStringLiteral("Textur %1 tauschen mit Textur:").arg(tile);
+  const std::optional<TileChoice> other = AskTile(&window_, NeighbourOf(tile), texts);
+  if (!other) return;
+  ShowOutcome(SwapTiles(document_, tile, other->tile));
 }
 
 void EditorCommands::Undo() { MoveInHistory(&StyleDocument::Undo); }

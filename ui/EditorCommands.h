@@ -68,6 +68,16 @@ class EditorCommands {
   // The context menu of the palette strip: repeated and unused palettes removed after a question.
   void TidyUpPalettes();
 
+  // The tiles' menu: the selected tile mirrored or turned (clockwise by quarter turns, 3 for a
+  // quarter to the left), its palette kept.
+  void FlipSelectedTile(TileFlip flip);
+  void RotateSelectedTile(int quarterTurns);
+  // "Textur kopieren nach...": the selected tile onto the tile named in a small dialog, with its
+  // palette where the dialog says so; "Texturen tauschen...": the selected tile and the one named
+  // change places with their palettes. Cancelled, nothing changes.
+  void CopySelectedTileTo();
+  void SwapSelectedTile();
+
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: a step back and forth through the history of the commands
   // that changed the store. Nothing happens while an operation runs.
   void Undo();

@@ -1,5 +1,6 @@
 #include "ui/GoToTileDialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,19 +36,20 @@ void TileNumberBox::keyPressEvent(QKeyEvent* event) {
   QSpinBox::keyPressEvent(event);
 }
 
-GoToTileDialog::GoToTileDialog(QWidget* owner, int32_t current)
+GoToTileDialog::GoToTileDialog(QWidget* owner, int32_t current, const TileDialogTexts& texts)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("GoToTileDialog"));
-  setWindowTitle(QStringLiteral("Gehe zu Textur"));
+  setWindowTitle(texts.title);
   setFont(DesignFont());
 
-  auto* label = new QLabel(QStringLiteral("Textur:"), this);
+  auto* label = new QLabel(texts.label, this);
   auto* numberBox = new TileNumberBox(this);
   NumberField = numberBox;
   NumberField->setRange(1, MaxTiles);
   NumberField->setValue(current);
   NumberField->selectAll();
   label->setBuddy(NumberField);
+  OptionCheck = texts.option.isEmpty() ? nullptr : new QCheckBox(texts.option, this);
   RangeHint = new QLabel(this);
   RangeHint->hide();
 
@@ -65,6 +67,7 @@ GoToTileDialog::GoToTileDialog(QWidget* owner, int32_t current)
   field->addWidget(NumberField, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(field);
+  if (OptionCheck) layout->addWidget(OptionCheck);
   layout->addWidget(RangeHint);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,11 +88,16 @@ void GoToTileDialog::accept() {
 }
 
 std::optional<int32_t> AskTileNumber(QWidget* owner, int32_t current) {
-  GoToTileDialog dialog(owner, current);
+  if (std::optional<TileChoice> chosen = AskTile(owner, current, {})) return chosen->tile;
+  return std::nullopt;
+}
+
+std::optional<TileChoice> AskTile(QWidget* owner, int32_t current, const TileDialogTexts& texts) {
+  GoToTileDialog dialog(owner, current, texts);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   // A number typed but not yet confirmed counts as the field shows it.
   dialog.NumberField->interpretText();
-  return dialog.NumberField->value();
+  return TileChoice{dialog.NumberField->value(), dialog.OptionCheck && dialog.OptionCheck->isChecked()};
 }
 
 }  // namespace tilewerk

@@ -1,12 +1,15 @@
 #pragma once
 // "Gehe zu Textur" (Ctrl+G): asks for a tile number, so that a tile far along the strip is one
-// step away instead of a long scroll.
+// step away instead of a long scroll. The commands that need a second tile (copy to, swap) ask
+// with the same dialog under their own words.
 
 #include <QDialog>
 #include <QSpinBox>
+#include <QString>
 #include <cstdint>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -29,14 +32,23 @@ class TileNumberBox : public QSpinBox {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
+// The dialog's words: its caption, the label of the number field, and a check box's text below it
+// (empty for none).
+struct TileDialogTexts {
+  QString title = QStringLiteral("Gehe zu Textur");
+  QString label = QStringLiteral("Textur:");
+  QString option;
+};
+
 class GoToTileDialog : public QDialog {
   Q_OBJECT
  public:
   // Starts with the given tile in its number field, all of it selected to be typed over.
-  GoToTileDialog(QWidget* owner, int32_t current);
+  GoToTileDialog(QWidget* owner, int32_t current, const TileDialogTexts& texts = {});
 
   QSpinBox* NumberField;
-  QLabel* RangeHint;  // shown while the field holds a number out of range
+  QCheckBox* OptionCheck;  // nullptr without an option's text
+  QLabel* RangeHint;       // shown while the field holds a number out of range
   QPushButton* OkButton;
   QPushButton* CancelButton;
 
@@ -49,5 +61,12 @@ class GoToTileDialog : public QDialog {
 
 // Runs the dialog; the tile 1..991 chosen, nothing when the user cancelled.
 std::optional<int32_t> AskTileNumber(QWidget* owner, int32_t current);
+
+// The tile chosen in the dialog with the given words, and whether its check box was ticked.
+struct TileChoice {
+  int32_t tile;
+  bool option;
+};
+std::optional<TileChoice> AskTile(QWidget* owner, int32_t current, const TileDialogTexts& texts);
 
 }  // namespace tilewerk

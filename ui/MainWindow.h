@@ -30,6 +30,7 @@ class QScrollBar;
 namespace tilewerk {
 
 class OverviewWindow;
+class TileActions;
 
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
@@ -135,6 +136,8 @@ class MainWindow : public QWidget, private DocumentObserver {
   QPushButton* LoadButton() const { return buttons_.load; }
   QPushButton* SaveButton() const { return buttons_.save; }
   QMenu* TileMenu() const { return tileMenu_; }
+  // The commands on the selected tile, in the tiles' menus of this window and the overview.
+  const TileActions& TileCommands() const { return *tileActions_; }
   QAction* ExportSheetAction() const { return exportSheetAction_; }
   QAction* ImportSheetAction() const { return importSheetAction_; }
   QAction* ImportMixedSheetAction() const { return importMixedSheetAction_; }
@@ -201,6 +204,7 @@ class MainWindow : public QWidget, private DocumentObserver {
     QPushButton* save;
   } buttons_{};
   QMenu* tileMenu_ = nullptr;
+  TileActions* tileActions_ = nullptr;
   QAction* exportSheetAction_ = nullptr;
   QAction* importSheetAction_ = nullptr;
   QAction* importMixedSheetAction_ = nullptr;

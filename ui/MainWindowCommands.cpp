@@ -7,6 +7,7 @@
 
 #include "ui/MainWindow.h"
 #include "ui/QtHost.h"
+#include "ui/TileActions.h"
 
 namespace tilewerk {
 
@@ -40,6 +41,14 @@ void MainWindow::CreateTileMenu() {
   // A menu that opens where the tiles are, so that the window's layout stays as it is.
   tileMenu_ = new QMenu(this);
   tileMenu_->setObjectName(QStringLiteral("tileMenu_"));
+  // Keys as the shortcuts of the window: only while no command holds the store.
+  tileActions_ = new TileActions(this, commands_, [this](const std::function<void()>& command) {
+    Guarded([&] {
+      if (commands_.Idle()) command();
+    });
+  });
+  tileActions_->AddTo(*tileMenu_);
+  tileActions_->AddKeysTo(*this);
   exportSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen exportieren..."));
   importSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen importieren..."));
   importMixedSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen importieren (neue Mischpaletten)..."));
@@ -49,13 +58,20 @@ void MainWindow::CreateTileMenu() {
   ConnectCommand(exportSheetAction_, &QAction::triggered, [this] { commands_.ExportTileSheet(); });
   ConnectCommand(importSheetAction_, &QAction::triggered, [this] { commands_.ImportTileSheet(SheetMode::Best); });
   ConnectCommand(importMixedSheetAction_, &QAction::triggered, [this] { commands_.ImportTileSheet(SheetMode::Mixed); });
-  std::vector<QWidget*> tileImages(TileSlots().begin(), TileSlots().end());
-  tileImages.push_back(EnlargedTile());
-  for (QWidget* image : tileImages) {
+  // The menu's commands work on the selected tile: a tile of the strip is selected first, as a
+  // click selects it.
+  for (ImageControl* image : TileSlots()) {
     image->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(image, &QWidget::customContextMenuRequested, this,
-            [this, image](const QPoint& at) { tileMenu_->popup(image->mapToGlobal(at)); });
+    connect(image, &QWidget::customContextMenuRequested, this, [this, image](const QPoint& at) {
+      Guarded([&] {
+        if (commands_.Idle()) TileSlotClicked(image->Slot());
+      });
+      tileMenu_->popup(image->mapToGlobal(at));
+    });
   }
+  EnlargedTile()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(EnlargedTile(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { tileMenu_->popup(EnlargedTile()->mapToGlobal(at)); });
 }
 
 void MainWindow::CreatePaletteMenu() {

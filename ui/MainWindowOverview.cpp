@@ -19,6 +19,7 @@ void MainWindow::OverviewClicked() {
     };
     links.tileToolTip = [this](int32_t tile) { return TileToolTip(tile); };
     links.saved = [this] { return !document_.Unsaved(); };
+    links.tileActions = tileActions_;
     overview_ = new OverviewWindow(this, document_, std::move(links));
     overview_->SelectionChanged(SelectedTile(), SelectedPalette());
   }

@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -11,6 +12,7 @@
 
 #include "ui/PaletteOverview.h"
 #include "ui/ProgressWindow.h"
+#include "ui/TileActions.h"
 #include "ui/TileOverview.h"
 
 namespace tilewerk {
@@ -50,6 +52,16 @@ OverviewWindow::OverviewWindow(QWidget* owner, StyleDocument& document, Overview
       text += QStringLiteral("\nNicht darstellbar: es gibt nur die Paletten 1 bis %1.").arg(MaxPalettes);
     return text;
   };
+  if (links_.tileActions) {
+    tileMenu_ = new QMenu(this);
+    tileMenu_->setObjectName(QStringLiteral("OverviewTileMenu"));
+    links_.tileActions->AddTo(*tileMenu_);
+    links_.tileActions->AddKeysTo(*this);
+    tiles_->onMenu = [this](int32_t tile, const QPoint& globalPos) {
+      if (links_.selectTile) links_.selectTile(tile);
+      tileMenu_->popup(globalPos);
+    };
+  }
   palettes_->onClick = [this](int32_t palette) {
     if (links_.selectPalette) links_.selectPalette(palette);
   };

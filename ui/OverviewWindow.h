@@ -12,11 +12,13 @@
 #include "ops/StyleDocument.h"
 
 class QLabel;
+class QMenu;
 class QTabWidget;
 
 namespace tilewerk {
 
 class PaletteOverview;
+class TileActions;
 class TileOverview;
 
 inline constexpr const char* OverviewCaption = "Übersicht aller Texturen";
@@ -30,6 +32,9 @@ struct OverviewLinks {
   std::function<QString(int32_t tile)> tileToolTip;
   // Whether the document is in the state its file holds.
   std::function<bool()> saved;
+  // The commands on the selected tile: the tiles' context menu, which selects the tile first, and
+  // their keys. None: no menu.
+  const TileActions* tileActions = nullptr;
 };
 
 class OverviewWindow : public QWidget, public DocumentObserver {
@@ -50,6 +55,8 @@ class OverviewWindow : public QWidget, public DocumentObserver {
   PaletteOverview* Palettes() const { return palettes_; }
   QTabWidget* Views() const { return views_; }
   QLabel* MarkLine() const { return markLine_; }
+  // The tiles' context menu; nullptr without tile actions.
+  QMenu* TileMenu() const { return tileMenu_; }
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -68,6 +75,7 @@ class OverviewWindow : public QWidget, public DocumentObserver {
   TileOverview* tiles_;
   PaletteOverview* palettes_;
   QLabel* markLine_;
+  QMenu* tileMenu_ = nullptr;
   int32_t selectedTile_ = 0;
   int32_t selectedPalette_ = 0;
   // A place to keep: one remembered from an earlier start, or the one the window was last shown at.

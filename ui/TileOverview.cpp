@@ -1,5 +1,6 @@
 #include "ui/TileOverview.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -73,7 +74,8 @@ void TileOverview::RedrawAll() {
 
 void TileOverview::TakeAsSaved() {
   // From the store, not from the pictures: the file's state may be told before the tiles are.
-  for (int32_t tile = 1; tile <= MaxTiles; ++tile) savedPrint_[static_cast<size_t>(tile - 1)] = DrawnFrom(document_.Store(), tile);
+  for (int32_t tile = 1; tile <= MaxTiles; ++tile)
+    savedPrint_[static_cast<size_t>(tile - 1)] = DrawnFrom(document_.Store(), tile);
   viewport()->update();
 }
 
@@ -211,6 +213,14 @@ void TileOverview::mouseReleaseEvent(QMouseEvent* event) {
   const int32_t tile = TileAt(event->position().toPoint());
   if (tile != 0 && tile == pressedTile_ && onClick) onClick(tile);
   pressedTile_ = 0;
+}
+
+void TileOverview::contextMenuEvent(QContextMenuEvent* event) {
+  // Forwarded from the viewport, in its coordinates, as the mouse events are.
+  const int32_t tile = TileAt(event->pos());
+  if (tile == 0 || !onMenu) return event->ignore();
+  onMenu(tile, event->globalPos());
+  event->accept();
 }
 
 void TileOverview::wheelEvent(QWheelEvent* event) {

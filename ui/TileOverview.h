@@ -53,6 +53,8 @@ class TileOverview : public QAbstractScrollArea {
   int64_t TileDraws() const { return tileDraws_; }
 
   std::function<void(int32_t tile)> onClick;
+  // The context menu asked for over a tile, at a point of the screen.
+  std::function<void(int32_t tile, const QPoint& globalPos)> onMenu;
   std::function<void(int32_t tile, const std::vector<std::string>& paths, bool ctrl)> onDrop;
   std::function<void(int percent)> onZoom;
   std::function<QString(int32_t tile)> toolTip;
@@ -63,6 +65,7 @@ class TileOverview : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -68,8 +68,12 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
     ASSERT_TRUE(w.TileMenu()->isVisible());
     QStringList texts;
     for (QAction* action : w.TileMenu()->actions()) texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Texturbogen exportieren...", "Texturbogen importieren...",
-                                  "Texturbogen importieren (neue Mischpaletten)...", "Übersicht aller Texturen..."}));
+    // The commands on the selected tile first, in groups (a separator has no text).
+    EXPECT_EQ(texts,
+              (QStringList{"Spiegeln (waagerecht)", "Spiegeln (senkrecht)", "90° nach rechts drehen",
+                           "90° nach links drehen", "180° drehen", "", "Textur kopieren nach...",
+                           "Texturen tauschen...", "", "Texturbogen exportieren...", "Texturbogen importieren...",
+                           "Texturbogen importieren (neue Mischpaletten)...", "Übersicht aller Texturen..."}));
     w.TileMenu()->hide();
   }
   // No other control gets the menu, and the window keeps its layout.
