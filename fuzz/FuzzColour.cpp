@@ -1,5 +1,5 @@
-// Colour matching on whatever image the BMP reader accepts: the first 1024 bytes are a palette,
-// the rest a BMP file. Every operation must end in its result or a clean failure.
+// Colour matching on whatever image the picture reader accepts: the first 1024 bytes are a palette,
+// the rest a BMP (or PNG) file. Every operation must end in its result or a clean failure.
 #include <cstring>
 
 #include "files/PictureFiles.h"
@@ -11,7 +11,7 @@ using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullHost host;
-  if (size < 1024 || DeclaresHugeBmp(data + 1024, size - 1024)) return 0;
+  if (size < 1024 || DeclaresHugePicture(data + 1024, size - 1024)) return 0;
   static StyleStore store;
   StoreAsBeforeALoad(store);
   KeepFilesInMemory();

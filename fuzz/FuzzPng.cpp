@@ -1,32 +1,16 @@
 // The PNG reader on any bytes, its tile corner against the whole, then both conversions of whatever
-// it accepted and a save as PNG.
+// it accepted and a save as PNG, which libpng's own reader must read as the very same colours.
+#include <cstring>
+
 #include "files/PictureFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Image.h"
-
-namespace tilewerk {
-
-namespace {
-
-// Whether the header chunk declares more pixels than a fuzz run can afford (the reader itself
-// takes up to 64 million).
-bool DeclaresHugePng(const uint8_t* data, size_t size) {
-  if (size < 24) return false;
-  auto get = [&](size_t at) {
-    return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
-           static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
-  };
-  return uint64_t{get(16)} * get(20) > (1 << 18);
-}
-
-}  // namespace
-
-}  // namespace tilewerk
+#include "support/PngMaker.h"
 
 using namespace tilewerk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (DeclaresHugePng(data, size)) return 0;
+  if (DeclaresHugePicture(data, size)) return 0;
   std::string path = WriteScratch("input.png", data, size);
   try {
     Image image;
@@ -34,9 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTilePart(path, image);
     Image copy = image;
     copy.ConvertTo8();
-    SavePicture(image, ScratchFolder() + "/output.png");
+    const std::string output = ScratchFolder() + "/output.png";
+    SavePicture(image, output);
+    // The writer wrote the colours of the picture converted as here.
     image.ConvertTo24();
-    for (int y = 0; y < image.Height(); y += 7) (void)image.Row(y);
+    const std::vector<uint8_t> written = ReadScratch(output);
+    bool sized = false;
+    const bool decoded = DecodeWithLibpng(
+        written, [&](int width, int height) { return sized = width == image.Width() && height == image.Height(); },
+        [&](int y, const uint8_t* bgr) {
+          if (std::memcmp(bgr, image.Row(y), 3 * static_cast<size_t>(image.Width())) != 0) __builtin_trap();
+        });
+    if (!decoded || !sized) __builtin_trap();
   } catch (const Failure&) {
   }
   return 0;

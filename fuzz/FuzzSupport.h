@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/PictureFiles.h"
 #include "ops/Host.h"
@@ -31,7 +32,7 @@ inline const std::string& ScratchFolder() {
 // Whether a BMP's header declares more pixels than a fuzz run can afford: the reader takes files
 // of up to 64 million pixels, but spending seconds on one picture starves the search.
 inline bool DeclaresHugeBmp(const uint8_t* data, size_t size) {
-  if (size < 26) return false;
+  if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
   auto get = [&](size_t at, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(data[at + i]) << (8 * i);
@@ -41,6 +42,32 @@ inline bool DeclaresHugeBmp(const uint8_t* data, size_t size) {
   int64_t width = core ? int64_t{get(18, 2)} : int64_t{static_cast<int32_t>(get(18, 4))};
   int64_t height = core ? int64_t{get(20, 2)} : int64_t{static_cast<int32_t>(get(22, 4))};
   return std::llabs(width) * std::llabs(height) > (1 << 18);
+}
+
+// The same for a PNG's header chunk, which libpng takes only as the first chunk.
+inline bool DeclaresHugePng(const uint8_t* data, size_t size) {
+  if (size < 24) return false;
+  auto get = [&](size_t at) {
+    return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+           static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+  };
+  return uint64_t{get(16)} * get(20) > (1 << 18);
+}
+
+// Judged by what the input really is: the reader goes by the first bytes, not by the target, so a
+// BMP fed to the PNG target is read as a BMP (and once cost 30 s there, past the PNG guard).
+inline bool DeclaresHugePicture(const uint8_t* data, size_t size) {
+  if (HasPngSignature(data, static_cast<int64_t>(size))) return DeclaresHugePng(data, size);
+  return DeclaresHugeBmp(data, size);
+}
+
+// A file the run wrote, through the file layer: from the disk or from memory, wherever it went.
+inline std::vector<uint8_t> ReadScratch(const std::string& path) {
+  BinaryFile file = BinaryFile::OpenForReading(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+  if (!bytes.empty() && file.Read(bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
+    __builtin_trap();
+  return bytes;
 }
 
 // What a tile import reads of a picture the whole reading took must be that picture's top-left
