@@ -22,6 +22,7 @@
 #include "ops/SheetImport.h"
 #include "platform/FileAccess.h"
 #include "platform/Processor.h"
+#include "support/DocumentSetUp.h"
 #include "support/StyleBuilder.h"
 
 namespace tilewerk {
@@ -31,7 +32,7 @@ namespace {
 // The benchmarks' own document, with a host that shows nothing.
 NullHost host;
 StyleDocument document(host);
-StyleStore& store = document.Store();
+StyleStore& store = StoreToSetUp(document);
 
 // A store with every palette in use and tiles of many colours each.
 struct SheetStore {

@@ -42,7 +42,7 @@ Outcome ImportBatch(StyleDocument& document, const std::vector<std::string>& pat
   if (limit.Done()) limit = CheckBatchSize(paths.size());
   if (!limit.Done()) return limit;
   return RunOperation(document, "Multiimport",
-                      [&](Outcome&) { ImportMixedPalette(document.Host(), document.Store(), paths, targets); });
+                      [&](Outcome&, StyleStore& store) { ImportMixedPalette(document.Host(), store, paths, targets); });
 }
 
 }  // namespace tilewerk

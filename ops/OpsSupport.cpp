@@ -12,10 +12,15 @@
 namespace tilewerk {
 
 Outcome RunOperation(StyleDocument& document, const std::string& label, const std::function<void(Outcome&)>& work) {
+  return RunOperation(document, label, [&](Outcome& outcome, StyleStore&) { work(outcome); });
+}
+
+Outcome RunOperation(StyleDocument& document, const std::string& label,
+                     const std::function<void(Outcome&, StyleStore&)>& work) {
   Outcome outcome;
-  const bool changed = document.Change(label, [&](StyleStore&) {
+  const bool changed = document.Change(label, [&](StyleStore& store) {
     try {
-      work(outcome);
+      work(outcome, store);
     } catch (const std::exception& failure) {
       outcome.result = Result::Failed;
       outcome.messages.push_back(FailureReport(failure));

@@ -21,6 +21,9 @@ namespace tilewerk {
 // default error report after what the work told so far, and makes the outcome failed; changed is measured around the
 // work in either case.
 Outcome RunOperation(StyleDocument& document, const std::string& label, const std::function<void(Outcome&)>& work);
+// The same for work that writes the store: the store it is handed is the one way to write it.
+Outcome RunOperation(StyleDocument& document, const std::string& label,
+                     const std::function<void(Outcome&, StyleStore&)>& work);
 
 // Stopped before its work, with the message that says why.
 Outcome Stopped(Result result, MessageKind kind, const std::string& text);

@@ -29,8 +29,7 @@ std::string WithFilterExtension(const std::string& path, const std::vector<Filte
 }
 
 Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t palette) {
-  StyleStore& store = document.Store();
-  return RunOperation(document, "Palette importieren", [&](Outcome& outcome) {
+  return RunOperation(document, "Palette importieren", [&](Outcome& outcome, StyleStore& store) {
     switch (PaletteFileKindOf(path)) {
       case PaletteFileKind::Jasc: {
         Palette& target = store.PaletteOf(palette);
@@ -51,7 +50,7 @@ Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t 
 }
 
 Outcome ExportPalette(StyleDocument& document, const std::string& path, int32_t palette) {
-  StyleStore& store = document.Store();
+  const StyleStore& store = document.Store();
   return RunOperation(document, "Palette exportieren", [&](Outcome& outcome) {
     RefuseStyleFileAsOutput(store, path);
     const Palette& colours = store.PaletteOf(palette);

@@ -39,8 +39,7 @@ std::vector<std::string> PaletteTidyLines(const PaletteTidyPlan& plan) {
 }  // namespace
 
 Outcome TidyPalettes(StyleDocument& document, TidyRun run) {
-  StyleStore& store = document.Store();
-  return RunOperation(document, "Paletten aufräumen", [&](Outcome& outcome) {
+  return RunOperation(document, "Paletten aufräumen", [&](Outcome& outcome, StyleStore& store) {
     const PaletteTidyPlan plan = PlanPaletteTidy(*store.Palettes, store.PalIndex, store.PaletteCount);
     if (!plan.Finds()) {
       outcome.Tell(MessageKind::Information, NothingToTidyText);

@@ -158,7 +158,7 @@ bool ApplyRecordUpdate(SheetRecord& record, const SheetRecordUpdate& update) {
 }  // namespace
 
 Outcome ExportSheet(StyleDocument& document, const std::string& path, int columns) {
-  StyleStore& store = document.Store();
+  const StyleStore& store = document.Store();
   return RunOperation(document, "Texturbogen exportieren", [&](Outcome& outcome) {
     const std::string recordPath = SheetRecordPath(path);
     // Both names first: a record that could not be written must not cost the picture's old content.
@@ -189,12 +189,11 @@ Outcome ExportSheet(StyleDocument& document, const std::string& path, int column
 }
 
 Outcome ImportSheet(StyleDocument& document, const std::string& path, SheetMode mode, const SheetRecordChoice& choice) {
-  StyleStore& store = document.Store();
   // The record is seen as the next save will leave it, so that importing the same sheet again
   // before a save takes nothing twice, and after an undo takes again what was undone.
   const std::vector<SheetRecordUpdate> unsaved = document.PendingSheetRecordChanges();
   SheetRecordUpdate recordUpdate;
-  Outcome imported = RunOperation(document, "Texturbogen importieren", [&](Outcome& outcome) {
+  Outcome imported = RunOperation(document, "Texturbogen importieren", [&](Outcome& outcome, StyleStore& store) {
     auto warn = [&](const std::string& text) { outcome.Tell(MessageKind::Warning, text); };
     Image picture;
     try {

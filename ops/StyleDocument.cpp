@@ -18,7 +18,9 @@ void AddCountChange(DocumentChange& change, int32_t countBefore, int32_t countAf
 
 }  // namespace
 
-StyleDocument::StyleDocument(tilewerk::Host& host) : host_(host), history_(store_), savedState_(history_.State()) {}
+StyleDocument::StyleDocument(tilewerk::Host& host) : host_(host), history_(store_), savedState_(history_.State()) {
+  store_.CreateTables();
+}
 
 DocumentEdit::DocumentEdit(DocumentEdit&& other) noexcept : document_(std::exchange(other.document_, nullptr)) {}
 

@@ -100,7 +100,7 @@ class DocumentEdit {
 
 class StyleDocument {
  public:
-  // No tables and no file yet: the first load takes the tables. The operations on the document ask
+  // The tables (of undefined content, as before a first load) and no file yet. The operations on the document ask
   // their questions, show their progress and hand on a box that cannot wait through host, the host
   // of the front end that holds the document; it outlives the document.
   explicit StyleDocument(tilewerk::Host& host);
@@ -109,10 +109,8 @@ class StyleDocument {
 
   tilewerk::Host& Host() const { return host_; }
 
+  // To read; an open edit is the one way to write it.
   const StyleStore& Store() const { return store_; }
-  // For ops/, and for tests and benchmarks that set a store up: what is changed through it
-  // directly is neither a step of the history nor told to the observers.
-  StyleStore& Store() { return store_; }
   const UndoHistory& History() const { return history_; }
   const std::string& FileName() const { return store_.StyleFileName; }
 
@@ -165,6 +163,9 @@ class StyleDocument {
 
  private:
   friend class DocumentEdit;
+  // For tests and benchmarks that set a store up (tests/support/DocumentSetUp.h): what is changed
+  // through it is neither a step of the history nor told to the observers.
+  friend StyleStore& StoreToSetUp(StyleDocument& document);
   // What the document knows of its open edit.
   struct OpenEdit {
     int32_t countBefore = 0;

@@ -12,16 +12,17 @@ namespace {
 
 Outcome Load(StyleDocument& document, const std::string& path, StyleAccess access,
              std::optional<BinaryFile>* keepOpen) {
-  StyleStore& store = document.Store();
+  DocumentEdit edit = document.Open();
+  StyleStore& store = edit.Store();
   if (!store.HasTables()) store.CreateTables();
   Outcome outcome = LoadStyleFile(document.Host(), store, path, access, keepOpen, &document.TilePages());
-  document.Loaded();
+  edit.CommitLoad();
   outcome.changed = true;
   return outcome;
 }
 
-Outcome Save(StyleDocument& document, const std::string& path, Saver saver) {
-  if (saver == Saver::Script) return SaveStyleFile(document.Host(), document.Store(), path, {}, &document.TilePages());
+Outcome Save(StyleDocument& document, StyleStore& store, const std::string& path, Saver saver) {
+  if (saver == Saver::Script) return SaveStyleFile(document.Host(), store, path, {}, &document.TilePages());
   EditorSaveRules rules;
   rules.lockWait = std::chrono::seconds(10);
   rules.mayOverwriteChanged = [&] {
@@ -30,7 +31,7 @@ Outcome Save(StyleDocument& document, const std::string& path, Saver saver) {
                "Die Texturdatei wurde inzwischen von einem anderen Programm geändert. Trotzdem speichern?",
                {Answer::Yes, Answer::No}, Answer::No) == Answer::Yes;
   };
-  return SaveStyleFile(document.Host(), document.Store(), path, rules, &document.TilePages());
+  return SaveStyleFile(document.Host(), store, path, rules, &document.TilePages());
 }
 
 }  // namespace
@@ -44,7 +45,11 @@ Outcome LoadStyleForReading(StyleDocument& document, const std::string& path, st
 }
 
 Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver) {
-  Outcome outcome = Save(document, path, saver);
+  // A save writes none of the content, only what the store knows of its file: an edit that keeps
+  // no step, so that nothing else writes the store while the save runs.
+  DocumentEdit edit = document.Open();
+  Outcome outcome = Save(document, edit.Store(), path, saver);
+  edit.Commit("Texturdatei abspeichern");
   // Declined, the file is as it was: so is what the document knows of it.
   if (outcome.result == Result::Declined) return outcome;
   document.Saved(outcome.Done());
@@ -57,9 +62,9 @@ Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver)
 
 Outcome GivePalette(StyleDocument& document, int32_t tile, int32_t palette, EmptyPalette empty) {
   if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
-  return RunOperation(document, "Palette ändern", [&](Outcome&) {
+  return RunOperation(document, "Palette ändern", [&](Outcome&, StyleStore& store) {
     const uint16_t entry = PalIndexEntryOf(palette);
-    uint16_t& index = document.Store().PalIndexOf(tile);
+    uint16_t& index = store.PalIndexOf(tile);
     index = entry;
   });
 }

@@ -169,7 +169,6 @@ std::string ImportLabel(TileImportMode mode) {
 
 Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode, int32_t palette,
                    EmptyPalette empty) {
-  StyleStore& store = document.Store();
   if (mode == TileImportMode::New) {
     Outcome room = CheckPaletteRoom(document);
     if (!room.Done()) return room;
@@ -177,7 +176,7 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
   if (mode == TileImportMode::Remap) {
     if (std::optional<Outcome> stop = StopAtEmptyPalette(document, palette, empty)) return *stop;
   }
-  return RunOperation(document, ImportLabel(mode), [&](Outcome& outcome) {
+  return RunOperation(document, ImportLabel(mode), [&](Outcome& outcome, StyleStore& store) {
     PicturePart picture = LoadTilePicture(path);
     Image& image = picture.image;
     const Tile before = store.TileOf(tile);
@@ -214,7 +213,7 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
 }
 
 Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path) {
-  StyleStore& store = document.Store();
+  const StyleStore& store = document.Store();
   return RunOperation(document, "Textur exportieren", [&](Outcome&) {
     RefuseStyleFileAsOutput(store, path);
     WriteTile(store, tile, path);
@@ -222,7 +221,7 @@ Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& pat
 }
 
 Outcome ExportAll(StyleDocument& document, const std::string& folder) {
-  StyleStore& store = document.Store();
+  const StyleStore& store = document.Store();
   return RunOperation(document, "Alle Texturen exportieren", [&](Outcome& outcome) {
     // A file of that name would otherwise be told as a missing file, by the system's answer.
     if (FileExists(folder))

@@ -38,8 +38,8 @@ Tile TurnedRight(const Tile& tile) {
 
 Outcome FlipTile(StyleDocument& document, int32_t tile, TileFlip flip) {
   const char* label = flip == TileFlip::Horizontal ? "Spiegeln (waagerecht)" : "Spiegeln (senkrecht)";
-  return RunOperation(document, label, [&](Outcome&) {
-    Tile& pixels = document.Store().TileOf(tile);
+  return RunOperation(document, label, [&](Outcome&, StyleStore& store) {
+    Tile& pixels = store.TileOf(tile);
     pixels = Flipped(pixels, flip);
   });
 }
@@ -47,8 +47,8 @@ Outcome FlipTile(StyleDocument& document, int32_t tile, TileFlip flip) {
 Outcome RotateTile(StyleDocument& document, int32_t tile, int quarterTurns) {
   const int turns = ((quarterTurns % 4) + 4) % 4;
   const char* label = turns == 1 ? "90° nach rechts drehen" : turns == 3 ? "90° nach links drehen" : "180° drehen";
-  return RunOperation(document, label, [&](Outcome&) {
-    Tile& pixels = document.Store().TileOf(tile);
+  return RunOperation(document, label, [&](Outcome&, StyleStore& store) {
+    Tile& pixels = store.TileOf(tile);
     Tile made = pixels;
     for (int i = 0; i < turns; ++i) made = TurnedRight(made);
     pixels = made;
@@ -56,8 +56,7 @@ Outcome RotateTile(StyleDocument& document, int32_t tile, int quarterTurns) {
 }
 
 Outcome CopyTile(StyleDocument& document, int32_t from, int32_t to, bool withPalette) {
-  return RunOperation(document, "Textur kopieren", [&](Outcome&) {
-    StyleStore& store = document.Store();
+  return RunOperation(document, "Textur kopieren", [&](Outcome&, StyleStore& store) {
     // Both numbers checked before anything is written.
     const Tile& source = store.TileOf(from);
     Tile& target = store.TileOf(to);
@@ -69,8 +68,7 @@ Outcome CopyTile(StyleDocument& document, int32_t from, int32_t to, bool withPal
 }
 
 Outcome SwapTiles(StyleDocument& document, int32_t a, int32_t b) {
-  return RunOperation(document, "Texturen tauschen", [&](Outcome&) {
-    StyleStore& store = document.Store();
+  return RunOperation(document, "Texturen tauschen", [&](Outcome&, StyleStore& store) {
     Tile& first = store.TileOf(a);
     Tile& second = store.TileOf(b);
     uint16_t& firstEntry = store.PalIndexOf(a);
@@ -85,8 +83,7 @@ Outcome PasteTile(StyleDocument& document, int32_t tile, const Tile& entries, st
   if (palette) {
     if (std::optional<Outcome> stop = StopAtEmptyPalette(document, *palette, empty)) return *stop;
   }
-  return RunOperation(document, palette ? "Textur mit Palette einfügen" : "Textur einfügen", [&](Outcome&) {
-    StyleStore& store = document.Store();
+  return RunOperation(document, palette ? "Textur mit Palette einfügen" : "Textur einfügen", [&](Outcome&, StyleStore& store) {
     Tile& target = store.TileOf(tile);
     uint16_t& index = store.PalIndexOf(tile);
     // The palette's number checked before the tile changes.

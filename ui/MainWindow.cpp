@@ -122,7 +122,6 @@ ImageControl* MainWindow::SlotImage(int k) const { return CheckedAt(slotImages_,
 void MainWindow::OpenFirstStyleFile(const std::vector<std::string>& arguments) {
   setWindowTitle(QString::fromUtf8(MainCaption));
   quitOnShow_ = false;
-  document_.Store().CreateTables();
   tiles_->Reset();
   palettes_->Reset();
   for (int k = 0; k < 8; ++k) slotImages_[k] = TileSlots()[k];

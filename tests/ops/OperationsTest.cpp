@@ -18,6 +18,7 @@
 #include "support/BmpBuilder.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
+#include "support/DocumentSetUp.h"
 
 namespace tilewerk {
 
@@ -26,7 +27,7 @@ namespace {
 // This file's own document and its host, which each test finds as new.
 RecordingHost host;
 StyleDocument document(host);
-StyleStore& store = document.Store();
+StyleStore& store = StoreToSetUp(document);
 
 void WriteJasc(const std::string& path, int entryLines) {
   std::string text = "JASC-PAL\r\n0100\r\n256\r\n";

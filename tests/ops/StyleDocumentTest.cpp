@@ -67,8 +67,7 @@ TEST_F(StyleDocumentTest, EachChangeNamesTheTilesAndPalettesItTouched) {
   EXPECT_FALSE(watcher.heard[0].everything);
 
   // Pixels of neighbouring tiles and the colours of two palettes, one of them taken into use.
-  document.Change("Zeichnen", [&](StyleStore&) {
-    StyleStore& store = document.Store();
+  document.Change("Zeichnen", [&](StyleStore& store) {
     store.TileOf(3)[4095] ^= 1;
     store.TileOf(4)[0] ^= 1;
     store.PaletteOf(2)[1023] ^= 1;
@@ -114,13 +113,13 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
     std::function<void()> run;
     bool complete;
   };
-  auto changeTile = [&] { document.Store().TileOf(12)[0] ^= 1; };
+  auto changeTile = [&](StyleStore& store) { store.TileOf(12)[0] ^= 1; };
   const Case cases[] = {
       {"an operation done", [&] { ASSERT_TRUE(GivePalette(document, 12, 7).Done()); }, true},
       {"an operation failed half-way",
        [&] {
-         const Outcome failed = RunOperation(document, "Zeichnen", [&](Outcome&) {
-           changeTile();
+         const Outcome failed = RunOperation(document, "Zeichnen", [&](Outcome&, StyleStore& store) {
+           changeTile(store);
            throw Failure("kaputt");
          });
          ASSERT_EQ(failed.result, Result::Failed);
@@ -129,8 +128,8 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
        false},
       {"a work that says it stopped short",
        [&] {
-         document.Change("Zeichnen", [&](StyleStore&) {
-           changeTile();
+         document.Change("Zeichnen", [&](StyleStore& store) {
+           changeTile(store);
            return false;
          });
        },
@@ -138,8 +137,8 @@ TEST_F(StyleDocumentTest, EachChangeSaysWhetherItsWorkWentToItsEnd) {
       {"a work that throws",
        [&] {
          EXPECT_THROW(document.Change("Zeichnen",
-                                      [&](StyleStore&) -> bool {
-                                        changeTile();
+                                      [&](StyleStore& store) -> bool {
+                                        changeTile(store);
                                         throw Failure("kaputt");
                                       }),
                       Failure);
@@ -344,16 +343,16 @@ TEST(TwoDocumentsTest, ChangingSavingAndAskingThroughOneLeavesTheOtherAndItsHost
   second.AddObserver(watchingSecond);
 
   ASSERT_TRUE(GivePalette(first, 7, 33).changed);
-  first.Change("Zeichnen", [&](StyleStore&) {
-    first.Store().TileOf(8).fill(3);
+  first.Change("Zeichnen", [&](StyleStore& store) {
+    store.TileOf(8).fill(3);
     return true;
   });
   ASSERT_TRUE(SaveStyle(first, firstPath).Done());
   // The first one's question, its progress window and the error box that cannot wait for the end of
   // its load all reach the first host alone. A palette that repeats another is what the clean-up
   // asks about.
-  first.Change("Zeichnen", [&](StyleStore&) {
-    first.Store().PaletteOf(2) = first.Store().PaletteOf(1);
+  first.Change("Zeichnen", [&](StyleStore& store) {
+    store.PaletteOf(2) = store.PaletteOf(1);
     return true;
   });
   firstHost.AnswerQuestion(Answer::No);

@@ -15,6 +15,7 @@
 #include "platform/Image.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
+#include "support/DocumentSetUp.h"
 #include "support/RecordingHost.h"
 #include "support/StyleBuilder.h"
 
@@ -57,7 +58,7 @@ class TileImportsTest : public ::testing::Test {
     ASSERT_TRUE(LoadStyle(document, dir.File("style.sty")).Done());
     host.messages.clear();
   }
-  StyleStore& Store() { return document.Store(); }
+  StyleStore& Store() { return StoreToSetUp(document); }
   // Pixel (x, y) of the tile as the game would draw it: the colour of its entry.
   Rgb Shown(int32_t tile, int x, int y) {
     return EntryColour(Store().PaletteOf(Store().PalIndexOf(tile) + 1), Store().TileOf(tile)[x * 64 + y]);

@@ -14,6 +14,7 @@
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
+#include "support/DocumentSetUp.h"
 
 namespace tilewerk {
 
@@ -46,9 +47,9 @@ class TileShapeOpsTest : public ::testing::Test {
     ASSERT_TRUE(LoadStyle(document, path).Done());
     // Every pixel of every tile its own noise, so that no move can pass for another by symmetry.
     std::mt19937 random(36);
-    for (Tile& tile : *document.Store().Tiles)
+    for (Tile& tile : *StoreToSetUp(document).Tiles)
       for (uint8_t& entry : tile) entry = static_cast<uint8_t>(random());
-    for (int t = 1; t <= MaxTiles; ++t) document.Store().PalIndexOf(t) = static_cast<uint16_t>(t % 40);
+    for (int t = 1; t <= MaxTiles; ++t) StoreToSetUp(document).PalIndexOf(t) = static_cast<uint16_t>(t % 40);
   }
 
   // The command changed the store from before to expected, as one step of the history that goes
@@ -125,7 +126,7 @@ TEST_F(TileShapeOpsTest, MirrorsAndTurnsMoveTheEntriesWhereTheirNamesSayAndKeepT
 
 // The same words on a tile one can draw on paper: a bar along the top, a dot near the left end.
 TEST_F(TileShapeOpsTest, AQuarterToTheRightPutsTheTopRowInTheRightColumn) {
-  Tile& tile = document.Store().TileOf(7);
+  Tile& tile = StoreToSetUp(document).TileOf(7);
   tile.fill(0);
   for (int x = 0; x < 64; ++x) Pixel(tile, x, 0) = 1;
   Pixel(tile, 2, 1) = 2;

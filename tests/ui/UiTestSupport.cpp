@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "store/StyleStore.h"
+#include "support/DocumentSetUp.h"
 #include "ui/QtHost.h"
 
 namespace tilewerk {
@@ -79,7 +80,7 @@ MainWindow* lastWindow = nullptr;
 
 }  // namespace
 
-StyleStore& WindowStore() { return lastWindow->Document().Store(); }
+StyleStore& WindowStore() { return StoreToSetUp(lastWindow->Document()); }
 
 void MainWindowFixture::SetUp() {
   stylePath = dir.File("demo.sty");
