@@ -123,7 +123,10 @@ class StyleReader {
     // before gigabytes are read only to overflow at their end.
     if (file_.Size() > INT32_MAX) throw Failure("Die Texturdatei ist zu groß.");
     uint8_t header[StyleHeaderBytes];
-    if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
+    const int got = file_.Read(header, StyleHeaderBytes);
+    // A file cut inside its mark is still taken for a style file; an empty one is none.
+    noStyleMark_ = got <= 0 || std::memcmp(header, "GBST", static_cast<size_t>(std::min(got, 4))) != 0;
+    if (got < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
     read_.identity = file_.Identity();
     StyleChunkWalker chunks(file_);
@@ -131,6 +134,8 @@ class StyleReader {
   }
 
   BinaryFile& File() { return file_; }
+  // The file was opened and does not begin as a style file does.
+  bool NoStyleMark() const { return noStyleMark_; }
 
  private:
   void ReadChunk(StyleChunkWalker& chunks) {
@@ -140,7 +145,7 @@ class StyleReader {
     const int32_t size = chunk->size;
     // A negative size would put the chunk end before its data and send the reader backwards.
     if (size < 0) throw ReadFailure();
-    chunkEnd_ = CheckedAdd(position_, size);
+    chunkEnd_ = ChunkEnd(*chunk, position_);
     if (chunk->Is("TILE")) {
       read_.chunks.tiles = tileChunks_++;
       ReadTiles();
@@ -307,6 +312,7 @@ class StyleReader {
   int32_t chunkEnd_ = 0;
   bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
   int32_t tileChunks_ = 0, paletteChunks_ = 0, palIndexChunks_ = 0;  // met so far, of each type
+  bool noStyleMark_ = false;
 };
 
 // Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the
@@ -350,16 +356,28 @@ StyleRead StyleLoad::ReadChunks(const std::string& path, Progress& progress, Sty
   StyleRead read;
   progress.Stage(LoadChunkSteps);
   std::memset(into_.palettes.data(), 0, sizeof(PaletteTable));
+  bool noStyleMark = false;
   try {
     StyleReader reader(path, access, *pages_, into_, read, progress);
-    reader.ReadChunks();
+    try {
+      reader.ReadChunks();
+    } catch (...) {
+      noStyleMark = reader.NoStyleMark();
+      throw;
+    }
     if (keepOpen)
       *keepOpen = std::move(reader.File());
     else
       reader.File().Close();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the failure is told.
-    throw StyleReadError(failure, read);
+    if (!noStyleMark) throw StyleReadError(failure, read);
+    // A file of another kind (a LaTeX style, anything else named .sty) fails somewhere in its
+    // bytes, and the failure alone would not tell the user why.
+    throw StyleReadError(
+        Failure(failure.what() + std::string("\nDie Datei beginnt nicht mit GBST und ist wahrscheinlich keine "
+                                             "GTA2-Texturdatei.")),
+        read);
   }
   return read;
 }
