@@ -1,7 +1,6 @@
 #include "files/StyleChunks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 #include "files/StyleFormat.h"
@@ -82,14 +81,5 @@ StyleChunkWalk WalkStyleChunks(const std::string& path) {
 }
 
 std::string ChunkTypeText(const StyleChunk& chunk) { return std::string(chunk.type.begin(), chunk.type.end()); }
-
-int32_t ChunkEnd(const StyleChunk& chunk, int32_t dataStart) {
-  int32_t end;
-  if (!__builtin_add_overflow(dataStart, chunk.size, &end)) return end;
-  // A type of other bytes than letters and digits would be no text to show.
-  const bool named = std::all_of(chunk.type.begin(), chunk.type.end(), [](uint8_t c) { return std::isalnum(c); });
-  throw Failure(OverflowError().what() + std::string("\nDer Abschnitt ") + (named ? ChunkTypeText(chunk) + " " : "") +
-                "bei Byte " + std::to_string(chunk.offset) + " reicht über das Ende der Datei hinaus.");
-}
 
 }  // namespace tilewerk

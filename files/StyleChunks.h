@@ -72,9 +72,5 @@ ChunkWalkEnd VisitStyleChunks(BinaryFile& file, const std::function<void(const S
 StyleChunkWalk WalkStyleChunks(const std::string& path);
 // The type as text, e.g. "TILE".
 std::string ChunkTypeText(const StyleChunk& chunk);
-// The end of a chunk whose data begin at dataStart, counted in 32 bits as the style file's
-// positions are; a chunk that ends beyond them runs past the end of every file that can be
-// read, and raises OverflowError with a line that says so.
-int32_t ChunkEnd(const StyleChunk& chunk, int32_t dataStart);
 
 }  // namespace tilewerk

@@ -123,10 +123,7 @@ class StyleReader {
     // before gigabytes are read only to overflow at their end.
     if (file_.Size() > INT32_MAX) throw Failure("Die Texturdatei ist zu groß.");
     uint8_t header[StyleHeaderBytes];
-    const int got = file_.Read(header, StyleHeaderBytes);
-    // A file cut inside its mark is still taken for a style file; an empty one is none.
-    noStyleMark_ = got <= 0 || std::memcmp(header, "GBST", static_cast<size_t>(std::min(got, 4))) != 0;
-    if (got < StyleHeaderBytes) throw ReadFailure();
+    if (file_.Read(header, StyleHeaderBytes) < StyleHeaderBytes) throw ReadFailure();
     position_ = StyleHeaderBytes;
     read_.identity = file_.Identity();
     StyleChunkWalker chunks(file_);
@@ -134,8 +131,6 @@ class StyleReader {
   }
 
   BinaryFile& File() { return file_; }
-  // The file was opened and does not begin as a style file does.
-  bool NoStyleMark() const { return noStyleMark_; }
 
  private:
   void ReadChunk(StyleChunkWalker& chunks) {
@@ -145,7 +140,7 @@ class StyleReader {
     const int32_t size = chunk->size;
     // A negative size would put the chunk end before its data and send the reader backwards.
     if (size < 0) throw ReadFailure();
-    chunkEnd_ = ChunkEnd(*chunk, position_);
+    chunkEnd_ = CheckedAdd(position_, size);
     if (chunk->Is("TILE")) {
       read_.chunks.tiles = tileChunks_++;
       ReadTiles();
@@ -312,7 +307,6 @@ class StyleReader {
   int32_t chunkEnd_ = 0;
   bool haveTiles_ = false, havePalettes_ = false, havePalIndex_ = false, havePalBase_ = false;
   int32_t tileChunks_ = 0, paletteChunks_ = 0, palIndexChunks_ = 0;  // met so far, of each type
-  bool noStyleMark_ = false;
 };
 
 // Cuts the tiles the reading has not cut out of the page buffer; file tile 0 has no place in the
@@ -356,28 +350,16 @@ StyleRead StyleLoad::ReadChunks(const std::string& path, Progress& progress, Sty
   StyleRead read;
   progress.Stage(LoadChunkSteps);
   std::memset(into_.palettes.data(), 0, sizeof(PaletteTable));
-  bool noStyleMark = false;
   try {
     StyleReader reader(path, access, *pages_, into_, read, progress);
-    try {
-      reader.ReadChunks();
-    } catch (...) {
-      noStyleMark = reader.NoStyleMark();
-      throw;
-    }
+    reader.ReadChunks();
     if (keepOpen)
       *keepOpen = std::move(reader.File());
     else
       reader.File().Close();
   } catch (const Failure& failure) {
     // The reader and its file are gone by now: the file is closed before the failure is told.
-    if (!noStyleMark) throw StyleReadError(failure, read);
-    // A file of another kind (a LaTeX style, anything else named .sty) fails somewhere in its
-    // bytes, and the failure alone would not tell the user why.
-    throw StyleReadError(
-        Failure(failure.what() + std::string("\nDie Datei beginnt nicht mit GBST und ist wahrscheinlich keine "
-                                             "GTA2-Texturdatei.")),
-        read);
+    throw StyleReadError(failure, read);
   }
   return read;
 }

@@ -61,7 +61,7 @@ class StyleWriter {
       position_ = CheckedAdd(position_, ChunkHeaderBytes);
       // A negative size would put the chunk's end before its data and walk the old file backwards.
       if (chunk->size < 0) throw Failure(ReadPastEnd);
-      int32_t end = ChunkEnd(*chunk, position_);
+      int32_t end = CheckedAdd(position_, chunk->size);
       if (chunk->Is("TILE") && readFrom(tileChunks, from.tiles))
         WriteTiles(*chunk, end);
       else if (chunk->Is("PPAL") && readFrom(paletteChunks, from.palettes))
@@ -191,10 +191,8 @@ class StyleWriter {
     position_ = end;
   }
 
-  // A write comes short only where the disk is full.
   void Put(const void* data, int n, const char* writeFailed) {
-    if (out_.Write(data, n) < n)
-      throw Failure(std::string(writeFailed) + "\nAuf dem Datenträger ist kein Platz mehr frei.");
+    if (out_.Write(data, n) < n) throw Failure(writeFailed);
   }
 
   const StyleStore& store_;

@@ -15,6 +15,7 @@
 #include "ui/OverviewWindow.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtHost.h"
+#include "ui/TileEditorWindow.h"
 
 namespace tilewerk {
 
@@ -55,6 +56,8 @@ MainWindow::~MainWindow() {
   // The overview is a view of the document: it goes first.
   delete overview_;
   overview_ = nullptr;
+  delete tileEditor_;
+  tileEditor_ = nullptr;
   // The progress window is ours: it goes before we do, and the store with us.
   if (auto* desktop = dynamic_cast<QtHost*>(&document_.Host()); desktop && desktop->Window() == this)
     desktop->SetWindow(nullptr);
@@ -205,6 +208,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BeforeClose() {
   // The overview draws from the store's tables: it goes with the window that holds them.
   if (overview_) overview_->close();
+  if (tileEditor_) tileEditor_->close();
   document_.Release();
 }
 
@@ -215,6 +219,7 @@ void MainWindow::RefreshTileStrip() {
 }
 
 void MainWindow::FollowSelectedTile() {
+  TileEditorFollowsSelection();
   if (autoPaletteCheck_->isChecked()) {
     palettes_->Follow(int32_t{document_.Store().PalIndexOf(SelectedTile())} + 1);
     ScrollPalettesTo(palettes_->First());

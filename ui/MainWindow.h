@@ -31,6 +31,7 @@ namespace tilewerk {
 
 class OverviewWindow;
 class TileActions;
+class TileEditorWindow;
 
 inline constexpr const char* MainCaption = "Tilewerk 1.2";
 
@@ -77,6 +78,10 @@ class MainWindow : public QWidget, private DocumentObserver {
   // Ctrl+U and the tile strip's menu: the overview of every tile, made at its first opening.
   void OverviewClicked();
   OverviewWindow* Overview() const { return overview_; }
+  // Ctrl+E, the double click on the enlarged tile and the tile strip's menu: "Textur bearbeiten",
+  // made at its first opening; it shows the selected tile.
+  void TileEditorClicked();
+  TileEditorWindow* TileEditor() const { return tileEditor_; }
   // Pictures dropped on a tile of another window: as a drop on that tile in the strip, once the
   // drag has ended.
   void TakeDropOnTile(int32_t tile, const std::vector<std::string>& paths, bool ctrl);
@@ -142,6 +147,7 @@ class MainWindow : public QWidget, private DocumentObserver {
   QAction* ImportSheetAction() const { return importSheetAction_; }
   QAction* ImportMixedSheetAction() const { return importMixedSheetAction_; }
   QAction* OverviewAction() const { return overviewAction_; }
+  QAction* TileEditorAction() const { return tileEditorAction_; }
   QMenu* PaletteMenu() const { return paletteMenu_; }
   QAction* TidyPalettesAction() const { return tidyPalettesAction_; }
 
@@ -175,6 +181,7 @@ class MainWindow : public QWidget, private DocumentObserver {
   void CreatePaletteMenu();
   // The overview follows the selection; the document tells it its changes.
   void OverviewFollowsSelection();
+  void TileEditorFollowsSelection();
   // The enlarged tile shows the selected slot of the tile strip as it is drawn there.
   void ShowSelectedTile();
   // While AutoPaletteCheck is ticked, the palette strip selects the selected tile's palette; the
@@ -211,7 +218,9 @@ class MainWindow : public QWidget, private DocumentObserver {
   QMenu* paletteMenu_ = nullptr;
   QAction* tidyPalettesAction_ = nullptr;
   QAction* overviewAction_ = nullptr;
+  QAction* tileEditorAction_ = nullptr;
   OverviewWindow* overview_ = nullptr;
+  TileEditorWindow* tileEditor_ = nullptr;
 
   bool quitOnShow_ = false;
   // What changes that a failure ended touched, not drawn yet.

@@ -33,6 +33,7 @@ void MainWindow::ConnectCommands() {
   for (const auto& [button, command] : commands) ConnectCommand(button, &QPushButton::clicked, command);
   for (ImageControl* image : PaletteSlots())
     ConnectCommand(image, &ImageControl::doubleClicked, [this] { commands_.GiveSelectedPaletteToTile(); });
+  connect(EnlargedTile(), &ImageControl::doubleClicked, this, [this] { Guarded([&] { TileEditorClicked(); }); });
   CreateTileMenu();
   CreatePaletteMenu();
 }
@@ -47,6 +48,11 @@ void MainWindow::CreateTileMenu() {
       if (commands_.Idle()) command();
     });
   });
+  // Painting the tile first: the command a modder reaches for most.
+  tileEditorAction_ = tileMenu_->addAction(QStringLiteral("Textur bearbeiten..."));
+  tileEditorAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  connect(tileEditorAction_, &QAction::triggered, this, [this] { Guarded([&] { TileEditorClicked(); }); });
+  tileMenu_->addSeparator();
   tileActions_->AddTo(*tileMenu_);
   tileActions_->AddKeysTo(*this);
   exportSheetAction_ = tileMenu_->addAction(QStringLiteral("Texturbogen exportieren..."));

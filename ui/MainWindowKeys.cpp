@@ -101,6 +101,7 @@ void MainWindow::ConnectKeysAndStrips() {
   addKey(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { commands_.SaveWithQuestions(); });
   addKey(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToTileClicked(); });
   addKey(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { OverviewClicked(); });
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { TileEditorClicked(); });
   buttons_.load->setToolTip(QStringLiteral("Texturdatei laden: Strg+O"));
   buttons_.save->setToolTip(QStringLiteral("Texturdatei abspeichern: Strg+S"));
 

@@ -3,17 +3,17 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <utility>
 
 #include "ui/PaletteOverview.h"
 #include "ui/ProgressWindow.h"
 #include "ui/TileActions.h"
 #include "ui/TileOverview.h"
+#include "ui/WindowPlace.h"
 
 namespace tilewerk {
 
@@ -116,29 +116,7 @@ void OverviewWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-void OverviewWindow::PlaceOnScreen() {
-  const QWidget* owner = parentWidget();
-  const QScreen* screen = owner ? owner->screen() : this->screen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  // The desktop's frame is known only once a window has been shown: until then the owner's tells it.
-  const QWidget* measured = shownBefore_ ? this : owner && owner->isVisible() ? owner : nullptr;
-  QMargins frame;
-  if (measured) {
-    const QRect outer = measured->frameGeometry(), inner = measured->geometry();
-    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                     outer.bottom() - inner.bottom());
-  }
-  const QSize inner = size().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimumSizeHint());
-  const QSize outer = inner.grownBy(frame);
-  QPoint place = pos();
-  if (!placed_ && owner) place = QPoint(owner->frameGeometry().right() + 1, owner->frameGeometry().top());
-  // Left and top win where the window is larger than the area: its caption stays reachable.
-  place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - outer.width())));
-  place.setY(std::max(area.top(), std::min(place.y(), area.top() + area.height() - outer.height())));
-  resize(inner);
-  move(place);
-}
+void OverviewWindow::PlaceOnScreen() { PlaceInsideScreen(*this, placed_, shownBefore_); }
 
 void OverviewWindow::Open() {
   const bool first = !isVisible();

@@ -21,9 +21,6 @@ StyleStore store;
 
 const std::set<std::string> LoadMessages = {
     "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende!",
-    // an empty file
-    "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende!\nDie Datei beginnt nicht mit GBST und ist "
-    "wahrscheinlich keine GTA2-Texturdatei.",
     "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende in TILE-Sektion!",
     "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende in PPAL-Sektion!",
     "Fehler beim Laden der Texturdatei: \rLesefehler/Lesen hinter Dateiende in PALB-Sektion!",

@@ -26,8 +26,6 @@ StyleStore store;
 namespace fs = std::filesystem;
 
 const std::string Prefix = "Fehler beim Speichern der Texturdatei: \r";
-// The line that follows every message of a write that came short: that happens only on a full disk.
-const std::string DiskFull = "\nAuf dem Datenträger ist kein Platz mehr frei.";
 
 // Remembers whether the progress window was still up when each error box came.
 class SaveHost : public RecordingHost {
@@ -474,7 +472,7 @@ TEST_F(SaveStyleFileTest, BrokenOldFilesFailWithTheirMessage) {
        "Lesefehler/Lesen hinter Dateiende!"},
       {"negative TILE size", StyleBuilder().ChunkWithSize("TILE", -1, {}).Data(), "Lesefehler/Lesen hinter Dateiende!"},
       {"chunk end beyond 2^31", StyleBuilder().ChunkWithSize("SPRG", INT32_MAX, Bytes(10, 1)).Data(),
-       "Integerüberlauf\nDer Abschnitt SPRG bei Byte 6 reicht über das Ende der Datei hinaus."},
+       "Integerüberlauf"},
       // The four chunks are rebuilt from the store whole even where the old file ends inside them.
       {"TILE cut short", Bytes(cutInTile.begin(), cutInTile.end() - 1000), nullptr},
       {"PPAL cut short", StyleBuilder().ChunkWithSize("PPAL", 65536, Bytes(10, 0)).Data(), nullptr},
@@ -558,7 +556,7 @@ TEST_F(SaveStyleFileTest, EveryShortWriteNamesItsSectionAndKeepsTheStyleFile) {
       break;
     }
     EXPECT_FALSE(saved) << n;
-    EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + messages[n - 1] + DiskFull}) << n;
+    EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + messages[n - 1]}) << n;
     ExpectUntouched(old, "write " + std::to_string(n));
     EXPECT_EQ(ReadFileBytes(backup), oldBackup) << n;
   }
@@ -574,7 +572,7 @@ TEST_F(SaveStyleFileTest, FullDiskStopsInTheSectionItFillsUp) {
   faults.spaceLeft = 100000;  // header, PALB, SPRG; not TILE
   ScopedFileFaults plan(faults);
   EXPECT_FALSE(Save());
-  EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + "Fehler beim Schreiben in TILE-Sektion!" + DiskFull});
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{Prefix + "Fehler beim Schreiben in TILE-Sektion!"});
   ExpectUntouched(old, "disk full");
 }
 

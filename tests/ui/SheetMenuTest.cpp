@@ -68,12 +68,12 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
     ASSERT_TRUE(w.TileMenu()->isVisible());
     QStringList texts;
     for (QAction* action : w.TileMenu()->actions()) texts << action->text();
-    // The commands on the selected tile first, in groups (a separator has no text).
-    EXPECT_EQ(texts,
-              (QStringList{"Spiegeln (waagerecht)", "Spiegeln (senkrecht)", "90° nach rechts drehen",
-                           "90° nach links drehen", "180° drehen", "", "Textur kopieren nach...",
-                           "Texturen tauschen...", "", "Texturbogen exportieren...", "Texturbogen importieren...",
-                           "Texturbogen importieren (neue Mischpaletten)...", "Übersicht aller Texturen..."}));
+    // Painting the tile, then the commands on the selected tile, in groups (a separator has no text).
+    EXPECT_EQ(texts, (QStringList{"Textur bearbeiten...", "", "Spiegeln (waagerecht)", "Spiegeln (senkrecht)",
+                                  "90° nach rechts drehen", "90° nach links drehen", "180° drehen", "",
+                                  "Textur kopieren nach...", "Texturen tauschen...", "", "Texturbogen exportieren...",
+                                  "Texturbogen importieren...", "Texturbogen importieren (neue Mischpaletten)...",
+                                  "Übersicht aller Texturen..."}));
     w.TileMenu()->hide();
   }
   // No other control gets the menu, and the window keeps its layout.
