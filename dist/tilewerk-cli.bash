@@ -1,6 +1,7 @@
 # bash completion for tilewerk-cli: the commands, the modes of import-tile, the options of the
-# tile sheet commands, the palette clean-up and the two commands that give a tile a palette, the
-# directions of flip-tile and rotate-tile, and file names wherever a command takes a file.
+# exports of tiles and of the tile sheet commands, the palette clean-up and the two commands that
+# give a tile a palette, the directions of flip-tile and rotate-tile, and file names wherever a
+# command takes a file.
 
 _tilewerk_cli() {
   local cur prev words cword
@@ -24,8 +25,18 @@ _tilewerk_cli() {
       return
       ;;
     export-all)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--indexed" -- "$cur"))
+        return
+      fi
       if [[ $place -eq 1 ]]; then _filedir sty; else _filedir -d; fi
       return
+      ;;
+    export-tile)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--indexed" -- "$cur"))
+        return
+      fi
       ;;
     import-tile)
       if [[ $cur == -* ]]; then
@@ -93,7 +104,7 @@ _tilewerk_cli() {
       fi
       [[ $prev == --targets ]] && return
       ;;
-    sample | info | export-tile | export-palette | import-palette | swap-tiles | convert) ;;
+    sample | info | export-palette | import-palette | swap-tiles | convert) ;;
     *) return ;;
   esac
 

@@ -64,4 +64,13 @@ void SavePicture(const Image& image, const std::string& path) {
   }
 }
 
+void SaveIndexedPicture(const Image& image, const std::string& path) {
+  if (image.BitsPerPixel() != 8 || image.ColourTable().empty() || image.ColourTable().size() > 256)
+    throw ImageError("Ungültige Bitmap: nur ein 8-Bit-Bild mit Farbtabelle wird als Palettenbild gespeichert");
+  if (image.Width() == 0 || image.Height() == 0)
+    throw ImageError("Ungültige Bitmap: ein leeres Bild kann nicht gespeichert werden");
+  if (AsciiUpper(FileExtension(path)) != ".PNG") return SaveBmp(path, image);
+  WriteFileSafely(path, [&](BinaryFile& file) { WriteIndexedPng(file, image); });
+}
+
 }  // namespace tilewerk

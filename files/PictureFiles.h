@@ -35,4 +35,10 @@ PicturePart LoadPicturePart(const std::string& path, PictureRegion region);
 // format converted on a copy.
 void SavePicture(const Image& image, const std::string& path);
 
+// Writes an 8-bit image with its colour table as it is, for a paint program that works with
+// entries: an uncompressed 8-bit BMP, or for a path ending in ".png" (any case) a palette PNG
+// whose entry 0 is transparent. Any other image raises ImageError; the write is as safe as
+// SavePicture's.
+void SaveIndexedPicture(const Image& image, const std::string& path);
+
 }  // namespace tilewerk

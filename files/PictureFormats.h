@@ -41,6 +41,10 @@ Image ReadPng(BinaryFile& file, const SizeCheck& check = {}, PictureRegion regio
 
 // Writes a 24-bit image as an RGB PNG with 8 bits per channel.
 void WritePng(BinaryFile& file, const Image& image);
+// Writes an 8-bit image as a palette PNG (colour type 3, 8 bits): its colour table (1 to 256
+// entries) as the palette in its order, entry 0 transparent (tRNS), the pixels as they are.
+// Any other image raises ImageError.
+void WriteIndexedPng(BinaryFile& file, const Image& image);
 
 // Decodes the BMP file open in file (read from its start), with the same contract as ReadPng: the
 // image takes the file's depth, its colour table (1 to 8 bits) or its masks (16 and 32 bits).

@@ -4,8 +4,8 @@
 // (a read failure) waits in the context until that function has returned. Only then does the
 // failure become an exception.
 //
-// Writing is our own: the few chunks of an RGB picture around one zlib stream made by libdeflate,
-// which deflates a whole sheet several times faster than zlib at a smaller size.
+// Writing is our own: the few chunks of an RGB or palette picture around one zlib stream made by
+// libdeflate, which deflates a whole sheet several times faster than zlib at a smaller size.
 
 #include <libdeflate.h>
 #include <png.h>
@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -580,6 +581,40 @@ void WritePng(BinaryFile& file, const Image& image) {
   } else {
     WriteStored(out, image);
   }
+  out.Chunk("IEND", nullptr, 0);
+  out.Flush();
+}
+
+void WriteIndexedPng(BinaryFile& file, const Image& image) {
+  const std::vector<Rgb>& table = image.ColourTable();
+  if (image.BitsPerPixel() != 8 || table.empty() || table.size() > 256)
+    throw ImageError("Ungültige Bitmap: nur ein 8-Bit-Bild mit Farbtabelle wird als Palettenbild gespeichert");
+  ChunkWriter out(file);
+  out.Put(kPngSignature.data(), kPngSignature.size());
+  std::array<uint8_t, 13> header{};
+  PutBigEndian32(header.data(), static_cast<uint32_t>(image.Width()));
+  PutBigEndian32(header.data() + 4, static_cast<uint32_t>(image.Height()));
+  header[8] = 8;  // bits per pixel
+  header[9] = 3;  // palette; compression, filter method and interlacing all 0
+  out.Chunk("IHDR", header.data(), header.size());
+  Bytes colours;
+  for (const Rgb& entry : table) colours.insert(colours.end(), {entry.red, entry.green, entry.blue});
+  out.Chunk("PLTE", colours.data(), colours.size());
+  // Entry 0 is transparent in the game; every later entry stays opaque.
+  const uint8_t transparent = 0;
+  out.Chunk("tRNS", &transparent, 1);
+  // Entry numbers are no quantities that a neighbour predicts, so every row goes unfiltered.
+  const size_t width = static_cast<size_t>(image.Width());
+  const size_t size = (width + 1) * static_cast<size_t>(image.Height());
+  std::unique_ptr<uint8_t[]> rows = Room(size), stream;
+  for (int y = 0; y < image.Height(); ++y) {
+    uint8_t* row = rows.get() + static_cast<size_t>(y) * (width + 1);
+    row[0] = 0;
+    std::memcpy(row + 1, image.Row(y), width);
+  }
+  const size_t made = Deflate(rows.get(), size, size < kLargePicture ? kSmallLevel : kLargeLevel, stream);
+  rows.reset();
+  out.Idat(stream.get(), made);
   out.Chunk("IEND", nullptr, 0);
   out.Flush();
 }

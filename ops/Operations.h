@@ -120,18 +120,28 @@ enum class TileImportMode {
 };
 
 // The picture at path as tile 1..991; palette 1..640 for Existing and Remap, unused otherwise.
-// Remap onto an empty palette goes as empty says, before the picture is read.
+// Remap onto an empty palette goes as empty says, before the picture is read. An 8-bit picture
+// whose colour table agrees with the palette an import ends on (each of its entries with the
+// palette's entry of that number, in blue, green and red, and every pixel within the table) is
+// taken by its entries there without colour matching: Existing and Remap onto their palette, Best
+// onto the tile's own palette when it agrees, else the lowest palette in use that does.
 Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t tile, TileImportMode mode,
                    int32_t palette = 0, EmptyPalette empty = EmptyPalette::Ask);
 
-// Tile 1..991 drawn in its palette, as the editor's strip draws it, in a 64x64 true-colour picture
-// (PNG for a path ending in .png).
-Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path);
+enum class TilePicture {
+  Colours,  // the tile drawn in its palette, 24 bits
+  Entries,  // 8 bits: each pixel its entry number, the colour table the tile's palette, all 256
+};
 
-// Every tile as DIR/tile-NNN.bmp and palettes 1..PaletteCount as DIR/palette-NNN.pal. A tile that
-// cannot be drawn is reported and skipped; the rest are still written, and the outcome is partly
-// done.
-Outcome ExportAll(StyleDocument& document, const std::string& folder);
+// Tile 1..991 as a 64x64 picture (PNG for a path ending in .png): drawn in its palette, as the
+// editor's strip draws it, or by its entries (a PNG then marks entry 0 transparent).
+Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path,
+                   TilePicture kind = TilePicture::Colours);
+
+// Every tile as DIR/tile-NNN.bmp, of the kind ExportTile writes, and palettes 1..PaletteCount as
+// DIR/palette-NNN.pal. A tile that cannot be drawn is reported and skipped; the rest are still
+// written, and the outcome is partly done.
+Outcome ExportAll(StyleDocument& document, const std::string& folder, TilePicture kind = TilePicture::Colours);
 
 // Any picture the program reads, written as a plain 24-bit picture.
 Outcome ConvertPicture(StyleDocument& document, const std::string& from, const std::string& to);

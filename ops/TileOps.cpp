@@ -1,5 +1,6 @@
 // Tiles in and out: the four imports of one picture, the exports and the plain conversion.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,44 @@ namespace {
 // palette of the style file in mind; any other picture's bytes mean nothing as entries, and it is
 // taken by its colours.
 bool TakesEntries(const Image& image) { return image.BitsPerPixel() == 8; }
+
+// An 8-bit picture that shows exactly what its entries show in the palette: every entry of its
+// table has the palette's colour of that number, and every pixel a tile takes lies within the
+// table (beyond it the picture shows black, the palette maybe not). Such a picture is the tile
+// exported by its entries and painted with the palette's own colours, and its entries are the
+// user's, repeated colours and entry 0 included.
+bool TableAgrees(const Image& image, const Palette& palette) {
+  const std::vector<Rgb>& table = image.ColourTable();
+  if (!TakesEntries(image) || table.empty() || table.size() > 256) return false;
+  if (image.Width() < 64 || image.Height() < 64) return false;
+  for (size_t e = 0; e < table.size(); ++e)
+    if (table[e] != Rgb{palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}) return false;
+  for (int y = 0; y < 64; ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int x = 0; x < 64; ++x)
+      if (row[x] >= table.size()) return false;
+  }
+  return true;
+}
+
+// The palette the best-palette import takes a picture's entries onto: the tile's own when it
+// agrees, else the lowest in use that does; 0 for none.
+int32_t AgreeingPaletteInUse(const StyleStore& store, const Image& image, int32_t tile) {
+  if (!TakesEntries(image)) return 0;
+  const int32_t count = std::min(store.PaletteCount, MaxPalettes);
+  const int32_t own = store.PalIndexOf(tile) + 1;
+  if (own <= count && TableAgrees(image, store.PaletteOf(own))) return own;
+  for (int32_t palette = 1; palette <= count; ++palette)
+    if (TableAgrees(image, store.PaletteOf(palette))) return palette;
+  return 0;
+}
+
+const char* const EntriesTakenText = "Die Einträge des Bildes wurden unverändert übernommen.";
+
+void TakeEntries(StyleStore& store, const Image& image, int32_t tile, int32_t palette) {
+  store.PalIndexOf(tile) = PalIndexEntryOf(palette);
+  CopyTileIndices(image, store.TileOf(tile));
+}
 
 void ImportWithNewPalette(StyleStore& store, Image& image, int32_t tile, Outcome& outcome,
                           std::vector<std::string>& lines) {
@@ -125,11 +164,28 @@ std::string TransparentText(int pixels) {
          " jetzt auf Farbe 0, die das Spiel durchsichtig zeigt.";
 }
 
-// Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows.
-void WriteTile(const StyleStore& store, int32_t tile, const std::string& path) {
-  Image picture(64, 64, 24);
-  RenderTile(store, picture, tile);
-  SavePicture(picture, path);
+// Drawn exactly as the editor's strip draws it, so that the file shows what the strip shows; or
+// by its entries, for a paint program that keeps them, with the whole palette in its order.
+void WriteTile(const StyleStore& store, int32_t tile, const std::string& path, TilePicture kind) {
+  if (kind == TilePicture::Colours) {
+    Image picture(64, 64, 24);
+    RenderTile(store, picture, tile);
+    SavePicture(picture, path);
+    return;
+  }
+  // An index entry beyond the 640 raises the range error here, as the drawing does.
+  const Palette& palette = store.PaletteOf(store.PalIndexOf(tile) + 1);
+  const Tile& entries = store.TileOf(tile);
+  std::vector<Rgb> table(256);
+  for (size_t e = 0; e < table.size(); ++e) table[e] = {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]};
+  Image picture(64, 64, 8);
+  picture.SetColourTable(std::move(table));
+  // The tile holds its pixels column by column, as CopyTileIndices takes them.
+  for (int y = 0; y < 64; ++y) {
+    uint8_t* row = picture.Row(y);
+    for (int x = 0; x < 64; ++x) row[x] = entries[x * 64 + y];
+  }
+  SaveIndexedPicture(picture, path);
 }
 
 std::string JoinedLines(const std::vector<std::string>& lines) {
@@ -180,24 +236,36 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
     PicturePart picture = LoadTilePicture(path);
     Image& image = picture.image;
     const Tile before = store.TileOf(tile);
+    // A picture whose table agrees with the palette the import ends on is taken by its entries.
+    int32_t agreeing = 0;
+    if (mode == TileImportMode::Existing || mode == TileImportMode::Remap)
+      agreeing = palette >= 1 && palette <= MaxPalettes && TableAgrees(image, store.PaletteOf(palette)) ? palette : 0;
+    else if (mode == TileImportMode::Best)
+      agreeing = AgreeingPaletteInUse(store, image, tile);
     // Entry numbers taken from the picture are the user's choice; colours matched are the import's.
-    const bool byColours = mode == TileImportMode::Best || mode == TileImportMode::Remap || !TakesEntries(image);
+    const bool byColours =
+        agreeing == 0 && (mode == TileImportMode::Best || mode == TileImportMode::Remap || !TakesEntries(image));
     // The box's lines: what the import says of its result first, then what it says of the picture.
     std::vector<std::string> lines;
     try {
-      switch (mode) {
-        case TileImportMode::New:
-          ImportWithNewPalette(store, image, tile, outcome, lines);
-          break;
-        case TileImportMode::Existing:
-          ImportIntoPalette(store, image, tile, palette, outcome);
-          break;
-        case TileImportMode::Best:
-          lines.push_back(ImportBestPalette(document.Host(), store, image, tile));
-          break;
-        case TileImportMode::Remap:
-          ImportOntoPalette(store, image, tile, palette);
-          break;
+      if (agreeing != 0) {
+        TakeEntries(store, image, tile, agreeing);
+        lines.push_back(EntriesTakenText);
+      } else {
+        switch (mode) {
+          case TileImportMode::New:
+            ImportWithNewPalette(store, image, tile, outcome, lines);
+            break;
+          case TileImportMode::Existing:
+            ImportIntoPalette(store, image, tile, palette, outcome);
+            break;
+          case TileImportMode::Best:
+            lines.push_back(ImportBestPalette(document.Host(), store, image, tile));
+            break;
+          case TileImportMode::Remap:
+            ImportOntoPalette(store, image, tile, palette);
+            break;
+        }
       }
     } catch (const RowIndexError& refusal) {
       RefuseTooSmall(picture, refusal);
@@ -212,15 +280,15 @@ Outcome ImportTile(StyleDocument& document, const std::string& path, int32_t til
   });
 }
 
-Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path) {
+Outcome ExportTile(StyleDocument& document, int32_t tile, const std::string& path, TilePicture kind) {
   const StyleStore& store = document.Store();
   return RunOperation(document, "Textur exportieren", [&](Outcome&) {
     RefuseStyleFileAsOutput(store, path);
-    WriteTile(store, tile, path);
+    WriteTile(store, tile, path, kind);
   });
 }
 
-Outcome ExportAll(StyleDocument& document, const std::string& folder) {
+Outcome ExportAll(StyleDocument& document, const std::string& folder, TilePicture kind) {
   const StyleStore& store = document.Store();
   return RunOperation(document, "Alle Texturen exportieren", [&](Outcome& outcome) {
     // A file of that name would otherwise be told as a missing file, by the system's answer.
@@ -243,7 +311,7 @@ Outcome ExportAll(StyleDocument& document, const std::string& folder) {
     bool palettesWritten = true;
     for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
       try {
-        WriteTile(store, tile, Numbered(folder, "tile", tile, ".bmp"));
+        WriteTile(store, tile, Numbered(folder, "tile", tile, ".bmp"), kind);
       } catch (const RangeError& e) {
         // A tile whose palette lies beyond the 640 cannot be drawn; the others still deserve export.
         outcome.Tell(MessageKind::Stop, "Textur " + std::to_string(tile) +

@@ -183,6 +183,47 @@ TEST_F(ExportCommandsTest, ExportAllSkipsATileThatCannotBeDrawn) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/palette-040.pal"));
 }
 
+// --indexed, anywhere after the command: 8-bit pictures of the tile's entries with its palette,
+// which import-tile takes back by their entries onto that palette and says so.
+TEST_F(ExportCommandsTest, IndexedExportsWriteTheEntriesWithThePaletteAndComeBackUnchanged) {
+  WriteFileBytes(style, StyleWithBrokenTile(500));
+  const Bytes before = ReadFileBytes(style);
+  const std::string folder = dir.File("all");
+  CliResult all = Run({"export-all", "--indexed", style, folder});
+  EXPECT_EQ(all.status, 1) << "tile 500 cannot be written";
+  EXPECT_NE(all.err.find("Fehler: Textur 500 übersprungen"), std::string::npos) << all.err;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/tile-500.bmp"));
+  for (const char* out : {"t17.png", "t17.bmp"}) {
+    SCOPED_TRACE(out);
+    CliResult r = Run({"export-tile", style, "17", dir.File(out), "--indexed"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image image = LoadPicture(dir.File(out));
+    ASSERT_EQ(image.BitsPerPixel(), 8);
+    ASSERT_EQ(image.ColourTable().size(), 256u);
+    for (int e = 0; e < 256; ++e)
+      ASSERT_EQ(image.ColourTable()[static_cast<size_t>(e)],
+                (Rgb{PatternPaletteByte(17, e, 0), PatternPaletteByte(17, e, 1), PatternPaletteByte(17, e, 2)}));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(image.Row(y)[x], PatternPixel(17, x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("t17.bmp")), ReadFileBytes(folder + "/tile-017.bmp"));
+  EXPECT_EQ(std::filesystem::file_size(folder + "/tile-017.bmp"), 1078u + 4096u);
+
+  // Back onto tile 18, whose palette is 19: remap onto 18's palette, best onto its own.
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{"remap", "18"}, {"best"}}) {
+    SCOPED_TRACE(mode[0]);
+    std::vector<std::string> args = {"import-tile", style, "18", dir.File("t17.png")};
+    args.insert(args.end(), mode.begin(), mode.end());
+    CliResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Information: Die Einträge des Bildes wurden unverändert übernommen.\n");
+  }
+  CliResult r = Run({"export-tile", style, "18", dir.File("t18.bmp"), "--indexed"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("t18.bmp")), ReadFileBytes(dir.File("t17.bmp"))) << "tile 18 is tile 17 now";
+  EXPECT_NE(ReadFileBytes(style), before);
+}
+
 TEST_F(ExportCommandsTest, ExportAllRefusesAFolderThatIsAFile) {
   WriteFileBytes(dir.File("taken"), Bytes{1});
   CliResult r = Run({"export-all", style, dir.File("taken")});

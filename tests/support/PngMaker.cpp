@@ -217,7 +217,44 @@ bool DecodeRows(png_structp png, png_infop info, uint8_t* row, size_t rowSize,
   return true;
 }
 
+// As DecodeRows: libpng may jump out of here, and nothing in it has a destructor.
+bool ReadIndexedRows(png_structp png, png_infop info, IndexedPngFile& out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  out.width = static_cast<int>(png_get_image_width(png, info));
+  out.height = static_cast<int>(png_get_image_height(png, info));
+  out.bitDepth = png_get_bit_depth(png, info);
+  out.colourType = png_get_color_type(png, info);
+  if (out.bitDepth != 8 || png_get_channels(png, info) != 1 ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || out.width > (1 << 16) || out.height > (1 << 16))
+    png_error(png, "not an 8-bit picture of one channel and one pass: not read here");
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &entries, &count) & PNG_INFO_PLTE)
+    for (int i = 0; i < count; ++i) out.palette.push_back({entries[i].blue, entries[i].green, entries[i].red});
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) & PNG_INFO_tRNS) out.transparency.assign(alpha, alpha + alphas);
+  out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width), nullptr);
+  png_read_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
+
+bool ReadIndexedWithLibpng(const Bytes& png, IndexedPngFile& out, std::string* error) {
+  MemoryInput input{&png, 0, {}};
+  out = {};
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, KeepError, IgnoreWarning);
+  png_infop info = png_create_info_struct(reader);
+  png_set_read_fn(reader, &input, ReadFromMemory);
+  const bool read = ReadIndexedRows(reader, info, out);
+  png_destroy_read_struct(&reader, &info, nullptr);
+  if (!read && error) *error = input.error;
+  return read;
+}
 
 bool DecodeWithLibpng(const Bytes& png, const std::function<bool(int width, int height)>& header,
                       const std::function<void(int y, const uint8_t* bgr)>& row, std::string* error) {

@@ -59,6 +59,17 @@ Bytes WithExtraImageData(const Bytes& png, size_t extraBytes);
 bool DecodeWithLibpng(const Bytes& png, const std::function<bool(int width, int height)>& header,
                       const std::function<void(int y, const uint8_t* bgr)>& row, std::string* error = nullptr);
 
+// A palette PNG as libpng's own reader gives it, without any transformation: its header, its
+// PLTE and tRNS chunks and every pixel's value (rows from the top).
+struct IndexedPngFile {
+  int width = 0, height = 0, bitDepth = 0, colourType = 0;
+  std::vector<Rgb> palette;
+  std::vector<uint8_t> transparency;  // the tRNS chunk's alpha values; empty without one
+  std::vector<uint8_t> pixels;        // width * height values, one byte each (bit depth 8)
+};
+// false, with libpng's complaint in error, for a file libpng refuses or one that is not 8-bit.
+bool ReadIndexedWithLibpng(const Bytes& png, IndexedPngFile& out, std::string* error = nullptr);
+
 // The filter type of every row of a PNG that is not interlaced (its IDAT data inflated by zlib):
 // which of a writer's ways a picture went.
 std::vector<int> PngRowFilters(const Bytes& png);
