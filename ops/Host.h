@@ -35,6 +35,8 @@ struct FileDialogSpec {
   // A save dialog's proposal for the file name, in the folder of the dialog's last use; empty for
   // the name of the last use itself.
   std::string proposedName = "";
+  // The filter shown first, counted from 1; 0 for the one of the dialog's last use.
+  int filterIndex = 0;
 };
 
 struct FileDialogResult {

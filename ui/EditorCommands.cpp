@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QSettings>
 #include <algorithm>
 #include <cstdio>
 
@@ -22,7 +23,6 @@ namespace tilewerk {
 
 namespace {
 
-const char* const kBitmapFilter = "Bitmaps|*.bmp|Alle Dateien|*.*";
 const char* const kPaletteFilter = "JASC-Paletten|*.pal|Bitmaps|*.bmp|Alle Dateien|*.*";
 // Every reader takes PNG as well as BMP, so the dialogs that open pictures show both under the
 // entry that shows bitmaps; the entries stay in their places, so that a filter index keeps its
@@ -71,8 +71,24 @@ FileDialogSpec TileOpenDialog(bool multiSelect) {
   return spec;
 }
 
-FileDialogSpec TileSaveDialog(int32_t tile) {
-  return SaveDialog("TileSave", "Textur exportieren", kBitmapFilter, "bmp", NumberedName("textur", tile, ".bmp"));
+// The 24-bit BMP keeps its place first; the PNG and the two pictures of entries follow it.
+const char* const kTileSaveFilter =
+    "Bitmaps|*.bmp|PNG-Bilder|*.png|PNG, 8 Bit mit Palette der Textur|*.png|BMP, 8 Bit mit Palette der "
+    "Textur|*.bmp|Alle Dateien|*.*";
+constexpr int kTileTypes = 5;
+bool IsPngType(int type) { return type == 2 || type == 3; }
+bool IsEntriesType(int type) { return type == 3 || type == 4; }
+
+// The type of picture the user chose last, also in an earlier run of the program.
+QSettings Settings() { return QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")); }
+const QString kTileTypeKey = QStringLiteral("TileExport/Type");
+
+FileDialogSpec TileSaveDialog(int32_t tile, int type) {
+  const char* ext = IsPngType(type) ? "png" : "bmp";
+  FileDialogSpec spec = SaveDialog("TileSave", "Textur exportieren", kTileSaveFilter, ext,
+                                   NumberedName("textur", tile, IsPngType(type) ? ".png" : ".bmp"));
+  spec.filterIndex = type;
+  return spec;
 }
 
 FileDialogSpec PaletteSaveDialog(int32_t palette) {
@@ -181,9 +197,16 @@ void EditorCommands::LoadChosenStyleFile() {
 }
 
 void EditorCommands::ExportSelectedTile() {
-  std::optional<std::string> path = ChooseFile(host_, TileSaveDialog(window_.SelectedTile()));
-  if (!path) return;
-  ShowOutcome(ExportTile(document_, window_.SelectedTile(), *path));
+  const int remembered = Settings().value(kTileTypeKey, 1).toInt();
+  const FileDialogSpec dialog = TileSaveDialog(window_.SelectedTile(), std::clamp(remembered, 1, kTileTypes));
+  int type = 1;
+  std::optional<std::string> chosen = ChooseFile(host_, dialog, &type);
+  if (!chosen) return;
+  Settings().setValue(kTileTypeKey, type);
+  // The name's ending says BMP or PNG, as ever; the two entries of 8 bits say how the tile goes out.
+  const std::string path = WithFilterExtension(*chosen, dialog.filter, type);
+  ShowOutcome(ExportTile(document_, window_.SelectedTile(), path,
+                         IsEntriesType(type) ? TilePicture::Entries : TilePicture::Colours));
 }
 
 void EditorCommands::GiveSelectedPaletteToTile() {

@@ -168,7 +168,7 @@ void QtHost::PrepareFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) 
   dialog.setNameFilters(filters);
 
   auto it = remembered_.find(spec.name);
-  int filterIndex = it == remembered_.end() ? 1 : it->second.filterIndex;
+  int filterIndex = spec.filterIndex > 0 ? spec.filterIndex : it == remembered_.end() ? 1 : it->second.filterIndex;
   if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
   const QString lastPath = it == remembered_.end() ? QString() : QString::fromStdString(it->second.path);
   if (!spec.proposedName.empty()) {

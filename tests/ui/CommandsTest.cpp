@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,12 @@ namespace {
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
 
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+std::string NumberedTileName(int32_t tile, const char* ext) {
+  char name[48];
+  std::snprintf(name, sizeof name, "textur-%03d.%s", static_cast<int>(tile), ext);
+  return name;
+}
 
 class CommandTest : public MainWindowFixture {
  protected:
@@ -148,6 +156,8 @@ TEST_F(CommandTest, AnEmptyPaletteIsTakenOnlyAfterTheQuestion) {
 // Exports ---------------------------------------------------------------------------------------------
 
 TEST_F(CommandTest, TileExportWritesTheShownTile) {
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")).clear();
   MainWindow& w = OpenClean();
   Click(w.TileSlots()[5]);
   host.AnswerDialog(dir.File("tile.bmp"));
@@ -157,9 +167,13 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   EXPECT_EQ(d.name, "TileSave");
   EXPECT_TRUE(d.save);
   EXPECT_EQ(d.title, "Textur exportieren");
-  ASSERT_EQ(d.filter.size(), 2u);
+  ASSERT_EQ(d.filter.size(), 5u);
   EXPECT_EQ(d.filter[0].caption, "Bitmaps");
   EXPECT_EQ(d.filter[0].pattern, "*.bmp");
+  EXPECT_EQ(d.filter[2].caption, "PNG, 8 Bit mit Palette der Textur");
+  EXPECT_EQ(d.filter[3].caption, "BMP, 8 Bit mit Palette der Textur");
+  EXPECT_EQ(d.filter[4].caption, "Alle Dateien");
+  EXPECT_EQ(d.filterIndex, 1);
   EXPECT_EQ(d.defaultExt, "bmp");
   EXPECT_TRUE(d.overwritePrompt);
 
@@ -171,6 +185,56 @@ TEST_F(CommandTest, TileExportWritesTheShownTile) {
   host.AnswerDialog(std::nullopt);
   Click(w.ExportTileButton());
   EXPECT_TRUE(host.messages.empty());
+}
+
+// The two entries of 8 bits write the tile's entries with its palette; the type chosen is the
+// next dialog's first, also after the program was closed (its settings).
+TEST_F(CommandTest, TileExportByEntriesWritesThePaletteAndTheDialogRemembersTheType) {
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")).clear();
+  MainWindow& w = OpenClean();
+  Click(w.TileSlots()[5]);
+  const int32_t tile = w.SelectedTile();
+  const struct Case {
+    const char* name;  // as typed: without an ending, the entry's is added
+    int type;
+    const char* written;
+    int bits;
+    const char* nextProposal;
+  } cases[] = {
+      {"entries", 3, "entries.png", 8, "png"},
+      {"entries", 4, "entries.bmp", 8, "bmp"},
+      {"colours", 2, "colours.png", 24, "png"},
+      {"colours", 1, "colours.bmp", 24, "bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    host.dialogs.clear();
+    host.AnswerDialog(dir.File(c.name), c.type);
+    Click(w.ExportTileButton());
+    ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+    const Image saved = LoadPicture(dir.File(c.written));
+    ASSERT_EQ(saved.BitsPerPixel(), c.bits);
+    if (c.bits == 8) {
+      const Palette& palette = WindowStore().PaletteOf(WindowStore().PalIndexOf(tile) + 1);
+      ASSERT_EQ(saved.ColourTable().size(), 256u);
+      for (int e = 0; e < 256; ++e)
+        ASSERT_EQ(saved.ColourTable()[static_cast<size_t>(e)],
+                  (Rgb{palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]}));
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(saved.Row(y)[x], WindowStore().TileOf(tile)[x * 64 + y]);
+    }
+    std::remove(dir.File(c.written).c_str());
+    // The next export's dialog opens at the type chosen.
+    host.dialogs.clear();
+    host.AnswerDialog(std::nullopt);
+    Click(w.ExportTileButton());
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].filterIndex, c.type);
+    EXPECT_EQ(host.dialogs[0].defaultExt, c.nextProposal);
+    EXPECT_EQ(host.dialogs[0].proposedName, NumberedTileName(tile, c.nextProposal));
+  }
+  EXPECT_FALSE(w.Changed());
 }
 
 TEST_F(CommandTest, TileExportOfATileThatCannotBeDrawnWritesNothing) {

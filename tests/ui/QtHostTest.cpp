@@ -109,6 +109,26 @@ TEST(QtHostDialogs, PreparedAsTheSpecSaysAndRememberedPerName) {
   }
 }
 
+// A filter the command names is shown first, before the one of the dialog's last use.
+TEST(QtHostDialogs, TheFilterTheCommandNamesComesFirst) {
+  QtHost host;
+  FileDialogSpec spec;
+  spec.name = "TileSave";
+  spec.save = true;
+  spec.filter = FilterFromText("Bitmaps|*.bmp|PNG-Bilder|*.png|PNG, 8 Bit mit Palette der Textur|*.png");
+  for (int index : {3, 2}) {
+    QFileDialog d;
+    spec.filterIndex = index;
+    host.PrepareFileDialog(d, spec);
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), spec.filter[static_cast<size_t>(index - 1)].caption);
+    EXPECT_EQ(host.TakeFileDialogResult(d, spec).filterIndex, index);
+  }
+  QFileDialog d;
+  spec.filterIndex = 0;
+  host.PrepareFileDialog(d, spec);
+  EXPECT_EQ(d.selectedNameFilter().toStdString(), spec.filter[1].caption) << "the last use's";
+}
+
 TEST(QtHostDialogs, AnExportProposesItsNameInTheFolderOfItsLastUse) {
   QtHost host;
   TempDir dir;
