@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "UiTestSupport.h"
+#include "files/PictureFiles.h"
 #include "ops/FileOperations.h"
 #include "store/StyleStore.h"
 #include "support/BmpBuilder.h"
@@ -182,6 +183,32 @@ TEST_F(DropTest, WithCtrlThePaletteSelectedBeforeTheDropIsUsed) {
   host.AnswerDialog(picture);
   Click(w.ImportOntoChosenPaletteButton());
   EXPECT_TRUE(*Snapshot() == *dropped);
+}
+
+// Tile 4 by its entries, with its palette (5) as the table, as "Textur exportieren" writes it: a
+// drop, with Ctrl onto palette 5 or onto the best palette, takes the entries unchanged.
+TEST_F(DropTest, APictureWhoseTableAgreesIsTakenByItsEntries) {
+  MainWindow& w = OpenClean();
+  const Palette& palette = WindowStore().PaletteOf(5);
+  ASSERT_EQ(WindowStore().PalIndex[4], 4);
+  std::vector<Rgb> table(256);
+  for (size_t e = 0; e < 256; ++e) table[e] = {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]};
+  Image picture(64, 64, 8);
+  picture.SetColourTable(table);
+  const Tile entries = WindowStore().TileOf(4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) picture.Row(y)[x] = entries[x * 64 + y];
+  SaveIndexedPicture(picture, dir.File("textur-004.png"));
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+    SCOPED_TRACE(modifiers == Qt::ControlModifier ? "Ctrl" : "best");
+    Click(w.PaletteSlots()[4]);
+    host.messages.clear();
+    ASSERT_TRUE(DropOn(w.TileSlots()[6], {dir.File("textur-004.png")}, modifiers));
+    EXPECT_EQ(host.Informations(), std::vector<std::string>{"Die Einträge des Bildes wurden unverändert übernommen."});
+    EXPECT_EQ(WindowStore().TileOf(7), entries);
+    w.Commands().Undo();
+    EXPECT_NE(WindowStore().TileOf(7), entries);
+  }
 }
 
 TEST_F(DropTest, SeveralPicturesOntoATileRunTheBatchImportFromIt) {
