@@ -138,7 +138,7 @@ BENCHMARK(BM_SheetImportCommand)
 
 // 50 tiles spread over the sheet, each repainted in noise of new colours: the most a best-palette
 // search can have to do per tile (255 colours against 640 palettes).
-void BM_SheetImport50ChangedBest(benchmark::State& state) {
+void SheetImport50ChangedBest(benchmark::State& state, const char* ending) {
   Shared();
   Image drawn;
   DrawTileSheet(store, drawn, DefaultSheetColumns);
@@ -150,7 +150,7 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
       for (int i = 0; i < 192; ++i) row[i] = static_cast<uint8_t>(rng());
     }
   }
-  const std::string path = Folder().File(std::string("changed") + Ending(state));
+  const std::string path = Folder().File(std::string("changed") + ending);
   SavePicture(drawn, path);
   const std::vector<Tile> tiles(store.Tiles->begin(), store.Tiles->end());
   const auto palIndex = store.PalIndex;
@@ -165,7 +165,17 @@ void BM_SheetImport50ChangedBest(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_SheetImport50ChangedBest(benchmark::State& state) { SheetImport50ChangedBest(state, Ending(state)); }
 BENCHMARK(BM_SheetImport50ChangedBest)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
+
+// The same PNG sheet on each vector path (0 SSE2, 1 AVX2, 2 AVX-512 BW, 3 AVX-512 VBMI, as far as the
+// processor has it), so that a newer processor shows what an older one runs.
+void BM_SheetImport50ChangedBestOnPath(benchmark::State& state) {
+  const ScopedVectorPath chosen(static_cast<VectorPath>(state.range(0)));
+  state.SetLabel(VectorPathName(ChosenVectorPath()));
+  SheetImport50ChangedBest(state, ".png");
+}
+BENCHMARK(BM_SheetImport50ChangedBestOnPath)->DenseRange(0, 3)->ArgName("path")->Unit(benchmark::kMillisecond);
 
 // The comparison alone, on a sheet already in memory, the plain way (vbmi:0, on the AVX-512 BW path
 // or below) and with AVX-512 VBMI where the processor has it (vbmi:1).

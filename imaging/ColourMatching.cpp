@@ -14,9 +14,13 @@ void RemapToPalette(Image& image, Palette palette, Tile& tile) { TileRemapper(pa
 
 BestPaletteFit FitBestPalette(const StyleStore& store, Image& image, Progress& progress) {
   CheckRange(store.PaletteCount, 0, MaxPalettes);
-  progress.Stage(store.PaletteCount);
+  return FitBestPalette(ScoringPalettes(store.Palettes->data(), store.PaletteCount), image, progress);
+}
+
+BestPaletteFit FitBestPalette(const ScoringPalettes& palettes, Image& image, Progress& progress) {
+  progress.Stage(palettes.Count());
   const GatheredImage gathered = GatherImageColours(image);
-  const BestPalette best = ChooseBestPalette(gathered, store.Palettes->data(), store.PaletteCount, progress);
+  const BestPalette best = ChooseBestPalette(gathered, palettes, progress);
   // Without a palette in use there is nothing to point the tile at.
   CheckRange(best.palette, 1, MaxPalettes);
   BestPaletteFit fit;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/ColourSearch.h"
 #include "platform/Image.h"
 #include "platform/Progress.h"
 #include "store/StyleStore.h"
@@ -30,6 +31,8 @@ struct BestPaletteFit {
 // Finds the fit among the store's palettes in use, in one progress stage of a step per palette.
 // Fails with the range error when no palette is in use.
 BestPaletteFit FitBestPalette(const StyleStore& store, Image& image, Progress& progress);
+// The same on the store's palettes in use laid out once for many images (those of a tile sheet).
+BestPaletteFit FitBestPalette(const ScoringPalettes& palettes, Image& image, Progress& progress);
 
 // The change figure of a cost in percent: 100 would mean every image colour moved as far as a
 // colour can (255 colours, each 765 away).

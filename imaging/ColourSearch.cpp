@@ -361,11 +361,157 @@ TILEWERK_AVX512 int32_t ScorePaletteAvx512(const Palette& palette, const PackedC
 
 TILEWERK_END_AVX512_CODE
 
+// Palette scoring with AVX2 on bytes. As with AVX-512, only the least distance of each colour
+// counts, so the distances need no entry numbers beside them and fit bytes: 32 entries a vector,
+// each component's difference as the larger of two saturating subtractions, their sum saturating
+// at 255. A least distance below 255 is exact; one of 255 (a colour at least that far from every
+// entry, which no palette of the game's colours comes near) is measured again in full.
+//
+// The entries are sorted by the sum of their components, in eight blocks of 32. A colour's
+// distance to an entry is at least the difference of their sums, so a block whose sums all lie at
+// least the least distance found so far away from the colour's sum cannot hold a nearer entry:
+// a colour is measured against the three blocks around its sum, and against further ones only
+// while they could still hold a nearer entry. Entry 0 never wins; it is given entry 1's colour,
+// which leaves every least distance as it was.
+
+// The least distance of a colour to entries 1..255, counted without any limit.
+int32_t LeastDistance(const Palette& palette, PackedColour c) {
+  int32_t least = INT32_MAX;
+  for (int e = 1; e < 256; ++e) {
+    const PackedColour entry = PaletteColour(palette, e);
+    least = std::min(least, std::abs(BlueOf(entry) - BlueOf(c)) + std::abs(GreenOf(entry) - GreenOf(c)) +
+                                std::abs(RedOf(entry) - RedOf(c)));
+  }
+  return least;
+}
+
+int SumOf(PackedColour c) { return BlueOf(c) + GreenOf(c) + RedOf(c); }
+
+}  // namespace
+
+void PrepareSortedPalette(const Palette& palette, SortedPalette& out) {
+  // Sorted by a quarter of the sum only, which is cheaper and as good: the bounds of the blocks
+  // are taken from the sums as they fall, and any order of the entries gives true bounds.
+  std::array<int16_t, 256> sums;
+  std::array<uint16_t, 3 * 255 / 4 + 2> start{};
+  for (int e = 0; e < 256; ++e) ++start[SumOf(PaletteColour(palette, e == 0 ? 1 : e)) / 4 + 1];
+  for (size_t k = 1; k < start.size(); ++k) start[k] = static_cast<uint16_t>(start[k] + start[k - 1]);
+  for (int e = 0; e < 256; ++e) {
+    const PackedColour c = PaletteColour(palette, e == 0 ? 1 : e);
+    const int at = start[SumOf(c) / 4]++;
+    out.blue[at] = static_cast<uint8_t>(BlueOf(c));
+    out.green[at] = static_cast<uint8_t>(GreenOf(c));
+    out.red[at] = static_cast<uint8_t>(RedOf(c));
+    sums[at] = static_cast<int16_t>(SumOf(c));
+  }
+  std::array<int16_t, 8> highest;
+  for (int k = 0; k < 8; ++k) {
+    const auto block = std::span(sums).subspan(32 * static_cast<size_t>(k), 32);
+    out.lowestSum[k] = *std::min_element(block.begin(), block.end());
+    highest[k] = *std::max_element(block.begin(), block.end());
+  }
+  // Beyond the first and the last block, sums no colour comes near.
+  int16_t below = -2000, above = 2000;
+  for (int k = 0; k < 8; ++k) {
+    out.highestBelow[k] = below;
+    below = std::max(below, highest[k]);
+    out.lowestAbove[7 - k] = above;
+    above = std::min(above, out.lowestSum[7 - k]);
+  }
+}
+
+namespace {
+
+// An image colour with each component in all 32 bytes of a vector, spread once for all the
+// palettes it is scored against, and the sum of its components.
+struct alignas(32) SpreadColour {
+  std::array<uint8_t, 32> blue, green, red;
+  int32_t sum;
+};
+
+std::vector<SpreadColour> SpreadColours(const PackedColour* colours, int count) {
+  std::vector<SpreadColour> spread(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    spread[i].blue.fill(static_cast<uint8_t>(BlueOf(colours[i])));
+    spread[i].green.fill(static_cast<uint8_t>(GreenOf(colours[i])));
+    spread[i].red.fill(static_cast<uint8_t>(RedOf(colours[i])));
+    spread[i].sum = SumOf(colours[i]);
+  }
+  return spread;
+}
+
+struct BroadcastColour {
+  __m256i blue, green, red;
+};
+
+// The distances, saturated at 255, of the colour to block k's 32 entries.
+TILEWERK_AVX2 inline __m256i BlockDistances(const SortedPalette& palette, int k, const BroadcastColour& c) {
+  const __m256i eb = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette.blue.data() + 32 * k));
+  const __m256i eg = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette.green.data() + 32 * k));
+  const __m256i er = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette.red.data() + 32 * k));
+  const __m256i db = _mm256_or_si256(_mm256_subs_epu8(eb, c.blue), _mm256_subs_epu8(c.blue, eb));
+  const __m256i dg = _mm256_or_si256(_mm256_subs_epu8(eg, c.green), _mm256_subs_epu8(c.green, eg));
+  const __m256i dr = _mm256_or_si256(_mm256_subs_epu8(er, c.red), _mm256_subs_epu8(c.red, er));
+  return _mm256_adds_epu8(_mm256_adds_epu8(db, dg), dr);
+}
+
+TILEWERK_AVX2 inline int32_t LeastOf(__m256i distances) {
+  const __m128i half = _mm_min_epu8(_mm256_castsi256_si128(distances), _mm256_extracti128_si256(distances, 1));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_min_epu16(_mm_unpacklo_epi8(half, zero), _mm_unpackhi_epi8(half, zero));
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(words)) & 0xFFFF;
+}
+
+TILEWERK_AVX2 int32_t ScorePaletteAvx2(const SortedPalette& sorted, const Palette& palette, const PackedColour* colours,
+                                       const SpreadColour* spread, int count, int32_t stopAt) {
+  const __m128i lowestSums = _mm_load_si128(reinterpret_cast<const __m128i*>(sorted.lowestSum.data()));
+  int32_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    const BroadcastColour broadcast{_mm256_load_si256(reinterpret_cast<const __m256i*>(spread[i].blue.data())),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(spread[i].green.data())),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(spread[i].red.data()))};
+    const int s = spread[i].sum;
+    // The blocks that start above the colour's sum, two mask bits each; the three measured first
+    // are the last one that starts at or below it and its neighbours.
+    const int above = __builtin_popcount(static_cast<unsigned>(
+                          _mm_movemask_epi8(_mm_cmpgt_epi16(lowestSums, _mm_set1_epi16(static_cast<int16_t>(s)))))) /
+                      2;
+    int low = std::clamp(6 - above, 0, 5), high = low + 2;
+    __m256i least = _mm256_min_epu8(
+        _mm256_min_epu8(BlockDistances(sorted, low, broadcast), BlockDistances(sorted, low + 1, broadcast)),
+        BlockDistances(sorted, high, broadcast));
+    int32_t d = LeastOf(least);
+    for (;;) {
+      // Without a jump for each test: which block a colour starts from is no pattern to predict.
+      const bool lower = s - sorted.highestBelow[low] < d;
+      const bool higher = sorted.lowestAbove[high] - s < d;
+      if (!(lower | higher)) break;
+      if (lower) least = _mm256_min_epu8(least, BlockDistances(sorted, --low, broadcast));
+      if (higher) least = _mm256_min_epu8(least, BlockDistances(sorted, ++high, broadcast));
+      d = LeastOf(least);
+    }
+    if (d == 255) d = LeastDistance(palette, colours[i]);
+    sum += d;
+    if (sum >= stopAt) return sum;
+  }
+  return sum;
+}
+
 // The cost of a palette for the image's colours 1..n, given up once it reaches stopAt as
-// NearestEntries does.
-int32_t ScorePalette(const GatheredImage& image, const Palette& palette, int32_t stopAt) {
+// NearestEntries does. On the AVX2 path, sorted is the palette and spread the image's colours as
+// that path reads them, made here when not given.
+int32_t ScorePalette(const GatheredImage& image, const Palette& palette, const SortedPalette* sorted,
+                     const SpreadColour* spread, int32_t stopAt) {
   if (ChosenVectorPath() >= VectorPath::Avx512)
     return ScorePaletteAvx512(palette, image.colours.data() + 1, image.n, stopAt);
+  if (ChosenVectorPath() >= VectorPath::Avx2) {
+    std::vector<SpreadColour> made;
+    if (!spread) made = SpreadColours(image.colours.data() + 1, image.n), spread = made.data();
+    if (sorted) return ScorePaletteAvx2(*sorted, palette, image.colours.data() + 1, spread, image.n, stopAt);
+    SortedPalette prepared;
+    PrepareSortedPalette(palette, prepared);
+    return ScorePaletteAvx2(prepared, palette, image.colours.data() + 1, spread, image.n, stopAt);
+  }
   SearchPalette search;
   PrepareSearch(palette, true, search);
   std::array<uint8_t, 256> entries;
@@ -374,14 +520,30 @@ int32_t ScorePalette(const GatheredImage& image, const Palette& palette, int32_t
 
 }  // namespace
 
+ScoringPalettes::ScoringPalettes(const Palette* palettes, int32_t count)
+    : palettes_(palettes), count_(count), path_(ChosenVectorPath()) {
+  if (path_ != VectorPath::Avx2) return;
+  sorted_ = std::make_unique_for_overwrite<SortedPalette[]>(static_cast<size_t>(count));
+  for (int32_t p = 0; p < count; ++p) PrepareSortedPalette(palettes[p], sorted_[p]);
+}
+
 BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress) {
+  return ChooseBestPalette(image, ScoringPalettes(palettes, count), progress);
+}
+
+BestPalette ChooseBestPalette(const GatheredImage& image, const ScoringPalettes& scoring, Progress& progress) {
+  const Palette* palettes = scoring.Palettes();
+  const int32_t count = scoring.Count();
+  const std::vector<SpreadColour> spread = ChosenVectorPath() == VectorPath::Avx2
+                                               ? SpreadColours(image.colours.data() + 1, image.n)
+                                               : std::vector<SpreadColour>();
   BestPalette best;
   for (int32_t p = 1; p <= count; ++p) {
     // After a palette of cost 0 nothing can be chosen any more; the bar still counts every palette.
     if (best.palette == 0 || best.cost > 0) {
       // A palette that reaches the cost of the chosen one can no longer win: stop scoring it there.
       int32_t stopAt = best.palette == 0 ? INT32_MAX : best.cost;
-      int32_t cost = ScorePalette(image, palettes[p - 1], stopAt);
+      int32_t cost = ScorePalette(image, palettes[p - 1], scoring.Sorted(p), spread.data(), stopAt);
       if (best.palette == 0 || cost < best.cost) {
         best.palette = p;
         best.cost = cost;
@@ -399,7 +561,7 @@ BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palette
 }
 
 int32_t PaletteCost(const GatheredImage& image, const Palette& palette) {
-  return ScorePalette(image, palette, INT32_MAX);
+  return ScorePalette(image, palette, nullptr, nullptr, INT32_MAX);
 }
 
 // ---------------------------------------------------------------------------------------------

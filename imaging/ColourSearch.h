@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/Processor.h"
 #include "platform/Progress.h"
 #include "store/StyleStore.h"
 
@@ -138,9 +139,41 @@ struct BestPalette {
   int32_t cost = 0;
   std::array<uint8_t, 256> entries{};
 };
+// A palette's entries 1..255 (and entry 1 again in place of entry 0) in eight blocks of 32, each
+// component in bytes of its own, in the order of the sum of their components (to within 3), as the
+// AVX2 scoring reads them.
+struct alignas(32) SortedPalette {
+  std::array<uint8_t, 256> blue, green, red;
+  alignas(16) std::array<int16_t, 8> lowestSum;  // of each block's entries
+  // The highest sum of the blocks before each block and the lowest of the blocks after it.
+  std::array<int16_t, 8> highestBelow, lowestAbove;
+};
+void PrepareSortedPalette(const Palette& palette, SortedPalette& out);
+
+// Palettes 1..count of a table laid out for scoring on the path chosen when it is made, once for
+// the many images of a tile sheet. The table must stay as it is while this lives.
+class ScoringPalettes {
+ public:
+  ScoringPalettes(const Palette* palettes, int32_t count);
+  const Palette* Palettes() const { return palettes_; }
+  int32_t Count() const { return count_; }
+  // Palette p (1-based) as the AVX2 scoring reads it, or nullptr when another path is chosen now.
+  const SortedPalette* Sorted(int32_t p) const {
+    return sorted_ && path_ == ChosenVectorPath() ? &sorted_[static_cast<size_t>(p) - 1] : nullptr;
+  }
+
+ private:
+  const Palette* palettes_;
+  int32_t count_;
+  VectorPath path_;
+  std::unique_ptr<SortedPalette[]> sorted_;  // on the AVX2 path
+};
+
 // Scores palettes 1..count of the table, one progress step per palette. The entries are those of
 // the nearest-entry search on the chosen palette, whichever path scored it.
 BestPalette ChooseBestPalette(const GatheredImage& image, const Palette* palettes, int32_t count, Progress& progress);
+// The same on palettes prepared before; the same choice and entries.
+BestPalette ChooseBestPalette(const GatheredImage& image, const ScoringPalettes& scoring, Progress& progress);
 // The full cost of one palette for the image (without the early end of the choice).
 int32_t PaletteCost(const GatheredImage& image, const Palette& palette);
 

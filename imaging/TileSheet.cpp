@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "imaging/ColourMatching.h"
@@ -160,6 +161,9 @@ SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode,
 
   // Then the other cells, each as its own import would take it.
   std::vector<Palette>& newPalettes = import.newPalettes;
+  // Every cell is scored against the same palettes: they are laid out for it once.
+  std::optional<ScoringPalettes> scoring;
+  if (mode == SheetMode::Best && !others.empty()) scoring.emplace(store.Palettes->data(), store.PaletteCount);
   size_t next = 0;  // into others
   for (int32_t tile = 1; tile <= MaxTiles; ++tile) {
     if (next < others.size() && others[next] == tile) {
@@ -167,7 +171,7 @@ SheetPlan PlanSheetImport(const StyleStore& store, Image& sheet, SheetMode mode,
         Image cell = CellImage(sheet, PlaceOf(tile, columns));
         // The sheet's own window counts the tiles; the search within one cell is not shown.
         NoProgress unshown;
-        const BestPaletteFit fit = FitBestPalette(store, cell, unshown);
+        const BestPaletteFit fit = FitBestPalette(*scoring, cell, unshown);
         planned.push_back({{tile, SheetChange::Remapped, fit.palette, fit.cost}, fit.tile});
       } else if (next % MaxBatchImages == 0) {
         // A group's palette is mixed from all its cells before any of them is remapped onto it,

@@ -460,6 +460,18 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchAtTheEdges) {
   const Palette random = RandomPalette(rng, false);
   // Every entry but 0 white; entry 0 holds the image's one colour.
   const Palette onlyInEntry0 = MakePalette({MakeRgb(10, 20, 30)}, Grey(255));
+  // Least distances of 253 to 257 from a black palette, where a count in bytes would saturate.
+  const Image around255 = ImageOf([](int x, int) {
+    const Rgb near[] = {MakeRgb(85, 85, 83), MakeRgb(85, 85, 84), MakeRgb(85, 85, 85), MakeRgb(86, 85, 85),
+                        MakeRgb(255, 0, 2)};
+    return near[x % 5];
+  });
+  // Entries whose component sums are all alike, so that every block of them could hold the nearest.
+  const Palette oneSum = [&] {
+    std::vector<Rgb> entries;
+    for (int e = 0; e < 256; ++e) entries.push_back(MakeRgb(e % 128, 127 - e % 128, 100));
+    return MakePalette(entries);
+  }();
   struct Case {
     const char* what;
     Image image;
@@ -471,6 +483,8 @@ TEST_F(ColourStore, BestSearchEqualsThePlainSearchAtTheEdges) {
       {"largest distances", extremeImage, extremes},
       {"colour only in entry 0", Uniform(MakeRgb(10, 20, 30)), {onlyInEntry0, random}},
       {"every entry alike", noisy, {MakePalette({}, Grey(128)), MakePalette({}, Grey(127))}},
+      {"least distances about 255", around255, {MakePalette({}, Grey(0)), MakePalette({Grey(200)}, Grey(0))}},
+      {"one component sum", noisy, {oneSum, random, oneSum}},
   };
   WithEverySearch(kScoringPaths, [&] {
     for (const auto& c : cases) ExpectBestSearchAsPlain(*this, c.image, c.palettes, 500, c.what);

@@ -16,6 +16,7 @@
 #include "ops/ColourImports.h"
 #include "ops/SheetImport.h"
 #include "platform/Processor.h"
+#include "support/PlainColour.h"
 #include "support/RecordingHost.h"
 #include "support/StoreSnapshot.h"
 #include "support/StyleBuilder.h"
@@ -466,6 +467,49 @@ TEST_F(TileSheetTest, FindsEverySmallChangeAndNothingElse) {
       before.Restore(store);
     }
   });
+}
+
+// Cells of noise, each taken onto the best palette, as the plain best-palette search takes the cell
+// alone, on every search path: the palettes laid out once for all cells give every cell the same
+// palette, change and entries. Random palettes with a repeated one make close costs and ties.
+TEST_F(TileSheetTest, TakesEveryCellOntoTheBestPaletteAsThePlainSearchOnEveryPath) {
+  std::mt19937 rng(23);
+  for (int p = 1; p <= 40; ++p)
+    for (auto& byte : store.PaletteOf(p)) byte = static_cast<uint8_t>(rng());
+  store.PaletteOf(31) = store.PaletteOf(12);
+  Image drawn;
+  DrawTileSheet(store, drawn, 32);
+  const std::vector<int32_t> noisy = {1, 33, 500, 991};
+  for (int32_t tile : noisy)
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        PaintCell(drawn, 32, tile, x, y,
+                  {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())});
+  for (VectorPath path : {VectorPath::Avx512, VectorPath::Avx2, VectorPath::Sse2}) {
+    const ScopedVectorPath chosen(path);
+    SCOPED_TRACE(std::string("search path ") + VectorPathName(ChosenVectorPath()));
+    const Snapshot before = Snapshot::Take(store);
+    Image sheet = drawn;
+    const SheetImport import = ImportTileSheet(host, store, sheet, SheetMode::Best);
+    const Snapshot after = Snapshot::Take(store);
+    ASSERT_EQ(import.changed.size(), noisy.size());
+    for (size_t k = 0; k < noisy.size(); ++k) {
+      const int32_t tile = noisy[k];
+      SCOPED_TRACE("tile " + std::to_string(tile));
+      before.Restore(store);
+      // On a palette index of no palette in use the plain import keeps no entry of the tile's own.
+      store.PalIndexOf(tile) = MaxPalettes - 1;
+      Image cell = CellOf(drawn, 32, tile);
+      const std::vector<int32_t> costs = PlainPaletteCosts(store, cell);
+      PlainImportBestPalette(host, store, cell, tile);
+      const auto least = std::min_element(costs.begin(), costs.end());
+      EXPECT_EQ(import.changed[k], (SheetTileResult{tile, SheetChange::Remapped,
+                                                    static_cast<int32_t>(least - costs.begin()) + 1, *least}));
+      EXPECT_EQ(after.tiles[tile - 1], store.TileOf(tile));
+      EXPECT_EQ(after.palIndex[tile], store.PalIndexOf(tile));
+    }
+    before.Restore(store);
+  }
 }
 
 // Every byte of a cell counts, on every path this processor has: each round changes one byte in
