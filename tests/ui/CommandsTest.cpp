@@ -26,8 +26,8 @@
 #include "support/BmpBuilder.h"
 #ifndef _WIN32
 #include "support/ProcessSync.h"
-#include "support/WrittenPictures.h"
 #endif
+#include "support/WrittenPictures.h"
 
 namespace tilewerk {
 
