@@ -67,7 +67,6 @@ struct Editing {
     window.TileEditorClicked();
     QCoreApplication::processEvents();
   }
-  ~Editing() { window.close(); }
   TileCanvas* Canvas() const { return window.TileEditor()->Canvas(); }
 };
 
