@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "ops/Operations.h"
-
 namespace tilewerk {
 
 namespace {
@@ -51,14 +49,9 @@ std::vector<SheetRecordUpdate> SheetRecordLedger::PendingChanges(const UndoHisto
   return changes;
 }
 
-Outcome SheetRecordLedger::WriteAfterSave(const UndoHistory& history) {
-  Outcome outcome;
-  for (const SheetRecordUpdate& change : PendingChanges(history)) outcome.TellAll(UpdateSheetRecord(change));
-  // A record that could not be written stays as it was; it is not tried again, for a later save
-  // would write it over whatever became of it meanwhile.
+void SheetRecordLedger::Written(const UndoHistory& history) {
   for (Entry& e : entries_) e.written = !Undone(e, history);
   std::erase_if(entries_, [](const Entry& e) { return e.dropped; });
-  return outcome;
 }
 
 }  // namespace tilewerk

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "files/SheetRecord.h"
-#include "ops/Outcome.h"
 #include "store/UndoHistory.h"
 
 namespace tilewerk {
@@ -41,9 +40,10 @@ class SheetRecordLedger {
   // newest first, as changes back, then the done ones not written yet, oldest first. An import
   // sees a record as these leave it.
   std::vector<SheetRecordUpdate> PendingChanges(const UndoHistory& history) const;
-  // After a save of the history's state: makes the pending changes in the records' files. A
-  // record that cannot be written is a warning in the outcome; the style file is saved.
-  Outcome WriteAfterSave(const UndoHistory& history);
+  // After a save of the history's state, once the save's command made the pending changes in the
+  // records' files: each counts as written, also one that could not be, for a later save would
+  // write it over whatever became of it meanwhile.
+  void Written(const UndoHistory& history);
 
   // Another file loaded: its records owe nothing to this one's imports.
   void Clear() { entries_.clear(); }

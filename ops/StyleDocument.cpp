@@ -203,7 +203,7 @@ std::vector<SheetRecordUpdate> StyleDocument::PendingSheetRecordChanges() const 
   return sheetRecords_.PendingChanges(history_);
 }
 
-Outcome StyleDocument::WriteSheetRecordsAfterSave() { return sheetRecords_.WriteAfterSave(history_); }
+void StyleDocument::SheetRecordsWritten() { sheetRecords_.Written(history_); }
 
 void StyleDocument::AddObserver(DocumentObserver& observer) {
   if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) observers_.push_back(&observer);

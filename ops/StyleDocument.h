@@ -151,8 +151,9 @@ class StyleDocument {
   // What the next save changes in the export records (SheetRecordLedger::PendingChanges): an
   // import sees a record as these leave it.
   std::vector<SheetRecordUpdate> PendingSheetRecordChanges() const;
-  // After a save that wrote the file: the records follow it; each that cannot is a warning.
-  Outcome WriteSheetRecordsAfterSave();
+  // After a save that wrote the file and the changes above made in the records' files: each
+  // counts as written, also one that could not be (SheetRecordLedger::Written).
+  void SheetRecordsWritten();
 
   // An observer registered twice is told once; one that is not registered is not removed.
   void AddObserver(DocumentObserver& observer);

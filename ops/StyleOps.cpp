@@ -56,7 +56,9 @@ Outcome SaveStyle(StyleDocument& document, const std::string& path, Saver saver)
   if (!outcome.Done()) return outcome;
   // The records follow the style file: only now do the taken cells count as exported. One that
   // cannot is a warning; the style file is saved.
-  outcome.TellAll(document.WriteSheetRecordsAfterSave());
+  for (const SheetRecordUpdate& change : document.PendingSheetRecordChanges())
+    outcome.TellAll(UpdateSheetRecord(change));
+  document.SheetRecordsWritten();
   return outcome;
 }
 
