@@ -8,8 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "ops/Host.h"
+#include "ops/StyleDocument.h"
 #include "store/StyleStore.h"
 #include "store/UndoHistory.h"
+#include "support/DocumentSetUp.h"
 
 namespace tilewerk {
 
@@ -72,6 +75,48 @@ void BM_UndoOneTileStep(benchmark::State& state) {
   store.Reset();
 }
 BENCHMARK(BM_UndoOneTileStep)->Unit(benchmark::kMicrosecond);
+
+// A pencil stroke of one pixel as the editor makes it: the edit opened at the press, the pixel
+// written and shown live at the move, the step committed at the release, and undone again so
+// that the history stays as it was.
+void BM_CommittedOnePixelStroke(benchmark::State& state) {
+  NullHost host;
+  StyleDocument document(host);
+  StyleStore& setUp = StoreToSetUp(document);
+  for (int t = 1; t <= MaxTiles; ++t)
+    for (int i = 0; i < 4096; ++i) setUp.TileOf(t)[i] = static_cast<uint8_t>(t + i);
+  for (int p = 1; p <= MaxPalettes; ++p) setUp.PaletteOf(p).fill(static_cast<uint8_t>(p));
+  setUp.PalIndex.fill(0);
+  setUp.PaletteCount = MaxPalettes;
+  for (auto _ : state) {
+    DocumentEdit edit = document.Open();
+    edit.Store().TileOf(217)[100] ^= 0x11;
+    edit.Show();
+    if (!edit.Commit("Zeichnen")) state.SkipWithError("no step");
+    document.Undo();
+  }
+}
+BENCHMARK(BM_CommittedOnePixelStroke)->Unit(benchmark::kMicrosecond);
+
+// What a painting session of 10,000 one-pixel steps holds in the history, as the counter
+// history_MB (the bytes the history counts against its bound).
+void BM_HistoryOf10000OnePixelSteps(benchmark::State& state) {
+  FillStore();
+  double megabytes = 0;
+  for (auto _ : state) {
+    UndoHistory history(store);
+    for (int i = 0; i < 10000; ++i) {
+      history.Begin();
+      store.TileOf(1 + i % MaxTiles)[static_cast<size_t>(i) % 4096] ^= 0x01;
+      history.End("Zeichnen");
+    }
+    if (history.Steps() != 10000) state.SkipWithError("steps were dropped");
+    megabytes = static_cast<double>(history.BytesHeld()) / (1 << 20);
+  }
+  state.counters["history_MB"] = megabytes;
+  store.Reset();
+}
+BENCHMARK(BM_HistoryOf10000OnePixelSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The comparison alone after a one-tile change, in wide words and byte by byte.
 struct ChangedCopies {
