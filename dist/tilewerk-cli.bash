@@ -7,8 +7,8 @@ _tilewerk_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="sample info export-tile export-palette export-all set-palette flip-tile rotate-tile
-    copy-tile swap-tiles import-palette import-tile export-sheet import-sheet multi-import tidy-palettes
+  local commands="sample info export-tile export-palette export-all set-palette set-colour own-palette
+    flip-tile rotate-tile copy-tile swap-tiles import-palette import-tile export-sheet import-sheet multi-import tidy-palettes
     convert help"
 
   if [[ $cword -eq 1 ]]; then
@@ -104,7 +104,7 @@ _tilewerk_cli() {
       fi
       [[ $prev == --targets ]] && return
       ;;
-    sample | info | export-palette | import-palette | swap-tiles | convert) ;;
+    sample | info | export-palette | import-palette | swap-tiles | set-colour | own-palette | convert) ;;
     *) return ;;
   esac
 

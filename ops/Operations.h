@@ -95,6 +95,29 @@ Outcome ImportPalette(StyleDocument& document, const std::string& path, int32_t 
 // Palette 1..640 as a JASC palette or a 16x16 swatch picture, as the path's ending says.
 Outcome ExportPalette(StyleDocument& document, const std::string& path, int32_t palette);
 
+// Palette entries -----------------------------------------------------------------------------------
+
+// Entry 0..255 of palette 1..640 gets colour, one step "Farbe ändern"; its reserved byte stays.
+Outcome SetColour(StyleDocument& document, int32_t palette, int entry, Rgb colour);
+// Entry to of palette 1..640 gets the colour of its entry from, one step "Farbe kopieren"; the
+// reserved byte of to stays.
+Outcome CopyColour(StyleDocument& document, int32_t palette, int from, int to);
+// "Eigene Palette für diese Textur": the palette of tile 1..991 copied into the first free palette
+// (the one after those in use), which the tile alone then uses, one step. Refused with the limit
+// box while 640 palettes are in use.
+Outcome GiveTileOwnPalette(StyleDocument& document, int32_t tile);
+
+// Who a change of palette 1..640 reaches: the tiles 1..991 whose palette index entry names it, and
+// the other entries of the 16,384 (the file's other pictures) that name it.
+struct PaletteReach {
+  int tiles = 0;
+  int otherEntries = 0;
+  bool operator==(const PaletteReach&) const = default;
+};
+PaletteReach ReachOfPalette(const StyleStore& store, int32_t palette);
+// "Palette 38 wird von 14 Texturen und 3 weiteren Einträgen benutzt."
+std::string PaletteUsageText(int32_t palette, const PaletteReach& users);
+
 // Palette clean-up ---------------------------------------------------------------------------------
 
 enum class TidyRun {

@@ -344,6 +344,12 @@ void EditorCommands::SwapSelectedTile() {
   ShowOutcome(SwapTiles(document_, tile, other->tile));
 }
 
+void EditorCommands::GiveSelectedTileOwnPalette() {
+  Outcome given;
+  window_.ChangeSelectedTileAlone([&] { given = GiveTileOwnPalette(document_, window_.SelectedTile()); });
+  ShowOutcome(given);
+}
+
 void EditorCommands::Undo() { MoveInHistory(&StyleDocument::Undo); }
 
 void EditorCommands::Redo() { MoveInHistory(&StyleDocument::Redo); }

@@ -77,6 +77,9 @@ class EditorCommands {
   // change places with their palettes. Cancelled, nothing changes.
   void CopySelectedTileTo();
   void SwapSelectedTile();
+  // "Eigene Palette für diese Textur": the selected tile's palette copied into the first free one,
+  // which the tile alone then uses; at the limit its box.
+  void GiveSelectedTileOwnPalette();
 
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: a step back and forth through the history of the commands
   // that changed the store. Nothing happens while an operation runs.

@@ -19,10 +19,11 @@ TileActions::TileActions(QObject* owner, EditorCommands& commands,
   TurnHalf = Make("180° drehen", [&commands] { commands.RotateSelectedTile(2); });
   CopyTo = Make("Textur kopieren nach...", [&commands] { commands.CopySelectedTileTo(); });
   Swap = Make("Texturen tauschen...", [&commands] { commands.SwapSelectedTile(); });
+  OwnPalette = Make("Eigene Palette für diese Textur", [&commands] { commands.GiveSelectedTileOwnPalette(); });
   // The keys of the common pixel editors where they have one.
   FlipHorizontal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_H));
   FlipVertical->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_V));
-  groups_ = {{FlipHorizontal, FlipVertical, TurnRight, TurnLeft, TurnHalf}, {CopyTo, Swap}};
+  groups_ = {{FlipHorizontal, FlipVertical, TurnRight, TurnLeft, TurnHalf}, {CopyTo, Swap}, {OwnPalette}};
 }
 
 QAction* TileActions::Make(const char* text, std::function<void()> command) {

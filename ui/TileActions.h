@@ -1,8 +1,8 @@
 #pragma once
 // The commands on the selected tile that every window showing tiles offers in its context menu
 // (the main window's strip and enlarged tile, the overview, and any later view of a tile): mirror,
-// turn, copy to and swap with another tile. One set of actions serves every window, so a menu
-// entry and its key do the same wherever they are; a window takes them with AddTo.
+// turn, copy to and swap with another tile, and give it a palette of its own. One set of actions serves every window,
+// so a menu entry and its key do the same wherever they are; a window takes them with AddTo.
 
 #include <QObject>
 #include <functional>
@@ -35,6 +35,7 @@ class TileActions : public QObject {
   QAction* TurnHalf;
   QAction* CopyTo;
   QAction* Swap;
+  QAction* OwnPalette;
 
  private:
   QAction* Make(const char* text, std::function<void()> command);

@@ -1,6 +1,7 @@
 // The commands on a tile in the editor: the tiles' context menu of the strip and of the overview
 // (which select the tile first), their keys, and the dialogs of "Textur kopieren nach..." and
-// "Texturen tauschen...", each command one step back and forth.
+// "Texturen tauschen...", and "Eigene Palette für diese Textur", each command one step back and
+// forth.
 
 #include <gtest/gtest.h>
 
@@ -160,9 +161,10 @@ TEST_F(TileOperationsTest, TheOverviewMenuSelectsTheTileUnderItAndRunsTheSameCom
   EXPECT_EQ(w.SelectedTile(), 640);
   ASSERT_NE(o.TileMenu(), nullptr);
   ASSERT_TRUE(o.TileMenu()->isVisible());
-  EXPECT_EQ(Texts(*o.TileMenu()), (QStringList{"Spiegeln (waagerecht)", "Spiegeln (senkrecht)",
-                                               "90° nach rechts drehen", "90° nach links drehen", "180° drehen", "",
-                                               "Textur kopieren nach...", "Texturen tauschen...", ""}));
+  EXPECT_EQ(Texts(*o.TileMenu()),
+            (QStringList{"Spiegeln (waagerecht)", "Spiegeln (senkrecht)", "90° nach rechts drehen",
+                         "90° nach links drehen", "180° drehen", "", "Textur kopieren nach...", "Texturen tauschen...",
+                         "", "Eigene Palette für diese Textur", ""}));
   o.TileMenu()->hide();
 
   const Tile before = WindowStore().TileOf(640);
@@ -236,6 +238,34 @@ TEST_F(TileOperationsTest, CopyToAndSwapAskForTheOtherTile) {
   EXPECT_EQ(WindowStore().TileOf(12), twelve);
   EXPECT_EQ(WindowStore().PalIndexOf(12), twelvePalette);
   EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TileOperationsTest, AnOwnPaletteGoesToTheSelectedTileAloneAndIsSelected) {
+  MainWindow& w = OpenActive();
+  w.SelectTile(78);
+  const int32_t shared = WindowStore().PalIndexOf(78) + 1;
+  const int32_t count = WindowStore().PaletteCount;
+  const Palette colours = WindowStore().PaletteOf(shared);
+  w.TileCommands().OwnPalette->trigger();
+  EXPECT_EQ(WindowStore().PaletteCount, count + 1);
+  EXPECT_EQ(WindowStore().PalIndexOf(78) + 1, count + 1);
+  EXPECT_EQ(WindowStore().PaletteOf(count + 1), colours);
+  EXPECT_EQ(w.SelectedPalette(), count + 1) << "the palette strip follows the tile to its palette";
+  EXPECT_TRUE(ShowsSelectedTile());
+  EXPECT_EQ(w.History().UndoLabel(), "Eigene Palette für diese Textur");
+  w.Commands().Undo();
+  EXPECT_EQ(WindowStore().PaletteCount, count);
+  EXPECT_EQ(WindowStore().PalIndexOf(78) + 1, shared);
+  EXPECT_EQ(w.SelectedPalette(), shared);
+  EXPECT_TRUE(host.messages.empty());
+
+  // At the limit the box says so, and nothing changes.
+  WindowStore().PaletteCount = MaxPalettes;
+  w.TileCommands().OwnPalette->trigger();
+  EXPECT_EQ(host.Informations(),
+            std::vector<std::string>{"Tilewerk unterstützt nur 640 Paletten. Diese Zahl ist leider bereits erreicht!"});
+  EXPECT_EQ(WindowStore().PalIndexOf(78) + 1, shared);
+  EXPECT_EQ(w.History().Steps(), 1u);
 }
 
 }  // namespace
