@@ -43,13 +43,13 @@ inline ::testing::AssertionResult LibpngDecodesTo(const Bytes& png, const Image&
   return ::testing::AssertionSuccess();
 }
 
-// LoadPicture, and the same pixels from the other reader: libpng for a PNG in the form the
-// program writes (8-bit RGB), the plain reading for a BMP.
+// LoadPicture, and the same pixels from the other reader: libpng for a PNG in the forms the
+// program writes (8-bit RGB, palette), the plain reading for a BMP.
 inline Image LoadWrittenPicture(const std::string& path) {
   Image image;
   image = LoadPicture(path);
   const Bytes file = ReadFileBytes(path);
-  if (file.size() > 26 && file[1] == 'P' && file[24] == 8 && file[25] == 2) {
+  if (file.size() > 28 && file[1] == 'P' && ((file[24] == 8 && file[25] == 2) || file[25] == 3) && file[28] == 0) {
     EXPECT_TRUE(LibpngDecodesTo(file, image)) << path;
   }
   if (file.size() > 2 && file[0] == 'B' && file[1] == 'M') {
