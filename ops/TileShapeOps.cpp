@@ -83,14 +83,15 @@ Outcome PasteTile(StyleDocument& document, int32_t tile, const Tile& entries, st
   if (palette) {
     if (std::optional<Outcome> stop = StopAtEmptyPalette(document, *palette, empty)) return *stop;
   }
-  return RunOperation(document, palette ? "Textur mit Palette einfügen" : "Textur einfügen", [&](Outcome&, StyleStore& store) {
-    Tile& target = store.TileOf(tile);
-    uint16_t& index = store.PalIndexOf(tile);
-    // The palette's number checked before the tile changes.
-    const uint16_t entry = palette ? PalIndexEntryOf(*palette) : index;
-    target = entries;
-    index = entry;
-  });
+  return RunOperation(document, palette ? "Textur mit Palette einfügen" : "Textur einfügen",
+                      [&](Outcome&, StyleStore& store) {
+                        Tile& target = store.TileOf(tile);
+                        uint16_t& index = store.PalIndexOf(tile);
+                        // The palette's number checked before the tile changes.
+                        const uint16_t entry = palette ? PalIndexEntryOf(*palette) : index;
+                        target = entries;
+                        index = entry;
+                      });
 }
 
 }  // namespace tilewerk

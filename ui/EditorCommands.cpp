@@ -4,20 +4,26 @@
 #include "ui/EditorCommands.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QFile>
+#include <QMimeData>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 #include "ops/Host.h"
 #include "ops/Operations.h"
 #include "ops/Texts.h"
+#include "platform/Errors.h"
 #include "platform/FileAccess.h"
 #include "ui/BatchTargetsDialog.h"
 #include "ui/GoToTileDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtHost.h"
+#include "ui/TileClipboard.h"
 
 namespace tilewerk {
 
@@ -348,6 +354,50 @@ void EditorCommands::GiveSelectedTileOwnPalette() {
   Outcome given;
   window_.ChangeSelectedTileAlone([&] { given = GiveTileOwnPalette(document_, window_.SelectedTile()); });
   ShowOutcome(given);
+}
+
+namespace {
+
+// The files a clipboard picture passes through on its way to or from the picture files' code.
+QString ClipboardFile(const QTemporaryDir& folder) { return folder.filePath(QStringLiteral("zwischenablage.png")); }
+
+}  // namespace
+
+void EditorCommands::CopySelectedTileToClipboard() {
+  // The palette PNG comes from the export of a tile by its entries, so that the clipboard gives
+  // what "Textur exportieren" writes.
+  const int32_t tile = window_.SelectedTile();
+  QTemporaryDir folder;
+  if (!folder.isValid()) throw Failure("Kein Ordner für die Zwischenablage: " + folder.errorString().toStdString());
+  const QString path = ClipboardFile(folder);
+  const Outcome written = ExportTile(document_, tile, path.toStdString(), TilePicture::Entries);
+  if (!written.Done()) return ShowOutcome(written);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Failure("Das Bild für die Zwischenablage konnte nicht gelesen werden: " + file.errorString().toStdString());
+  QApplication::clipboard()->setMimeData(TileMimeData(document_.Store(), tile, file.readAll()).release());
+}
+
+void EditorCommands::PasteOntoSelectedTile(bool withPalette) {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (const std::optional<CopiedTile> copied = CopiedTileOf(data)) {
+    Outcome pasted;
+    const std::optional<int32_t> palette = withPalette ? std::optional<int32_t>(copied->palette) : std::nullopt;
+    window_.ChangeSelectedTileAlone(
+        [&] { pasted = PasteTile(document_, window_.SelectedTile(), copied->entries, palette); });
+    ShowOutcome(pasted);
+    return;
+  }
+  const std::optional<QByteArray> picture = PastedPicture(data);
+  if (!picture) return;
+  // The readers take files: the picture goes through a file of its own, as a dropped one would come.
+  QTemporaryDir folder;
+  const QString path = ClipboardFile(folder);
+  QFile file(path);
+  if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(*picture) != picture->size() || !file.flush())
+    throw Failure("Das Bild aus der Zwischenablage konnte nicht abgelegt werden: " + file.errorString().toStdString());
+  file.close();
+  ImportDroppedPictures(window_.SelectedTile(), {path.toStdString()}, false);
 }
 
 void EditorCommands::Undo() { MoveInHistory(&StyleDocument::Undo); }

@@ -81,6 +81,14 @@ class EditorCommands {
   // which the tile alone then uses; at the limit its box.
   void GiveSelectedTileOwnPalette();
 
+  // Ctrl+C: the selected tile onto the clipboard (TileClipboard.h).
+  void CopySelectedTileToClipboard();
+  // Ctrl+V onto the selected tile: a tile Tilewerk copied by its entries, keeping the tile's palette,
+  // or with withPalette (Ctrl+Shift+V) with the copied tile's palette too; a picture of another
+  // program as a picture file dropped on the tile is imported. Nothing there that a paste takes:
+  // nothing happens.
+  void PasteOntoSelectedTile(bool withPalette);
+
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: a step back and forth through the history of the commands
   // that changed the store. Nothing happens while an operation runs.
   void Undo();

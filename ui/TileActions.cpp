@@ -1,17 +1,26 @@
 #include "ui/TileActions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
 
 #include "ui/EditorCommands.h"
+#include "ui/TileClipboard.h"
 
 namespace tilewerk {
 
 TileActions::TileActions(QObject* owner, EditorCommands& commands,
                          std::function<void(const std::function<void()>&)> run)
     : QObject(owner), run_(std::move(run)) {
+  Copy = Make("Textur kopieren", [&commands] { commands.CopySelectedTileToClipboard(); });
+  Paste = Make("Textur einfügen", [&commands] { commands.PasteOntoSelectedTile(false); });
+  PasteWithPalette = Make("Textur mit Palette einfügen", [&commands] { commands.PasteOntoSelectedTile(true); });
+  Copy->setShortcut(QKeySequence::Copy);
+  Paste->setShortcut(QKeySequence::Paste);
+  PasteWithPalette->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
   FlipHorizontal = Make("Spiegeln (waagerecht)", [&commands] { commands.FlipSelectedTile(TileFlip::Horizontal); });
   FlipVertical = Make("Spiegeln (senkrecht)", [&commands] { commands.FlipSelectedTile(TileFlip::Vertical); });
   TurnRight = Make("90° nach rechts drehen", [&commands] { commands.RotateSelectedTile(1); });
@@ -23,7 +32,18 @@ TileActions::TileActions(QObject* owner, EditorCommands& commands,
   // The keys of the common pixel editors where they have one.
   FlipHorizontal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_H));
   FlipVertical->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_V));
-  groups_ = {{FlipHorizontal, FlipVertical, TurnRight, TurnLeft, TurnHalf}, {CopyTo, Swap}, {OwnPalette}};
+  groups_ = {{Copy, Paste, PasteWithPalette},
+             {FlipHorizontal, FlipVertical, TurnRight, TurnLeft, TurnHalf},
+             {CopyTo, Swap},
+             {OwnPalette}};
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TileActions::FollowClipboard);
+  FollowClipboard();
+}
+
+void TileActions::FollowClipboard() {
+  const bool possible = CanPasteTile(QApplication::clipboard()->mimeData());
+  Paste->setEnabled(possible);
+  PasteWithPalette->setEnabled(possible);
 }
 
 QAction* TileActions::Make(const char* text, std::function<void()> command) {
@@ -36,6 +56,8 @@ QAction* TileActions::Make(const char* text, std::function<void()> command) {
 }
 
 void TileActions::AddTo(QMenu& menu) const {
+  // Another program may have changed the clipboard without a word to this one.
+  connect(&menu, &QMenu::aboutToShow, this, &TileActions::FollowClipboard);
   for (const std::vector<QAction*>& group : groups_) {
     for (QAction* action : group) menu.addAction(action);
     menu.addSeparator();

@@ -1,8 +1,9 @@
 #pragma once
 // The commands on the selected tile that every window showing tiles offers in its context menu
 // (the main window's strip and enlarged tile, the overview, and any later view of a tile): mirror,
-// turn, copy to and swap with another tile, and give it a palette of its own. One set of actions serves every window,
-// so a menu entry and its key do the same wherever they are; a window takes them with AddTo.
+// turn, copy to and swap with another tile, give it a palette of its own, and the clipboard. One set of
+// actions serves every window, so a menu entry and its key do the same wherever they are; a window takes them with
+// AddTo.
 
 #include <QObject>
 #include <functional>
@@ -28,6 +29,9 @@ class TileActions : public QObject {
   // Their keys work in window, wherever its focus is.
   void AddKeysTo(QWidget& window) const;
 
+  QAction* Copy;
+  QAction* Paste;
+  QAction* PasteWithPalette;
   QAction* FlipHorizontal;
   QAction* FlipVertical;
   QAction* TurnRight;
@@ -39,6 +43,8 @@ class TileActions : public QObject {
 
  private:
   QAction* Make(const char* text, std::function<void()> command);
+  // The paste entries are enabled while the clipboard holds something a paste takes.
+  void FollowClipboard();
   std::function<void(const std::function<void()>&)> run_;
   std::vector<std::vector<QAction*>> groups_;
 };

@@ -69,12 +69,27 @@ TEST_F(SheetMenuTest, TheTilesOpenAMenuWithTheSheetCommands) {
     QStringList texts;
     for (QAction* action : w.TileMenu()->actions()) texts << action->text();
     // Painting the tile, then the commands on the selected tile, in groups (a separator has no text).
-    EXPECT_EQ(texts,
-              (QStringList{"Textur bearbeiten...", "", "Spiegeln (waagerecht)", "Spiegeln (senkrecht)",
-                           "90° nach rechts drehen", "90° nach links drehen", "180° drehen", "",
-                           "Textur kopieren nach...", "Texturen tauschen...", "", "Eigene Palette für diese Textur", "",
-                           "Texturbogen exportieren...", "Texturbogen importieren...",
-                           "Texturbogen importieren (neue Mischpaletten)...", "Übersicht aller Texturen..."}));
+    EXPECT_EQ(texts, (QStringList{"Textur bearbeiten...",
+                                  "",
+                                  "Textur kopieren",
+                                  "Textur einfügen",
+                                  "Textur mit Palette einfügen",
+                                  "",
+                                  "Spiegeln (waagerecht)",
+                                  "Spiegeln (senkrecht)",
+                                  "90° nach rechts drehen",
+                                  "90° nach links drehen",
+                                  "180° drehen",
+                                  "",
+                                  "Textur kopieren nach...",
+                                  "Texturen tauschen...",
+                                  "",
+                                  "Eigene Palette für diese Textur",
+                                  "",
+                                  "Texturbogen exportieren...",
+                                  "Texturbogen importieren...",
+                                  "Texturbogen importieren (neue Mischpaletten)...",
+                                  "Übersicht aller Texturen..."}));
     w.TileMenu()->hide();
   }
   // No other control gets the menu, and the window keeps its layout.

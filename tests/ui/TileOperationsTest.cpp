@@ -161,10 +161,11 @@ TEST_F(TileOperationsTest, TheOverviewMenuSelectsTheTileUnderItAndRunsTheSameCom
   EXPECT_EQ(w.SelectedTile(), 640);
   ASSERT_NE(o.TileMenu(), nullptr);
   ASSERT_TRUE(o.TileMenu()->isVisible());
-  EXPECT_EQ(Texts(*o.TileMenu()),
-            (QStringList{"Spiegeln (waagerecht)", "Spiegeln (senkrecht)", "90° nach rechts drehen",
-                         "90° nach links drehen", "180° drehen", "", "Textur kopieren nach...", "Texturen tauschen...",
-                         "", "Eigene Palette für diese Textur", ""}));
+  EXPECT_EQ(
+      Texts(*o.TileMenu()),
+      (QStringList{"Textur kopieren", "Textur einfügen", "Textur mit Palette einfügen", "", "Spiegeln (waagerecht)",
+                   "Spiegeln (senkrecht)", "90° nach rechts drehen", "90° nach links drehen", "180° drehen", "",
+                   "Textur kopieren nach...", "Texturen tauschen...", "", "Eigene Palette für diese Textur", ""}));
   o.TileMenu()->hide();
 
   const Tile before = WindowStore().TileOf(640);
