@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,9 @@ class IndexedRoundTrip : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(IndexedRoundTrip, EveryTileComesBackEntryForEntryThroughEveryImportThatEndsOnItsPalette) {
-  const TileTable tiles = *Store().Tiles;
+  // On the heap: four megabytes would overflow the main thread's stack on Windows.
+  const auto saved = std::make_unique<TileTable>(*Store().Tiles);
+  const TileTable& tiles = *saved;
   const PalIndexTable index = Store().PalIndex;
   ASSERT_TRUE(ExportAll(document, dir.File("bmp"), TilePicture::Entries).Done());
   for (int32_t t = 1; t <= MaxTiles; ++t)
