@@ -49,7 +49,7 @@ PaintStroke::PaintStroke(StyleDocument& document, int32_t tile, PaintTool tool, 
     default:
       Set(pixels, at);
   }
-  edit_.Show();
+  ShowTile();
 }
 
 void PaintStroke::MoveTo(Pixel at, bool snap) {
@@ -75,7 +75,14 @@ void PaintStroke::MoveTo(Pixel at, bool snap) {
   }
   last_ = at;
   snapped_ = snap;
-  edit_.Show();
+  ShowTile();
+}
+
+void PaintStroke::ShowTile() {
+  // A stroke writes the pixels of its one tile and nothing else.
+  StepItems touched;
+  touched.tiles.set(static_cast<size_t>(tile_));
+  edit_.Show(touched);
 }
 
 bool PaintStroke::Finish() { return edit_.Commit(PaintStepLabel(tool_)); }

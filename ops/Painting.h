@@ -50,6 +50,7 @@ class PaintStroke {
   void Set(Tile& tile, Pixel p) const {
     if (InTile(p)) EntryAt(tile, p) = entry_;
   }
+  void ShowTile();
 
   DocumentEdit edit_;
   int32_t tile_;

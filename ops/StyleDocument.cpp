@@ -40,7 +40,11 @@ StyleStore& DocumentEdit::Store() {
 }
 
 void DocumentEdit::Show() {
-  if (document_) document_->ShowEdit();
+  if (document_) document_->ShowEdit(nullptr);
+}
+
+void DocumentEdit::Show(const StepItems& touched) {
+  if (document_) document_->ShowEdit(&touched);
 }
 
 bool DocumentEdit::Commit(std::string label, bool complete) {
@@ -117,9 +121,18 @@ bool StyleDocument::EndEdit(bool commit, std::string label, bool complete) {
   return changed;
 }
 
-void StyleDocument::ShowEdit() {
+void StyleDocument::ShowEdit(const StepItems* touched) {
   if (!edit_ || !edit_->measured) return;
-  const StepItems now = history_.PendingItems();
+  // What was not shown before and not touched since is still as it was when the edit opened.
+  StepItems now;
+  if (touched) {
+    StepItems candidates = *touched;
+    candidates.tiles |= edit_->shown.tiles;
+    candidates.palettes |= edit_->shown.palettes;
+    now = history_.PendingItemsAmong(candidates);
+  } else {
+    now = history_.PendingItems();
+  }
   DocumentChange change;
   change.live = true;
   change.tiles = now.tiles | edit_->shown.tiles;

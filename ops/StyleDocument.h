@@ -82,6 +82,9 @@ class DocumentEdit {
   // Tells the observers, marked live, what the edit changed so far, and what an earlier Show told
   // that is now back as it was.
   void Show();
+  // The same for an edit that wrote nothing since the last Show but what touched names: only that,
+  // and what was shown before, is compared with the store as it was when the edit opened.
+  void Show(const StepItems& touched);
   // Keeps the change as one step named label (the command's German name, "Zeichnen") and tells the
   // observers; true when the store changed. complete says whether the work went to its end: what a
   // failure left half done is a step as well. When the history cannot keep the step (memory), it
@@ -178,7 +181,7 @@ class StyleDocument {
     int32_t shownCount = 0;
   };
   bool EndEdit(bool commit, std::string label, bool complete);
-  void ShowEdit();
+  void ShowEdit(const StepItems* touched);
   // The change of the step the history kept or moved through last, from what was there before.
   void TellStep(int32_t paletteCountBefore, bool unsavedBefore, bool complete);
   bool MoveInHistory(bool (UndoHistory::*move)());

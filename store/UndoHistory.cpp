@@ -232,6 +232,25 @@ StepItems UndoHistory::PendingItems() const {
                        [&](size_t at) { return snapshot_.Data()[at] != *StoreByteAt(regions, at); });
 }
 
+StepItems UndoHistory::PendingItemsAmong(const StepItems& candidates) const {
+  StepItems items;
+  if (!recording_) return items;
+  const Regions regions = StoreRegions(store_);
+  constexpr size_t tilesEnd = EditableStoreParts[0].Size;
+  constexpr size_t palettesEnd = tilesEnd + EditableStoreParts[1].Size;
+  const auto differs = [&](size_t offset, size_t n) {
+    return std::memcmp(snapshot_.Data() + offset, StoreByteAt(regions, offset), n) != 0;
+  };
+  for (size_t t = 1; t <= static_cast<size_t>(MaxTiles); ++t)
+    if (candidates.tiles.test(t) && (differs((t - 1) * sizeof(Tile), sizeof(Tile)) ||
+                                     differs(palettesEnd + t * sizeof(uint16_t), sizeof(uint16_t))))
+      items.tiles.set(t);
+  for (size_t p = 1; p <= static_cast<size_t>(MaxPalettes); ++p)
+    if (candidates.palettes.test(p) && differs(tilesEnd + (p - 1) * sizeof(Palette), sizeof(Palette)))
+      items.palettes.set(p);
+  return items;
+}
+
 bool UndoHistory::Rollback() {
   if (!recording_) return false;
   recording_ = false;

@@ -163,6 +163,9 @@ class UndoHistory {
   StepPlace PendingPlace() const;
   // What the store differs in from that copy, tile by tile and palette by palette.
   StepItems PendingItems() const;
+  // The same, looking only at the tiles and palettes among candidates: an edit that knows where it
+  // wrote need not have the whole store compared on each live notice.
+  StepItems PendingItemsAmong(const StepItems& candidates) const;
 
   // Forgets every step: the content of the store is a new starting point (a style file was loaded).
   void Clear();

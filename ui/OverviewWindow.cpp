@@ -89,6 +89,8 @@ OverviewWindow::OverviewWindow(QWidget* owner, StyleDocument& document, Overview
   tiles_->RedrawAll();
   tiles_->TakeAsSaved();
   palettes_->Refresh();
+  usePalIndex_ = document_.Store().PalIndex;
+  usePaletteCount_ = document_.Store().PaletteCount;
   document_.AddObserver(*this);
 }
 
@@ -137,11 +139,18 @@ void OverviewWindow::DocumentChanged(const DocumentChange& change) {
       if (change.Tile(tile) || change.Palette(int32_t{document_.Store().PalIndexOf(tile)} + 1)) tiles_->Redraw(tile);
   }
   if (change.savedState && links_.saved && links_.saved()) tiles_->TakeAsSaved();
-  if (change.Content()) {
-    palettes_->Refresh();
-    tiles_->SetMarkedPalette(selectedPalette_);
-    UpdateMarkLine();
-  }
+  const StyleStore& store = document_.Store();
+  if (change.everything || change.palettes.any() ||
+      (change.Content() && (store.PaletteCount != usePaletteCount_ || store.PalIndex != usePalIndex_)))
+    RefreshPaletteUse();
+}
+
+void OverviewWindow::RefreshPaletteUse() {
+  palettes_->Refresh();
+  tiles_->SetMarkedPalette(selectedPalette_);
+  UpdateMarkLine();
+  usePalIndex_ = document_.Store().PalIndex;
+  usePaletteCount_ = document_.Store().PaletteCount;
 }
 
 void OverviewWindow::SelectionChanged(int32_t tile, int32_t palette) {

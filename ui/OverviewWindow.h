@@ -65,6 +65,9 @@ class OverviewWindow : public QWidget, public DocumentObserver {
 
  private:
   void UpdateMarkLine();
+  // The palettes' users and duplicates, and the tiles marked with the selected palette, as the
+  // store holds them now.
+  void RefreshPaletteUse();
   void Remember() const;
   // Before each showing: the remembered place, or at first beside the owner, moved (and the size
   // cut) so that the whole window with its frame lies in the free area of the owner's screen.
@@ -78,6 +81,10 @@ class OverviewWindow : public QWidget, public DocumentObserver {
   QMenu* tileMenu_ = nullptr;
   int32_t selectedTile_ = 0;
   int32_t selectedPalette_ = 0;
+  // What RefreshPaletteUse last went by: a change of pixels alone (a stroke under the pen) leaves
+  // it as it was, and the lists are not worked out and drawn again.
+  PalIndexTable usePalIndex_{};
+  int32_t usePaletteCount_ = -1;
   // A place to keep: one remembered from an earlier start, or the one the window was last shown at.
   bool placed_ = false;
   bool shownBefore_ = false;

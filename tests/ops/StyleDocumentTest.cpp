@@ -187,6 +187,45 @@ TEST_F(StyleDocumentTest, AnOpenEditIsShownLiveAndBecomesOneLabelledStep) {
   EXPECT_EQ(document.History().RedoLabel(), "Zeichnen");
 }
 
+// An edit that names what it wrote since its last Show is told exactly as one compared whole: a
+// tile shown before and written back is drawn once more, one still changed stays told.
+TEST_F(StyleDocumentTest, AnEditNamingWhatItWroteIsShownAsOneComparedWhole) {
+  using Write = std::function<void(StyleStore&)>;
+  const std::vector<std::pair<Write, std::vector<int>>> moves = {
+      {[](StyleStore& s) { s.TileOf(30)[0] ^= 1; }, {30}},
+      {[](StyleStore& s) {
+         s.TileOf(30)[0] ^= 1;
+         s.TileOf(31)[0] ^= 1;
+       },
+       {30, 31}},
+      {[](StyleStore& s) { s.PalIndex[31] ^= 1; }, {31}},
+      {[](StyleStore&) {}, {}},
+  };
+  std::vector<std::vector<int>> told[2];
+  for (const bool named : {false, true}) {
+    watcher.heard.clear();
+    DocumentEdit edit = document.Open();
+    for (const auto& [write, tiles] : moves) {
+      write(edit.Store());
+      if (!named) {
+        edit.Show();
+        continue;
+      }
+      StepItems touched;
+      for (const int t : tiles) touched.tiles.set(t);
+      edit.Show(touched);
+    }
+    for (const DocumentChange& change : watcher.heard) {
+      EXPECT_TRUE(change.live);
+      told[named].push_back(TilesOf(change));
+    }
+    EXPECT_TRUE(edit.Rollback());
+  }
+  const std::vector<std::vector<int>> expected = {{30}, {30, 31}, {31}, {31}};
+  EXPECT_EQ(told[0], expected);
+  EXPECT_EQ(told[1], expected);
+}
+
 TEST_F(StyleDocumentTest, ARollbackPutsEveryByteBackAndKeepsNoStep) {
   ASSERT_TRUE(GivePalette(document, 5, 30).changed);
   ASSERT_TRUE(document.Undo());

@@ -353,6 +353,32 @@ TEST_F(UndoHistoryTest, AStepKnowsTheFirstTileAndPaletteItChanged) {
   EXPECT_EQ(history.LastPlace(), StepPlace{});
 }
 
+TEST_F(UndoHistoryTest, PendingItemsAmongCandidatesLookOnlyThereAndAgreeWithTheWholeComparison) {
+  history.Begin();
+  store.TileOf(1)[0] ^= 1;
+  store.TileOf(991)[4095] ^= 1;
+  store.TileOf(18)[7] = store.TileOf(18)[7];  // written, but as it was
+  store.PalIndex[5] = 39;
+  store.PaletteOf(640)[1023] ^= 1;
+  store.PaletteOf(12)[0] ^= 1;
+  store.TileOf(300)[9] ^= 1;  // changed, but no candidate
+
+  StepItems candidates;
+  for (const int t : {1, 4, 5, 6, 17, 18, 991}) candidates.tiles.set(t);
+  for (const int p : {11, 12, 13, 640}) candidates.palettes.set(p);
+  StepItems expected;
+  for (const int t : {1, 5, 991}) expected.tiles.set(t);
+  for (const int p : {12, 640}) expected.palettes.set(p);
+  EXPECT_EQ(history.PendingItemsAmong(candidates), expected);
+
+  candidates.tiles.set();
+  candidates.palettes.set();
+  EXPECT_EQ(history.PendingItemsAmong(candidates), history.PendingItems());
+  EXPECT_TRUE(history.PendingItems().tiles.test(300));
+  history.Rollback();
+  EXPECT_EQ(history.PendingItemsAmong(candidates), StepItems{}) << "no edit open";
+}
+
 }  // namespace
 
 }  // namespace tilewerk
