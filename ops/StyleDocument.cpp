@@ -101,7 +101,10 @@ bool StyleDocument::EndEdit(bool commit, std::string label, bool complete) {
       Tell(change);
       throw;
     }
-    if (history_.State() != edit->stateBefore) sheetRecords_.Drop(edit->undone);
+    if (history_.State() != edit->stateBefore) {
+      sheetRecords_.Drop(edit->undone);
+      if (historyListener_) historyListener_->StepKept(history_);
+    }
   } else {
     changed = history_.Rollback();
   }
@@ -164,6 +167,12 @@ bool StyleDocument::MoveInHistory(bool (UndoHistory::*move)()) {
   const int32_t countBefore = store_.PaletteCount;
   const bool unsavedBefore = Unsaved();
   if (!(history_.*move)()) return false;
+  if (historyListener_) {
+    if (move == &UndoHistory::Undo)
+      historyListener_->StepUndone();
+    else
+      historyListener_->StepRedone();
+  }
   TellStep(countBefore, unsavedBefore, true);
   return true;
 }
@@ -185,6 +194,7 @@ void StyleDocument::Loaded() {
   history_.Clear();
   savedState_ = history_.State();
   sheetRecords_.Clear();
+  if (historyListener_) historyListener_->NewStart(false);
   DocumentChange change;
   change.everything = true;
   change.savedState = unsavedBefore;
@@ -194,6 +204,7 @@ void StyleDocument::Loaded() {
 void StyleDocument::Saved(bool written) {
   const bool unsavedBefore = Unsaved();
   savedState_ = written ? history_.State() : 0;
+  if (written && historyListener_) historyListener_->NewStart(true);
   DocumentChange change;
   change.savedState = Unsaved() != unsavedBefore;
   Tell(change);

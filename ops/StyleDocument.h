@@ -63,6 +63,21 @@ class DocumentObserver {
   ~DocumentObserver() = default;
 };
 
+// What follows the history step by step (the recovery journal): each step kept, undone or redone,
+// and each new starting point, a load or a save that wrote the file.
+class HistoryListener {
+ public:
+  virtual void StepKept(const UndoHistory& history) = 0;
+  virtual void StepUndone() = 0;
+  virtual void StepRedone() = 0;
+  // The store is as its file now (a load, or a save that wrote it): the steps before are of no
+  // more use.
+  virtual void NewStart(bool fileWritten) = 0;
+
+ protected:
+  ~HistoryListener() = default;
+};
+
 class StyleDocument;
 
 // An edit of a document, open from StyleDocument::Open until Commit or Rollback: while it is open
@@ -161,6 +176,9 @@ class StyleDocument {
   // An observer registered twice is told once; one that is not registered is not removed.
   void AddObserver(DocumentObserver& observer);
   void RemoveObserver(DocumentObserver& observer);
+  // One listener at most; nullptr lets it go.
+  void SetHistoryListener(HistoryListener* listener) { historyListener_ = listener; }
+
   // Tells the observers, in the order they registered; nothing when the change touched nothing.
   // The document tells each change it makes itself; views' tests tell their own.
   void Tell(const DocumentChange& change);
@@ -194,6 +212,7 @@ class StyleDocument {
   TilePageMemory tilePages_;
   std::vector<DocumentObserver*> observers_;
   std::unique_ptr<OpenEdit> edit_;
+  HistoryListener* historyListener_ = nullptr;
 };
 
 }  // namespace tilewerk

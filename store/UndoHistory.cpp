@@ -301,6 +301,51 @@ void UndoHistory::Apply(const Step& step, bool undo) {
   }
 }
 
+namespace {
+
+// Whether every range lies inside one part of the content, and bytes holds exactly their lengths.
+bool RangesFit(const std::vector<ByteRange>& ranges, size_t bytes) {
+  size_t total = 0;
+  for (const ByteRange& range : ranges) {
+    size_t start = 0;
+    bool inside = false;
+    for (const StorePartInfo& part : EditableStoreParts) {
+      if (range.Offset < start + part.Size) {
+        inside = range.Length > 0 && range.Length <= start + part.Size - range.Offset;
+        break;
+      }
+      start += part.Size;
+    }
+    if (!inside) return false;
+    total += range.Length;
+  }
+  return total == bytes;
+}
+
+}  // namespace
+
+bool WriteContentBytes(StyleStore& store, const std::vector<ByteRange>& ranges, const std::vector<uint8_t>& bytes) {
+  if (!RangesFit(ranges, bytes.size())) return false;
+  const Regions regions = StoreRegions(store);
+  const uint8_t* from = bytes.data();
+  for (const ByteRange& range : ranges) {
+    std::memcpy(StoreByteAt(regions, range.Offset), from, range.Length);
+    from += range.Length;
+  }
+  return true;
+}
+
+bool ContentHolds(StyleStore& store, const std::vector<ByteRange>& ranges, const std::vector<uint8_t>& bytes) {
+  if (!RangesFit(ranges, bytes.size())) return false;
+  const Regions regions = StoreRegions(store);
+  const uint8_t* from = bytes.data();
+  for (const ByteRange& range : ranges) {
+    if (std::memcmp(StoreByteAt(regions, range.Offset), from, range.Length) != 0) return false;
+    from += range.Length;
+  }
+  return true;
+}
+
 bool UndoHistory::Undo() {
   if (recording_ || !CanUndo()) return false;
   const Step& step = steps_[applied_ - 1];

@@ -115,6 +115,21 @@ struct StepItems {
 };
 StepItems ItemsOfRanges(const std::vector<ByteRange>& ranges, const std::function<bool(size_t)>& differs);
 
+// Writes bytes (the ranges' lengths, one after the other) into the store at the ranges' content
+// offsets; false, with nothing written, when a range lies outside the content or crosses from one
+// part into the next.
+bool WriteContentBytes(StyleStore& store, const std::vector<ByteRange>& ranges, const std::vector<uint8_t>& bytes);
+// Whether the store holds bytes at the ranges (false as well for ranges the store has no room for).
+bool ContentHolds(StyleStore& store, const std::vector<ByteRange>& ranges, const std::vector<uint8_t>& bytes);
+
+// A step's difference as the history keeps it.
+struct StepBytes {
+  const std::vector<ByteRange>& ranges;
+  const std::vector<uint8_t>& oldBytes;
+  const std::vector<uint8_t>& newBytes;
+  const std::string& label;
+};
+
 class UndoHistory {
  public:
   // The steps are bounded by their memory, not by their number: a painting session makes
@@ -181,6 +196,12 @@ class UndoHistory {
     for (size_t i = applied_; i < steps_.size(); ++i)
       if (steps_[i].stateAfter == stateAfter) return true;
     return false;
+  }
+
+  // The step Undo would take back (the one just kept or redone); CanUndo must hold.
+  StepBytes TopStep() const {
+    const Step& step = steps_[applied_ - 1];
+    return {step.ranges, step.oldBytes, step.newBytes, step.label};
   }
 
   size_t Steps() const { return steps_.size(); }
