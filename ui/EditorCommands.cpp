@@ -2,13 +2,13 @@
 // window drawing what the command changed before its boxes.
 
 #include "ui/EditorCommands.h"
+#include "ui/Settings.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QMimeData>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -86,7 +86,6 @@ bool IsPngType(int type) { return type == 2 || type == 3; }
 bool IsEntriesType(int type) { return type == 3 || type == 4; }
 
 // The type of picture the user chose last, also in an earlier run of the program.
-QSettings Settings() { return QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")); }
 const QString kTileTypeKey = QStringLiteral("TileExport/Type");
 
 FileDialogSpec TileSaveDialog(int32_t tile, int type) {

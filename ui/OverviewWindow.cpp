@@ -1,9 +1,9 @@
 #include "ui/OverviewWindow.h"
+#include "ui/Settings.h"
 
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,7 +19,6 @@ namespace tilewerk {
 
 namespace {
 
-QSettings Settings() { return QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/TileEditorWindow.h"
+#include "ui/Settings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,7 +25,6 @@ namespace tilewerk {
 
 namespace {
 
-QSettings Settings() { return QSettings(QStringLiteral("Tilewerk"), QStringLiteral("Tilewerk")); }
 
 struct ToolSpec {
   PaintTool tool;
